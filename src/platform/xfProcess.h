@@ -1,0 +1,60 @@
+#pragma once
+// Starting other programs. Always an argument vector, never a shell: no
+// value that reaches an argument can change what runs.
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct xfProcessRequest {
+    std::vector<std::wstring> argv;       // argv[0] is the program; a bare name is looked up in PATH
+    std::filesystem::path workingFolder;  // empty: the caller's
+    std::vector<std::wstring> extraEnv;   // "NAME=value" entries added to the environment
+};
+
+class xfProcessLauncher {
+public:
+    virtual ~xfProcessLauncher() = default;
+    // Starts the program and returns its process id, or -1 when it could not start.
+    virtual pid_t Start(const xfProcessRequest& request) = 0;
+    // Waits for a started process; its exit code, or -1 when it did not exit normally.
+    virtual int Wait(pid_t pid) = 0;
+};
+
+// posix_spawn underneath.
+class xfSpawnLauncher final : public xfProcessLauncher {
+public:
+    pid_t Start(const xfProcessRequest& request) override;
+    int Wait(pid_t pid) override;
+};
+
+// Records each request and starts nothing; Start answers the given pid
+// (-1 makes every start fail), Wait answers the given exit code.
+class xfRecordingLauncher final : public xfProcessLauncher {
+public:
+    explicit xfRecordingLauncher(pid_t pid = 4242, int exitCode = 0) : m_pid(pid), m_exitCode(exitCode) {}
+    pid_t Start(const xfProcessRequest& request) override;
+    int Wait(pid_t) override { return m_exitCode; }
+    [[nodiscard]] std::vector<xfProcessRequest> Started() const;
+
+private:
+    mutable std::mutex m_mutex;
+    pid_t m_pid;
+    int m_exitCode;
+    std::vector<xfProcessRequest> m_started;
+};
+
+// The launcher in force (not owned); nullptr restores posix_spawn.
+void xfSetProcessLauncher(xfProcessLauncher* launcher);
+[[nodiscard]] xfProcessLauncher& xfGetProcessLauncher();
+
+inline pid_t xfStartProcess(const xfProcessRequest& request) { return xfGetProcessLauncher().Start(request); }
+
+class xfScopedProcessLauncher {
+public:
+    explicit xfScopedProcessLauncher(xfProcessLauncher& l) { xfSetProcessLauncher(&l); }
+    ~xfScopedProcessLauncher() { xfSetProcessLauncher(nullptr); }
+    xfScopedProcessLauncher(const xfScopedProcessLauncher&) = delete;
+    xfScopedProcessLauncher& operator=(const xfScopedProcessLauncher&) = delete;
+};

@@ -1,0 +1,130 @@
+// The clock, folders, message boxes and process start of the platform layer.
+#include "kvTestSupport.h"
+#include "xfClock.h"
+#include "xfFolders.h"
+#include "xfMessageBox.h"
+#include "xfPlatformTrace.h"
+#include "xfProcess.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(xfClock, ManualClockIsInstalledAndMovesOnlyWhenTold) {
+    xfManualClock clock;
+    clock.SetTime(1'000'000);
+    {
+        xfScopedClock scoped(clock);
+        EXPECT_EQ(xfNowTime(), 1'000'000);
+        EXPECT_EQ(xfNowTime(), 1'000'000);
+        clock.AdvanceSeconds(600);
+        EXPECT_EQ(xfNowTime(), 1'000'600);
+    }
+    // Back to the system clock once the scope ends.
+    EXPECT_GT(xfNowTime(), 1'600'000'000);
+}
+
+TEST(xfFolders, EveryFolderFollowsItsVariable) {
+    kvtest::ScratchFolder scratch;
+    const fs::path root = scratch.path();
+    EXPECT_EQ(xfUserDataFolder(), root / "XDG_DATA_HOME");
+    EXPECT_EQ(xfUserConfigFolder(), root / "XDG_CONFIG_HOME");
+    EXPECT_EQ(xfUserRuntimeFolder(), root / "XDG_RUNTIME_DIR");
+    EXPECT_EQ(xfMachineDataFolder(), root / "KV_MACHINE_DIR");
+    EXPECT_EQ(xfSystemTempFolder(), root / "TMPDIR");
+}
+
+TEST(xfFolders, DefaultsWhenVariablesAreMissingOrRelative) {
+    kvtest::ScratchFolder scratch;
+    unsetenv("XDG_DATA_HOME");
+    setenv("XDG_CONFIG_HOME", "relative/path", 1); // relative values do not count
+    unsetenv("XDG_RUNTIME_DIR");
+    const fs::path home = scratch.path() / "HOME";
+    EXPECT_EQ(xfUserDataFolder(), home / ".local" / "share");
+    EXPECT_EQ(xfUserConfigFolder(), home / ".config");
+    const fs::path runtime = xfUserRuntimeFolder();
+    EXPECT_EQ(runtime.parent_path(), xfSystemTempFolder());
+    struct stat st{};
+    ASSERT_EQ(stat(runtime.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(xfMakeFolders(xfUserDataFolder() / "a" / "b"));
+    EXPECT_TRUE(fs::is_directory(home / ".local" / "share" / "a" / "b"));
+}
+
+TEST(xfMessageBox, DefaultHandlerTracesAndGivesTheDefaultButton) {
+    std::vector<std::wstring> traced;
+    xfSetPlatformTraceSink([&](std::wstring_view l) { traced.emplace_back(l); });
+    xfMessageBoxRequest r;
+    r.messageId = 57373;
+    r.text = L"Chiudere?";
+    r.buttons = xfMsgButtons::YesNo;
+    EXPECT_EQ(xfMessageBox(r), IDYES);
+    r.defaultButton = 1;
+    EXPECT_EQ(xfMessageBox(r), IDNO);
+    r.buttons = xfMsgButtons::RetryCancel;
+    r.defaultButton = 7; // out of range: the first button
+    EXPECT_EQ(xfMessageBox(r), IDRETRY);
+    xfSetPlatformTraceSink(nullptr);
+    ASSERT_EQ(traced.size(), 3u);
+    EXPECT_NE(traced[0].find(L"57373"), std::wstring::npos);
+    EXPECT_NE(traced[0].find(L"Chiudere?"), std::wstring::npos);
+}
+
+TEST(xfMessageBox, ScriptedDoubleAnswersInOrderAndRecords) {
+    xfScriptedMessageBox script;
+    xfScopedMessageBox scoped(script);
+    script.Script({IDCANCEL, IDRETRY});
+    xfMessageBoxRequest r;
+    r.messageId = 57470;
+    r.buttons = xfMsgButtons::RetryCancel;
+    EXPECT_EQ(xfMessageBox(r), IDCANCEL);
+    EXPECT_EQ(xfMessageBox(L"text", L"caption", xfMsgButtons::OkCancel), IDRETRY);
+    EXPECT_EQ(xfMessageBox(L"after the script"), IDOK);
+    EXPECT_EQ(script.ShownIds(), (std::vector<unsigned>{57470, 0, 0}));
+    EXPECT_EQ(script.Shown()[1].caption, L"caption");
+}
+
+TEST(xfProcess, ArgumentsReachTheProgramUntouched) {
+    kvtest::ScratchFolder scratch;
+    // Characters a shell would act on arrive as they are.
+    const fs::path target = scratch.path() / "a b;$(echo x)&'\"";
+    xfProcessRequest req;
+    req.argv = {L"touch", target.wstring()};
+    pid_t pid = xfStartProcess(req);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(xfGetProcessLauncher().Wait(pid), 0);
+    EXPECT_TRUE(fs::exists(target));
+
+    req.argv = {L"false"};
+    pid = xfStartProcess(req);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(xfGetProcessLauncher().Wait(pid), 1);
+
+    req.argv = {L"pwd"};
+    req.workingFolder = scratch.path();
+    pid = xfStartProcess(req);
+    EXPECT_EQ(xfGetProcessLauncher().Wait(pid), 0);
+
+    req.argv = {L"/nonexistent/program"};
+    EXPECT_EQ(xfStartProcess(req), -1);
+    req.argv.clear();
+    EXPECT_EQ(xfStartProcess(req), -1);
+}
+
+TEST(xfProcess, RecordingDoubleKeepsEveryArgumentVector) {
+    xfRecordingLauncher recorder(77, 3);
+    xfScopedProcessLauncher scoped(recorder);
+    xfProcessRequest req;
+    req.argv = {L"kvbroker", L"/P", L"value with blanks"};
+    EXPECT_EQ(xfStartProcess(req), 77);
+    EXPECT_EQ(xfGetProcessLauncher().Wait(77), 3);
+    ASSERT_EQ(recorder.Started().size(), 1u);
+    EXPECT_EQ(recorder.Started()[0].argv, req.argv);
+}
+
+} // namespace
