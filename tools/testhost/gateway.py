@@ -1,0 +1,341 @@
+"""The simulated host gateway: HTTP(S) on 127.0.0.1, Basic authentication,
+answers chosen by the scenario's rules, and a request log of JSON lines."""
+
+import argparse
+import base64
+import binascii
+import html
+import http.server
+import json
+import mimetypes
+import os
+import shutil
+import signal
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+
+import wire
+from scenario import Exchange, Scenario, ScenarioError
+
+CGI_PREFIX = "/kestrav400p/"
+APPLET_PREFIX = "/kestrav400/applet/"
+REALM = "KESTRAV400"
+UPLOAD_ACTION = "*UPLOAD"
+
+
+class RequestLog:
+    """One JSON text per line, written before the answer leaves."""
+
+    def __init__(self, path):
+        self._file = open(path, "w", encoding="utf-8") if path else None
+        self._lock = threading.Lock()
+        self._seq = 0
+
+    def next_seq(self):
+        with self._lock:
+            self._seq += 1
+            return self._seq
+
+    def write(self, entry):
+        if self._file is None:
+            return
+        line = json.dumps(entry, ensure_ascii=False)
+        with self._lock:
+            self._file.write(line + "\n")
+            self._file.flush()
+
+    def close(self):
+        if self._file is not None:
+            self._file.close()
+
+
+def error_page(status, text):
+    phrase = http.server.BaseHTTPRequestHandler.responses.get(status, ("Error",))[0]
+    title = html.escape("%d %s" % (status, phrase))
+    return ("<html><head><title>%s</title></head><body><h1>%s</h1><p>%s</p></body></html>\n"
+            % (title, title, html.escape(text))).encode("utf-8")
+
+
+class _Drop(Exception):
+    pass
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "KVTestHost/1.0"
+    timeout = 300
+
+    def setup(self):
+        super().setup()
+        if isinstance(self.connection, ssl.SSLSocket):
+            self.connection.do_handshake()
+
+    def log_message(self, format, *args):  # the JSON log says it all
+        pass
+
+    def do_GET(self):
+        self._serve("GET")
+
+    def do_POST(self):
+        self._serve("POST")
+
+    # -- one request --------------------------------------------------------
+
+    def _serve(self, method):
+        gw = self.server
+        split = urllib.parse.urlsplit(self.path)
+        entry = {
+            "seq": gw.log.next_seq(),
+            "method": method,
+            "path": urllib.parse.unquote(split.path),
+            "query": {},
+            "content_type": self.headers.get("Content-Type", ""),
+            "user": None,
+            "encoding": "none",
+            "body": "",
+            "upload_name": None,
+            "status": 0,
+            "answer": None,
+        }
+        try:
+            try:
+                body = self._read_body()
+            except wire.BadRequest as e:
+                self.close_connection = True
+                status, ctype, data, extra = 400, "text/html", error_page(400, str(e)), {}
+            else:
+                status, ctype, data, extra = self._answer(method, split, body, entry)
+        except _Drop:
+            entry["status"] = 0
+            gw.log.write(entry)
+            self.close_connection = True
+            return
+        except (ConnectionError, TimeoutError):
+            self.close_connection = True
+            return
+        except Exception as e:  # a fault of the gateway itself: say so, keep serving
+            status, ctype, data, extra = 500, "text/html", error_page(500, "%s: %s" % (type(e).__name__, e)), {}
+        entry["status"] = status
+        gw.log.write(entry)
+        self.send_response(status)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Content-Length", str(len(data)))
+        for name, value in extra.items():
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(data)
+
+    def _read_body(self):
+        if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
+            parts = []
+            while True:
+                try:
+                    size = int(self.rfile.readline().split(b";")[0].strip(), 16)
+                except ValueError:
+                    raise wire.BadRequest("malformed chunked body") from None
+                if size == 0:
+                    while self.rfile.readline().strip():
+                        pass
+                    return b"".join(parts)
+                parts.append(self.rfile.read(size))
+                self.rfile.readline()
+        try:
+            length = int(self.headers.get("Content-Length") or 0)
+        except ValueError:
+            raise wire.BadRequest("malformed Content-Length") from None
+        return self.rfile.read(length) if length > 0 else b""
+
+    def _user(self):
+        value = self.headers.get("Authorization", "")
+        scheme, _, token = value.partition(" ")
+        if scheme.lower() != "basic":
+            return None
+        try:
+            raw = base64.b64decode(token.strip(), validate=True)
+        except (binascii.Error, ValueError):
+            return None
+        try:
+            text = raw.decode("utf-8")
+        except UnicodeDecodeError:
+            text = raw.decode("iso-8859-1")
+        user, sep, password = text.partition(":")
+        return self.server.scenario.authenticate(user, password) if sep else None
+
+    def _answer(self, method, split, body, entry):
+        gw = self.server
+        scenario = gw.scenario
+        passwords = scenario.passwords
+        path = entry["path"]
+        challenge = {"WWW-Authenticate": 'Basic realm="%s"' % REALM}
+
+        try:
+            query = wire.parse_query(split.query)
+        except wire.BadRequest as e:
+            return 400, "text/html", error_page(400, str(e)), {}
+        entry["query"] = wire.mask_query(query, passwords)
+
+        user = self._user()
+        if user is None:
+            return 401, "text/html", error_page(401, "Credentials are missing or wrong."), challenge
+        entry["user"] = user
+
+        try:
+            action, values = self._decode(method, path, query, body, entry, passwords)
+        except wire.BadRequest as e:
+            return 400, "text/html", error_page(400, str(e)), {}
+
+        x = Exchange(method, path, action, values)
+        fault = scenario.take_fault(x)
+        if fault is not None:
+            if fault.delay_ms:
+                time.sleep(fault.delay_ms / 1000.0)
+            if fault.drop:
+                raise _Drop()
+            if fault.status is not None:
+                extra = challenge if fault.status == 401 else {}
+                return fault.status, "text/html", error_page(fault.status, "Fault scripted by the scenario."), extra
+
+        rule = scenario.rule_for(x)
+        if rule is not None:
+            if rule.file is None:
+                return rule.status, "text/html", error_page(rule.status, "Answer scripted by the scenario."), {}
+            entry["answer"] = rule.name
+            context = {"PORT": gw.server_address[1], "HOST": gw.server_address[0],
+                       "SSL": "S" if gw.secure else "N", "USER": user}
+            return rule.status, rule.type, rule.body(context), {}
+
+        if method == "GET":
+            static = self._static(path)
+            if static is not None:
+                name, file, ctype = static
+                entry["answer"] = name
+                with open(file, "rb") as f:
+                    return 200, ctype, f.read(), {}
+
+        what = "%s %s%s" % (method, path, " ACTION=" + action if action else "")
+        return 404, "text/html", error_page(404, "The scenario has no answer for %s." % what), {}
+
+    def _decode(self, method, path, query, body, entry, passwords):
+        """The action and the values the rules match on; the body goes into
+        the log entry, decoded and masked."""
+        if method == "GET":
+            return query.get("ACTION", ""), query
+        if entry["content_type"].lower().startswith(wire.UPLOAD_TYPE):
+            upload = wire.decode_upload(body)
+            entry["upload_name"] = upload.name
+            if upload.content is not None:
+                entry["encoding"] = upload.content.transport
+                entry["body"] = wire.mask_text(upload.content.text, passwords)
+            else:
+                entry["encoding"] = "base64"
+                entry["body"] = wire.binary_text(upload.raw)
+            return UPLOAD_ACTION, {}
+        doc = wire.decode_document(body)
+        entry["encoding"] = doc.transport
+        entry["body"] = wire.mask_text(doc.text, passwords)
+        values = wire.header_values(doc)
+        return values.get("ACTION", ""), values
+
+    def _static(self, path):
+        """(name, file, content type) of a file served as it stands: the
+        applet folder, and the IFS objects asked for by their path."""
+        scenario = self.server.scenario
+        if path.startswith(APPLET_PREFIX):
+            name = "applet/" + path[len(APPLET_PREFIX):]
+            file = scenario.find_file(name)
+            return (name, file, "application/octet-stream") if file else None
+        if path.startswith(CGI_PREFIX) or not path.startswith("/"):
+            return None
+        name = "ifs" + path
+        file = scenario.find_file(name)
+        if file is None:
+            return None
+        return name, file, mimetypes.guess_type(file)[0] or "application/octet-stream"
+
+
+class Gateway(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def __init__(self, scenario, port=0, log=None, tls_folder=None):
+        super().__init__(("127.0.0.1", port), Handler)
+        self.scenario = scenario
+        self.log = RequestLog(log)
+        self.secure = tls_folder is not None
+        self.certificate = None
+        if self.secure:
+            self.certificate, key = make_certificate(tls_folder)
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(self.certificate, key)
+            self.socket = context.wrap_socket(self.socket, server_side=True, do_handshake_on_connect=False)
+
+    @property
+    def port(self):
+        return self.server_address[1]
+
+    def handle_error(self, request, client_address):
+        e = sys.exc_info()[1]
+        if isinstance(e, (ConnectionError, TimeoutError, ssl.SSLError)):
+            return
+        print("testhost: %s: %s" % (type(e).__name__, e), file=sys.stderr)
+
+    def server_close(self):
+        super().server_close()
+        self.log.close()
+
+
+def make_certificate(folder):
+    """A self-signed certificate for 127.0.0.1 and localhost, made for the run."""
+    cert = os.path.join(folder, "testhost-cert.pem")
+    key = os.path.join(folder, "testhost-key.pem")
+    command = ["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+               "-nodes", "-keyout", key, "-out", cert, "-days", "7", "-subj", "/CN=127.0.0.1",
+               "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"]
+    try:
+        subprocess.run(command, check=True, capture_output=True)
+    except FileNotFoundError:
+        raise ScenarioError("--tls needs the openssl command") from None
+    except subprocess.CalledProcessError as e:
+        raise ScenarioError("openssl could not make the certificate: %s" % e.stderr.decode(errors="replace").strip()) from None
+    return cert, key
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(prog="testhost", description="Simulated host gateway.")
+    parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1 (0: a free one)")
+    parser.add_argument("--scenario", metavar="DIR", help="scenario folder (default: the bundled default)")
+    parser.add_argument("--tls", action="store_true", help="serve HTTPS with a certificate made for the run")
+    parser.add_argument("--log", metavar="FILE", help="request log, one JSON text per request")
+    args = parser.parse_args(argv)
+
+    tls_folder = tempfile.mkdtemp(prefix="testhost-") if args.tls else None
+    server = None
+    try:
+        scenario = Scenario(args.scenario) if args.scenario else Scenario()
+        server = Gateway(scenario, args.port, args.log, tls_folder)
+    except (ScenarioError, OSError) as e:
+        print("testhost: %s" % e, file=sys.stderr)
+        if tls_folder:
+            shutil.rmtree(tls_folder, ignore_errors=True)
+        return 2
+
+    def stop(signum, frame):
+        raise SystemExit(0)
+
+    signal.signal(signal.SIGTERM, stop)
+    try:
+        if server.certificate:
+            print("certificate %s" % server.certificate, flush=True)
+        print("listening on 127.0.0.1:%d" % server.port, flush=True)
+        server.serve_forever()
+    except (KeyboardInterrupt, SystemExit):
+        pass
+    finally:
+        server.server_close()
+        if tls_folder:
+            shutil.rmtree(tls_folder, ignore_errors=True)
+    return 0

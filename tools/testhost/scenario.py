@@ -1,0 +1,221 @@
+"""A scenario: the users, the answers and the faults that one run of the
+gateway serves, read from a folder of data files and its rules.json."""
+
+import io
+import json
+import os
+import re
+import threading
+import xml.sax.saxutils
+import zipfile
+
+BUNDLED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "scenarios")
+DEFAULT = os.path.join(BUNDLED, "default")
+
+XML_DOC = "application/kv-xml-doc"
+ZIP_ARCHIVE = "application/octet-stream"
+
+_TOP_KEYS = {"base", "users", "service_user", "rules", "faults"}
+_MATCH_KEYS = {"method", "path", "action", "when"}
+_RULE_KEYS = _MATCH_KEYS | {"answer", "type", "status", "zip"}
+_FAULT_KEYS = _MATCH_KEYS | {"count", "status", "delay_ms", "drop"}
+
+_PLACEHOLDER = re.compile(r"\{\{(PORT|HOST|SSL|USER)\}\}")
+
+
+class ScenarioError(Exception):
+    pass
+
+
+class Exchange:
+    """What the rules look at in a request."""
+
+    def __init__(self, method, path, action="", values=None):
+        self.method = method
+        self.path = path
+        self.action = action
+        self.values = values or {}
+
+
+class _Matcher:
+    def __init__(self, entry, where):
+        self.method = entry.get("method")
+        self.path = entry.get("path")
+        self.action = entry.get("action")
+        self.when = entry.get("when", {})
+        if self.method is not None and self.method not in ("GET", "POST"):
+            raise ScenarioError("%s: method must be GET or POST" % where)
+        for key in ("path", "action"):
+            if entry.get(key) is not None and not isinstance(entry[key], str):
+                raise ScenarioError("%s: %s must be a text" % (where, key))
+        if not isinstance(self.when, dict) or not all(isinstance(v, str) for v in self.when.values()):
+            raise ScenarioError("%s: when must map names to texts" % where)
+
+    def matches(self, x: Exchange) -> bool:
+        return ((self.method is None or self.method == x.method)
+                and (self.path is None or self.path == x.path)
+                and (self.action is None or self.action == x.action)
+                and all(x.values.get(k, "") == v for k, v in self.when.items()))
+
+
+def _check_keys(entry, allowed, where):
+    if not isinstance(entry, dict):
+        raise ScenarioError("%s: expected an object" % where)
+    unknown = [k for k in entry if k not in allowed and not k.startswith("_")]
+    if unknown:
+        raise ScenarioError("%s: unknown key %s" % (where, ", ".join(sorted(unknown))))
+
+
+def _int(entry, key, where, low, high, default):
+    value = entry.get(key, default)
+    if value is None:
+        return None
+    if not isinstance(value, int) or isinstance(value, bool) or not low <= value <= high:
+        raise ScenarioError("%s: %s must be a whole number from %d to %d" % (where, key, low, high))
+    return value
+
+
+class Rule(_Matcher):
+    def __init__(self, entry, where, find_file):
+        _check_keys(entry, _RULE_KEYS, where)
+        super().__init__(entry, where)
+        self.status = _int(entry, "status", where, 100, 599, 200)
+        self.zip = entry.get("zip", False)
+        if not isinstance(self.zip, bool):
+            raise ScenarioError("%s: zip must be true or false" % where)
+        self.type = entry.get("type", ZIP_ARCHIVE if self.zip else XML_DOC)
+        self.name = entry.get("answer")
+        self.file = None
+        if self.name is None:
+            if self.status < 400:
+                raise ScenarioError("%s: an answer file is needed below status 400" % where)
+            return
+        self.file = find_file(self.name)
+        if self.file is None:
+            raise ScenarioError("%s: answer file %s not found" % (where, self.name))
+        with open(self.file, "rb") as f:
+            head = f.read(5)
+        if not head:
+            raise ScenarioError("%s: answer file %s is empty" % (where, self.name))
+        if self.file.endswith(".xml") and head != b"<?xml":
+            raise ScenarioError("%s: answer file %s does not begin with <?xml" % (where, self.name))
+
+    def body(self, context: dict) -> bytes:
+        """The answer's bytes, placeholders filled in (XML files only) and
+        packed into a one-entry zip archive when the rule says so."""
+        with open(self.file, "rb") as f:
+            data = f.read()
+        if self.file.endswith(".xml"):
+            text = data.decode("utf-8")
+            text = _PLACEHOLDER.sub(lambda m: xml.sax.saxutils.escape(str(context.get(m.group(1), ""))), text)
+            data = text.encode("utf-8")
+        if self.zip:
+            buffer = io.BytesIO()
+            with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
+                archive.writestr(os.path.basename(self.file), data)
+            data = buffer.getvalue()
+        return data
+
+
+class Fault(_Matcher):
+    def __init__(self, entry, where):
+        _check_keys(entry, _FAULT_KEYS, where)
+        super().__init__(entry, where)
+        self.remaining = _int(entry, "count", where, 1, 1_000_000, 1)
+        self.status = _int(entry, "status", where, 100, 599, None)
+        self.delay_ms = _int(entry, "delay_ms", where, 0, 60_000, 0)
+        self.drop = entry.get("drop", False)
+        if not isinstance(self.drop, bool):
+            raise ScenarioError("%s: drop must be true or false" % where)
+        if self.status is None and not self.delay_ms and not self.drop:
+            raise ScenarioError("%s: a fault needs a status, a delay_ms or drop" % where)
+
+
+def _inside(root, relative):
+    """relative joined to root, or None when it would leave root."""
+    if not relative or os.path.isabs(relative) or "\\" in relative:
+        return None
+    parts = relative.split("/")
+    if any(p in ("", ".", "..") for p in parts):
+        return None
+    return os.path.join(root, *parts)
+
+
+class Scenario:
+    def __init__(self, folder=DEFAULT, _seen=None):
+        folder = os.path.abspath(folder)
+        seen = set(_seen or ())
+        if folder in seen:
+            raise ScenarioError("%s: the base chain comes back to itself" % folder)
+        seen.add(folder)
+        path = os.path.join(folder, "rules.json")
+        try:
+            with open(path, encoding="utf-8") as f:
+                data = json.load(f)
+        except OSError as e:
+            raise ScenarioError("%s: %s" % (path, e.strerror)) from None
+        except ValueError as e:
+            raise ScenarioError("%s: %s" % (path, e)) from None
+        _check_keys(data, _TOP_KEYS, path)
+
+        base = None
+        if "base" in data:
+            name = data["base"]
+            for candidate in (os.path.join(folder, name), os.path.join(BUNDLED, name)):
+                if isinstance(name, str) and os.path.isfile(os.path.join(candidate, "rules.json")):
+                    base = Scenario(candidate, seen)
+                    break
+            else:
+                raise ScenarioError("%s: base scenario %r not found" % (path, name))
+
+        self.folders = [folder] + (base.folders if base else [])
+        self.users = dict(base.users) if base else {}
+        users = data.get("users", {})
+        if not isinstance(users, dict) or not all(isinstance(k, str) and isinstance(v, str) for k, v in users.items()):
+            raise ScenarioError("%s: users must map names to passwords" % path)
+        self.users.update({k.upper(): v for k, v in users.items()})
+        self.service_user = data.get("service_user", base.service_user if base else None)
+        if self.service_user is not None:
+            self.service_user = str(self.service_user).upper()
+            if self.service_user not in self.users:
+                raise ScenarioError("%s: the service user %s is not among the users" % (path, self.service_user))
+
+        rules = data.get("rules", [])
+        faults = data.get("faults", [])
+        if not isinstance(rules, list) or not isinstance(faults, list):
+            raise ScenarioError("%s: rules and faults must be lists" % path)
+        self.rules = [Rule(e, "%s: rule %d" % (path, i + 1), self.find_file) for i, e in enumerate(rules)]
+        self.rules += base.rules if base else []
+        self.faults = [Fault(e, "%s: fault %d" % (path, i + 1)) for i, e in enumerate(faults)]
+        self.faults += base.faults if base else []
+        self._lock = threading.Lock()
+
+    @property
+    def passwords(self):
+        return set(self.users.values())
+
+    def authenticate(self, user, password):
+        """The user's name as the scenario spells it, or None."""
+        name = (user or "").upper()
+        known = self.users.get(name)
+        return name if known is not None and known == password else None
+
+    def find_file(self, relative):
+        """A data file of this scenario or of its bases."""
+        for folder in self.folders:
+            path = _inside(folder, relative)
+            if path and os.path.isfile(path):
+                return path
+        return None
+
+    def rule_for(self, x: Exchange):
+        return next((r for r in self.rules if r.matches(x)), None)
+
+    def take_fault(self, x: Exchange):
+        """The first fault that still applies to this request, counted down."""
+        with self._lock:
+            for fault in self.faults:
+                if fault.remaining > 0 and fault.matches(x):
+                    fault.remaining -= 1
+                    return fault
+        return None
