@@ -1,0 +1,95 @@
+#pragma once
+// The static description of one field of a record format, as the display-file description gives it: its
+// names, data type, length and decimals, the kind of control that shows it, the control's window styles,
+// its place and extent in the format grid and whether it is hidden.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Component kinds the description layer itself knows about.
+inline constexpr int kFieldKindDefault = 2;
+inline constexpr int kFieldKindLargeObject = 54; // fields named "WLOB_..."
+inline constexpr int kFieldKindFormatLevel = 804;
+inline constexpr int kFieldKindFormatLevelOld = 807; // the host's older code for 804
+// Child and visible: a control is shown unless the description says otherwise.
+inline constexpr std::uint32_t kFieldDefaultWindowStyle = 0x50000000u;
+
+class xfField {
+public:
+    xfField() = default;
+    virtual ~xfField() = default;
+    xfField(const xfField&) = default;
+    xfField& operator=(const xfField&) = default;
+
+    // Stores the name as the name, the alternative name, the external name and (with the characters an
+    // XML name cannot hold replaced) the XML-safe name.
+    virtual void SetName(const std::wstring& name);
+    // The XML-safe form of text: "$" becomes "d", "#" and "£" become "p", "@" and "§" become "r" ("£" and
+    // "§" are what the host's Italian code page delivers for "#" and "@").
+    void SetXmlSafeName(std::wstring_view text);
+    [[nodiscard]] static std::wstring MakeXmlSafeName(std::wstring_view text);
+    // True when name equals, case-sensitively, the name, the external name, the alternative name or the
+    // XML-safe name.
+    [[nodiscard]] virtual bool MatchesName(std::wstring_view name) const;
+
+    // The description's geometry in the format grid.
+    [[nodiscard]] virtual int GetSizeX() const { return m_sizeX; }
+    [[nodiscard]] virtual int GetSizeY() const { return m_sizeY; }
+    [[nodiscard]] virtual int GetPosX() const { return m_posX; }
+    [[nodiscard]] virtual int GetPosY() const { return m_posY; }
+    virtual void SetSizeX(int v) { m_sizeX = v; }
+    virtual void SetSizeY(int v) { m_sizeY = v; }
+    virtual void SetPosX(int v) { m_posX = v; }
+    virtual void SetPosY(int v) { m_posY = v; }
+    // The second placement ("XDPOSX", "XDPOSY"); -1 when the description gives none.
+    virtual void SetDPosY(int v) { m_dPosY = v; }
+    virtual void SetDPosX(int v) { m_dPosX = v; }
+    [[nodiscard]] virtual int GetDPosY() const { return m_dPosY; }
+    [[nodiscard]] virtual int GetDPosX() const { return m_dPosX; }
+
+    [[nodiscard]] const std::wstring& GetName() const { return m_name; }
+    [[nodiscard]] const std::wstring& GetAlternativeName() const { return m_alternativeName; }
+    [[nodiscard]] const std::wstring& GetXmlSafeName() const { return m_xmlSafeName; }
+    [[nodiscard]] const std::wstring& GetExternalName() const { return m_externalName; }
+    void SetExternalName(std::wstring name) { m_externalName = std::move(name); }
+    [[nodiscard]] const std::wstring& GetDescription() const { return m_description; }
+    void SetDescription(std::wstring text) { m_description = std::move(text); }
+    // "A" alphanumeric, "N" numeric, "G" graphic and the other host data-type letters.
+    [[nodiscard]] wchar_t GetDataType() const { return m_dataType; }
+    void SetDataType(wchar_t type) { m_dataType = type; }
+    [[nodiscard]] int GetLength() const { return m_length; }
+    void SetLength(int length) { m_length = length; }
+    [[nodiscard]] int GetDecimals() const { return m_decimals; }
+    void SetDecimals(int decimals) { m_decimals = decimals; }
+    // The code that chooses the control that shows the field.
+    [[nodiscard]] int GetComponentKind() const { return m_componentKind; }
+    void SetComponentKind(int kind) { m_componentKind = kind; }
+    [[nodiscard]] std::uint32_t GetWindowStyle() const { return m_windowStyle; }
+    void SetWindowStyle(std::uint32_t style) { m_windowStyle = style; }
+    [[nodiscard]] std::uint32_t GetExtendedStyle() const { return m_extendedStyle; }
+    void SetExtendedStyle(std::uint32_t style) { m_extendedStyle = style; }
+    // Hidden by the description ("XFHIDD"), as a service field of its format or because key fields
+    // replaced it.
+    [[nodiscard]] int GetHiddenFlag() const { return m_hidden; }
+    void SetHiddenFlag(int hidden) { m_hidden = hidden; }
+
+private:
+    std::wstring m_name;
+    std::wstring m_alternativeName;
+    std::wstring m_xmlSafeName;
+    std::wstring m_externalName;
+    std::wstring m_description;
+    wchar_t m_dataType = L'A';
+    int m_length = 0;
+    int m_decimals = 0;
+    int m_componentKind = kFieldKindDefault;
+    std::uint32_t m_windowStyle = kFieldDefaultWindowStyle;
+    std::uint32_t m_extendedStyle = 0;
+    int m_sizeX = 0;
+    int m_sizeY = 0;
+    int m_posX = 0;
+    int m_posY = 0;
+    int m_hidden = 0;
+    int m_dPosY = -1;
+    int m_dPosX = -1;
+};

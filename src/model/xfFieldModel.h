@@ -1,0 +1,300 @@
+#pragma once
+// One field of a record format: the static description the display-file description gives (xfField)
+// joined with the model base (keyword entries, display attributes, observers, geometry) and the field's
+// own state: its value and texts, edit and date settings, command flags and the keys of document fields.
+// The description reader builds one per field element; the subfile rows and cells work on copies.
+#include "xfBaseModel.h"
+#include "xfField.h"
+
+#include <array>
+#include <libxml/tree.h>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class xfFieldModel;
+
+// Keyword ids the field model takes itself; every other id goes to the model base.
+inline constexpr int kKeywordTextA = 101;
+inline constexpr int kKeywordTextB = 110;
+inline constexpr int kKeywordCheckCode = 2022;
+inline constexpr int kKeywordEditCode = 2046;
+inline constexpr int kKeyword2047 = 2047;
+inline constexpr int kKeywordEditWord = 2048;
+inline constexpr int kKeywordValueList = 2169;
+inline constexpr int kKeywordClearValue = 2175;
+inline constexpr int kKeywordCompositeFallback = 2176;
+inline constexpr int kKeywordDimensions = 2203;
+inline constexpr int kKeywordFixedInputLength = 2224;
+inline constexpr int kKeywordDateConversion = 2310;
+inline constexpr int kKeywordServiceFirst = 3000;
+inline constexpr int kKeywordServiceLast = 3004;
+
+// Check codes (keyword 2022): the flag of each is 1 << code, and its condition sits at index code.
+enum class xfCheckCode : int {
+    LowerCase,  // "LC": lower case allowed
+    RightZero,  // "RZ": right-adjust, zero fill
+    AutoEnter,  // "ER": the control may submit when the field is full
+    AllowBlank, // "AB": a blank entry joins the value list
+    RightBlank, // "RB": right-adjust, blank fill
+};
+[[nodiscard]] constexpr int xfCheckCodeFlag(xfCheckCode c) {
+    return 1 << static_cast<int>(c);
+}
+inline constexpr int kCheckCodeConditionCount = 10;
+
+// A text with the indicator condition under which it applies.
+struct xfConditionedText {
+    std::wstring text;
+    std::wstring condition;
+    friend bool operator==(const xfConditionedText&, const xfConditionedText&) = default;
+};
+
+// The four qualifier texts of a described model ("XFC", "XFL", "XFG", "XFU").
+struct xfQualifierTexts {
+    std::wstring xfc;
+    std::wstring xfl;
+    std::wstring xfg;
+    std::wstring xfu;
+};
+
+// What a field model asks of the record format that holds it. The format model implements it beside its
+// model base; a field reaches it through its owner. A field whose owner does not implement it has no
+// format name and tells nobody about service keywords.
+class xfFieldOwner {
+public:
+    // The format's name: the prefix the host puts before its fields' names, and the "XFF" qualifier a
+    // field's keyword entry gets when it names no format.
+    [[nodiscard]] virtual std::wstring GetOwnerFormatName() const = 0;
+    // The library of the display file the format belongs to; it chooses the drawing style.
+    [[nodiscard]] virtual std::wstring GetDisplayFileLibrary() const = 0;
+    // Keywords 3000 to 3004 made field a service field of the format: 3000, 3002 and 3003 name one of the
+    // format's three service-name slots, 3001 its own service-field name (kept in its list of such
+    // names), 3002 and 3004 also put the field on one of the format's two service-field lists.
+    virtual void AddServiceField(int keywordId, xfFieldModel& field) = 0;
+
+protected:
+    ~xfFieldOwner() = default;
+};
+
+// The field colours of a drawing style, by their member in the style.
+enum class xfFieldStyleColour : int {
+    ButtonFace = 16, // the field colour derived from the button face
+    ButtonText = 17,
+    Window = 18, // the field colour derived from the window background
+    WindowText = 19,
+};
+
+// The environment's drawing styles as the field colours need them: the colour (0x00BBGGRR) of one member
+// of the style that a display-file library uses.
+class xfFieldColourSource {
+public:
+    [[nodiscard]] virtual int GetFieldColour(std::wstring_view library, xfFieldStyleColour member) const = 0;
+
+protected:
+    ~xfFieldColourSource() = default;
+};
+
+// Reads one ATTR element of the display-file description into a keyword entry, its parts split out:
+// "XFATYP" is the keyword id (an element without it gives nullptr), "XFC", "XFL", "XFG", "XFU", "XFO",
+// "XFF" the qualifiers and "XFS" the sequence, each only when present; the value text is the element's
+// first child that is not blank text, when that is a text.
+[[nodiscard]] std::unique_ptr<xfAttribute> xfReadAttributeElement(xmlNodePtr element);
+
+class xfFieldModel : public xfField, public xfBaseModel {
+public:
+    xfFieldModel();
+    // A field with its name and data type (generated key fields, subfile columns).
+    xfFieldModel(const std::wstring& name, wchar_t type);
+    // The copy a subfile row or cell works on. It takes the description, the geometry, the display
+    // attributes without their conditions, the check codes without their conditions, the texts A, the
+    // owner, the parent and the date and input settings, and points back to source; keyword entries,
+    // colours, edit settings, texts B, composite texts, the value list and the value are not copied.
+    explicit xfFieldModel(const xfFieldModel& source);
+    xfFieldModel& operator=(const xfFieldModel&) = delete;
+    ~xfFieldModel() override;
+
+    // Builds the field a field element of the display-file description describes, for the record format
+    // owner (which becomes the field's owner): the name from "XFFLDN" without the format-name prefix, the
+    // other properties, then the keyword entries of a leading ATTRS child. Placing the field in the format
+    // is the caller's. An element without a name makes no field: nullptr.
+    [[nodiscard]] static std::unique_ptr<xfFieldModel> CreateFromElement(xmlNodePtr element,
+                                                                         xfBaseModel* owner);
+
+    // Back to the field's reset state; the texts A and B, composite texts, value list, edit code, edit word
+    // and names keep their contents, and the model base is left as it is.
+    void Reset() override;
+
+    // Files one keyword entry: the ids the field model knows are taken here, the others go to the model
+    // base. The model owns the entry from the call on. nullptr is refused with false; so is a service
+    // keyword (3000 to 3004) on a field that has no format to tell, although the field is still hidden.
+    bool AddAttribute(std::unique_ptr<xfAttribute> entry) override;
+
+    // Geometry: the model base's value when it is not 0, else the description's. A setter stores the
+    // model base's value and also the description's while that is still 0.
+    [[nodiscard]] int GetSizeX() const override;
+    [[nodiscard]] int GetSizeY() const override;
+    [[nodiscard]] int GetPosX() const override;
+    [[nodiscard]] int GetPosY() const override;
+    void SetSizeX(int v) override;
+    void SetSizeY(int v) override;
+    void SetPosX(int v) override;
+    void SetPosY(int v) override;
+    // The description's four values, or only its two positions, replace the model base's.
+    void ResetGeometryOverrides();
+    void ResetPositionOverrides();
+
+    // Colours (0x00BBGGRR): the model base's background (SetAuxX) or text (SetAuxY) override when it was
+    // set, otherwise the field colour of the drawing style of the display file's library.
+    [[nodiscard]] int GetBackgroundColour(const xfFieldColourSource& styles) const;
+    [[nodiscard]] int GetTextColour(const xfFieldColourSource& styles) const;
+
+    // Check code entry (keyword 2022): an R part "LC", "RZ", "ER", "AB" or "RB" sets its flag and makes
+    // the T part its condition; any other R part changes nothing.
+    void ApplyAttribute(const xfAttribute& entry);
+
+    // Stores a new value. While the changed flag is 0 the value before the call becomes the previous
+    // value; with notify every observer is told.
+    void SetValue(const std::wstring& text, bool notify);
+    [[nodiscard]] const std::wstring& GetValue() const { return m_value; }
+    [[nodiscard]] const std::wstring& GetPreviousValue() const { return m_previousValue; }
+    [[nodiscard]] bool IsChanged() const { return m_changed != 0; }
+    void SetChanged(bool changed) { m_changed = changed ? 1 : 0; }
+    [[nodiscard]] const std::vector<std::wstring>& GetValueList() const { return m_valueList; }
+    [[nodiscard]] int GetFirstDataFlag() const { return m_firstData; }
+    void SetFirstDataFlag(int flag) { m_firstData = flag; }
+
+    // The field this one was copied from; not owned. None for a field that is not a copy.
+    [[nodiscard]] xfFieldModel* GetSource() const { return m_source; }
+    void SetSource(xfFieldModel* source) { m_source = source; }
+    // The outermost format of the display file the field belongs to, set when a format takes the field;
+    // not owned.
+    [[nodiscard]] xfBaseModel* GetParentModel() const { return m_parentModel; }
+    void SetParentModel(xfBaseModel* parent) { m_parentModel = parent; }
+    // The field control that shows the model, set by that control; not owned.
+    [[nodiscard]] xfModelObserver* GetAttachedControl() const { return m_attachedControl; }
+    void SetAttachedControl(xfModelObserver* control) { m_attachedControl = control; }
+
+    [[nodiscard]] const xfQualifierTexts& GetQualifierTexts() const { return m_qualifiers; }
+    void SetQualifierTexts(xfQualifierTexts texts) { m_qualifiers = std::move(texts); }
+    void SetMAttribute(std::wstring text) { m_mAttribute = std::move(text); }
+    [[nodiscard]] const std::wstring& GetMAttribute() const { return m_mAttribute; }
+
+    // Check codes.
+    [[nodiscard]] int GetCheckCodes() const { return m_checkCodes; }
+    [[nodiscard]] const std::wstring& GetCheckCodeCondition(xfCheckCode c) const {
+        return m_checkCodeConditions.at(static_cast<std::size_t>(c));
+    }
+    // Texts that stand in for the value (keywords 101 and 110) and the fallback composite texts (2176).
+    [[nodiscard]] const std::vector<xfConditionedText>& GetTextsA() const { return m_textsA; }
+    [[nodiscard]] const std::vector<xfConditionedText>& GetTextsB() const { return m_textsB; }
+    [[nodiscard]] const std::vector<xfConditionedText>& GetCompositeFallbacks() const {
+        return m_compositeFallbacks;
+    }
+    [[nodiscard]] const std::wstring& GetCompositeText() const { return m_compositeText; }
+
+    // Edit settings.
+    [[nodiscard]] const std::wstring& GetEditCode() const { return m_editCode; }
+    [[nodiscard]] const std::wstring& GetEditWord() const { return m_editWord; }
+    [[nodiscard]] const std::wstring& GetKeyword2047Text() const { return m_keyword2047; }
+    void SetDisplayWidth(int width) { m_displayWidth = width; }
+    [[nodiscard]] int GetDisplayWidth() const { return m_displayWidth; }
+    // -1 when there is no override.
+    [[nodiscard]] int GetInputLengthOverride() const { return m_inputLengthOverride; }
+    void SetInputLengthOverride(int length) { m_inputLengthOverride = length; }
+    [[nodiscard]] int GetFixedInputLength() const { return m_fixedInputLength; }
+
+    // Date settings.
+    [[nodiscard]] wchar_t GetDateSeparator() const { return m_dateSeparator; }
+    [[nodiscard]] wchar_t GetStandardDateSeparator() const { return m_standardDateSeparator; }
+    [[nodiscard]] int GetDateKind() const { return m_dateKind; }
+    void SetDateKind(int kind) { m_dateKind = kind; }
+    [[nodiscard]] int GetSourceDateCode() const { return m_sourceDateCode; }
+    void SetSourceDateCode(int code) { m_sourceDateCode = code; }
+    [[nodiscard]] int GetValueDateCode() const { return m_valueDateCode; }
+    void SetValueDateCode(int code) { m_valueDateCode = code; }
+    [[nodiscard]] int GetDateRequired() const { return m_dateRequired; }
+    void SetDateRequired(int flag) { m_dateRequired = flag; }
+    [[nodiscard]] const std::wstring& GetDefaultDateText() const { return m_defaultDateText; }
+    void SetDefaultDateText(std::wstring text) { m_defaultDateText = std::move(text); }
+    // 0 when none.
+    [[nodiscard]] wchar_t GetEditDateSeparator() const { return m_editDateSeparator; }
+    void SetEditDateSeparator(wchar_t separator) { m_editDateSeparator = separator; }
+
+    // Keyword 2203: the W, H and N dimensions of kinds 35 and 49 (-1 when not given) and the save, delete
+    // and lose key ids of document fields (0 none; 5111 + n for Fn).
+    [[nodiscard]] int GetDimensionW() const { return m_dimensionW; }
+    [[nodiscard]] int GetDimensionH() const { return m_dimensionH; }
+    [[nodiscard]] int GetDimensionN() const { return m_dimensionN; }
+    [[nodiscard]] int GetSaveKeyId() const { return m_saveKeyId; }
+    [[nodiscard]] int GetDeleteKeyId() const { return m_deleteKeyId; }
+    [[nodiscard]] int GetLoseKeyId() const { return m_loseKeyId; }
+
+    // Service keywords 3002 and 3004 mark the field.
+    [[nodiscard]] int IsKeyword3002Field() const { return m_serviceField3002; }
+    [[nodiscard]] int IsKeyword3004Field() const { return m_serviceField3004; }
+    [[nodiscard]] int GetAutoEnterState() const { return m_autoEnterState; }
+    [[nodiscard]] int GetReferencedValueFlag() const { return m_referencedValue; }
+
+private:
+    // The format that holds the field, when it implements the field-owner side; otherwise none.
+    [[nodiscard]] xfFieldOwner* GetFieldOwner() const;
+    void ReadProperties(xmlNodePtr element);
+    void AddConditionedText(std::vector<xfConditionedText>& list, const xfAttribute& entry, bool textA);
+    void ApplyDimensions(const xfAttribute& entry);
+    bool ApplyServiceKeyword(int id);
+    void CopyDisplayFlags(const xfBaseModel& source);
+
+    int m_checkCodes = 0;
+    std::vector<std::wstring> m_checkCodeConditions;
+    std::wstring m_editCode;
+    std::wstring m_keyword2047; // kept for the field controls
+    std::wstring m_editWord;
+    std::wstring m_mAttribute;
+    std::vector<xfConditionedText> m_textsA;
+    std::vector<xfConditionedText> m_textsB;
+    std::vector<xfConditionedText> m_compositeFallbacks;
+    // 1 when the last icon text of a kind-35 field did not come from a referenced field.
+    int m_referencedValue = 0;
+    // 1 from reset until the first host answer has been applied.
+    int m_firstData = 1;
+    int m_editArmed = 0;
+    int m_valueListBuilt = 0;
+    std::array<int, 4> m_commandFlags{-1, -1, -1, -1}; // -1 until computed
+    int m_dimensionW = -1;
+    int m_dimensionH = -1;
+    int m_dimensionN = -1;
+    xfModelObserver* m_attachedControl = nullptr;
+    int m_inputLengthOverride = -1;
+    int m_fixedInputLength = 0;
+    wchar_t m_dateSeparator = L'/';
+    wchar_t m_standardDateSeparator = L'/';
+    int m_dateKind = 0;
+    int m_sourceDateCode = 0;
+    int m_valueDateCode = -1;
+    int m_padded = 0;
+    int m_dateRequired = 0;
+    std::wstring m_defaultDateText;
+    wchar_t m_editDateSeparator = 0;
+    int m_saveKeyId = 0;
+    int m_deleteKeyId = 0;
+    int m_loseKeyId = 0;
+    std::wstring m_value;
+    std::wstring m_previousValue;
+    std::vector<std::wstring> m_valueList;
+    int m_changed = 0;
+    int m_displayWidth = 0;
+    std::wstring m_compositeText;
+    double m_number = 0.0;
+    xfFieldModel* m_source = nullptr;
+
+    // Described-model state the model base does not keep: the qualifier texts, the parent (outermost)
+    // format, the auto-enter state and the marks of service keywords 3002 and 3004. Built once with the
+    // model; the field's reset leaves them.
+    xfQualifierTexts m_qualifiers;
+    xfBaseModel* m_parentModel = nullptr;
+    int m_autoEnterState = 0;
+    int m_serviceField3002 = 0;
+    int m_serviceField3004 = 0;
+};
