@@ -1,0 +1,233 @@
+// The environment's folders: installation, work, per-user host folders, objects cache, Res, component and
+// temporary folders, and the confinement of names that come from outside.
+#include "xfEnvironmentFolders.h"
+#include "kvEnvironmentFixture.h"
+#include "xfFileHelpers.h"
+#include "xfInstallation.h"
+#include "xfPathConfinement.h"
+#include "xfRegistry.h"
+#include "xfText.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using kvtest::EnvironmentTest;
+using kvtest::RecordingHostLink;
+
+namespace {
+
+const wchar_t kProductKey[] = L"Software\\ZOL Srl\\KESTRAV400";
+
+std::optional<std::wstring> machineValue(const wchar_t* name) {
+    return xfRegistryGetString(xfRegistryRoot::LocalMachine, kProductKey, name);
+}
+
+class EnvironmentFolders : public EnvironmentTest {
+protected:
+    void SetUp() override {
+        EnvironmentTest::SetUp();
+        Name();
+        install = scratch.path() / "install";
+        fs::create_directories(install);
+        xfRegistrySetString(xfRegistryRoot::LocalMachine, kProductKey, L"DirectoryInstallazione",
+                            xfFromPath(install));
+    }
+    [[nodiscard]] fs::path Work() const {
+        return scratch.path() / "XDG_DATA_HOME" / "ZOL Srl" / "Kestrav400";
+    }
+    fs::path install;
+};
+
+TEST(PathConfinement, NamesFromOutsideBecomeOneFolderName) {
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* confined;
+    } cases[] = {
+        {L"ROSSI", L"ROSSI"}, {L"../../etc", L"etc"},
+        {L"a/b", L"b"},       {L"a\\b\\", L"b"},
+        {L"..", L""},         {L".", L""},
+        {L"/", L""},          {L"", L""},
+        {L"x/..", L""},       {L"..srv", L"..srv"},
+        {L"4.2", L"4.2"},     {L"/etc/passwd", L"passwd"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(xfConfineName(c.name), c.confined) << xfToUtf8(c.name);
+    }
+    EXPECT_EQ(xfConfineName(std::wstring_view(L"a\0b", 3)), L"b");
+    EXPECT_EQ(xfConfineName(std::wstring_view(L"a\0..", 4)), L"");
+}
+
+TEST_F(EnvironmentFolders, PerUserHostFolderSitsUnderTheWorkFolder) {
+    env->SetHost(L"srv:4400");
+    env->SetUser(L"ROSSI");
+    const fs::path xml = Work() / "Xml" / "ROSSI" / "srv";
+    EXPECT_EQ(xfToPath(env->GetWorkingDirectory()), Work());
+    EXPECT_EQ(xfToPath(env->GetXmlDirectory()), xml);
+    EXPECT_EQ(xfToPath(env->GetLogDirectory()), xml / "Log");
+    EXPECT_EQ(xfToPath(env->GetUserProfileFile()), xml / "usrprf.xml");
+    EXPECT_EQ(xfToPath(env->GetNotificationDirectory()), xml / "Notification");
+    EXPECT_EQ(xfToPath(env->GetObjectsCacheDirectory()), Work() / "ObjectsCache");
+    for (const fs::path& p : {xml, xml / "Log", xml / "Notification", Work() / "ObjectsCache"}) {
+        EXPECT_TRUE(fs::is_directory(p)) << p;
+    }
+    EXPECT_FALSE(fs::exists(xml / "usrprf.xml"));
+
+    // Another user or host: every per-user path follows.
+    env->SetUser(L"VERDI");
+    EXPECT_EQ(xfToPath(env->GetLogDirectory()), Work() / "Xml" / "VERDI" / "srv" / "Log");
+    EXPECT_EQ(xfToPath(env->GetNotificationDirectory()), Work() / "Xml" / "VERDI" / "srv" / "Notification");
+    env->SetHost(L"other");
+    EXPECT_EQ(xfToPath(env->GetUserProfileFile()), Work() / "Xml" / "VERDI" / "other" / "usrprf.xml");
+}
+
+TEST_F(EnvironmentFolders, UserAndHostFromTheCommandLineCannotLeaveTheWorkFolder) {
+    struct Case {
+        const wchar_t* user;
+        const wchar_t* host;
+        const char* xml; // below the work folder; empty when refused
+    } cases[] = {
+        {L"../../../evil", L"srv", "Xml/evil/srv"},
+        {L"ROSSI", L"../../x:4400", "Xml/ROSSI/x"},
+        {L"/etc", L"srv", "Xml/etc/srv"},
+        {L"..", L"srv", ""},
+        {L"ROSSI", L"..:4400", ""},
+        {L"ROSSI", L"", "Xml/ROSSI"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(xfToUtf8(c.user) + " " + xfToUtf8(c.host));
+        env->SetUser(c.user);
+        env->SetHost(c.host);
+        const std::wstring xml = env->GetXmlDirectory();
+        if (*c.xml == 0) {
+            EXPECT_EQ(xml, L"");
+            EXPECT_EQ(env->GetLogDirectory(), L"");
+            EXPECT_EQ(env->GetUserProfileFile(), L"");
+            EXPECT_EQ(env->GetNotificationDirectory(), L"");
+        } else {
+            EXPECT_EQ(xfToPath(xml), Work() / c.xml);
+        }
+    }
+    EXPECT_FALSE(fs::exists(scratch.path() / "evil"));
+    EXPECT_FALSE(fs::exists(scratch.path() / "XDG_DATA_HOME" / "x"));
+}
+
+TEST_F(EnvironmentFolders, InstallationTreesAreCopiedOnceWithoutOverwriting) {
+    kvtest::WriteFile(install / "Xml" / "kvcmd.xml", "installed");
+    kvtest::WriteFile(install / "Xml" / "ROSSI" / "srv" / "old.xml", "installed");
+    kvtest::WriteFile(install / "ObjectsCache" / "logo.png", "png");
+    kvtest::WriteFile(Work() / "Xml" / "kvcmd.xml", "user's own");
+    env->SetUser(L"ROSSI");
+    env->SetHost(L"srv");
+
+    env->GetXmlDirectory();
+    env->GetObjectsCacheDirectory();
+    EXPECT_EQ(kvtest::ReadFile(Work() / "Xml" / "kvcmd.xml"), "user's own");
+    EXPECT_EQ(kvtest::ReadFile(Work() / "Xml" / "ROSSI" / "srv" / "old.xml"), "installed");
+    EXPECT_EQ(kvtest::ReadFile(Work() / "ObjectsCache" / "logo.png"), "png");
+    for (const wchar_t* marker : {L"WorkingDirCopied", L"ObjectsCacheCopied"}) {
+        EXPECT_EQ(xfRegistryGetString(xfRegistryRoot::CurrentUser, kProductKey, marker), L"TRUE");
+    }
+
+    // Once marked, nothing is copied again.
+    kvtest::WriteFile(install / "Xml" / "new.xml", "later");
+    env->SetUser(L"VERDI");
+    env->GetXmlDirectory();
+    EXPECT_FALSE(fs::exists(Work() / "Xml" / "new.xml"));
+}
+
+TEST_F(EnvironmentFolders, AMissingInstallationTreeStillSetsTheMarker) {
+    env->SetUser(L"ROSSI");
+    env->GetXmlDirectory();
+    EXPECT_EQ(xfRegistryGetString(xfRegistryRoot::CurrentUser, kProductKey, L"WorkingDirCopied"), L"TRUE");
+}
+
+TEST_F(EnvironmentFolders, InstallationFolderLosesTrailingSeparatorsInTheSettings) {
+    xfRegistrySetString(xfRegistryRoot::LocalMachine, kProductKey, L"DirectoryInstallazione",
+                        xfFromPath(install) + L"//");
+    EXPECT_EQ(xfToPath(env->GetInstallDirectory()), install);
+    EXPECT_EQ(machineValue(L"DirectoryInstallazione"), xfFromPath(install));
+    EXPECT_EQ(machineValue(L"InstallDirectory"), xfFromPath(install)); // written when missing
+
+    xfRegistrySetString(xfRegistryRoot::LocalMachine, kProductKey, L"InstallDirectory", L"/opt/kv\\\\");
+    env->GetInstallDirectory();
+    EXPECT_EQ(machineValue(L"InstallDirectory"), L"/opt/kv");
+}
+
+TEST_F(EnvironmentFolders, WithoutAnInstallationSettingAProgramOtherThanTheClientHasNoFolder) {
+    xfRegistrySetString(xfRegistryRoot::LocalMachine, kProductKey, L"DirectoryInstallazione", L"");
+    EXPECT_EQ(env->GetInstallDirectory(), L"");
+    // The application name follows the program's own name, which is not the client's.
+    std::wstring program = xfUpperName(xfGetFileName(xfGetModuleFileName()));
+    EXPECT_EQ(env->GetApplicationName(), program.substr(0, program.rfind(L'.')));
+}
+
+TEST_F(EnvironmentFolders, ComponentFolderFollowsTheServerRelease) {
+    struct Case {
+        const wchar_t* release;
+        std::optional<std::string> level; // below the installation folder; none: no folder
+    } cases[] = {
+        {L"", std::string()},           {L"KESTRAV400", std::string()}, {L"4.2", std::string("4.2")},
+        {L"../../x", std::string("x")}, {L"..", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(xfToUtf8(c.release));
+        auto log = std::make_shared<RecordingHostLink::Log>();
+        env->SetHostLink(std::make_unique<RecordingHostLink>(log, false, c.release));
+        EXPECT_EQ(env->IsReleaseVersionRequired(),
+                  *c.release && std::wstring(c.release) != L"KESTRAV400" ? 1 : 0);
+        const std::wstring folder = env->GetComponentDirectory();
+        if (!c.level) {
+            EXPECT_EQ(folder, L"");
+        } else if (c.level->empty()) {
+            EXPECT_EQ(xfToPath(folder), install);
+        } else {
+            EXPECT_EQ(xfToPath(folder), install / *c.level);
+            EXPECT_TRUE(fs::is_directory(install / *c.level));
+        }
+    }
+    EXPECT_FALSE(fs::exists(scratch.path() / "x"));
+}
+
+TEST_F(EnvironmentFolders, ResFolderIsMachineWide) {
+    const fs::path res = scratch.path() / "KV_MACHINE_DIR" / "ZOL Srl" / "Kestrav400" / "Res";
+    EXPECT_EQ(xfToPath(env->GetResDirectory()), res);
+    EXPECT_TRUE(fs::is_directory(res));
+}
+
+TEST_F(EnvironmentFolders, TemporaryFolderIsPrivateMadeOnFirstUseAndRemovedAtShutdown) {
+    const fs::path temp = xfToPath(env->GetTempDirectory());
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(temp.parent_path(), scratch.path() / "TMPDIR");
+    EXPECT_TRUE(temp.filename().string().starts_with("@KV"));
+    EXPECT_EQ(fs::status(temp).permissions() & fs::perms::all, fs::perms::owner_all);
+    env->CreateTempDirectory();
+    EXPECT_EQ(xfToPath(env->GetTempDirectory()), temp);
+    // Temporary names are made inside it.
+    EXPECT_EQ(xfGetTempFileName(L"@XF").parent_path(), temp);
+
+    env->Shutdown();
+    EXPECT_FALSE(fs::exists(temp));
+}
+
+TEST_F(EnvironmentFolders, DeleteDirectoryTreeEmptiesTheFolderWithoutFollowingLinks) {
+    const fs::path folder = scratch.path() / "tree";
+    const fs::path outside = scratch.path() / "outside";
+    kvtest::WriteFile(folder / "a.txt", "a");
+    kvtest::WriteFile(folder / "sub" / "deeper" / "b.txt", "b");
+    kvtest::WriteFile(outside / "keep.txt", "keep");
+    fs::create_directory_symlink(outside, folder / "link");
+
+    za400EnvironmentControl::DeleteDirectoryTree(xfFromPath(folder));
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+}
+
+TEST_F(EnvironmentFolders, EnsureDirectoryTellsWhetherItHadToMakeTheFolder) {
+    const fs::path folder = scratch.path() / "made";
+    EXPECT_EQ(xfEnsureDirectory(xfFromPath(folder)), 1);
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(xfEnsureDirectory(xfFromPath(folder)), 0);
+}
+
+} // namespace

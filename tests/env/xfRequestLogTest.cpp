@@ -1,0 +1,96 @@
+// The request log: file names, and passwords that never reach it.
+#include "xfRequestLog.h"
+#include "kvEnvironmentFixture.h"
+#include "xfClock.h"
+#include "xfFileHelpers.h"
+#include "xfText.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using kvtest::EnvironmentTest;
+
+namespace {
+
+TEST(RequestLogMask, EveryPasswordElementIsMaskedAndNothingElseChanges) {
+    struct Case {
+        const char* document;
+        const char* logged;
+    } cases[] = {
+        // Sign-on.
+        {"<?xml version=\"1.0\" "
+         "encoding=\"UTF-8\"?>\n<KVDOC><KVHEAD><PRINTLOG>0</PRINTLOG><ACTION>USRAUTH</ACTION>"
+         "<U>ROSSI</U><P>s3gr&amp;ta</P><TIMET>1700000000</TIMET></KVHEAD></KVDOC>\n",
+         "<?xml version=\"1.0\" "
+         "encoding=\"UTF-8\"?>\n<KVDOC><KVHEAD><PRINTLOG>0</PRINTLOG><ACTION>USRAUTH</ACTION>"
+         "<U>ROSSI</U><P>********</P><TIMET>1700000000</TIMET></KVHEAD></KVDOC>\n"},
+        // Password change.
+        {"<KVDOC><KVHEAD><ACTION>2</ACTION><P1>ROSSI</P1><P2>old</P2><P3>new</P3></KVHEAD></KVDOC>",
+         "<KVDOC><KVHEAD><ACTION>2</ACTION><P1>ROSSI</P1><P2>********</P2><P3>********</P3></KVHEAD></"
+         "KVDOC>"},
+        // Other spellings, attributes, CDATA, empty and self-closed elements.
+        {"<A><PWD a=\"1\">x</PWD><password><![CDATA[a<b]]></password><P></P><P/><PX>keep</PX></A>",
+         "<A><PWD a=\"1\">********</PWD><password>********</password><P></P><P/><PX>keep</PX></A>"},
+        // Not XML at all, or cut short.
+        {"ACTION=GETIFSOBJ&IFSOBJNAME=/x&DELOBJ=NO", "ACTION=GETIFSOBJ&IFSOBJNAME=/x&DELOBJ=NO"},
+        {"<KVDOC><P>cut", "<KVDOC><P>********"},
+        {"<KVDOC><P", "<KVDOC><P"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(xfMaskRequestPasswords(c.document), c.logged);
+    }
+}
+
+class RequestLog : public EnvironmentTest {
+protected:
+    void SetUp() override {
+        EnvironmentTest::SetUp();
+        Name();
+        env->SetUser(L"ROSSI");
+        env->SetHost(L"srv:4400");
+        clock.SetTime(1'700'000'000);
+    }
+    [[nodiscard]] fs::path Logged(const char* suffix) const {
+        std::tm tm{};
+        const std::time_t t = 1'700'000'000;
+        localtime_r(&t, &tm);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+        return xfToPath(env->GetLogDirectory()) / (std::string(stamp) + suffix);
+    }
+    xfManualClock clock;
+    xfScopedClock scopedClock{clock};
+};
+
+TEST_F(RequestLog, CopiesAreWrittenOnlyWhileTheFlagIsOn) {
+    const std::string body = "<KVDOC><KVHEAD><U>ROSSI</U><P>segreta</P></KVHEAD></KVDOC>";
+    env->LogDocument(L"post.xml", body);
+    EXPECT_FALSE(fs::exists(Logged("post.xml")));
+
+    env->SetRequestLog(1);
+    env->LogDocument(L"post.xml", body);
+    env->LogDocument(L"get_.txt", std::wstring_view(L"ACTION=GETMSG&JOB=\u00E8"));
+    EXPECT_EQ(kvtest::ReadFile(Logged("post.xml")),
+              "<KVDOC><KVHEAD><U>ROSSI</U><P>********</P></KVHEAD></KVDOC>");
+    EXPECT_EQ(kvtest::ReadFile(Logged("get_.txt")), "ACTION=GETMSG&JOB=\xC3\xA8");
+    EXPECT_EQ(fs::status(Logged("post.xml")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    // The same second and suffix replace the earlier copy.
+    env->LogDocument(L"post.xml", "<KVDOC/>");
+    EXPECT_EQ(kvtest::ReadFile(Logged("post.xml")), "<KVDOC/>");
+
+    // A suffix is a file name, never a path.
+    env->LogDocument(L"../../clntreq.xml", "<KVDOC/>");
+    EXPECT_TRUE(fs::exists(Logged("clntreq.xml")));
+}
+
+TEST_F(RequestLog, NothingIsWrittenWithoutALogFolder) {
+    env->SetRequestLog(1);
+    env->SetUser(L"..");
+    env->LogDocument(L"post.xml", "<KVDOC/>");
+    EXPECT_EQ(env->GetLogDirectory(), L"");
+    EXPECT_FALSE(fs::exists(scratch.path() / "XDG_DATA_HOME" / "ZOL Srl" / "Kestrav400" / "Xml" / "Log"));
+}
+
+} // namespace
