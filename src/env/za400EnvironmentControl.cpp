@@ -238,6 +238,16 @@ void za400EnvironmentControl::SetSecure(int secure) {
     m_secure = secure;
 }
 
+std::wstring za400EnvironmentControl::GetTrustedCaFile() const {
+    std::lock_guard lock(m_mutex);
+    return m_trustedCaFile;
+}
+
+void za400EnvironmentControl::SetTrustedCaFile(std::wstring_view path) {
+    std::lock_guard lock(m_mutex);
+    m_trustedCaFile = path;
+}
+
 void za400EnvironmentControl::LoadHostHistory(std::vector<std::wstring>& list) const {
     for (int i = 1; i <= kHostHistorySize; ++i) {
         list.push_back(xfGetProfileString(kUserSection, numbered(L"Host", i), L""));

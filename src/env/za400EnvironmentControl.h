@@ -111,6 +111,10 @@ public:
     std::wstring GetCgiUrl();
     [[nodiscard]] int IsSecure() const;
     void SetSecure(int secure);
+    // A certificate-authority file (PEM) that host sessions trust beside the system's own authorities (the
+    // user's confirmed trust for this host); empty for none.
+    [[nodiscard]] std::wstring GetTrustedCaFile() const;
+    void SetTrustedCaFile(std::wstring_view path);
     [[nodiscard]] const std::wstring& GetSignOnText() const { return m_signOnText; }
     void SetSignOnText(std::wstring_view text) { m_signOnText = text; }
 
@@ -305,6 +309,7 @@ private:
     std::wstring m_cgiLibrary = L"kestrav400p";
     std::wstring m_clientId = L"KESTRAV400 2.0";
     int m_secure = 0;
+    std::wstring m_trustedCaFile;
     std::wstring m_signOnText;
     std::array<int, kUiOptionCount> m_options{};
     std::wstring m_companyId;

@@ -95,6 +95,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "path": urllib.parse.unquote(split.path),
             "query": {},
             "content_type": self.headers.get("Content-Type", ""),
+            "agent": self.headers.get("User-Agent"),
             "user": None,
             "encoding": "none",
             "body": "",
@@ -202,12 +203,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         rule = scenario.rule_for(x)
         if rule is not None:
+            if rule.empty:
+                return rule.status, rule.type, b"", dict(rule.headers)
             if rule.file is None:
-                return rule.status, "text/html", error_page(rule.status, "Answer scripted by the scenario."), {}
+                return (rule.status, "text/html", error_page(rule.status, "Answer scripted by the scenario."),
+                        dict(rule.headers))
             entry["answer"] = rule.name
             context = {"PORT": gw.server_address[1], "HOST": gw.server_address[0],
                        "SSL": "S" if gw.secure else "N", "USER": user}
-            return rule.status, rule.type, rule.body(context), {}
+            return rule.status, rule.type, rule.body(context), dict(rule.headers)
 
         if method == "GET":
             static = self._static(path)

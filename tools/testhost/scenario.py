@@ -17,10 +17,11 @@ ZIP_ARCHIVE = "application/octet-stream"
 
 _TOP_KEYS = {"base", "users", "service_user", "rules", "faults"}
 _MATCH_KEYS = {"method", "path", "action", "when"}
-_RULE_KEYS = _MATCH_KEYS | {"answer", "type", "status", "zip"}
+_RULE_KEYS = _MATCH_KEYS | {"answer", "type", "status", "zip", "empty", "headers"}
 _FAULT_KEYS = _MATCH_KEYS | {"count", "status", "delay_ms", "drop"}
 
 _PLACEHOLDER = re.compile(r"\{\{(PORT|HOST|SSL|USER)\}\}")
+_HEADER_NAME = re.compile(r"^[A-Za-z0-9-]+$")
 
 
 class ScenarioError(Exception):
@@ -84,8 +85,22 @@ class Rule(_Matcher):
         if not isinstance(self.zip, bool):
             raise ScenarioError("%s: zip must be true or false" % where)
         self.type = entry.get("type", ZIP_ARCHIVE if self.zip else XML_DOC)
+        self.headers = entry.get("headers", {})
+        if not isinstance(self.headers, dict) or not all(
+                isinstance(k, str) and _HEADER_NAME.match(k) and k.lower() not in ("content-type", "content-length")
+                and isinstance(v, str) and "\r" not in v and "\n" not in v
+                for k, v in self.headers.items()):
+            raise ScenarioError("%s: headers must map header names (other than Content-Type and Content-Length) "
+                                "to one-line texts" % where)
+        self.empty = entry.get("empty", False)
+        if not isinstance(self.empty, bool):
+            raise ScenarioError("%s: empty must be true or false" % where)
         self.name = entry.get("answer")
         self.file = None
+        if self.empty:
+            if self.name is not None or self.zip:
+                raise ScenarioError("%s: an empty answer has no answer file and no zip" % where)
+            return
         if self.name is None:
             if self.status < 400:
                 raise ScenarioError("%s: an answer file is needed below status 400" % where)
@@ -102,7 +117,10 @@ class Rule(_Matcher):
 
     def body(self, context: dict) -> bytes:
         """The answer's bytes, placeholders filled in (XML files only) and
-        packed into a one-entry zip archive when the rule says so."""
+        packed into a one-entry zip archive when the rule says so; none for
+        an empty answer."""
+        if self.empty:
+            return b""
         with open(self.file, "rb") as f:
             data = f.read()
         if self.file.endswith(".xml"):

@@ -6,7 +6,7 @@ import xml.etree.ElementTree as ET
 import zipfile
 
 import ebcdic
-from tests.gatewaytest import CGI, DEMO, PROFILE, GatewayCase, write_scenario
+from tests.gatewaytest import CGI, DEMO, PROFILE, GatewayCase, basic, write_scenario
 from scenario import Scenario
 
 SRVENV = CGI + "?ACTION=GETSRVENV"
@@ -183,8 +183,34 @@ class RequestBodyTest(GatewayCase):
         self.assertEqual(self.log(), [{
             "seq": 1, "method": "GET", "path": CGI,
             "query": {"ACTION": "ALIVE", "JOBNAME": "QPADEV0001", "K18": "A", "KPGM18": "B"},
-            "content_type": "", "user": "DEMO", "encoding": "none", "body": "", "upload_name": None,
+            "content_type": "", "agent": None, "user": "DEMO", "encoding": "none", "body": "", "upload_name": None,
             "status": 200, "answer": "ok.xml"}])
+
+
+class ScriptedAnswerTest(GatewayCase):
+    def scenario(self):
+        rules = [
+            {"action": "NOTHING", "empty": True},
+            {"action": "MOVED", "status": 302, "answer": "ok.xml", "headers": {"Location": "/elsewhere"}},
+        ]
+        return Scenario(write_scenario(os.path.join(self.tmp, "s"), {"base": "default", "rules": rules}))
+
+    def test_empty_answer_and_extra_headers(self):
+        status, headers, body = self.request("GET", CGI + "?ACTION=NOTHING")
+        self.assertEqual((status, headers["Content-Type"], headers["Content-Length"], body),
+                         (200, "application/kv-xml-doc", "0", b""))
+        status, headers, body = self.request("GET", CGI + "?ACTION=MOVED")
+        self.assertEqual((status, headers["Location"]), (302, "/elsewhere"))
+        self.assertTrue(body.startswith(b"<?xml"))
+
+    def test_agent_is_logged(self):
+        conn = http.client.HTTPConnection("127.0.0.1", self.gateway.port, timeout=5)
+        try:
+            conn.request("GET", SRVENV, headers={"Authorization": basic(*DEMO), "User-Agent": "KESTRAV400 2.0"})
+            conn.getresponse().read()
+        finally:
+            conn.close()
+        self.assertEqual(self.log()[-1]["agent"], "KESTRAV400 2.0")
 
 
 class StaticFileTest(GatewayCase):

@@ -1,0 +1,865 @@
+#include "xfKestrav400Session.h"
+
+#include "CZZCompressionLibrary32Wrapper.h"
+#include "xfFileHelpers.h"
+#include "xfHostCodeTables.h"
+#include "xfTempNames.h"
+#include "xfText.h"
+#include "xfTrace.h"
+#include "xfXml.h"
+#include "za400EnvironmentControl.h"
+
+#include <curl/curl.h>
+#include <openssl/x509_vfy.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <cwctype>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kNameBlockSize = 1024;
+constexpr std::size_t kRemoteNameMax = 259;
+constexpr std::size_t kCopyChunk = 4096;
+// "<?xm" in CCSID 280: the start of an XML document the host wrote in EBCDIC.
+constexpr unsigned char kEbcdicXmlMark[] = {0x4C, 0x6F, 0xA7, 0x94};
+
+constexpr wchar_t kPostHeaders[] =
+    L"Content-Type: application/octet-stream;\r\nAccept: text/*\r\nUser-Agent: ";
+// The upload's headers end where the request's headers end: no empty line inside them, or the host would
+// take the rest for the body.
+constexpr wchar_t kUploadHeaders[] =
+    L"Content-Type: application/kv-file-encoded;\r\nAccept: text/*\r\nUser-Agent: ";
+
+std::atomic<xfWaitCursorHook> g_waitCursorHook{nullptr};
+
+class WaitCursor {
+public:
+    WaitCursor() : m_hook(g_waitCursorHook.load()) {
+        if (m_hook) {
+            m_hook(true);
+        }
+    }
+    ~WaitCursor() {
+        if (m_hook) {
+            m_hook(false);
+        }
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    xfWaitCursorHook m_hook;
+};
+
+CURL* curlOf(void* connection) {
+    return static_cast<CURL*>(connection);
+}
+
+void initCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool isSuccess(long status) {
+    return status >= 200 && status <= 298;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) {
+            std::fclose(f);
+        }
+    }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File openFile(const fs::path& path, const char* mode) {
+    return File(std::fopen(path.c_str(), mode));
+}
+
+struct HeaderList {
+    curl_slist* list = nullptr;
+    ~HeaderList() { curl_slist_free_all(list); }
+    void Add(const std::string& line) {
+        if (curl_slist* grown = curl_slist_append(list, line.c_str())) {
+            list = grown;
+        }
+    }
+};
+
+// The answer body goes straight to the answer file.
+struct AnswerSink {
+    std::FILE* file = nullptr;
+    long long bytes = 0;
+    xfKestrav400Session* observed = nullptr; // told when the first bytes arrive; none without status callback
+};
+
+std::size_t writeAnswer(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* sink = static_cast<AnswerSink*>(user);
+    const std::size_t n = size * count;
+    if (sink->observed) {
+        sink->observed->OnStatusCallback(1, 40, nullptr, 0);
+        sink->observed = nullptr;
+    }
+    if (n > 0 && std::fwrite(data, 1, n, sink->file) != n) {
+        return 0; // ends the transfer as a write error
+    }
+    sink->bytes += static_cast<long long>(n);
+    return n;
+}
+
+// Characters that cannot stand in a request line as they are: percent-encoded as UTF-8, everything else
+// (the query's own "&", "=" and "%" included) left alone.
+std::string wireText(const std::wstring& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const std::string bytes = xfToUtf8(text);
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c >= 0x7F || std::strchr("\"<>\\^`{|}#", c) != nullptr) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+// The error numbers the rest of the program knows, from libcurl's.
+long internetError(CURLcode code, long verifyResult) {
+    using S = xfKestrav400Session;
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return S::kErrorTimeout;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return S::kErrorInvalidUrl;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return S::kErrorNameNotResolved;
+    case CURLE_COULDNT_CONNECT:
+        return S::kErrorCannotConnect;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+        return S::kErrorConnectionAborted;
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY:
+        return S::kErrorInvalidServerResponse;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        if (verifyResult == X509_V_ERR_CERT_HAS_EXPIRED || verifyResult == X509_V_ERR_CERT_NOT_YET_VALID) {
+            return S::kErrorCertificateDate;
+        }
+        // A chain that verified and still failed: the name does not match the host.
+        return verifyResult == X509_V_OK ? S::kErrorCertificateName : S::kErrorInvalidCa;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+        return S::kErrorSecureChannel;
+    case CURLE_WRITE_ERROR:
+    case CURLE_READ_ERROR:
+    case CURLE_ABORTED_BY_CALLBACK:
+        return S::kErrorCancelled;
+    default:
+        return S::kErrorInternal;
+    }
+}
+
+std::string readWholeFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string data;
+    if (in) {
+        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return data;
+}
+
+// Replaces the target by the finished file: a rename where possible, else a copy that leaves the old
+// target whole when it fails.
+bool replaceTarget(const fs::path& finished, const fs::path& target) {
+    std::error_code ec;
+    fs::rename(finished, target, ec);
+    if (!ec) {
+        return true;
+    }
+    const bool copied = xfCopyFileIfExists(finished, target);
+    xfDeleteFile(finished);
+    return copied;
+}
+
+} // namespace
+
+// The upload's body as libcurl asks for it: the name block, then the file.
+struct xfKestrav400Session::Upload {
+    std::string nameBlock;
+    std::string firstChunk;
+    std::FILE* file = nullptr;
+    bool translate = false;
+    std::size_t sent = 0;
+    std::size_t total = 0;
+
+    static std::size_t Read(char* out, std::size_t size, std::size_t count, void* user) {
+        auto* up = static_cast<Upload*>(user);
+        const std::size_t room = size * count;
+        std::size_t n = 0;
+        while (n < room && up->sent < up->total) {
+            std::size_t got = 0;
+            const std::size_t want = std::min(room - n, up->total - up->sent);
+            if (up->sent < up->nameBlock.size()) {
+                got = std::min(want, up->nameBlock.size() - up->sent);
+                std::memcpy(out + n, up->nameBlock.data() + up->sent, got);
+            } else if (const std::size_t at = up->sent - up->nameBlock.size(); at < up->firstChunk.size()) {
+                got = std::min(want, up->firstChunk.size() - at);
+                std::memcpy(out + n, up->firstChunk.data() + at, got);
+                if (up->translate) {
+                    xfTranslateBuffer(got, out + n, out + n);
+                }
+            } else {
+                got = std::fread(out + n, 1, want, up->file);
+                if (got == 0) {
+                    // The file shrank since its size was taken: the declared length cannot be kept.
+                    return CURL_READFUNC_ABORT;
+                }
+                if (up->translate) {
+                    xfTranslateBuffer(got, out + n, out + n);
+                }
+            }
+            n += got;
+            up->sent += got;
+        }
+        return n;
+    }
+};
+
+void xfSetWaitCursorHook(xfWaitCursorHook hook) {
+    g_waitCursorHook.store(hook);
+}
+
+long xfExtractZipArchive(const fs::path& destination, const fs::path& archive) {
+    if (destination.empty() || archive.empty()) {
+        return 0;
+    }
+    CZZCompressionLibrary32Wrapper zip;
+    if (!zip.LoadDll()) {
+        return 0;
+    }
+    return zip.ExtractZipContent(destination, archive);
+}
+
+std::wstring xfEncodeQueryValue(std::wstring_view value) {
+    static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
+    std::wstring out;
+    for (const char ch : xfToUtf8(value)) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~' || c == '/') {
+            out += static_cast<wchar_t>(c);
+        } else {
+            out += L'%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+xfKestrav400Session::xfKestrav400Session(std::wstring_view agentName, unsigned long accessType)
+    : m_headerText(kPostHeaders + std::wstring(agentName) + L"\r\n"), m_agentName(agentName),
+      m_accessType(accessType) {
+    MakeResponseFileName();
+    AllocBuffer(kBufferSize);
+    za400EnvironmentControl* env = xfGetEnvironment();
+    SetSecure(env->IsSecure());
+    const int port = env->GetPort();
+    m_port = port > 0 && port <= 65535 ? static_cast<unsigned short>(port) : 0;
+    m_caFile = xfToPath(env->GetTrustedCaFile());
+}
+
+xfKestrav400Session::~xfKestrav400Session() {
+    CloseConnection();
+    DeleteResponseFile();
+    FreeBuffer();
+}
+
+bool xfKestrav400Session::SetURL(std::wstring_view url) {
+    m_url = url;
+    const std::size_t schemeEnd = url.find(L"://");
+    if (schemeEnd == std::wstring_view::npos) {
+        return false;
+    }
+    std::wstring scheme(url.substr(0, schemeEnd));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](wchar_t c) { return std::towlower(c); });
+    const bool https = scheme == L"https";
+    if (!https && scheme != L"http") {
+        return false;
+    }
+    std::wstring_view rest = url.substr(schemeEnd + 3);
+    const std::size_t pathStart = rest.find_first_of(L"/?");
+    std::wstring_view authority = rest.substr(0, pathStart);
+    std::wstring object = pathStart == std::wstring_view::npos ? L"/" : std::wstring(rest.substr(pathStart));
+    if (!object.empty() && object.front() == L'?') {
+        object.insert(0, 1, L'/');
+    }
+    if (const std::size_t at = authority.rfind(L'@'); at != std::wstring_view::npos) {
+        authority = authority.substr(at + 1); // credentials come from SetUserName / SetPassword only
+    }
+    std::wstring_view host;
+    std::wstring_view portText;
+    if (!authority.empty() && authority.front() == L'[') {
+        const std::size_t close = authority.find(L']');
+        if (close == std::wstring_view::npos) {
+            return false;
+        }
+        host = authority.substr(0, close + 1);
+        std::wstring_view after = authority.substr(close + 1);
+        if (!after.empty()) {
+            if (after.front() != L':') {
+                return false;
+            }
+            portText = after.substr(1);
+        }
+    } else {
+        const std::size_t colon = authority.find(L':');
+        host = authority.substr(0, colon);
+        if (colon != std::wstring_view::npos) {
+            portText = authority.substr(colon + 1);
+        }
+    }
+    if (host.empty() || host.find_first_of(L" \t\r\n") != std::wstring_view::npos) {
+        return false;
+    }
+    long port = https ? 443 : 80;
+    if (!portText.empty()) {
+        if (portText.size() > 5 || portText.find_first_not_of(L"0123456789") != std::wstring_view::npos) {
+            return false;
+        }
+        port = std::stol(std::wstring(portText));
+        if (port < 1 || port > 65535) {
+            return false;
+        }
+    }
+    m_server = host;
+    m_objectPath = object;
+    m_port = static_cast<unsigned short>(port);
+    if (https) {
+        SetSecure(1);
+    }
+    return true;
+}
+
+int xfKestrav400Session::SetSecure(int secure) {
+    CloseConnection();
+    m_secure = secure ? 1 : 0;
+    m_scheme = m_secure ? L"https" : L"http";
+    return 0;
+}
+
+bool xfKestrav400Session::Connect(bool /*setCookie*/) {
+    if (m_statusCallbackWanted) {
+        m_statusCallbackOn = true;
+    }
+    if (!m_connection && !m_server.empty()) {
+        initCurlOnce();
+        m_connection = curl_easy_init();
+        if (m_connection) {
+            ConfigureConnection();
+        }
+        m_answered = 0;
+        m_answerSize = 0;
+    }
+    return m_connection != nullptr;
+}
+
+void xfKestrav400Session::ConfigureConnection() {
+    CURL* h = curlOf(m_connection);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, xfToUtf8(m_agentName).c_str());
+#if LIBCURL_VERSION_NUM >= 0x075500
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+#endif
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!m_userName.empty()) {
+        // Credentials travel in the ANSI code page, as the host gateway reads them.
+        curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl_easy_setopt(h, CURLOPT_USERNAME, xfEncode(m_userName, xfCodePage::Cp1252).c_str());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, xfEncode(m_password, xfCodePage::Cp1252).c_str());
+    }
+    // Six minutes to connect; a send or receive that moves nothing for six minutes fails too.
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, m_connectTimeoutMs);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(m_receiveTimeoutMs, m_sendTimeoutMs) / 1000);
+    if (!m_caFile.empty()) {
+        // The extra authorities are trusted beside the system's own: both go in one bundle.
+        std::string bundle;
+#if LIBCURL_VERSION_NUM >= 0x075400
+        char* systemBundle = nullptr;
+        if (curl_easy_getinfo(h, CURLINFO_CAINFO, &systemBundle) == CURLE_OK && systemBundle) {
+            bundle = readWholeFile(systemBundle);
+        }
+#endif
+        if (!bundle.empty() && bundle.back() != '\n') {
+            bundle += '\n';
+        }
+        bundle += readWholeFile(m_caFile);
+        curl_blob blob{bundle.data(), bundle.size(), CURL_BLOB_COPY};
+        curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+    }
+}
+
+void xfKestrav400Session::CloseConnection() {
+    if (!m_connection) {
+        return;
+    }
+    Notify(50);
+    curl_easy_cleanup(curlOf(m_connection));
+    m_connection = nullptr;
+    Notify(51);
+    m_statusCallbackOn = false;
+    m_answerSize = 0;
+}
+
+void xfKestrav400Session::Close() {
+    CloseConnection();
+}
+
+std::string xfKestrav400Session::RequestUrl(const std::wstring& object) const {
+    std::string url = xfToUtf8(m_scheme) + "://";
+    const std::string server = xfToUtf8(m_server);
+    if (server.find(':') != std::string::npos && server.front() != '[') {
+        url += '[' + server + ']';
+    } else {
+        url += server;
+    }
+    url += ':' + std::to_string(m_port);
+    if (object.empty() || object.front() != L'/') {
+        url += '/';
+    }
+    url += wireText(object);
+    return url;
+}
+
+void xfKestrav400Session::Notify(unsigned long status) {
+    if (m_statusCallbackOn) {
+        OnStatusCallback(1, status, nullptr, 0);
+    }
+}
+
+bool xfKestrav400Session::SendRequest(Verb verb, const std::wstring& object, const std::wstring& headerText,
+                                      const std::string* body, Upload* upload) {
+    CURL* h = curlOf(m_connection);
+    m_status = kNoStatus;
+    m_contentType.clear();
+    m_contentLength.clear();
+    m_answerSize = 0;
+    m_lastError = kErrorNone;
+    m_lastErrorText.clear();
+
+    MakeResponseFileName();
+    File answer;
+    if (!m_answerFile.empty()) {
+        answer = openFile(m_answerFile, "wb");
+    }
+    if (!answer) {
+        m_lastError = kErrorCancelled;
+        m_lastErrorText = L"the answer file cannot be written";
+        return false;
+    }
+    std::setvbuf(answer.get(), nullptr, _IOFBF, 1 << 16);
+    AnswerSink sink{answer.get(), 0, m_statusCallbackOn ? this : nullptr};
+
+    const std::string url = RequestUrl(object);
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    HeaderList headers;
+    const std::string headerBytes = xfEncode(headerText, xfCodePage::Cp1252);
+    for (std::size_t pos = 0; pos < headerBytes.size();) {
+        std::size_t end = headerBytes.find("\r\n", pos);
+        if (end == std::string::npos) {
+            end = headerBytes.size();
+        }
+        if (end > pos) {
+            headers.Add(headerBytes.substr(pos, end - pos));
+        }
+        pos = end + 2;
+    }
+    if (m_secure) {
+        headers.Add("Pragma: no-cache");
+    }
+    if (verb == Verb::Get) {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else {
+        headers.Add("Expect:"); // the body follows the headers at once
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        if (upload) {
+            curl_easy_setopt(h, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
+            curl_easy_setopt(h, CURLOPT_READFUNCTION, &Upload::Read);
+            curl_easy_setopt(h, CURLOPT_READDATA, upload);
+            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload->total));
+        } else {
+            curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->data());
+            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+        }
+    }
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &writeAnswer);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    char errorText[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+
+    Notify(30);
+    CURLcode rc = curl_easy_perform(h);
+    if (std::fclose(answer.release()) != 0 && rc == CURLE_OK) {
+        rc = CURLE_WRITE_ERROR;
+    }
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
+    curl_easy_setopt(h, CURLOPT_READDATA, static_cast<void*>(nullptr));
+
+    long code = 0;
+    if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code > 0) {
+        m_status = code;
+    }
+    if (rc != CURLE_OK) {
+        long verifyResult = X509_V_OK;
+        curl_easy_getinfo(h, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+        m_lastError = internetError(rc, verifyResult);
+        m_lastErrorText = xfDecode(errorText[0] ? errorText : curl_easy_strerror(rc), xfCodePage::Latin1);
+        return false;
+    }
+    char* type = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) {
+        m_contentType = xfDecode(type, xfCodePage::Latin1);
+    }
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
+        m_contentLength = std::to_wstring(static_cast<long long>(length));
+    }
+    m_answerSize = static_cast<long>(sink.bytes);
+    Notify(41);
+    return true;
+}
+
+void xfKestrav400Session::TraceRequestError(Verb verb) const {
+    if (verb == Verb::Get) {
+        xfTraceFormat(L"xfKestrav400Session::Get error :%ld", m_lastError);
+    } else {
+        xfTraceFormat(L"Post on %s:%d catch error: %ld\n%s", m_server, static_cast<int>(m_port), m_lastError,
+                      m_lastErrorText);
+    }
+}
+
+void xfKestrav400Session::RunRequestCycle(Verb verb, const std::string* body, const fs::path& targetFile) {
+    const std::wstring& object = verb == Verb::Get ? m_currentObject : m_objectPath;
+    const std::wstring noHeaders;
+    for (;;) {
+        if (!SendRequest(verb, object, verb == Verb::Get ? noHeaders : m_headerText, body, nullptr)) {
+            // An unknown certificate authority fails like any other error: trust in a host's authority
+            // comes only from the user's confirmation, never from a certificate the host hands out.
+            TraceRequestError(verb);
+            m_answerSize = 0;
+            return;
+        }
+        if (m_answered && m_status == 401) {
+            // The host forgot the credentials of a connection that worked: one new connection, one repeat.
+            m_answered = 0;
+            CloseConnection();
+            if (Connect(false)) {
+                continue;
+            }
+            return;
+        }
+        if (isSuccess(m_status)) {
+            ProcessResponse(targetFile);
+            m_answered = 1;
+        } else {
+            m_answerSize = 0;
+        }
+        Notify(100);
+        return;
+    }
+}
+
+long xfKestrav400Session::Get(std::wstring_view query, const fs::path& targetFile, bool wholeObject) {
+    if (!m_connection) {
+        return 0;
+    }
+    WaitCursor wait;
+    AllocBuffer(kBufferSize);
+    if (wholeObject && !query.empty()) {
+        m_currentObject = query;
+    } else {
+        m_currentObject = m_objectPath;
+        if (!query.empty()) {
+            m_currentObject += L'?';
+            m_currentObject += query;
+        }
+    }
+    if (m_currentObject.empty()) {
+        m_currentObject = m_objectPath;
+    }
+    xfGetEnvironment()->LogDocument(L"get_.txt", std::wstring_view(m_currentObject));
+    RunRequestCycle(Verb::Get, nullptr, targetFile);
+    return isSuccess(m_status) ? m_answerSize : 0;
+}
+
+long xfKestrav400Session::Post(std::string& body, const fs::path& targetFile) {
+    if (!m_connection) {
+        return 0;
+    }
+    WaitCursor wait;
+    AllocBuffer(kBufferSize);
+    xfGetEnvironment()->LogDocument(L"post.xml", std::string_view(body));
+    if (!xfXmlIsUtf8()) {
+        xfTranslateBuffer(body.size(), body.data(), body.data());
+    }
+    RunRequestCycle(Verb::Post, &body, targetFile);
+    return m_answerSize;
+}
+
+int xfKestrav400Session::PostFile(const fs::path& localFile, std::wstring_view remoteName, bool translate) {
+    m_status = kNoStatus;
+    if (!m_connection) {
+        return 0;
+    }
+    File file = openFile(localFile, "rb");
+    struct stat info {};
+    if (!file || fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return 0;
+    }
+    Upload upload;
+    upload.firstChunk.resize(kNameBlockSize);
+    upload.firstChunk.resize(std::fread(upload.firstChunk.data(), 1, kNameBlockSize, file.get()));
+    if (upload.firstChunk.empty()) {
+        return 0;
+    }
+    upload.nameBlock.assign(kNameBlockSize, ' ');
+    const std::string name = xfEncode(remoteName, xfCodePage::Cp1252);
+    upload.nameBlock.replace(0, std::min(name.size(), kRemoteNameMax), name, 0, kRemoteNameMax);
+    xfTranslateBuffer(upload.nameBlock.size(), upload.nameBlock.data(), upload.nameBlock.data());
+    upload.file = file.get();
+    upload.translate = translate;
+    upload.total = kNameBlockSize + static_cast<std::size_t>(info.st_size);
+
+    WaitCursor wait;
+    const std::wstring headers = kUploadHeaders + m_agentName + L"\r\n";
+    if (!SendRequest(Verb::Post, m_objectPath, headers, nullptr, &upload)) {
+        m_answerSize = 0;
+        return 0;
+    }
+    // The host's answer decides: a refused upload is not reported as sent.
+    return isSuccess(m_status) ? 1 : 0;
+}
+
+bool xfKestrav400Session::CopyAnswerTo(const fs::path& targetFile) {
+    if (m_answerSize <= 0 || !xfCopyFileIfExists(m_answerFile, targetFile)) {
+        m_answerSize = 0;
+        return false;
+    }
+    return true;
+}
+
+long xfKestrav400Session::ProcessResponse(const fs::path& targetFile) {
+    if (m_contentType == L"application/octet-stream") {
+        // A zip archive. It is unpacked beside the target first, so a broken archive leaves the target
+        // as it was.
+        const fs::path destination = xfGetTempFileName(L"@KV");
+        m_answerSize = xfExtractZipArchive(destination, m_answerFile);
+        if (!targetFile.empty()) {
+            if (m_answerSize <= 0 || !replaceTarget(destination, targetFile)) {
+                m_answerSize = 0;
+            }
+            xfDeleteFile(destination);
+            return m_answerSize;
+        }
+        LoadResponseFile(destination);
+        if (m_answerSize > 0) {
+            xfGetEnvironment()->LogDocument(L"rsp_.txt", GetAnswer());
+        }
+        DeleteResponseFile();
+        m_answerFile = destination;
+        return m_answerSize;
+    }
+    if (m_contentType == L"application/kv-binary-object") {
+        if (!targetFile.empty()) {
+            CopyAnswerTo(targetFile);
+        }
+        return m_answerSize;
+    }
+    if (m_contentType == L"application/kv-zipped-object") {
+        if (!targetFile.empty()) {
+            m_answerSize = ExtractZippedResponse();
+            CopyAnswerTo(targetFile);
+        }
+        return m_answerSize;
+    }
+    if (m_contentType.compare(0, 9, L"text/html") == 0) {
+        m_answerSize = 0; // an error page of the web server
+        return 0;
+    }
+    if (targetFile.empty()) {
+        LoadResponseFile(m_answerFile);
+    } else {
+        CopyAnswerTo(targetFile);
+    }
+    return m_answerSize;
+}
+
+void xfKestrav400Session::AllocBuffer(long bytes) {
+    FreeBuffer();
+    const long capacity = std::max(bytes, 0L);
+    m_buffer.assign(static_cast<std::size_t>(capacity) + 1, '\0');
+    m_bufferCapacity = capacity;
+}
+
+void xfKestrav400Session::FreeBuffer() {
+    std::vector<char>().swap(m_buffer);
+    m_buffer.push_back('\0');
+    m_bufferCapacity = 0;
+}
+
+long xfKestrav400Session::LoadResponseFile(const fs::path& file) {
+    m_answerSize = 0;
+    File in = openFile(file, "rb");
+    struct stat info {};
+    if (!in || fstat(fileno(in.get()), &info) != 0) {
+        return 0;
+    }
+    if (info.st_size > m_bufferCapacity) {
+        AllocBuffer(static_cast<long>(info.st_size));
+    }
+    const std::size_t n =
+        std::fread(m_buffer.data(), 1, static_cast<std::size_t>(m_bufferCapacity), in.get());
+    m_buffer[n] = '\0';
+    m_answerSize = static_cast<long>(n);
+    return m_answerSize;
+}
+
+void xfKestrav400Session::MakeResponseFileName() {
+    if (m_answerFile.empty()) {
+        m_answerFile = xfGetTempFileName(L"@KV");
+    }
+}
+
+void xfKestrav400Session::DeleteResponseFile() {
+    if (!m_answerFile.empty()) {
+        xfDeleteFile(m_answerFile);
+        m_answerFile.clear();
+    }
+}
+
+long xfKestrav400Session::ExtractZippedResponse() {
+    const fs::path extracted = xfGetTempFileName(L"@KV");
+    if (extracted.empty()) {
+        return 0;
+    }
+    const long size = xfExtractZipArchive(extracted, m_answerFile);
+    DeleteResponseFile();
+    m_answerFile = extracted;
+    return size;
+}
+
+void xfKestrav400Session::EbcdicToAscii(char* destination, const char* source, std::size_t length) {
+    xfTranslateBytes(xfCcsid280ToLatin1Table(), length, source, destination);
+}
+
+void xfKestrav400Session::AsciiToEbcdic(char* destination, const char* source, std::size_t length) {
+    xfTranslateBytes(xfLatin1ToCcsid280Table(), length, source, destination);
+}
+
+bool xfKestrav400Session::CopyTranslatingFile(const fs::path& target, const fs::path& source) {
+    File in = openFile(source, "rb");
+    if (!in) {
+        return false;
+    }
+    File out = openFile(target, "wb");
+    if (!out) {
+        return false;
+    }
+    char chunk[kCopyChunk];
+    bool first = true;
+    bool translate = false;
+    for (;;) {
+        const std::size_t n = std::fread(chunk, 1, sizeof chunk, in.get());
+        if (n == 0) {
+            break;
+        }
+        if (first) {
+            // A file too short to hold the mark is copied as it is.
+            translate = n > 3 && std::memcmp(chunk, kEbcdicXmlMark, sizeof kEbcdicXmlMark) == 0;
+            first = false;
+        }
+        if (translate) {
+            EbcdicToAscii(chunk, chunk, n);
+        }
+        if (std::fwrite(chunk, 1, n, out.get()) != n) {
+            return false;
+        }
+    }
+    const bool readOk = std::ferror(in.get()) == 0;
+    return std::fclose(out.release()) == 0 && readOk;
+}
+
+void xfKestrav400Session::OnStatusCallback(unsigned long /*context*/, unsigned long status,
+                                           const void* /*information*/, unsigned long /*length*/) {
+    if (m_statusObserver) {
+        m_statusObserver(StatusText(status), m_observerArgument);
+    }
+}
+
+std::wstring xfKestrav400Session::StatusText(unsigned long status) {
+    switch (status) {
+    case 10:
+        return L"INTERNET_STATUS_RESOLVING_NAME";
+    case 11:
+        return L"INTERNET_STATUS_NAME_RESOLVED";
+    case 20:
+        return L"INTERNET_STATUS_CONNECTING_TO_SERVER";
+    case 21:
+        return L"INTERNET_STATUS_CONNECTED_TO_SERVER";
+    case 30:
+        return L"   Internet status sending request ";
+    case 31:
+        return L"   Internet status request sent  ";
+    case 40:
+        return L"   Internet status receiving response";
+    case 41:
+        return L"   Internet status response received";
+    case 42:
+        return L"INTERNET_STATUS_CTL_RESPONSE_RECEIVED";
+    case 43:
+        return L"INTERNET_STATUS_PREFETCH";
+    case 50:
+        return L"   Internet status closing connection";
+    case 51:
+        return L"   Internet status connection closed";
+    case 60:
+        return L"   Internet status handle created";
+    case 70:
+        return L"   Internet status handle closing";
+    case 100:
+        return L"INTERNET_STATUS_REQUEST_COMPLETE";
+    case 110:
+        return L"INTERNET_STATUS_REDIRECT";
+    case 120:
+        return L"INTERNET_STATUS_INTERMEDIATE_RESPONSE";
+    case 200:
+        return L"INTERNET_STATUS_STATE_CHANGE";
+    default:
+        return L"";
+    }
+}

@@ -1,0 +1,476 @@
+// The session against the simulated host gateway: what reaches the host, and what the answers become.
+#include "xfKestrav400Session.h"
+
+#include "CZZCompressionLibrary32Wrapper.h"
+#include "kvTestSupport.h"
+#include "xfFileHelpers.h"
+#include "xfHostCodeTables.h"
+#include "xfMessageBox.h"
+#include "xfTempNames.h"
+#include "xfText.h"
+#include "xfXml.h"
+#include "za400EnvironmentControl.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Just enough JSON for the gateway's request log: objects, texts, numbers, null.
+struct Json {
+    std::string text; // a text, or a number's digits; "null" for null
+    std::map<std::string, Json> members;
+
+    const Json& operator[](const std::string& name) const {
+        static const Json none{"<missing>", {}};
+        const auto it = members.find(name);
+        return it == members.end() ? none : it->second;
+    }
+
+    static Json Parse(const std::string& s) {
+        std::size_t pos = 0;
+        return Value(s, pos);
+    }
+
+private:
+    static void Skip(const std::string& s, std::size_t& pos) {
+        while (pos < s.size() && (s[pos] == ' ' || s[pos] == ',' || s[pos] == ':')) {
+            ++pos;
+        }
+    }
+    static void Utf8(std::string& out, unsigned long c) {
+        out += xfToUtf8(std::wstring(1, static_cast<wchar_t>(c)));
+    }
+    static Json Value(const std::string& s, std::size_t& pos) {
+        Skip(s, pos);
+        Json v;
+        if (s[pos] == '{') {
+            ++pos;
+            for (Skip(s, pos); s[pos] != '}'; Skip(s, pos)) {
+                const std::string name = Value(s, pos).text;
+                v.members[name] = Value(s, pos);
+            }
+            ++pos;
+        } else if (s[pos] == '"') {
+            for (++pos; s[pos] != '"'; ++pos) {
+                if (s[pos] != '\\') {
+                    v.text += s[pos];
+                    continue;
+                }
+                const char e = s[++pos];
+                if (e == 'u') {
+                    unsigned long c = std::stoul(s.substr(pos + 1, 4), nullptr, 16);
+                    pos += 4;
+                    if (c >= 0xD800 && c < 0xDC00 && s.compare(pos + 1, 2, "\\u") == 0) {
+                        c = 0x10000 + ((c - 0xD800) << 10) +
+                            (std::stoul(s.substr(pos + 3, 4), nullptr, 16) - 0xDC00);
+                        pos += 6;
+                    }
+                    Utf8(v.text, c);
+                } else {
+                    v.text += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
+                }
+            }
+            ++pos;
+        } else {
+            const std::size_t end = s.find_first_of(",}", pos);
+            v.text = s.substr(pos, end - pos);
+            pos = end;
+        }
+        return v;
+    }
+};
+
+std::string latin1ToUtf8(const std::string& bytes) {
+    return xfToUtf8(xfDecode(bytes, xfCodePage::Latin1));
+}
+
+class SessionIntegration : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env = std::make_unique<za400EnvironmentControl>();
+        xfSetEnvironment(env.get());
+        env->SetApplicationName(L"KESTRAV400");
+        env->SetUser(L"DEMO");
+        env->SetHost(L"127.0.0.1:4400");
+    }
+    void TearDown() override {
+        xfXmlSetUtf8(0);
+        xfSetEnvironment(nullptr);
+        env.reset();
+        xfRemoveProcessTempFolder();
+    }
+
+    // A scenario on top of the default one: the rules and faults given, plus data files.
+    std::string Scenario(const std::string& rulesAndFaults,
+                         const std::map<std::string, std::string>& files = {}) {
+        const fs::path folder = scratch.path() / "scenario";
+        kvtest::WriteFile(folder / "rules.json", "{\"base\": \"default\", " + rulesAndFaults + "}");
+        for (const auto& [name, content] : files) {
+            kvtest::WriteFile(folder / name, content);
+        }
+        return folder.string();
+    }
+
+    std::unique_ptr<xfKestrav400Session> Open(const kvtest::TestGateway& gateway,
+                                              const wchar_t* password = L"DEMO1234", bool https = false) {
+        auto session = std::make_unique<xfKestrav400Session>(L"KESTRAV400 2.0");
+        const std::string url = std::string(https ? "https" : "http") + "://" + gateway.hostAndPort() +
+                                "/kestrav400p/jxxhtml09.pgm";
+        EXPECT_TRUE(session->SetURL(xfFromUtf8(url)));
+        session->SetUserName(L"demo");
+        session->SetPassword(password);
+        EXPECT_TRUE(session->Connect(false));
+        return session;
+    }
+
+    static std::vector<Json> Log(const kvtest::TestGateway& gateway) {
+        std::vector<Json> entries;
+        for (const std::string& line : gateway.logLines()) {
+            entries.push_back(Json::Parse(line));
+        }
+        return entries;
+    }
+
+    // The request-log copies written so far whose names end with the suffix.
+    std::vector<std::string> RequestLogCopies(const std::string& suffix) {
+        std::vector<std::string> copies;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(xfToPath(env->GetLogDirectory()), ec)) {
+            const std::string name = e.path().filename().string();
+            if (name.size() > suffix.size() &&
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                copies.push_back(kvtest::ReadFile(e.path()));
+            }
+        }
+        return copies;
+    }
+
+    kvtest::ScratchFolder scratch;
+    std::unique_ptr<za400EnvironmentControl> env;
+};
+
+const std::string kXmlAnswer =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KVDOC><KVHEAD><ACTION>PROCEED</ACTION>"
+    "</KVHEAD></KVDOC>\n";
+
+TEST_F(SessionIntegration, GetAndPostReachTheHostAsSent) {
+    kvtest::TestGateway gateway;
+    ASSERT_TRUE(gateway.running());
+    env->SetRequestLog(1);
+    auto session = Open(gateway);
+
+    const std::wstring job = L"QPADEV 0001&K18=x+%";
+    EXPECT_GT(session->Get(L"ACTION=ALIVE&JOBNAME=" + xfEncodeQueryValue(job) + L"&K18=A&KPGM18=B"), 0);
+    EXPECT_EQ(session->GetStatus(), 200);
+    EXPECT_EQ(session->GetContentType(), L"application/kv-xml-doc");
+    EXPECT_EQ(session->GetAnswer().substr(0, 5), "<?xml");
+
+    // ISO-8859-1 document, not yet UTF-8: through the request table, back to the same text at the host.
+    xfXmlSetUtf8(0);
+    const std::string latin =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<KVDOC><KVHEAD><ACTION>GETENVS"
+        "</ACTION><U>DEMO</U><P>segreta</P><TEXT>citt\xE0 perch\xE9 \xA7 \xFF</TEXT></KVHEAD>"
+        "</KVDOC>\n";
+    std::string body = latin;
+    EXPECT_GT(session->Post(body), 0);
+    std::string translated = latin;
+    xfTranslateBuffer(translated.size(), translated.data(), translated.data());
+    EXPECT_EQ(body, translated); // the caller's buffer holds the host's bytes
+
+    // UTF-8 documents go as they are.
+    xfXmlSetUtf8(1);
+    const std::string utf8 =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KVDOC><KVHEAD><ACTION>GETKVCMD</ACTION>"
+        "<TEXT>citt\xC3\xA0 \xE2\x82\xAC</TEXT></KVHEAD></KVDOC>\n";
+    body = utf8;
+    EXPECT_GT(session->Post(body), 0);
+    EXPECT_EQ(body, utf8);
+
+    const std::vector<Json> log = Log(gateway);
+    ASSERT_EQ(log.size(), 3u);
+    for (const Json& e : log) {
+        EXPECT_EQ(e["user"].text, "DEMO");
+        EXPECT_EQ(e["agent"].text, "KESTRAV400 2.0");
+        EXPECT_EQ(e["path"].text, "/kestrav400p/jxxhtml09.pgm");
+        EXPECT_EQ(e["status"].text, "200");
+    }
+    EXPECT_EQ(log[0]["method"].text, "GET");
+    EXPECT_EQ(log[0]["query"]["JOBNAME"].text, xfToUtf8(job));
+    EXPECT_EQ(log[0]["query"]["K18"].text, "A");
+    EXPECT_EQ(log[1]["method"].text, "POST");
+    EXPECT_EQ(log[1]["content_type"].text, "application/octet-stream;");
+    EXPECT_EQ(log[1]["encoding"].text, "ebcdic");
+    std::string masked = latin1ToUtf8(latin);
+    masked.replace(masked.find("segreta"), 7, "********"); // the gateway's own log masks passwords too
+    EXPECT_EQ(log[1]["body"].text, masked);
+    EXPECT_EQ(log[2]["encoding"].text, "utf-8");
+    EXPECT_EQ(log[2]["body"].text, utf8);
+
+    // The request log holds the query and the documents as the client had them, passwords masked.
+    EXPECT_EQ(RequestLogCopies("get_.txt"),
+              std::vector<std::string>{
+                  "/kestrav400p/jxxhtml09.pgm?ACTION=ALIVE&JOBNAME=QPADEV%200001%26K18%3Dx%2B%25"
+                  "&K18=A&KPGM18=B"});
+    const std::vector<std::string> posts = RequestLogCopies("post.xml");
+    ASSERT_FALSE(posts.empty());
+    for (const std::string& copy : posts) {
+        EXPECT_EQ(copy.find("segreta"), std::string::npos);
+    }
+}
+
+TEST_F(SessionIntegration, StatusRulesDecideSuccess) {
+    const std::string html = "<html><body>Server error</body></html>";
+    kvtest::TestGateway gateway({Scenario(R"("rules": [
+        {"action": "S298", "status": 298, "answer": "ok.xml"},
+        {"action": "S299", "status": 299, "answer": "ok.xml"},
+        {"action": "HTML", "type": "text/html", "answer": "page.html"},
+        {"action": "HTMLPARAM", "type": "text/html; charset=UTF-8", "answer": "page.html"},
+        {"action": "OCTETPARAM", "type": "application/octet-stream; name=x", "answer": "ok.xml"},
+        {"action": "EMPTY", "empty": true},
+        {"action": "MOVED", "status": 302, "answer": "ok.xml",
+         "headers": {"Location": "/kestrav400p/jxxhtml09.pgm?ACTION=ALIVE"}}
+    ])",
+                                          {{"page.html", html}})});
+    ASSERT_TRUE(gateway.running());
+    auto session = Open(gateway);
+    struct Case {
+        const wchar_t* action;
+        bool succeeds;
+        long status;
+    } cases[] = {
+        {L"S298", true, 298},       {L"S299", false, 299},         {L"HTML", false, 200},
+        {L"HTMLPARAM", false, 200}, {L"OCTETPARAM", true, 200},    {L"EMPTY", false, 200},
+        {L"MOVED", false, 302},     {L"NOSUCHACTION", false, 404},
+    };
+    for (const Case& c : cases) {
+        const long size = session->Get(std::wstring(L"ACTION=") + c.action);
+        EXPECT_EQ(size > 0, c.succeeds) << c.action;
+        EXPECT_EQ(session->GetAnswerSize() > 0, c.succeeds) << c.action;
+        EXPECT_EQ(session->GetStatus(), c.status) << c.action;
+    }
+    // "application/octet-stream" with parameters is no zip archive: the XML answer is in the buffer.
+    session->Get(L"ACTION=OCTETPARAM");
+    EXPECT_EQ(session->GetAnswer().substr(0, 5), "<?xml");
+    // A failed status leaves what arrived in the answer file.
+    session->Get(L"ACTION=HTML");
+    EXPECT_EQ(kvtest::ReadFile(session->GetAnswerFile()), html);
+
+    // The redirect was not followed: every request is one of ours.
+    const std::vector<Json> log = Log(gateway);
+    ASSERT_EQ(log.size(), std::size(cases) + 2);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(log[i]["query"]["ACTION"].text, xfToUtf8(cases[i].action));
+    }
+
+    // Wrong credentials: 401 at once, never repeated.
+    auto refused = Open(gateway, L"WRONG");
+    EXPECT_EQ(refused->Get(L"ACTION=ALIVE"), 0);
+    EXPECT_EQ(refused->GetStatus(), 401);
+    EXPECT_EQ(Log(gateway).size(), std::size(cases) + 3);
+}
+
+TEST_F(SessionIntegration, A401AfterSuccessReconnectsOnce) {
+    kvtest::TestGateway gateway({Scenario(R"("faults": [
+        {"action": "KVRTVMSG", "status": 401, "count": 1},
+        {"action": "IDLE", "status": 401, "count": 1},
+        {"action": "RETRY", "status": 401, "count": 2}
+    ])")});
+    ASSERT_TRUE(gateway.running());
+    auto session = Open(gateway);
+    EXPECT_EQ(session->Get(L"ACTION=KVRTVMSG&USER=DEMO"), 0); // first answer of the connection: no repeat
+    EXPECT_GT(session->Get(L"ACTION=ALIVE"), 0);
+    EXPECT_EQ(session->IsAnswered(), 1);
+    EXPECT_GT(session->Get(L"ACTION=IDLE"), 0);                  // reconnected and repeated
+    EXPECT_EQ(session->Get(L"ACTION=RETRY&K18=A&JOBNAME=J"), 0); // the repeat got a 401 too
+    EXPECT_EQ(session->GetStatus(), 401);
+    EXPECT_EQ(session->IsAnswered(), 0);
+    EXPECT_TRUE(session->HasConnection());
+    EXPECT_GT(session->Get(L"ACTION=ALIVE"), 0);
+
+    std::vector<std::pair<std::string, std::string>> seen;
+    for (const Json& e : Log(gateway)) {
+        seen.emplace_back(e["query"]["ACTION"].text, e["status"].text);
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"KVRTVMSG", "401"}, {"ALIVE", "200"}, {"IDLE", "401"}, {"IDLE", "200"},
+        {"RETRY", "401"},    {"RETRY", "401"}, {"ALIVE", "200"}};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(SessionIntegration, AnswersByContentType) {
+    std::string bigXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KVDOC>";
+    while (bigXml.size() < 300000) {
+        bigXml += "<ROW>0123456789 abcdefghij</ROW>\n";
+    }
+    bigXml += "</KVDOC>\n";
+    const std::string clienti =
+        kvtest::ReadFile(kvtest::SourceFolder() / "tools/testhost/scenarios/default/ifs/kvdemo/clienti.txt");
+    kvtest::TestGateway gateway({Scenario(R"("rules": [
+        {"action": "ZIPDOC", "answer": "big.xml", "zip": true},
+        {"action": "BIGDOC", "answer": "big.xml"},
+        {"action": "BADZIP", "type": "application/octet-stream", "answer": "notzip.bin"},
+        {"action": "NOOBJECT", "type": "application/kv-binary-object", "empty": true}
+    ])",
+                                          {{"big.xml", bigXml}, {"notzip.bin", "PK\x03\x04 broken"}})});
+    ASSERT_TRUE(gateway.running());
+    env->SetRequestLog(1);
+    auto session = Open(gateway);
+    const fs::path target = scratch.path() / "target.dat";
+    const std::wstring object = L"ACTION=GETIFSOBJ&IFSOBJNAME=/kvdemo/clienti.txt&DELOBJ=NO&ZIP=";
+
+    // A zip archive: unpacked into the buffer (grown past 131072 bytes), or into the target file.
+    EXPECT_EQ(session->Get(L"ACTION=ZIPDOC"), static_cast<long>(bigXml.size()));
+    EXPECT_EQ(session->GetAnswer(), bigXml);
+    EXPECT_GE(session->GetBufferCapacity(), static_cast<long>(bigXml.size()));
+    EXPECT_EQ(kvtest::ReadFile(session->GetAnswerFile()), bigXml);
+    EXPECT_EQ(RequestLogCopies("rsp_.txt"), std::vector<std::string>{bigXml});
+    EXPECT_EQ(session->Get(L"ACTION=ZIPDOC", target), static_cast<long>(bigXml.size()));
+    EXPECT_EQ(kvtest::ReadFile(target), bigXml);
+
+    // An XML answer larger than the buffer.
+    EXPECT_EQ(session->Get(L"ACTION=BIGDOC"), static_cast<long>(bigXml.size()));
+    EXPECT_EQ(session->GetAnswer(), bigXml);
+
+    // A binary object stays in the answer file, or is copied to the target.
+    EXPECT_EQ(session->Get(object + L"N"), static_cast<long>(clienti.size()));
+    EXPECT_EQ(kvtest::ReadFile(session->GetAnswerFile()), clienti);
+    fs::remove(target);
+    EXPECT_GT(session->Get(object + L"N", target), 0);
+    EXPECT_EQ(kvtest::ReadFile(target), clienti);
+
+    // A zipped object stays zipped without a target, and arrives unpacked in one.
+    EXPECT_GT(session->Get(object + L"Y"), 0);
+    EXPECT_EQ(kvtest::ReadFile(session->GetAnswerFile()).substr(0, 2), "PK");
+    kvtest::WriteFile(target, "old");
+    EXPECT_EQ(session->Get(object + L"Y", target), static_cast<long>(clienti.size()));
+    EXPECT_EQ(kvtest::ReadFile(target), clienti);
+
+    // A broken archive or an empty answer fails and leaves the target as it was.
+    kvtest::WriteFile(target, "kept");
+    EXPECT_EQ(session->Get(L"ACTION=BADZIP", target), 0);
+    EXPECT_EQ(session->Get(L"ACTION=NOOBJECT", target), 0);
+    EXPECT_EQ(kvtest::ReadFile(target), "kept");
+
+    // A whole object asked for by its path.
+    EXPECT_GT(session->Get(L"/kvdemo/clienti.txt", {}, true), 0);
+    EXPECT_EQ(session->GetCurrentObject(), L"/kvdemo/clienti.txt");
+    EXPECT_EQ(Log(gateway).back()["path"].text, "/kvdemo/clienti.txt");
+}
+
+TEST_F(SessionIntegration, UploadSendsNameBlockThenFile) {
+    kvtest::TestGateway gateway(
+        {Scenario(R"("faults": [{"action": "*UPLOAD", "when": {}, "status": 500, "count": 1}])")});
+    ASSERT_TRUE(gateway.running());
+    auto session = Open(gateway);
+    const std::string doc = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><KVDOC><V>perch\xE9</V>" +
+                            std::string(3000, 'x') + "</KVDOC>";
+    const std::string text(2500, 'z');
+    kvtest::WriteFile(scratch.path() / "doc.xml", doc);
+    kvtest::WriteFile(scratch.path() / "text.txt", text);
+    kvtest::WriteFile(scratch.path() / "empty.txt", "");
+
+    EXPECT_EQ(session->PostFile(scratch.path() / "doc.xml", L"/KESTRAV400/temp/PGMUPD.xml", true), 0); // 500
+    EXPECT_EQ(session->GetStatus(), 500);
+    EXPECT_EQ(session->PostFile(scratch.path() / "doc.xml", L"/KESTRAV400/temp/citt\u00E0.xml", true), 1);
+    EXPECT_EQ(session->PostFile(scratch.path() / "text.txt", L"/tmp/text.txt", false), 1);
+    EXPECT_EQ(session->PostFile(scratch.path() / "empty.txt", L"/tmp/empty.txt", false), 0);
+    EXPECT_EQ(session->PostFile(scratch.path() / "missing.txt", L"/tmp/missing.txt", false), 0);
+
+    const std::vector<Json> log = Log(gateway);
+    ASSERT_EQ(log.size(), 3u); // nothing sent for the empty and the missing file
+    EXPECT_EQ(log[0]["status"].text, "500");
+    EXPECT_EQ(log[1]["content_type"].text, "application/kv-file-encoded;");
+    EXPECT_EQ(log[1]["agent"].text, "KESTRAV400 2.0");
+    EXPECT_EQ(log[1]["upload_name"].text, "/KESTRAV400/temp/citt\xC3\xA0.xml");
+    EXPECT_EQ(log[1]["encoding"].text, "ebcdic");
+    EXPECT_EQ(log[1]["body"].text, latin1ToUtf8(doc));
+    EXPECT_EQ(log[2]["upload_name"].text, "/tmp/text.txt");
+    EXPECT_EQ(log[2]["encoding"].text, "utf-8");
+    EXPECT_EQ(log[2]["body"].text, text);
+}
+
+TEST_F(SessionIntegration, HttpsOnlyWithATrustedCertificate) {
+    kvtest::TestGateway gateway({"", true});
+    ASSERT_TRUE(gateway.running());
+    ASSERT_FALSE(gateway.certificate().empty());
+    xfScriptedMessageBox boxes;
+    xfScopedMessageBox scopedBoxes(boxes);
+
+    auto untrusted = Open(gateway, L"DEMO1234", true);
+    EXPECT_EQ(untrusted->IsSecure(), 1);
+    EXPECT_EQ(untrusted->Get(L"ACTION=ALIVE"), 0);
+    EXPECT_EQ(untrusted->GetLastError(), xfKestrav400Session::kErrorInvalidCa);
+    std::string body =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><KVDOC><KVHEAD><ACTION>GETENVS</ACTION></KVHEAD>"
+        "</KVDOC>";
+    xfXmlSetUtf8(1);
+    EXPECT_EQ(untrusted->Post(body), 0);
+    EXPECT_EQ(untrusted->GetLastError(), xfKestrav400Session::kErrorInvalidCa);
+    EXPECT_TRUE(boxes.Shown().empty()); // nobody was asked to trust anything
+    EXPECT_TRUE(gateway.logLines().empty());
+
+    // The test trusts the gateway's certificate through a CA file.
+    env->SetTrustedCaFile(xfFromPath(gateway.certificate()));
+    auto trusted = Open(gateway, L"DEMO1234", true);
+    EXPECT_GT(trusted->Get(L"ACTION=ALIVE"), 0);
+    EXPECT_GT(trusted->Post(body), 0);
+    EXPECT_EQ(trusted->GetLastError(), xfKestrav400Session::kErrorNone);
+    // The certificate names "localhost" too.
+    ASSERT_TRUE(trusted->SetURL(
+        xfFromUtf8("https://localhost:" + std::to_string(gateway.port()) + "/kestrav400p/x")));
+    ASSERT_TRUE(trusted->Connect());
+    EXPECT_GT(trusted->Get(L"/kvdemo/clienti.txt", {}, true), 0);
+    EXPECT_EQ(Log(gateway).size(), 3u);
+}
+
+void Record(const std::wstring& text, void* argument) {
+    static_cast<std::vector<std::wstring>*>(argument)->push_back(text);
+}
+
+std::vector<bool> g_waitCursor;
+void RecordWaitCursor(bool waiting) {
+    g_waitCursor.push_back(waiting);
+}
+
+TEST_F(SessionIntegration, StatusTextsAndTracedErrors) {
+    kvtest::TestGateway gateway({Scenario(R"("faults": [{"action": "IDLE", "drop": true, "count": 2}])")});
+    ASSERT_TRUE(gateway.running());
+    env->SetTraceEnabled(1);
+    std::vector<std::wstring> texts;
+    xfKestrav400Session session;
+    ASSERT_TRUE(session.SetURL(xfFromUtf8("http://" + gateway.hostAndPort() + "/kestrav400p/jxxhtml09.pgm")));
+    session.SetUserName(L"DEMO");
+    session.SetPassword(L"DEMO1234");
+    session.SetStatusCallbackWanted(1);
+    session.SetStatusObserver(&Record, &texts);
+    ASSERT_TRUE(session.Connect());
+    g_waitCursor.clear();
+    xfSetWaitCursorHook(&RecordWaitCursor);
+    EXPECT_GT(session.Get(L"ACTION=ALIVE"), 0);
+    xfSetWaitCursorHook(nullptr);
+    EXPECT_EQ(g_waitCursor, (std::vector<bool>{true, false}));
+    const std::vector<std::wstring> expected = {
+        L"   Internet status sending request ", L"   Internet status receiving response",
+        L"   Internet status response received", L"INTERNET_STATUS_REQUEST_COMPLETE"};
+    EXPECT_EQ(texts, expected);
+
+    // A connection the host drops (a reused connection is tried once more on a fresh one): no answer, a
+    // traced error.
+    EXPECT_EQ(session.Get(L"ACTION=IDLE"), 0);
+    EXPECT_EQ(session.GetLastError(), xfKestrav400Session::kErrorInvalidServerResponse);
+    std::string traces;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(xfToPath(env->GetWorkingDirectory()) / "TRACES", ec)) {
+        traces += kvtest::ReadFile(e.path());
+    }
+    EXPECT_NE(traces.find("xfKestrav400Session::Get error :12152"), std::string::npos) << traces;
+    EXPECT_EQ(traces.find("DEMO1234"), std::string::npos);
+}
+
+} // namespace

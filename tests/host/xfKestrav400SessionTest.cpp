@@ -1,0 +1,237 @@
+// The session without a host: code tables, file translation, URL parsing, query values, the buffer.
+#include "xfKestrav400Session.h"
+
+#include "kvTestSupport.h"
+#include "xfFileHelpers.h"
+#include "xfHostCodeTables.h"
+#include "xfTempNames.h"
+#include "xfText.h"
+#include "za400EnvironmentControl.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string allBytes() {
+    std::string s(256, '\0');
+    for (int i = 0; i < 256; ++i) {
+        s[static_cast<std::size_t>(i)] = static_cast<char>(i);
+    }
+    return s;
+}
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env = std::make_unique<za400EnvironmentControl>();
+        xfSetEnvironment(env.get());
+    }
+    void TearDown() override {
+        xfSetEnvironment(nullptr);
+        env.reset();
+        xfRemoveProcessTempFolder();
+    }
+    kvtest::ScratchFolder scratch;
+    std::unique_ptr<za400EnvironmentControl> env;
+};
+
+TEST(HostCodeTables, SessionPairIsIso88591AndCcsid280BothWays) {
+    const xfByteTable& out = xfLatin1ToCcsid280Table();
+    const xfByteTable& back = xfCcsid280ToLatin1Table();
+    EXPECT_EQ(std::set<unsigned char>(out.begin(), out.end()).size(), 256u);
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_EQ(back[out[static_cast<std::size_t>(i)]], i);
+    }
+    // Every printable character agrees with the text module's CCSID 280.
+    for (int i = 0x20; i < 0x100; ++i) {
+        if (i >= 0x7F && i < 0xA0) {
+            continue;
+        }
+        const std::string latin(1, static_cast<char>(i));
+        const std::string host = xfEncode(xfDecode(latin, xfCodePage::Latin1), xfCodePage::Ebcdic280);
+        ASSERT_EQ(host.size(), 1u);
+        EXPECT_EQ(static_cast<unsigned char>(host[0]), out[static_cast<std::size_t>(i)]) << std::hex << i;
+    }
+
+    std::string mark = "<?xm";
+    xfKestrav400Session::AsciiToEbcdic(mark.data(), mark.data(), mark.size());
+    EXPECT_EQ(mark, "\x4C\x6F\xA7\x94");
+    std::string bytes = allBytes();
+    xfKestrav400Session::AsciiToEbcdic(bytes.data(), bytes.data(), bytes.size());
+    xfKestrav400Session::EbcdicToAscii(bytes.data(), bytes.data(), bytes.size());
+    EXPECT_EQ(bytes, allBytes());
+}
+
+TEST(HostCodeTables, RequestTableIsItsOwnPermutation) {
+    const xfByteTable& request = xfRequestTable();
+    EXPECT_EQ(std::set<unsigned char>(request.begin(), request.end()).size(), 256u);
+    // The same byte leaves differently through the two tables.
+    EXPECT_EQ(request[0xE0], 0xEE);
+    EXPECT_EQ(xfLatin1ToCcsid280Table()[0xE0], 0xC0);
+    std::string text = "<?xml";
+    xfTranslateBuffer(text.size(), text.data(), text.data());
+    EXPECT_EQ(text, "\x4C\x6F\xA7\x94\x93");
+}
+
+TEST_F(SessionTest, CopyTranslatingFileTranslatesOnlyEbcdicXml) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><KVDOC>";
+    xml += std::string(5000, 'x') + "perch\xE9</KVDOC>"; // crosses the copy's 4096-byte chunks
+    std::string ebcdicXml = xml;
+    xfKestrav400Session::AsciiToEbcdic(ebcdicXml.data(), ebcdicXml.data(), ebcdicXml.size());
+    struct Case {
+        const char* what;
+        std::string source;
+        std::string copied;
+    } cases[] = {
+        {"EBCDIC XML", ebcdicXml, xml},
+        {"ASCII XML", xml, xml},
+        {"binary", allBytes(), allBytes()},
+        {"three bytes", std::string("\x4C\x6F\xA7", 3), std::string("\x4C\x6F\xA7", 3)},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        const fs::path source = scratch.path() / "source";
+        const fs::path target = scratch.path() / "target";
+        kvtest::WriteFile(source, c.source);
+        kvtest::WriteFile(target, "old");
+        EXPECT_TRUE(xfKestrav400Session::CopyTranslatingFile(target, source)) << c.what;
+        EXPECT_EQ(kvtest::ReadFile(target), c.copied) << c.what;
+    }
+    kvtest::WriteFile(scratch.path() / "kept", "kept");
+    EXPECT_FALSE(
+        xfKestrav400Session::CopyTranslatingFile(scratch.path() / "kept", scratch.path() / "missing"));
+    EXPECT_EQ(kvtest::ReadFile(scratch.path() / "kept"), "kept");
+}
+
+TEST_F(SessionTest, UrlsGiveServerObjectPortAndScheme) {
+    struct Case {
+        const wchar_t* url;
+        bool parses;
+        const wchar_t* server;
+        const wchar_t* object;
+        unsigned short port;
+        int secure;
+    } cases[] = {
+        {L"http://as400.example.com:4400/kestrav400p/jxxhtml09.pgm", true, L"as400.example.com",
+         L"/kestrav400p/jxxhtml09.pgm", 4400, 0},
+        {L"HTTP://host/kestrav400p/kvsupgm.pgm", true, L"host", L"/kestrav400p/kvsupgm.pgm", 80, 0},
+        {L"https://host/x", true, L"host", L"/x", 443, 1},
+        {L"http://host", true, L"host", L"/", 80, 0},
+        {L"http://user:secret@host:81/p?q=1", true, L"host", L"/p?q=1", 81, 0},
+        {L"http://[::1]:4400/p", true, L"[::1]", L"/p", 4400, 0},
+        {L"host:4400/p", false},
+        {L"ftp://host/p", false},
+        {L"http://:4400/p", false},
+        {L"http://host:0/p", false},
+        {L"http://host:65536/p", false},
+        {L"http://host:44x/p", false},
+        {L"http://[::1/p", false},
+    };
+    for (const Case& c : cases) {
+        xfKestrav400Session session;
+        EXPECT_EQ(session.SetURL(c.url), c.parses) << c.url;
+        EXPECT_EQ(session.GetURL(), c.url);
+        if (c.parses) {
+            EXPECT_EQ(session.GetServer(), c.server) << c.url;
+            EXPECT_EQ(session.GetObjectPath(), c.object) << c.url;
+            EXPECT_EQ(session.GetPort(), c.port) << c.url;
+            EXPECT_EQ(session.IsSecure(), c.secure) << c.url;
+            EXPECT_EQ(session.GetScheme(), c.secure ? L"https" : L"http") << c.url;
+        } else {
+            EXPECT_EQ(session.GetServer(), L"") << c.url;
+        }
+    }
+}
+
+TEST(QueryValues, EverythingButSafeCharactersIsPercentEncoded) {
+    struct Case {
+        const wchar_t* value;
+        const wchar_t* encoded;
+    } cases[] = {
+        {L"QPADEV0001", L"QPADEV0001"},
+        {L"/kvdemo/clienti.txt", L"/kvdemo/clienti.txt"},
+        {L"a b", L"a%20b"},
+        {L"a+b&c=d%e#f?g", L"a%2Bb%26c%3Dd%25e%23f%3Fg"},
+        {L"CALL PGM(LIB/PGM) PARM('x')", L"CALL%20PGM%28LIB/PGM%29%20PARM%28%27x%27%29"},
+        {L"citt\u00E0 \u20AC", L"citt%C3%A0%20%E2%82%AC"},
+        {L"", L""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(xfEncodeQueryValue(c.value), c.encoded) << c.value;
+    }
+}
+
+TEST_F(SessionTest, NewSessionTakesTheEnvironmentAndNeedsAConnection) {
+    env->SetSecure(1);
+    env->SetPort(4433);
+    env->SetTrustedCaFile(L"/etc/kv/trust.pem");
+    xfKestrav400Session session;
+    EXPECT_EQ(session.IsSecure(), 1);
+    EXPECT_EQ(session.GetPort(), 4433);
+    EXPECT_EQ(session.GetCaFile(), fs::path("/etc/kv/trust.pem"));
+    EXPECT_EQ(session.GetAgentName(), L"KESTRAV400 2.0");
+    EXPECT_EQ(session.GetHeaderText(),
+              L"Content-Type: application/octet-stream;\r\nAccept: text/*\r\nUser-Agent: KESTRAV400 2.0\r\n");
+    EXPECT_EQ(session.GetStatus(), 599);
+    EXPECT_EQ(session.GetBufferCapacity(), 131072);
+    EXPECT_TRUE(fs::exists(session.GetAnswerFile()));
+    EXPECT_EQ(session.GetAnswerFile().filename().string().substr(0, 3), "@KV");
+
+    // Nothing is sent without a connection, and there is none without a server.
+    std::string body = "<?xml version=\"1.0\"?><KVDOC/>";
+    const std::string original = body;
+    EXPECT_EQ(session.Get(L"ACTION=IDLE"), 0);
+    EXPECT_EQ(session.Post(body), 0);
+    EXPECT_EQ(body, original);
+    kvtest::WriteFile(scratch.path() / "up.txt", "data");
+    EXPECT_EQ(session.PostFile(scratch.path() / "up.txt", L"up.txt", false), 0);
+    EXPECT_FALSE(session.Connect());
+
+    ASSERT_TRUE(session.SetURL(L"http://127.0.0.1:1/kestrav400p/jxxhtml09.pgm"));
+    EXPECT_EQ(session.IsSecure(), 1); // an "http" URL never switches a secure session back
+    EXPECT_TRUE(session.Connect());
+    EXPECT_TRUE(session.HasConnection());
+    EXPECT_EQ(session.GetConnectTimeout(), 360000);
+    EXPECT_EQ(session.GetReceiveTimeout(), 360000);
+    EXPECT_EQ(session.GetSendTimeout(), 360000);
+    session.SetSecure(0);
+    EXPECT_FALSE(session.HasConnection());
+
+    // The answer file goes with its session.
+    fs::path goneFile;
+    {
+        xfKestrav400Session gone;
+        goneFile = gone.GetAnswerFile();
+        EXPECT_TRUE(fs::exists(goneFile));
+    }
+    EXPECT_FALSE(fs::exists(goneFile));
+    EXPECT_TRUE(fs::exists(session.GetAnswerFile()));
+}
+
+TEST_F(SessionTest, LoadingALargeAnswerGrowsTheBuffer) {
+    xfKestrav400Session session;
+    std::string big(200000, 'a');
+    big.back() = 'z';
+    const fs::path file = scratch.path() / "answer.xml";
+    kvtest::WriteFile(file, big);
+    EXPECT_EQ(session.LoadResponseFile(file), 200000);
+    EXPECT_EQ(session.GetBufferCapacity(), 200000);
+    EXPECT_EQ(session.GetAnswer(), big);
+    EXPECT_EQ(session.GetBuffer()[200000], '\0');
+
+    kvtest::WriteFile(file, "<KVDOC/>");
+    EXPECT_EQ(session.LoadResponseFile(file), 8);
+    EXPECT_EQ(session.GetBufferCapacity(), 200000); // it never shrinks on its own
+    EXPECT_STREQ(session.GetBuffer(), "<KVDOC/>");
+    EXPECT_EQ(session.LoadResponseFile(scratch.path() / "missing"), 0);
+    EXPECT_EQ(xfExtractZipArchive({}, file), 0);
+    EXPECT_EQ(xfExtractZipArchive(scratch.path() / "out", {}), 0);
+    EXPECT_EQ(xfExtractZipArchive(scratch.path() / "out", file), 0); // not an archive
+}
+
+} // namespace
