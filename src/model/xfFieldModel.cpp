@@ -1,11 +1,16 @@
 #include "xfFieldModel.h"
 
+#include "DateFunctions.h"
+#include "FieldDates.h"
 #include "xfUserSeparators.h"
 #include "xfXml.h"
+#include "za400EnvironmentControl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
+#include <cwchar>
 #include <cwctype>
 #include <iterator>
 #include <optional>
@@ -156,6 +161,99 @@ int ReadKeySetting(std::wstring_view upper, std::wstring_view shortPrefix, std::
     return kFunctionKeyBase + ReadDecimal(std::wstring_view(setting).substr(1));
 }
 
+// Upper case for what users read (value-list entries): the ASCII and Latin-1 letters the host's code page
+// carries.
+std::wstring UserUpper(std::wstring_view text) {
+    std::wstring upper(text);
+    for (wchar_t& c : upper) {
+        if ((c >= L'a' && c <= L'z') || (c >= L'\u00E0' && c <= L'\u00FE' && c != L'\u00F7')) {
+            c = static_cast<wchar_t>(c - 0x20);
+        } else if (c == L'\u00FF') {
+            c = L'\u0178';
+        }
+    }
+    return upper;
+}
+
+bool IsWhite(wchar_t c) {
+    return std::iswspace(static_cast<wint_t>(c)) != 0;
+}
+
+std::wstring_view TrimLeadingWhite(std::wstring_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && IsWhite(text[i])) {
+        ++i;
+    }
+    return text.substr(i);
+}
+
+std::wstring WithoutBlanks(std::wstring_view text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (const wchar_t c : text) {
+        if (c != L' ') {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// `text` left-filled with "0" to `width` characters.
+std::wstring ZeroFilled(std::wstring text, std::size_t width) {
+    if (text.size() < width) {
+        text.insert(0, width - text.size(), L'0');
+    }
+    return text;
+}
+
+// The last `count` characters (all of a shorter text).
+std::wstring LastChars(std::wstring_view text, std::size_t count) {
+    return std::wstring(text.substr(text.size() > count ? text.size() - count : 0));
+}
+
+std::wstring Widen(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+// An edit word's separators as the user writes them. Without decimals the word's "." (else its ",") are
+// digit-group separators. With decimals the separator that comes last is the decimal point: when the user
+// writes another one, it becomes the user's and the other separator the user's thousands separator.
+void ToUserSeparators(std::wstring& word, int decimals, const xfUserSeparators& separators) {
+    const auto replaceAll = [&word](wchar_t from, wchar_t to) {
+        std::replace(word.begin(), word.end(), from, to);
+    };
+    if (decimals == 0) {
+        if (word.find(L'.') != std::wstring::npos && separators.thousands != L'.') {
+            replaceAll(L'.', separators.thousands);
+        } else if (word.find(L',') != std::wstring::npos && separators.thousands != L',') {
+            replaceAll(L',', separators.thousands);
+        }
+        return;
+    }
+    const std::size_t last = word.find_last_of(L".,");
+    if (last == std::wstring::npos || word[last] == separators.decimal) {
+        return;
+    }
+    const wchar_t other = word[last] == L'.' ? L',' : L'.';
+    word.erase(last, 1);
+    replaceAll(other, separators.thousands);
+    word.insert(last, 1, separators.decimal);
+}
+
+// The separator a date edit word puts between its parts: its first character that is neither a blank nor
+// one of the word's digit positions and markers ("0", "*", "&"); 0 when it has none. A date word such as
+// "0  /  /  " begins with its zero-suppression mark, which is no separator.
+wchar_t EditWordDateSeparator(std::wstring_view word) {
+    for (const wchar_t c : word) {
+        if (c != L' ' && c != L'0' && c != L'*' && c != L'&') {
+            return c;
+        }
+    }
+    return 0;
+}
+
+std::atomic<const xfIconReferenceSource*> g_iconSource{nullptr};
+
 // The number after the first occurrence of prefix, or none when the text does not hold the prefix.
 std::optional<int> ReadTagged(std::wstring_view upper, std::wstring_view prefix) {
     const std::size_t at = upper.find(prefix);
@@ -166,6 +264,14 @@ std::optional<int> ReadTagged(std::wstring_view upper, std::wstring_view prefix)
 }
 
 } // namespace
+
+void xfSetIconReferenceSource(const xfIconReferenceSource* source) {
+    g_iconSource.store(source);
+}
+
+double xfWtof(std::wstring_view text) {
+    return xfDecimal::FromText(text).ToDouble();
+}
 
 std::unique_ptr<xfAttribute> xfReadAttributeElement(xmlNodePtr element) {
     if (element == nullptr || element->type != XML_ELEMENT_NODE) {
@@ -442,15 +548,13 @@ bool xfFieldModel::AddAttribute(std::unique_ptr<xfAttribute> entry) {
         ApplyAttribute(*entry);
         return true;
     case kKeywordEditCode:
-        // What the edit code makes of the display width is the edit rules' to add.
-        m_editCode = entry->value;
+        ApplyEditCode(*entry);
         return true;
     case kKeyword2047:
         m_keyword2047 = entry->value;
         return true;
     case kKeywordEditWord:
-        // The user's separators and the display width are the edit rules' to add.
-        m_editWord = entry->value;
+        ApplyEditWord(*entry);
         return true;
     case kKeywordClearValue:
         SetValue(std::wstring(), true);
@@ -468,9 +572,11 @@ bool xfFieldModel::AddAttribute(std::unique_ptr<xfAttribute> entry) {
         m_fixedInputLength = 1;
         return true;
     case kKeywordValueList:
+        // Built here; the entry stays filed as the host sent it.
+        BuildValueList(entry->value);
+        break;
     case kKeywordDateConversion:
-        // The value list and the date conversion are built from these entries by the value and date rules;
-        // until those read them here they stay filed, so nothing the host sent is lost.
+        ApplyDateConversion(*entry);
         break;
     default:
         break;
@@ -557,19 +663,6 @@ bool xfFieldModel::ApplyServiceKeyword(int id) {
     return format != nullptr;
 }
 
-void xfFieldModel::SetValue(const std::wstring& text, bool notify) {
-    if (m_changed == 0) {
-        m_previousValue = m_value;
-    }
-    m_value = text;
-    if (notify) {
-        // A plain refresh: observers read what they need from the model.
-        UpdateAllObservers(nullptr, xfModelEventMessage(0, 0, 0));
-    }
-    // Still to come with the value rules: the number of a numeric field follows its value, and a settings
-    // field (keyword 601) hands its settings text to its format.
-}
-
 int xfFieldModel::GetSizeX() const {
     const int v = xfBaseModel::GetSizeX();
     return v != 0 ? v : xfField::GetSizeX();
@@ -648,4 +741,692 @@ int xfFieldModel::GetTextColour(const xfFieldColourSource& styles) const {
     return styles.GetFieldColour(format != nullptr ? format->GetDisplayFileLibrary() : std::wstring(),
                                  HasWindowText(GetComponentKind()) ? xfFieldStyleColour::WindowText
                                                                    : xfFieldStyleColour::ButtonText);
+}
+
+// ---------------------------------------------------------------------------
+// Values and the texts made of them
+
+void xfFieldModel::StoreValue(std::wstring text) {
+    m_value = std::move(text);
+    if (GetDataType() == L'N') {
+        m_number = xfWtof(m_value);
+    }
+}
+
+void xfFieldModel::SetValue(const std::wstring& text, bool notify) {
+    const bool differs = text != m_value;
+    // Only a settings field needs the value before the call.
+    const bool settingsField = FindAttribute(kKeywordSettingsField) != nullptr;
+    const std::wstring before = settingsField ? m_value : std::wstring();
+    if (m_changed == 0) {
+        m_previousValue = m_value;
+    }
+    // The number follows before the observers look.
+    StoreValue(text);
+    if (notify) {
+        // A plain refresh: observers read what they need from the model.
+        UpdateAllObservers(nullptr, xfModelEventMessage(0, 0, 0));
+    }
+    if (settingsField) {
+        ApplySettingsField(before, differs);
+    }
+}
+
+// A settings field carries its format's settings: an emptied value takes the entry's text, whose part in
+// apostrophes is the settings text.
+void xfFieldModel::ApplySettingsField(const std::wstring& before, bool differs) {
+    const xfAttribute* entry = FindAttribute(kKeywordSettingsField);
+    xfFieldOwner* format = entry != nullptr ? GetFieldOwner() : nullptr;
+    if (format == nullptr) {
+        return;
+    }
+    std::wstring settings;
+    if (!m_value.empty()) {
+        settings = m_value;
+    } else {
+        StoreValue(entry->valueText);
+        settings = m_value;
+        const std::size_t open = m_value.find(L'\'');
+        const std::size_t close = open == std::wstring::npos ? open : m_value.find(L'\'', open + 1);
+        if (close != std::wstring::npos) {
+            settings = m_value.substr(open + 1, close - open - 1);
+            if (settings != before) {
+                format->ApplySettings(settings);
+                return;
+            }
+        }
+    }
+    if (differs) {
+        format->ApplySettings(settings);
+    }
+}
+
+void xfFieldModel::SetNumber(double x, bool notify) {
+    SetNumber(xfDecimal::FromDouble(x), notify);
+}
+
+void xfFieldModel::SetNumber(const xfDecimal& x, bool notify) {
+    const int decimals = GetDecimals();
+    if (decimals > 0) {
+        SetValue(x.ToText(decimals), notify);
+        return;
+    }
+    // Without decimals the integer part counts, cut toward zero.
+    std::string digits;
+    x.IntegerDigits(digits, 0);
+    std::wstring text = x.IsNegative() && digits != "0" ? L"-" : L"";
+    text += Widen(digits);
+    SetValue(text, notify);
+}
+
+const std::wstring& xfFieldModel::GetShownText() {
+    const auto firstHolding = [this](const std::vector<xfConditionedText>& texts) {
+        for (const xfConditionedText& t : texts) {
+            if (ConditionHolds(t.condition)) {
+                return t.text;
+            }
+        }
+        return std::wstring();
+    };
+    if ((m_firstData != 0 || m_value.empty()) && !m_textsB.empty()) {
+        StoreValue(firstHolding(m_textsB));
+    }
+    if (!m_textsA.empty() && m_textsB.empty()) {
+        StoreValue(firstHolding(m_textsA));
+    }
+    if (m_firstData != 0) {
+        if (!m_value.empty() && !(GetDataType() == L'N' && m_value == L"0")) {
+            return m_value;
+        }
+        const xfAttribute* entry = FindAttribute(kKeywordDefaultValue);
+        if (entry == nullptr) {
+            entry = FindAttribute(kKeywordDefaultValue2);
+        }
+        if (entry == nullptr) {
+            return m_value;
+        }
+        std::wstring_view text = entry->value;
+        if (text.starts_with(L'\'')) {
+            text.remove_prefix(1);
+        }
+        if (text.ends_with(L'\'')) {
+            text.remove_suffix(1);
+        }
+        StoreValue(std::wstring(TrimLeadingWhite(text)));
+    }
+    return m_value;
+}
+
+bool xfFieldModel::AcceptsHostData() const {
+    const xfBaseModel* format = GetOwner();
+    if (format == nullptr) {
+        return true;
+    }
+    // The field's own conditions and the format's are tested with the same indicators, the format's.
+    const xfAttribute* keep = format->FindAttribute(kKeywordKeepInputWhile);
+    if (keep != nullptr && !keep->condition.empty() && ConditionHolds(keep->condition)) {
+        const xfAttribute* accept = FindAttribute(kKeywordHostDataWhile);
+        return accept != nullptr && ConditionHolds(accept->condition);
+    }
+    return true;
+}
+
+bool xfFieldModel::IsNumericText(std::wstring_view text) const {
+    if (GetDataType() != L'N') {
+        return false;
+    }
+    return std::all_of(text.begin(), text.end(), [](wchar_t c) {
+        return (c >= L'0' && c <= L'9') || c == L' ' || c == L'+' || c == L',' || c == L'-' || c == L'.';
+    });
+}
+
+bool xfFieldModel::UsesDateConversion() const {
+    return m_valueDateCode > 0 && xfGetUserDateOrder() >= 0;
+}
+
+void xfFieldModel::FormatForDisplay(std::wstring& out, std::wstring_view in, int row) {
+    if (GetComponentKind() == 35) {
+        FormatKind35Value(out, in, row);
+        return;
+    }
+    const wchar_t type = GetDataType();
+    if (type == L'A' || type == L'G') {
+        out.assign(in);
+        return;
+    }
+    if (type != L'N') {
+        return;
+    }
+    if (UsesDateConversion()) {
+        FormatUnedited(out, in);
+        return;
+    }
+    // The value text is read exactly: a field of 31 digits shows all of them.
+    const xfDecimal x = xfDecimal::FromText(in);
+    const xfUserSeparators separators = xfGetUserSeparators();
+    const int length = GetLength();
+    const int decimals = GetDecimals();
+    if (!m_editCode.empty()) {
+        xfEditNumberByEditCode(out, x, length, decimals, m_editCode.front(), separators);
+    } else if (!m_editWord.empty()) {
+        xfApplyEditWord(out, x, length, decimals, m_editWord, separators.decimal, separators.thousands);
+    } else {
+        // Right-aligned in the field's length, with the user's decimal separator so that what is shown
+        // reads back as the same number.
+        xfEditUnedited(out, x, length, decimals, separators.decimal);
+        out.erase(0, std::min(out.size(), out.find_first_not_of(L' ')));
+        if (out.size() < static_cast<std::size_t>(std::max(length, 0))) {
+            out.insert(0, static_cast<std::size_t>(length) - out.size(), L' ');
+        }
+    }
+}
+
+void xfFieldModel::FormatPlainValue(std::wstring& out, std::wstring_view in) {
+    m_padded = 0;
+    const wchar_t type = GetDataType();
+    const bool numeric = type == L'N';
+    if (type == L'A' || type == L'G') {
+        out.assign(in);
+    } else if (numeric) {
+        xfDecimal number;
+        if (UsesDateConversion()) {
+            std::wstring digits;
+            number = GetNumericValue(in, digits);
+        } else {
+            number = xfParseEditedNumber(in, GetLength(), GetDecimals(), xfGetUserSeparators().decimal).value;
+        }
+        // Every digit goes to the host, as "%1.2lf" writes it in the C locale.
+        out = number.ToText(GetDecimals());
+    }
+
+    const bool blankFill = (m_checkCodes & xfCheckCodeFlag(xfCheckCode::RightBlank)) != 0;
+    const bool zeroFill = (m_checkCodes & xfCheckCodeFlag(xfCheckCode::RightZero)) != 0 &&
+                          (numeric || xfGetEnvironment()->GetOption(xfUiOption::RZAttribute) == 0);
+    if (!blankFill && !zeroFill) {
+        return;
+    }
+    const wchar_t fill = blankFill && !numeric ? L' ' : L'0';
+    // A numeric sign goes in front of the fill; the text with its sign is the field's length.
+    bool negative = false;
+    if (numeric) {
+        if (const std::size_t minus = out.find(L'-'); minus != std::wstring::npos) {
+            out.erase(minus, 1);
+            negative = true;
+        }
+    }
+    const int length = GetLength() - (negative ? 1 : 0);
+    if (!out.empty() && static_cast<int>(out.size()) < length) {
+        out.insert(0, static_cast<std::size_t>(length) - out.size(), fill);
+        m_padded = 1;
+    }
+    if (negative) {
+        out.insert(0, 1, L'-');
+    }
+}
+
+void xfFieldModel::FormatKind35Value(std::wstring& out, std::wstring_view in, int row) {
+    std::wstring object;
+    if (!in.empty()) {
+        object.assign(in);
+        m_referencedValue = 1;
+    } else {
+        m_referencedValue = GetReferencedFieldValue(object, row) != 0 ? 0 : 1;
+    }
+    if (object.empty()) {
+        return;
+    }
+    const xfIconReferenceSource* icons = g_iconSource.load();
+    out = icons != nullptr ? icons->GetIconReference(object) : object;
+}
+
+int xfFieldModel::GetReferencedFieldValue(std::wstring& out, int row) const {
+    out.clear();
+    const xfAttribute* entry = FindAttribute(kKeywordReferencedField);
+    xfFieldOwner* format = GetFieldOwner();
+    if (entry == nullptr || format == nullptr) {
+        return 0;
+    }
+    std::wstring name = entry->value;
+    if (const std::wstring prefix = format->GetOwnerFormatName();
+        !prefix.empty() && name.starts_with(prefix)) {
+        name.erase(0, prefix.size());
+    }
+    std::erase_if(name, [](wchar_t c) { return c == L':' || c == L';'; });
+    xfFieldModel* field = format->FindReferencedField(name, row);
+    if (field == nullptr) {
+        return 0;
+    }
+    out = field->GetShownText();
+    return out.empty() ? 0 : 1;
+}
+
+int xfFieldModel::GetInputLength() {
+    if (m_fixedInputLength != 0) {
+        if (m_inputLengthOverride != -1) {
+            return m_inputLengthOverride;
+        }
+        return static_cast<int>(TrimLeadingWhite(GetShownText()).size());
+    }
+    if (m_displayWidth != 0) {
+        return m_displayWidth;
+    }
+    return std::max(GetLength(), GetSizeX());
+}
+
+bool xfFieldModel::IsLowerCaseAllowed() const {
+    return (m_checkCodes & xfCheckCodeFlag(xfCheckCode::LowerCase)) != 0;
+}
+
+int xfFieldModel::IsAutoEnterReady(const xfConditionIndicators* indicators) {
+    m_autoEnterState = 0;
+    if ((m_checkCodes & xfCheckCodeFlag(xfCheckCode::AutoEnter)) != 0) {
+        const std::wstring& condition = GetCheckCodeCondition(xfCheckCode::AutoEnter);
+        const bool holds = condition.empty() || (indicators != nullptr ? indicators->TestCondition(condition)
+                                                                       : ConditionHolds(condition));
+        if (holds) {
+            m_autoEnterState = 1;
+        }
+    }
+    return m_autoEnterState;
+}
+
+void xfFieldModel::BuildValueList(std::wstring_view text) {
+    if (m_valueListBuilt != 0) {
+        return;
+    }
+    m_valueListBuilt = 1;
+    const int length = GetLength();
+    // A field without a length keeps its items whole.
+    const std::size_t limit = length > 0 ? static_cast<std::size_t>(length) : std::wstring_view::npos;
+    std::wstring shown;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == L' ') {
+            ++i;
+        }
+        if (i >= text.size()) {
+            break;
+        }
+        std::wstring item;
+        if (text[i] == L'\'') {
+            const std::size_t close = text.find(L'\'', i + 1);
+            const std::size_t end = close == std::wstring_view::npos ? text.size() : close;
+            item.assign(text.substr(i + 1, end - i - 1));
+            i = close == std::wstring_view::npos ? text.size() : close + 1;
+        } else {
+            const std::size_t end = std::min(text.size(), text.find_first_of(L" '", i));
+            item.assign(text.substr(i, end - i));
+            i = end;
+        }
+        if (item.size() > limit) {
+            item.resize(limit);
+        }
+        if (GetDataType() == L'N') {
+            // An item of all the field's digits carries its decimals unmarked. The point goes where the
+            // value texts have it, so the item reads as the number it stands for.
+            const int decimals = GetDecimals();
+            if (decimals > 0 && length > decimals && static_cast<int>(item.size()) == length) {
+                item.insert(static_cast<std::size_t>(length - decimals), 1, L'.');
+            }
+            shown.clear();
+            FormatForDisplay(shown, item);
+            item.assign(TrimLeadingWhite(shown));
+        }
+        if (!item.empty() && item.front() != L' ') {
+            item = UserUpper(item);
+        }
+        m_valueList.push_back(std::move(item));
+    }
+    if ((m_checkCodes & xfCheckCodeFlag(xfCheckCode::AllowBlank)) != 0 && GetOwner() != nullptr &&
+        ConditionHolds(GetCheckCodeCondition(xfCheckCode::AllowBlank)) &&
+        std::find(m_valueList.begin(), m_valueList.end(), L" ") == m_valueList.end()) {
+        m_valueList.emplace_back(L" ");
+    }
+}
+
+void xfFieldModel::ApplyEditCode(const xfAttribute& entry) {
+    m_editCode = entry.value;
+    // Codes 5 to 9 are defined by each host installation; the client cannot know them.
+    const double number = xfWtof(m_editCode);
+    if (number >= 5 && number <= 9) {
+        m_editCode.clear();
+    }
+    // The width of the widest edited value. A width already given (an earlier edit keyword, the caller)
+    // is kept.
+    if (GetDataType() == L'N' && !m_editCode.empty() && m_displayWidth == 0) {
+        std::wstring edited;
+        const auto width = static_cast<int>(xfEditNumberByEditCode(
+            edited, xfDecimal::FromInteger(-1), GetLength(), GetDecimals(), m_editCode.front()));
+        SetDisplayWidth(width);
+        SetSizeX(width);
+    }
+}
+
+void xfFieldModel::ApplyEditWord(const xfAttribute& entry) {
+    m_editWord = entry.value;
+    if (GetDataType() != L'N' || m_editWord.empty()) {
+        return;
+    }
+    // The word comes in quotes, with the host's separators.
+    m_editWord = m_editWord.size() > 2 ? m_editWord.substr(1, m_editWord.size() - 2) : std::wstring();
+    const xfUserSeparators separators = xfGetUserSeparators();
+    ToUserSeparators(m_editWord, GetDecimals(), separators);
+    if (m_displayWidth == 0) {
+        std::wstring edited;
+        const auto width =
+            static_cast<int>(xfApplyEditWord(edited, xfDecimal::FromInteger(-1), GetLength(), GetDecimals(),
+                                             m_editWord, separators.decimal, separators.thousands));
+        SetDisplayWidth(width);
+        SetSizeX(width);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Dates
+
+void xfFieldModel::SetupDateFormat(std::wstring& mask) {
+    const xfAttribute* format = FindAttribute(kKeywordDateFormat);
+    if (format == nullptr) {
+        return;
+    }
+    m_dateSeparator = L'$'; // none chosen yet
+    if (const xfAttribute* separator = FindAttribute(kKeywordDateFormatSeparator); separator != nullptr) {
+        std::wstring text = separator->value;
+        std::erase(text, L'\'');
+        if (!text.empty()) {
+            m_dateSeparator = text.front();
+        }
+    }
+    const xfDateFormatInfo* info = xfFindDateFormat(AsciiUpper(format->value));
+    if (info == nullptr) {
+        return;
+    }
+    m_standardDateSeparator = info->standardSeparator;
+    if (m_dateSeparator == L'$') {
+        m_dateSeparator = info->standardSeparator;
+    }
+    mask = xfFillDateMask(info->mask, m_dateSeparator);
+    m_dateKind = info->kind;
+}
+
+void xfFieldModel::GetDateFormatCode(std::wstring_view text, int& code) {
+    if (const xfDateFormatInfo* info = xfFindDateFormat(text)) {
+        code = info->code;
+    }
+}
+
+void xfFieldModel::ApplyDateConversion(const xfAttribute& entry) {
+    const std::wstring_view r = entry.value;
+    const auto after = [r](std::wstring_view tag) -> std::optional<std::wstring_view> {
+        const std::size_t at = r.find(tag);
+        if (at == std::wstring_view::npos) {
+            return std::nullopt;
+        }
+        return r.substr(at + tag.size());
+    };
+    std::optional<std::wstring_view> text = after(L"P=");
+    if (!text) {
+        text = after(L"P:");
+    }
+    if (text) {
+        GetDateFormatCode(text->substr(0, 4), m_sourceDateCode);
+    }
+    if ((text = after(L"O="))) {
+        // The order written back is also the order the host sends; a text that names no format changes
+        // neither.
+        int code = 0;
+        GetDateFormatCode(text->substr(0, 4), code);
+        if (code != 0) {
+            m_valueDateCode = code;
+            m_sourceDateCode = code;
+        }
+    }
+    if ((text = after(L"S=")) && !text->empty()) {
+        m_editDateSeparator = text->front();
+    }
+    if ((text = after(L"M=")) && !text->empty() && (text->front() == L'Y' || text->front() == L'y')) {
+        m_dateRequired = 1;
+    }
+    if ((text = after(L"D="))) {
+        m_defaultDateText.assign(text->substr(0, text->find(L' ')));
+    }
+    if (m_editDateSeparator == 0) {
+        if (!m_editCode.empty() && m_editCode.front() == L'Y') {
+            m_editDateSeparator = xfGetUserSeparators().date;
+        } else if (!m_editWord.empty()) {
+            m_editDateSeparator = EditWordDateSeparator(m_editWord);
+        }
+    }
+}
+
+void xfFieldModel::ComposeDate(std::wstring& out, std::wstring_view day, std::wstring_view month,
+                               std::wstring_view year) const {
+    const int kind = m_dateKind;
+    if (kind < 1 || kind > 8) {
+        return;
+    }
+    const std::wstring d = ZeroFilled(WithoutBlanks(day), kind == 5 ? 3 : 2);
+    const std::wstring m = ZeroFilled(WithoutBlanks(month), 2);
+    // Four-digit years for the kinds that hold them; the others show the year's last two digits.
+    const std::wstring y =
+        kind <= 4 ? ZeroFilled(WithoutBlanks(year), 4) : LastChars(ZeroFilled(WithoutBlanks(year), 2), 2);
+    const wchar_t s = m_dateSeparator;
+    switch (kind) {
+    case 1:
+    case 4:
+    case 6:
+        out = y + s + m + s + d;
+        break;
+    case 2:
+    case 8:
+        out = m + s + d + s + y;
+        break;
+    case 3:
+    case 7:
+        out = d + s + m + s + y;
+        break;
+    default: // 5: year and day of the year
+        out = y + s + d;
+        break;
+    }
+}
+
+void xfFieldModel::FormatDateParts(std::wstring& text, std::wstring& day, std::wstring& month,
+                                   std::wstring& year) const {
+    std::wstring digits = text;
+    xfSplitDateByFormat(digits, day, month, year, m_dateKind, true);
+    ComposeDate(text, day, month, year);
+}
+
+void xfFieldModel::GetBlankText(std::wstring& text) const {
+    const bool empty = std::all_of(text.begin(), text.end(), [this](wchar_t c) {
+        return c == L' ' || c == L'_' || c == m_dateSeparator;
+    });
+    if (!empty) {
+        return;
+    }
+    if (const xfAttribute* entry = FindAttribute(kKeywordBlankDate)) {
+        const std::wstring upper = AsciiUpper(entry->value);
+        if (upper.find(L"*BLANK") != std::wstring::npos) {
+            const std::size_t open = upper.find(L'\'');
+            const std::size_t close = open == std::wstring::npos ? open : upper.find(L'\'', open + 1);
+            text = close == std::wstring::npos ? std::wstring() : upper.substr(open + 1, close - open - 1);
+        }
+        return;
+    }
+    const wchar_t* year = m_dateKind == 0 ? L"" : m_dateKind >= 5 ? L"40" : L"1";
+    ComposeDate(text, L"1", L"1", year);
+}
+
+void xfFieldModel::ResolveSpecialDate(std::wstring_view text, int& year, int& month, int& day) {
+    const xfCalendarDate date = xfResolveSpecialDate(text);
+    year = date.year;
+    month = date.month;
+    day = date.day;
+}
+
+void xfFieldModel::SetSpecialDateValue(std::wstring_view format, std::wstring_view special) {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    ResolveSpecialDate(special, year, month, day);
+    std::wstring text;
+    if (m_valueDateCode <= 0 || xfGetUserDateOrder() < 0) {
+        const bool twoDigitYear = GetLength() == 6;
+        const int y = twoDigitYear ? year - (year < 2000 ? 1900 : 2000) : year;
+        const int width = twoDigitYear ? 2 : 4;
+        wchar_t buffer[64] = {};
+        if (format == L"*DMY") {
+            std::swprintf(buffer, std::size(buffer), L"%02d%02d%0*d", day, month, width, y);
+        } else if (format == L"*MDY") {
+            std::swprintf(buffer, std::size(buffer), L"%02d%02d%0*d", month, day, width, y);
+        } else if (format == L"*YMD") {
+            std::swprintf(buffer, std::size(buffer), L"%0*d%02d%02d", width, y, month, day);
+        }
+        text = buffer;
+    } else {
+        xfFormatDate(m_valueDateCode, text, std::to_wstring(year), std::to_wstring(month),
+                     std::to_wstring(day));
+    }
+    SetValue(text, true);
+}
+
+xfDecimal xfFieldModel::GetNumericValue(std::wstring_view text, std::wstring& out) const {
+    std::wstring digits;
+    for (const wchar_t c : text) {
+        if (c >= L'0' && c <= L'9') {
+            digits.push_back(c);
+        }
+    }
+    const int length = GetLength();
+    const int width = m_editDateSeparator != 0 ? length - 2 : length;
+    digits = ZeroFilled(std::move(digits), static_cast<std::size_t>(std::max(width, 0)));
+
+    // Two-digit years: 70 to 99 are 19yy and 0 to 38 20yy. The others stay as typed where the value keeps
+    // two digits of the year; a value order with a four-digit year takes them as 20yy, because "45" there
+    // would be the year 45.
+    const bool fourDigitYear = m_valueDateCode >= 11 && m_valueDateCode <= 14;
+    const auto expand = [fourDigitYear](std::wstring_view yy) {
+        int v = 0;
+        for (const wchar_t c : yy) {
+            v = v * 10 + (c - L'0');
+        }
+        if (v >= 70 && v <= 99) {
+            v += 1900;
+        } else if ((v >= 0 && v <= 38) || fourDigitYear) {
+            v += 2000;
+        }
+        return std::to_wstring(v);
+    };
+    const auto part = [&digits](std::size_t from, std::size_t count) {
+        return from < digits.size() ? digits.substr(from, count) : std::wstring();
+    };
+    std::wstring day;
+    std::wstring month;
+    std::wstring year;
+    const int order = xfGetUserDateOrder();
+    if (length == 6) {
+        if (order == kDateOrderDayMonthYear) {
+            day = part(0, 2);
+            month = part(2, 2);
+            year = LastChars(digits, 2);
+        } else if (order == kDateOrderMonthDayYear) {
+            month = part(0, 2);
+            day = part(2, 2);
+            year = LastChars(digits, 2);
+        } else if (order == kDateOrderYearMonthDay) {
+            year = part(0, 2);
+            month = part(2, 2);
+            day = LastChars(digits, 2);
+        }
+    } else if (length == 8 || length == 10) {
+        const bool eight = digits.size() == 8;
+        if (order == kDateOrderDayMonthYear || order == kDateOrderMonthDayYear) {
+            std::wstring& first = order == kDateOrderDayMonthYear ? day : month;
+            std::wstring& second = order == kDateOrderDayMonthYear ? month : day;
+            first = part(0, 2);
+            second = part(2, 2);
+            year = eight ? LastChars(digits, 4) : expand(LastChars(digits, 2));
+        } else if (order == kDateOrderYearMonthDay) {
+            year = eight ? part(0, 4) : expand(part(0, 2));
+            month = eight ? part(4, 2) : part(2, 2);
+            day = LastChars(digits, 2);
+        }
+    }
+    xfFormatDate(m_valueDateCode, out, year, month, day);
+    return xfParseEditedNumber(out, length, GetDecimals(), L',').value;
+}
+
+void xfFieldModel::ComposeDateByUserOrder(std::wstring& out, std::wstring_view day, std::wstring_view month,
+                                          std::wstring_view year) const {
+    const int size = GetSizeX();
+    wchar_t separator = m_editDateSeparator;
+    const std::wstring d = ZeroFilled(WithoutBlanks(day), 2);
+    const std::wstring m = ZeroFilled(WithoutBlanks(month), 2);
+    std::wstring y = ZeroFilled(WithoutBlanks(year), 2);
+    if (size == 6 || (size == 8 && separator != 0)) {
+        y = LastChars(y, 2);
+    } else if (size == 8 || size == 10) {
+        if (size == 10 && separator == 0) {
+            separator = m_standardDateSeparator;
+        }
+        if (y.size() < 4) {
+            y = (xfWtof(y) > 70 ? L"19" : L"20") + y;
+        }
+    } else {
+        return;
+    }
+    const std::wstring* parts[3];
+    switch (xfGetUserDateOrder()) {
+    case kDateOrderYearMonthDay:
+        parts[0] = &y, parts[1] = &m, parts[2] = &d;
+        break;
+    case kDateOrderDayMonthYear:
+        parts[0] = &d, parts[1] = &m, parts[2] = &y;
+        break;
+    case kDateOrderMonthDayYear:
+        parts[0] = &m, parts[1] = &d, parts[2] = &y;
+        break;
+    default:
+        return;
+    }
+    out = *parts[0];
+    const bool separated = size == 10 || (size == 8 && separator != 0);
+    for (int i = 1; i < 3; ++i) {
+        if (separated) {
+            out.push_back(separator);
+        }
+        out += *parts[i];
+    }
+}
+
+void xfFieldModel::FormatUnedited(std::wstring& out, std::wstring_view in) {
+    std::wstring digits;
+    for (const wchar_t c : in) {
+        if (c >= L'0' && c <= L'9') {
+            digits.push_back(c);
+        }
+    }
+    // However many zeros the host writes, a zero date is no date.
+    const bool zero = std::all_of(digits.begin(), digits.end(), [](wchar_t c) { return c == L'0'; });
+    if (zero) {
+        if (m_defaultDateText.empty()) {
+            return;
+        }
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        ResolveSpecialDate(m_defaultDateText, year, month, day);
+        ComposeDateByUserOrder(out, std::to_wstring(day), std::to_wstring(month), std::to_wstring(year));
+        std::wstring hostDigits;
+        const xfDecimal number = GetNumericValue(out, hostDigits);
+        m_changed = 1;
+        SetValue(number.ToText(GetDecimals()), true);
+        return;
+    }
+    std::wstring day;
+    std::wstring month;
+    std::wstring year;
+    xfSplitDateByFormat(digits, day, month, year, m_sourceDateCode, true);
+    ComposeDateByUserOrder(out, day, month, year);
 }

@@ -3,6 +3,7 @@
 // joined with the model base (keyword entries, display attributes, observers, geometry) and the field's
 // own state: its value and texts, edit and date settings, command flags and the keys of document fields.
 // The description reader builds one per field element; the subfile rows and cells work on copies.
+#include "EditCodes.h"
 #include "xfBaseModel.h"
 #include "xfField.h"
 
@@ -30,6 +31,17 @@ inline constexpr int kKeywordFixedInputLength = 2224;
 inline constexpr int kKeywordDateConversion = 2310;
 inline constexpr int kKeywordServiceFirst = 3000;
 inline constexpr int kKeywordServiceLast = 3004;
+
+// Keyword ids the value and date rules read from the filed entries.
+inline constexpr int kKeywordSettingsField = 601;   // the field's value is its format's settings text
+inline constexpr int kKeywordDefaultValue = 2037;   // the value shown until the host sends one
+inline constexpr int kKeywordDefaultValue2 = 2038;  // the same, when there is no 2037
+inline constexpr int kKeywordHostDataWhile = 2104;  // field: host data accepted while it holds
+inline constexpr int kKeywordKeepInputWhile = 2113; // format: host data refused while it holds
+inline constexpr int kKeywordDateFormat = 2197;
+inline constexpr int kKeywordDateFormatSeparator = 2198;
+inline constexpr int kKeywordBlankDate = 2199;
+inline constexpr int kKeywordReferencedField = 2202;
 
 // Check codes (keyword 2022): the flag of each is 1 << code, and its condition sits at index code.
 enum class xfCheckCode : int {
@@ -73,10 +85,35 @@ public:
     // format's three service-name slots, 3001 its own service-field name (kept in its list of such
     // names), 3002 and 3004 also put the field on one of the format's two service-field lists.
     virtual void AddServiceField(int keywordId, xfFieldModel& field) = 0;
+    // A settings field (keyword 601) of the format hands over its settings text when its value changes.
+    virtual void ApplySettings(const std::wstring& /*settings*/) {}
+    // The field a field's keyword 2202 names: in a subfile format the field of that name in row `row`,
+    // otherwise the format's field of that name; nullptr when there is none.
+    [[nodiscard]] virtual xfFieldModel* FindReferencedField(std::wstring_view /*name*/, int /*row*/) const {
+        return nullptr;
+    }
 
 protected:
     ~xfFieldOwner() = default;
 };
+
+// The icon reference of an object text, as the host layer's object references build it (kind-35 fields
+// show their value as an icon). The host layer installs its builder at start; without one a kind-35 field
+// shows the object text itself.
+class xfIconReferenceSource {
+public:
+    [[nodiscard]] virtual std::wstring GetIconReference(std::wstring_view objectText) const = 0;
+
+protected:
+    ~xfIconReferenceSource() = default;
+};
+// Installs the builder (not owned); nullptr removes it.
+void xfSetIconReferenceSource(const xfIconReferenceSource* source);
+
+// The shared reader of numbers in value texts and keyword texts: leading white space, an optional sign,
+// digits with an optional "." and an optional exponent, in the C locale (value texts hold numbers as the
+// host writes them); reading stops at the first character that does not fit; 0 when nothing fits.
+[[nodiscard]] double xfWtof(std::wstring_view text);
 
 // The field colours of a drawing style, by their member in the style.
 enum class xfFieldStyleColour : int {
@@ -155,9 +192,99 @@ public:
     void ApplyAttribute(const xfAttribute& entry);
 
     // Stores a new value. While the changed flag is 0 the value before the call becomes the previous
-    // value; with notify every observer is told.
-    void SetValue(const std::wstring& text, bool notify);
+    // value; with notify every observer is told. The number of a numeric field follows the value. A
+    // settings field (keyword 601) takes its entry's text when it is emptied and hands its format the
+    // settings text when it changes.
+    virtual void SetValue(const std::wstring& text, bool notify);
+    // The value as a number: with decimals 0 the integer part (toward zero), otherwise rounded to the
+    // decimals; then SetValue. The exact form keeps every digit, whatever the length of the field.
+    void SetNumber(double x, bool notify);
+    void SetNumber(const xfDecimal& x, bool notify);
+    // The value of a numeric field as a number (0.0 until one was stored).
+    [[nodiscard]] double GetNumber() const { return m_number; }
     [[nodiscard]] const std::wstring& GetValue() const { return m_value; }
+    // The value, first rebuilt where it stands for something else: the first text B (keyword 110) whose
+    // condition holds while there is no host value yet or the value is empty, the first text A (keyword
+    // 101) whose condition holds when there are no texts B, and before the first host answer the default
+    // of keyword 2037 (or 2038) in place of an empty value or a numeric "0".
+    virtual const std::wstring& GetShownText();
+    // Whether a host answer may overwrite the value: not while the format's keyword 2113 holds, unless the
+    // field's keyword 2104 holds too.
+    [[nodiscard]] bool AcceptsHostData() const;
+    // For a numeric field: every character is a digit, a blank, "+", ",", "-" or "."; false for other
+    // types.
+    [[nodiscard]] bool IsNumericText(std::wstring_view text) const;
+
+    // The text shown for the value `in`: a kind-35 field's icon reference; an alphanumeric or graphic
+    // field's text as it is; a numeric field's number as its date (date conversion, when the user's date
+    // order is known), else edited by its edit code, else by its edit word, else with the user's decimal
+    // separator right-aligned in the field's length. `row` is the subfile row a kind-35 field's referenced
+    // field is looked up in (-1 none). Other types leave `out` as it is.
+    void FormatForDisplay(std::wstring& out, std::wstring_view in, int row = -1);
+    // The text sent to the host for the user's edited input `in`: a numeric field's number (read with the
+    // user's decimal separator, or as a date typed in the user's order) written as the host reads it
+    // ("-1234.50"), every digit kept; then the right-adjust check codes fill it to the field's length
+    // ("0", or blanks for RB on a field that is not numeric; RZ on a field that is not numeric only while
+    // the user setting RZAttribute is off).
+    void FormatPlainValue(std::wstring& out, std::wstring_view in);
+    // 1 when the last FormatPlainValue filled its text.
+    [[nodiscard]] int GetPaddedFlag() const { return m_padded; }
+    // The icon text of a kind-35 field: of `in`, or when that is empty of the referenced field's shown
+    // text (keyword 2202). An empty object text leaves `out` as it is.
+    void FormatKind35Value(std::wstring& out, std::wstring_view in, int row);
+    // The shown text of the field keyword 2202 names (its format's name in front and every ":" and ";"
+    // dropped), looked up by the format; 1 when it is not empty, else 0 (and `out` is emptied).
+    int GetReferencedFieldValue(std::wstring& out, int row) const;
+    // The number of characters the user may type: with keyword 2224 the override, else the length of the
+    // shown text without its leading blanks; otherwise the display width, else the larger of the length
+    // and size X.
+    [[nodiscard]] int GetInputLength();
+    // Check code LC is set (its condition is not tested).
+    [[nodiscard]] bool IsLowerCaseAllowed() const;
+    // The auto-enter state: 1 when check code ER is set and its condition is empty or holds with the
+    // indicators given (or, without them, the format's).
+    int IsAutoEnterReady(const xfConditionIndicators* indicators = nullptr);
+    // The value list of keyword 2169, built once: items separated by blanks, an item in apostrophes kept
+    // whole, each cut to the field's length; numeric items shown as the field shows numbers; items
+    // upper-cased; a blank entry added while check code AB is in force.
+    void BuildValueList(std::wstring_view text);
+
+    // Date fields.
+    // The date kind and separators of keywords 2197 and 2198, and the input mask of the date control
+    // ("##/##/####"); without keyword 2197 nothing changes.
+    void SetupDateFormat(std::wstring& mask);
+    // 11 to 18 for "*ISO" to "*MDY" (exact); any other text leaves `code` as it is.
+    static void GetDateFormatCode(std::wstring_view text, int& code);
+    // Keyword 2310: "P=" (or "P:") the host's order of the value's digits, "O=" the order written back (it
+    // also becomes the host's order), "S=" the separator shown between the parts, "M=Y" a date is required,
+    // "D=" the special date used for an empty value.
+    void ApplyDateConversion(const xfAttribute& entry);
+    // The date text of the date kind: parts filled with "0", joined by the separator in use in the kind's
+    // order. Without a date kind `out` is left as it is.
+    void ComposeDate(std::wstring& out, std::wstring_view day, std::wstring_view month,
+                     std::wstring_view year) const;
+    // Splits `text` by the date kind into the three parts, then composes it again in `text`.
+    void FormatDateParts(std::wstring& text, std::wstring& day, std::wstring& month,
+                         std::wstring& year) const;
+    // An empty date text (nothing but blanks, "_" and separators) becomes the blank text of keyword 2199
+    // ("*BLANK" and the text in apostrophes), or without that keyword the first date of the kind.
+    void GetBlankText(std::wstring& text) const;
+    // A special date value ("*TODAY-1", "*ENDMONTH"...) on the program's clock (FieldDates.h).
+    static void ResolveSpecialDate(std::wstring_view text, int& year, int& month, int& day);
+    // The value becomes the special date in the field's value order, or in `format` ("*DMY", "*MDY",
+    // "*YMD") when the field has no value order or the user's date order is not known; observers are told.
+    void SetSpecialDateValue(std::wstring_view format, std::wstring_view special);
+    // A date typed in the user's order, as the digits in the field's value order (also written to `out`)
+    // and as the number they make. A two-digit year is 19yy from 70 and 20yy up to 38; a year from 39 to
+    // 69 stays two digits, except where the value order holds a four-digit year (it is 20yy there).
+    xfDecimal GetNumericValue(std::wstring_view text, std::wstring& out) const;
+    // The date in the user's order for a field 6, 8 or 10 characters wide, joined by the separator shown
+    // (always for width 10). A two-digit year gets "19" in front above 70, else "20".
+    void ComposeDateByUserOrder(std::wstring& out, std::wstring_view day, std::wstring_view month,
+                                std::wstring_view year) const;
+    // The display text of a date held as the host's digits: in the user's order; an empty or zero value
+    // with a default date (keyword 2310 "D=") takes that date as its value (changed, observers told).
+    void FormatUnedited(std::wstring& out, std::wstring_view in);
     [[nodiscard]] const std::wstring& GetPreviousValue() const { return m_previousValue; }
     [[nodiscard]] bool IsChanged() const { return m_changed != 0; }
     void SetChanged(bool changed) { m_changed = changed ? 1 : 0; }
@@ -194,7 +321,10 @@ public:
     }
     [[nodiscard]] const std::wstring& GetCompositeText() const { return m_compositeText; }
 
-    // Edit settings.
+    // Edit settings. The edit code (keyword 2046) is emptied for the installation-defined codes 5 to 9; a
+    // numeric field's edit word (keyword 2048) is kept without its quotes and with the user's separators.
+    // On a numeric field either gives the display width and size X: the width of the widest edited value,
+    // unless a display width was already given.
     [[nodiscard]] const std::wstring& GetEditCode() const { return m_editCode; }
     [[nodiscard]] const std::wstring& GetEditWord() const { return m_editWord; }
     [[nodiscard]] const std::wstring& GetKeyword2047Text() const { return m_keyword2047; }
@@ -243,6 +373,12 @@ private:
     void ReadProperties(xmlNodePtr element);
     void AddConditionedText(std::vector<xfConditionedText>& list, const xfAttribute& entry, bool textA);
     void ApplyDimensions(const xfAttribute& entry);
+    void ApplyEditCode(const xfAttribute& entry);
+    void ApplyEditWord(const xfAttribute& entry);
+    // Sets the value text without the steps of SetValue; the number of a numeric field follows.
+    void StoreValue(std::wstring text);
+    void ApplySettingsField(const std::wstring& before, bool differs);
+    [[nodiscard]] bool UsesDateConversion() const;
     bool ApplyServiceKeyword(int id);
     void CopyDisplayFlags(const xfBaseModel& source);
 
