@@ -184,6 +184,9 @@ void xfBaseModel::Reset() {
     m_protected = 0;
     m_hidden = 0;
     m_owner = nullptr;
+    m_jobLink = nullptr;
+    m_masterLink = nullptr;
+    m_sequenceNumber = 0;
     m_displayFlags = 0;
     m_cursorBits = 0;
     m_colourBits = 0;

@@ -174,6 +174,15 @@ public:
     // The record format that contains this model; its indicators decide the conditions. Not owned.
     void SetOwner(xfBaseModel* owner) { m_owner = owner; }
     [[nodiscard]] xfBaseModel* GetOwner() const { return m_owner; }
+    // The links a record format gives the models it contains: the host job the display file runs in and
+    // the outermost format of the display file (none on the outermost format itself). Not owned.
+    void SetJobLink(xfBaseModel* job) { m_jobLink = job; }
+    [[nodiscard]] xfBaseModel* GetJobLink() const { return m_jobLink; }
+    void SetMasterLink(xfBaseModel* master) { m_masterLink = master; }
+    [[nodiscard]] xfBaseModel* GetMasterLink() const { return m_masterLink; }
+    // The model's number inside the outermost format of its display file.
+    void SetSequenceNumber(int number) { m_sequenceNumber = number; }
+    [[nodiscard]] int GetSequenceNumber() const { return m_sequenceNumber; }
 
     // Timer events (owned); nullptr is refused with false.
     bool AddTimerEvent(std::unique_ptr<xfTimerEvent> event);
@@ -251,5 +260,8 @@ private:
     xfHelpDocumentList m_helpDocuments;
     xfSflSettingList m_sflSettings;
     xfBaseModel* m_owner = nullptr;
+    xfBaseModel* m_jobLink = nullptr;
+    xfBaseModel* m_masterLink = nullptr;
+    int m_sequenceNumber = 0;
     xfAttributeList m_attributes;
 };

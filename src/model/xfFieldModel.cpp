@@ -41,9 +41,9 @@ bool HasWindowText(int kind) {
     return HasWindowBackground(kind) || kind == 35;
 }
 
-// A decimal integer at the start of text: leading white space, an optional sign, then digits; 0 when
-// there are none. Values beyond the range of int stop at its ends.
-int ReadDecimal(std::wstring_view text) {
+} // namespace
+
+int xfReadDecimal(std::wstring_view text) {
     std::size_t i = 0;
     while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i]))) {
         ++i;
@@ -69,9 +69,7 @@ int ReadDecimal(std::wstring_view text) {
     return static_cast<int>(value);
 }
 
-// An unsigned decimal as the C library's "%u" reads it (a "-" wraps around); none without digits, so the
-// caller keeps what it had.
-std::optional<std::uint32_t> ReadUnsigned(std::wstring_view text) {
+std::optional<std::uint32_t> xfReadUnsigned(std::wstring_view text) {
     std::size_t i = 0;
     while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i]))) {
         ++i;
@@ -94,6 +92,8 @@ std::optional<std::uint32_t> ReadUnsigned(std::wstring_view text) {
     const auto result = static_cast<std::uint32_t>(value);
     return negative ? static_cast<std::uint32_t>(0u - result) : result;
 }
+
+namespace {
 
 std::wstring AsciiUpper(std::wstring_view text) {
     std::wstring upper(text);
@@ -158,7 +158,7 @@ int ReadKeySetting(std::wstring_view upper, std::wstring_view shortPrefix, std::
     if (setting.empty() || setting.front() != L'F') {
         return keep;
     }
-    return kFunctionKeyBase + ReadDecimal(std::wstring_view(setting).substr(1));
+    return kFunctionKeyBase + xfReadDecimal(std::wstring_view(setting).substr(1));
 }
 
 // Upper case for what users read (value-list entries): the ASCII and Latin-1 letters the host's code page
@@ -260,7 +260,7 @@ std::optional<int> ReadTagged(std::wstring_view upper, std::wstring_view prefix)
     if (at == std::wstring_view::npos) {
         return std::nullopt;
     }
-    return ReadDecimal(upper.substr(at + prefix.size()));
+    return xfReadDecimal(upper.substr(at + prefix.size()));
 }
 
 } // namespace
@@ -282,7 +282,7 @@ std::unique_ptr<xfAttribute> xfReadAttributeElement(xmlNodePtr element) {
         return nullptr;
     }
     auto entry = std::make_unique<xfAttribute>();
-    entry->keywordId = ReadDecimal(*id);
+    entry->keywordId = xfReadDecimal(*id);
     const struct {
         const char* name;
         std::wstring xfAttribute::*member;
@@ -296,7 +296,7 @@ std::unique_ptr<xfAttribute> xfReadAttributeElement(xmlNodePtr element) {
         }
     }
     if (const std::optional<std::wstring> sequence = xfXmlGetPropW(element, "XFS")) {
-        entry->sequence = ReadDecimal(*sequence);
+        entry->sequence = xfReadDecimal(*sequence);
     }
     if (xmlNodePtr content = FirstContentChild(element); xfXmlIsTextNode(content)) {
         entry->valueText = xfXmlGetTextW(content);
@@ -461,13 +461,13 @@ void xfFieldModel::ReadProperties(xmlNodePtr element) {
     }
     // A negative length or decimals cannot be measured out; they read as none.
     if (const auto text = prop("XFLEN")) {
-        SetLength(std::max(0, ReadDecimal(*text)));
+        SetLength(std::max(0, xfReadDecimal(*text)));
     }
     if (const auto text = prop("XFDECP"); text && GetDataType() == L'N') {
-        SetDecimals(std::max(0, ReadDecimal(*text)));
+        SetDecimals(std::max(0, xfReadDecimal(*text)));
     }
     if (const auto text = prop("XFCTYP")) {
-        int kind = ReadDecimal(*text);
+        int kind = xfReadDecimal(*text);
         if (GetName().starts_with(L"WLOB_")) {
             kind = kFieldKindLargeObject;
         } else if (kind == kFieldKindFormatLevelOld) {
@@ -476,28 +476,28 @@ void xfFieldModel::ReadProperties(xmlNodePtr element) {
         SetComponentKind(kind);
     }
     if (const auto text = prop("XFBSTY")) {
-        SetWindowStyle(ReadUnsigned(*text).value_or(GetWindowStyle()));
+        SetWindowStyle(xfReadUnsigned(*text).value_or(GetWindowStyle()));
     }
     if (const auto text = prop("XFXSTY")) {
-        SetExtendedStyle(ReadUnsigned(*text).value_or(GetExtendedStyle()));
+        SetExtendedStyle(xfReadUnsigned(*text).value_or(GetExtendedStyle()));
     }
     if (const auto text = prop("XFSIZX")) {
-        SetSizeX(ReadDecimal(*text));
+        SetSizeX(xfReadDecimal(*text));
     }
     if (const auto text = prop("XFSIZY")) {
-        SetSizeY(ReadDecimal(*text));
+        SetSizeY(xfReadDecimal(*text));
     }
     if (const auto text = prop("XFPOSX")) {
-        SetPosX(ReadDecimal(*text));
+        SetPosX(xfReadDecimal(*text));
     }
     if (const auto text = prop("XFPOSY")) {
-        SetPosY(ReadDecimal(*text));
+        SetPosY(xfReadDecimal(*text));
     }
     if (const auto text = prop("XDPOSX")) {
-        SetDPosX(ReadDecimal(*text));
+        SetDPosX(xfReadDecimal(*text));
     }
     if (const auto text = prop("XDPOSY")) {
-        SetDPosY(ReadDecimal(*text));
+        SetDPosY(xfReadDecimal(*text));
     }
     if (auto text = prop("XFC")) {
         m_qualifiers.xfc = std::move(*text);
@@ -1011,6 +1011,13 @@ int xfFieldModel::GetInputLength() {
         return m_displayWidth;
     }
     return std::max(GetLength(), GetSizeX());
+}
+
+bool xfFieldModel::IsDAttributeSatisfied() const {
+    if (!HasDisplayAttr(xfDisplayAttr::HiddenWhile)) {
+        return true;
+    }
+    return GetOwner() != nullptr && ConditionHolds(GetDisplayCondition(xfDisplayAttr::HiddenWhile));
 }
 
 bool xfFieldModel::IsLowerCaseAllowed() const {

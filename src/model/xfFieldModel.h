@@ -8,8 +8,10 @@
 #include "xfField.h"
 
 #include <array>
+#include <cstdint>
 #include <libxml/tree.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,13 +116,22 @@ void xfSetIconReferenceSource(const xfIconReferenceSource* source);
 // digits with an optional "." and an optional exponent, in the C locale (value texts hold numbers as the
 // host writes them); reading stops at the first character that does not fit; 0 when nothing fits.
 [[nodiscard]] double xfWtof(std::wstring_view text);
+// The shared reader of integers in description properties: leading white space, an optional sign, then
+// digits; 0 when there are none. Values beyond the range of int stop at its ends.
+[[nodiscard]] int xfReadDecimal(std::wstring_view text);
+// An unsigned decimal as the C library's "%u" reads it (a "-" wraps around); none without digits, so the
+// caller keeps what it had.
+[[nodiscard]] std::optional<std::uint32_t> xfReadUnsigned(std::wstring_view text);
 
 // The field colours of a drawing style, by their member in the style.
 enum class xfFieldStyleColour : int {
-    ButtonFace = 16, // the field colour derived from the button face
+    RecordButtonFace = 14, // record formats: plain records, windows and type-12 records
+    GroupButtonFace = 15,  // record formats of type 11
+    ButtonFace = 16,       // the field colour derived from the button face
     ButtonText = 17,
     Window = 18, // the field colour derived from the window background
     WindowText = 19,
+    RecordWindow = 20, // record formats of the other types
 };
 
 // The environment's drawing styles as the field colours need them: the colour (0x00BBGGRR) of one member
@@ -239,6 +250,9 @@ public:
     // shown text without its leading blanks; otherwise the display width, else the larger of the length
     // and size X.
     [[nodiscard]] int GetInputLength();
+    // The "D" display condition: true without it; with it, true when its condition holds with the owner's
+    // indicators (never for a field without an owner).
+    [[nodiscard]] bool IsDAttributeSatisfied() const;
     // Check code LC is set (its condition is not tested).
     [[nodiscard]] bool IsLowerCaseAllowed() const;
     // The auto-enter state: 1 when check code ER is set and its condition is empty or holds with the

@@ -1,0 +1,64 @@
+#pragma once
+// The host job as the record formats of its display file see it. The job model (host layer) implements
+// it beside its model base and is every format's job link; the formats forward to it what the display
+// layer keeps per job: the cursor, focus and selection field names, two work lists, the master, current
+// and window formats, the cursor line and record, two state values, the worker threads and the job's
+// image texts.
+#include <string>
+#include <string_view>
+#include <vector>
+
+class xfFieldModel;
+class xfFormatModel;
+
+class xfFormatJob {
+public:
+    // The host job name of the last answer (sent with the QUIT).
+    [[nodiscard]] virtual std::wstring GetJobName() const = 0;
+    // True while the job itself is ending its host job; a format that closes then leaves the
+    // environment's current-job values alone.
+    [[nodiscard]] virtual bool IsQuitting() const = 0;
+
+    // Three field names the display layer keeps (cursor, focus, selection).
+    virtual void SetCursorFieldName(const std::wstring& name) = 0;
+    [[nodiscard]] virtual std::wstring GetCursorFieldName() const = 0;
+    virtual void SetFocusFieldName(const std::wstring& name) = 0;
+    [[nodiscard]] virtual std::wstring GetFocusFieldName() const = 0;
+    virtual void SetSelectionFieldName(const std::wstring& name) = 0;
+    [[nodiscard]] virtual std::wstring GetSelectionFieldName() const = 0;
+
+    // The two work lists (not owning): field references, and objects of the display layer.
+    virtual void AddFieldReference(xfFieldModel* field) = 0;
+    [[nodiscard]] virtual const std::vector<xfFieldModel*>& GetFieldReferences() const = 0;
+    virtual void AddObject(void* object) = 0;
+    [[nodiscard]] virtual const std::vector<void*>& GetObjects() const = 0;
+    // The texts of the function keys of the active formats, joined.
+    [[nodiscard]] virtual std::wstring BuildFunctionKeyText() = 0;
+
+    // The master format (the one the last answer named), the current format and the window format.
+    [[nodiscard]] virtual xfFormatModel* GetMasterFormat() const = 0;
+    virtual void SetMasterFormat(xfFormatModel* format) = 0;
+    [[nodiscard]] virtual xfFormatModel* GetCurrentFormat() const = 0;
+    virtual void SetCurrentFormat(xfFormatModel* format) = 0;
+    [[nodiscard]] virtual xfFormatModel* GetWindowFormat() const = 0;
+    virtual void SetWindowFormat(xfFormatModel* format) = 0;
+
+    // Two integers the display layer keeps with the job.
+    virtual void SetState(int state) = 0;
+    [[nodiscard]] virtual int GetState() const = 0;
+    virtual void SetMode(int mode) = 0;
+    [[nodiscard]] virtual int GetMode() const = 0;
+
+    // The cursor: the screen line, and the subfile record with its second value.
+    virtual void SetCursorLine(int line) = 0;
+    [[nodiscard]] virtual int GetCursorLine() const = 0;
+    virtual void SetCursorRecord(int recordNumber, int distance) = 0;
+
+    // Ends the job's worker threads.
+    virtual void TerminateThreads() = 0;
+    // The job's own image text for the name; false when it has none.
+    [[nodiscard]] virtual bool LookupImageText(std::wstring_view name, std::wstring& text) const = 0;
+
+protected:
+    ~xfFormatJob() = default;
+};

@@ -1,0 +1,153 @@
+#pragma once
+// Helpers of the record-format tests: a display-file description read into a format tree the way the
+// display-file loader places its components, and a job that records what the formats tell it.
+#include "xfFieldModel.h"
+#include "xfFormatJob.h"
+#include "xfFormatModel.h"
+#include "xfXml.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kvtest {
+
+// The components of a CHILDREN element (XFSTYP 0 a format, 1 a field) and the entries of an ATTRS element
+// go into `format`; formats are placed before their own components are read, so they are linked first.
+inline void ReadComponents(xmlNodePtr parent, xfFormatModel& format) {
+    for (xmlNodePtr child = parent->children; child != nullptr; child = child->next) {
+        if (xfXmlIsElement(child, "ATTRS")) {
+            for (xmlNodePtr attr = child->children; attr != nullptr; attr = attr->next) {
+                if (xfXmlIsElement(attr, "ATTR")) {
+                    format.AddAttribute(xfReadAttributeElement(attr));
+                }
+            }
+        } else if (xfXmlIsElement(child, "CHILDREN")) {
+            for (xmlNodePtr comp = child->children; comp != nullptr; comp = comp->next) {
+                if (comp->type != XML_ELEMENT_NODE) {
+                    continue;
+                }
+                const std::wstring kind = xfXmlGetPropW(comp, "XFSTYP").value_or(L"");
+                if (kind == L"0") {
+                    auto nested = std::make_unique<xfFormatModel>();
+                    nested->ReadDescription(comp);
+                    xfFormatModel* placed = nested.get();
+                    format.AddFormatModel(std::move(nested));
+                    ReadComponents(comp, *placed);
+                } else if (kind == L"1") {
+                    format.AddFieldModel(xfFieldModel::CreateFromElement(comp, &format));
+                }
+            }
+        }
+    }
+}
+
+// A DSPFILE element: its properties describe the outermost format, its components the rest.
+inline void ReadDisplayFile(xmlNodePtr dspfile, xfFormatModel& master) {
+    master.ReadDescription(dspfile);
+    ReadComponents(dspfile, master);
+}
+
+// The first DSPFILE of a fixture file (or the one inside the element whose CASE is `name`).
+class DisplayFileFixture {
+public:
+    explicit DisplayFileFixture(const std::string& file)
+        : m_doc(xfXmlParseFile(std::string(KV_TEST_DATA_DIR) + "/" + file)) {}
+    ~DisplayFileFixture() { xmlFreeDoc(m_doc); }
+    DisplayFileFixture(const DisplayFileFixture&) = delete;
+    DisplayFileFixture& operator=(const DisplayFileFixture&) = delete;
+
+    [[nodiscard]] xmlNodePtr Root() const { return m_doc != nullptr ? xmlDocGetRootElement(m_doc) : nullptr; }
+    // The element children of the root that carry a CASE.
+    [[nodiscard]] std::vector<xmlNodePtr> Cases() const {
+        std::vector<xmlNodePtr> cases;
+        for (xmlNodePtr n = Root() != nullptr ? Root()->children : nullptr; n != nullptr; n = n->next) {
+            if (n->type == XML_ELEMENT_NODE && xfXmlGetPropW(n, "CASE")) {
+                cases.push_back(n);
+            }
+        }
+        return cases;
+    }
+    static xmlNodePtr DisplayFileOf(xmlNodePtr node) {
+        if (xfXmlIsElement(node, "DSPFILE")) {
+            return node;
+        }
+        for (xmlNodePtr n = node->children; n != nullptr; n = n->next) {
+            if (xfXmlIsElement(n, "DSPFILE")) {
+                return n;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    xmlDocPtr m_doc;
+};
+
+// A job that keeps what the formats hand it.
+class FakeFormatJob final : public xfBaseModel, public xfFormatJob {
+public:
+    FakeFormatJob() : xfBaseModel(xfModelKind::Job) {}
+
+    [[nodiscard]] std::wstring GetJobName() const override { return jobName; }
+    [[nodiscard]] bool IsQuitting() const override { return quitting; }
+    void SetCursorFieldName(const std::wstring& name) override { cursorName = name; }
+    [[nodiscard]] std::wstring GetCursorFieldName() const override { return cursorName; }
+    void SetFocusFieldName(const std::wstring& name) override { focusName = name; }
+    [[nodiscard]] std::wstring GetFocusFieldName() const override { return focusName; }
+    void SetSelectionFieldName(const std::wstring& name) override { selectionName = name; }
+    [[nodiscard]] std::wstring GetSelectionFieldName() const override { return selectionName; }
+    void AddFieldReference(xfFieldModel* field) override { fieldReferences.push_back(field); }
+    [[nodiscard]] const std::vector<xfFieldModel*>& GetFieldReferences() const override {
+        return fieldReferences;
+    }
+    void AddObject(void* object) override { objects.push_back(object); }
+    [[nodiscard]] const std::vector<void*>& GetObjects() const override { return objects; }
+    [[nodiscard]] std::wstring BuildFunctionKeyText() override { return L" F3=Fine "; }
+    [[nodiscard]] xfFormatModel* GetMasterFormat() const override { return master; }
+    void SetMasterFormat(xfFormatModel* format) override { master = format; }
+    [[nodiscard]] xfFormatModel* GetCurrentFormat() const override { return current; }
+    void SetCurrentFormat(xfFormatModel* format) override { current = format; }
+    [[nodiscard]] xfFormatModel* GetWindowFormat() const override { return window; }
+    void SetWindowFormat(xfFormatModel* format) override { window = format; }
+    void SetState(int value) override { state = value; }
+    [[nodiscard]] int GetState() const override { return state; }
+    void SetMode(int value) override { mode = value; }
+    [[nodiscard]] int GetMode() const override { return mode; }
+    void SetCursorLine(int line) override { cursorLine = line; }
+    [[nodiscard]] int GetCursorLine() const override { return cursorLine; }
+    void SetCursorRecord(int recordNumber, int distance) override {
+        cursorRecord = recordNumber;
+        cursorDistance = distance;
+    }
+    void TerminateThreads() override { ++threadsTerminated; }
+    [[nodiscard]] bool LookupImageText(std::wstring_view name, std::wstring& text) const override {
+        const auto it = imageTexts.find(std::wstring(name));
+        if (it == imageTexts.end()) {
+            return false;
+        }
+        text = it->second;
+        return true;
+    }
+
+    std::wstring jobName = L"123456/DEMO/QPADEV0001";
+    bool quitting = false;
+    std::wstring cursorName;
+    std::wstring focusName;
+    std::wstring selectionName;
+    std::vector<xfFieldModel*> fieldReferences;
+    std::vector<void*> objects;
+    xfFormatModel* master = nullptr;
+    xfFormatModel* current = nullptr;
+    xfFormatModel* window = nullptr;
+    int state = 0;
+    int mode = 0;
+    int cursorLine = -1;
+    int cursorRecord = -1;
+    int cursorDistance = -1;
+    int threadsTerminated = 0;
+    std::map<std::wstring, std::wstring> imageTexts;
+};
+
+} // namespace kvtest
