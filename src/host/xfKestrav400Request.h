@@ -1,0 +1,143 @@
+#pragma once
+// The request documents the client posts to the host gateway: root "KVDOC", first child "KVHEAD" with one
+// element per value, in a fixed order per kind of request. Each builder discards the previous document,
+// builds its own, serialises it into the caller's buffer (xfClientRequest::SaveToBuffer) and returns the
+// size: above 0 when there is something to post, 0 (and an empty buffer) when nothing was built.
+//
+// Values every request shares come from the environment (PRINTLOG from the print-log-on-CGI option, KVUUID
+// from the installation code, the company id, the shared host job of single-job mode and that mode itself
+// through the environment's host link) and from the current session configuration, which the owner hands
+// over with SetSessionConfig. The builders that serve one application take its record as an argument.
+//
+// Element texts are always escaped: what the user or the host typed never becomes markup.
+#include "xfClientRequest.h"
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// What the request builders read of a session configuration: the current one (SetSessionConfig) or an
+// application's record (the user, help and display-file requests). Texts are sent as they stand.
+struct xfRequestSessionConfig {
+    std::wstring sessionName;           // KVSESI: the job-name pattern of the start request
+    std::wstring applicationName;       // KVAPPN
+    std::wstring applicationLibrary;    // KVADLIB
+    std::wstring user;                  // the record's user, sent as USER
+    std::wstring languageId;            // KVLANGID
+    std::wstring ccsid;                 // KVCCSID
+    std::wstring groupId;               // KVGRPID
+    std::wstring printerDevice;         // KVPDEV
+    std::wstring defaultMenuName;       // KVDFTM, sent as DFTMNUN
+    std::wstring defaultMenuLibrary;    // KVDFTL, sent as DFTMNUL
+    std::wstring initialProgramName;    // KVINPR, sent as INITPN
+    std::wstring initialProgramLibrary; // KVINPL, sent as INITPL
+    std::wstring mainMenuName;          // KVMNUN, sent as MMNUN
+    std::wstring mainMenuLibrary;       // KVMNUL, sent as MMNUL
+    bool userPs = false;                // KVUSRPS, sent as USRPS with the information-only user request
+    int userLevel = 0;                  // sent as USRLEVEL when above 0
+    int duplicateFlag = 1;              // 0 sends NODUP "Y"
+};
+
+// The values of a saved-defaults request.
+struct xfDefaultsRequestValues {
+    std::wstring library;       // KVADLIB
+    std::wstring user;          // KVUSR
+    std::wstring company;       // KVCOMP
+    std::wstring groupId;       // KVGRPID
+    std::wstring languageId;    // KVLANGID
+    std::wstring key;           // DFTKEY
+    std::wstring id;            // DFTID
+    std::wstring description;   // DFTDES
+    bool standard = false;      // STDDFT
+    std::wstring fileName;      // DFTFLN
+    bool characterData = false; // CDATAR
+};
+
+// Name/value pairs of a generic request, sent in the order given.
+using xfRequestPairs = std::vector<std::pair<std::wstring, std::wstring>>;
+
+class xfKestrav400Request : public xfClientRequest {
+public:
+    xfKestrav400Request() = default;
+
+    // The current session configuration's values (language, CCSID, group, printer device, session name).
+    void SetSessionConfig(const xfRequestSessionConfig& config) { m_config = config; }
+    [[nodiscard]] const xfRequestSessionConfig& GetSessionConfig() const { return m_config; }
+
+    // "ACTION", "KVLANGID", "KVCCSID", "KVUUID", then one element per pair; the pairs end at the first one
+    // with an empty name. Nothing is built without an action.
+    long BuildRequest(std::wstring_view action, const xfRequestPairs& pairs, std::string& buffer);
+
+    // "PRINTLOG", "ACTION", "JOBNAME", ["PROLOGUE"], the commands, ["EPILOGUE"], "SRVJOB", "SRVK18",
+    // "SRVP18", "BATCH". A commands text that begins with "<CMD1>" holds numbered commands
+    // "<CMDn>...</CMDn>": each becomes the element "CMDn", followed by "CMDCOUNT" (the number of the last
+    // opening tag found); any other text is one "CMD" element.
+    long BuildCommandRequest(std::wstring_view action, std::wstring_view commands, std::wstring_view prologue,
+                             std::wstring_view epilogue, std::wstring_view jobName,
+                             std::wstring_view serverJob, std::wstring_view serverJobKey,
+                             std::wstring_view serverProgramKey, std::wstring_view batch,
+                             std::string& buffer);
+
+    // "PRINTLOG", "ACTION", "JOBNAME", "LANGID", "CCSID", "KVUUID", "CMD", "SRVJOB", "SRVK18", "SRVP18",
+    // "BATCH".
+    long BuildJobRequest(std::wstring_view command, std::wstring_view jobName, std::wstring_view serverJob,
+                         std::wstring_view serverJobKey, std::wstring_view serverProgramKey,
+                         std::wstring_view batch, std::wstring_view action, std::string& buffer);
+
+    // "ACTION", "KVGRPID", "KVCOMPID", "LANGID", "CCSID", "KVUUID", ["PRTDEV"], the job identity, "CMD",
+    // ["MENUKEY" when a menu key is given, even an empty one], "PRINTLOG". The job identity in single-job
+    // mode: "MONOSESSION" "Y", the shared job's "JOBNUMBER" and "K18" when known, and "JOBNAME" = the shared
+    // job's name when known, else as below. Otherwise, with the session name as pattern: a pattern ending
+    // in "*" (not "*ALL") sends itself without its "*" as "JOBNAME"; any other pattern sends the caller's
+    // job name, followed by "FJOBNAME" = the pattern unless it is empty or "*ALL".
+    long BuildStartRequest(std::wstring_view command, std::optional<std::wstring_view> menuKey,
+                           std::wstring_view jobName, std::wstring_view companyId, std::wstring_view action,
+                           std::string& buffer);
+
+    // "PRINTLOG", "ACTION", "U", "P", "TIMET" (seconds since 1970, decimal).
+    long BuildSignOnRequest(std::wstring_view action, std::wstring_view user, std::wstring_view password,
+                            std::time_t time, std::string& buffer);
+
+    // The user menu and menu information of an application: "ACTION", "USER", "APPNAME", "KVADLIB",
+    // "KVLANGID", "KVCCSID" ("*USRPRF" when empty), "KVGRPID", "KVUUID", "COMPANYID" ("*DEFAULT" when
+    // empty), "DFTMNUN", "DFTMNUL", "INITPN", "INITPL", "MMNUN", "MMNUL"; then "USRPS" ("Y"/"N") when only
+    // the information is asked for, else "USEMNUTRE" "N"; ["USRLEVEL" above 0]; ["NODUP" "Y" when the
+    // record's duplicate flag is 0].
+    long BuildUserRequest(std::wstring_view action, const xfRequestSessionConfig& record,
+                          std::wstring_view companyId, bool informationOnly, std::string& buffer);
+
+    // "ACTION" "GETKVHCLL", "DSPFLIB", "APPNAME" ("*DEFAULT" when empty), "KVADLIB", "KVLANGID", "KVGRPID".
+    long BuildHelpClassesRequest(const xfRequestSessionConfig& record, std::wstring_view displayFileLibrary,
+                                 std::string& buffer);
+
+    // "ACTION" "KVHDCGET", "APPNAME" ("*DEFAULT" when empty), "KVADLIB", "KVLANGID", "KVGRPID", "XKEYUN",
+    // "DSPFLIB".
+    long BuildHelpDocumentRequest(const xfRequestSessionConfig& record, std::wstring_view helpKey,
+                                  std::wstring_view displayFileLibrary, std::string& buffer);
+
+    // "PRINTLOG", "ACTION", "DSPFNAME", "KVDSPFLIB", "DSPFCCSID" (decimal), "LANGID" ("*DFT" when empty),
+    // "CCSID" ("*USRPRF" when empty), "GRPID" ("*DFT" when empty), "COMPID" (the environment's company id,
+    // "*DFT" when empty), "KVUUID". Language, CCSID and group come from the record.
+    long BuildDisplayFileRequest(std::wstring_view action, std::wstring_view name, std::wstring_view library,
+                                 long ccsid, const xfRequestSessionConfig& record, std::string& buffer);
+
+    // "ACTION", "KVADLIB", "KVLANGID", "KVGRPID", "KVUSR", "KVCOMP", "DFTKEY"; unless the action is
+    // "GETDFTLST": "DFTID", "DFTDES", "DFTFLN", "STDDFT" ("Y"/"N"), "CDATAR" ("Y"/"N").
+    long BuildDefaultsRequest(std::wstring_view action, const xfDefaultsRequestValues& values,
+                              std::string& buffer);
+
+    // "ACTION", "P1", "P2", "P3".
+    long BuildParametersRequest(std::wstring_view action, std::wstring_view p1, std::wstring_view p2,
+                                std::wstring_view p3, std::string& buffer);
+
+private:
+    // A new document with "KVDOC" and "KVHEAD"; the header element, null when nothing could be made.
+    xmlNodePtr StartDocument();
+    // Serialises the document built; an empty buffer and 0 when there is nothing to post.
+    long Finish(std::string& buffer);
+
+    xfRequestSessionConfig m_config;
+};
