@@ -1,6 +1,7 @@
 // The QUIT of a record format against the simulated host gateway: a format that is shown and owns its
 // session ends its host job when it goes, once, with every value reaching the host as data.
 #include "../model/kvFormatTree.h"
+#include "kvGatewayLog.h"
 #include "kvTestSupport.h"
 #include "xfFormatModel.h"
 #include "xfSessionLink.h"
@@ -14,30 +15,12 @@ namespace {
 
 using Query = std::vector<std::pair<std::string, std::string>>;
 
-// The query of a request-log line as the host read it, names in their order. The log writes it as a
-// JSON object of texts.
+// The query of a request-log line as the host read it, names in their order.
 Query QueryOf(const std::string& line) {
-    const std::string marker = "\"query\": {";
-    std::size_t pos = line.find(marker);
     Query query;
-    if (pos == std::string::npos) {
-        return query;
-    }
-    pos += marker.size();
-    const auto readText = [&line, &pos]() {
-        std::string text;
-        for (pos = line.find('"', pos) + 1; line[pos] != '"'; ++pos) {
-            if (line[pos] == '\\') {
-                ++pos;
-            }
-            text += line[pos];
-        }
-        ++pos;
-        return text;
-    };
-    while (line[line.find_first_not_of(", ", pos)] != '}') {
-        std::string name = readText();
-        query.emplace_back(std::move(name), readText());
+    const kvtest::Json entry = kvtest::Json::Parse(line);
+    for (const auto& [name, value] : entry["query"].members) {
+        query.emplace_back(name, value.text);
     }
     return query;
 }

@@ -1,10 +1,12 @@
 // Request documents posted through the session to the simulated gateway, and its answers read back as
 // responses: what the host sees of every builder, in both document encodings, and what the client makes of
 // good and bad answers.
+#include "kvRequestDocs.h"
 #include "xfKestrav400Request.h"
 #include "xfKestrav400Response.h"
 #include "xfKestrav400Session.h"
 
+#include "kvGatewayLog.h"
 #include "kvTestSupport.h"
 #include "xfEnvironmentHostLink.h"
 #include "xfTempNames.h"
@@ -26,51 +28,11 @@ namespace {
 
 const fs::path kResponses = fs::path(KV_TEST_DATA_DIR) / "responses";
 
-using Values = std::vector<std::pair<std::string, std::string>>;
-
-// The children of KVDOC/KVHEAD of a request document, in order (UTF-8 texts).
-Values HeadValues(const std::string& document) {
-    Values values;
-    xfXmlDocument doc(xfXmlParseMemory(document));
-    xmlNodePtr root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-    if (!xfXmlIsElement(root, "KVDOC") || !xfXmlIsElement(xmlFirstElementChild(root), "KVHEAD")) {
-        return {{"<not a request document>", document}};
-    }
-    for (xmlNodePtr n = xmlFirstElementChild(xmlFirstElementChild(root)); n; n = xmlNextElementSibling(n)) {
-        values.emplace_back(reinterpret_cast<const char*>(n->name),
-                            xfToUtf8(xfXmlGetNodeTextW(n).value_or(L"")));
-    }
-    return values;
-}
+using kvtest::HeadValues;
+using kvtest::Values;
 
 // One field of a line of the gateway's log: a text (JSON escapes undone) or a number.
-std::string LogField(const std::string& line, const std::string& name) {
-    const std::string key = "\"" + name + "\": ";
-    std::size_t p = line.find(key);
-    if (p == std::string::npos) {
-        return "<missing>";
-    }
-    p += key.size();
-    if (line[p] != '"') {
-        return line.substr(p, line.find_first_of(",}", p) - p);
-    }
-    std::string out;
-    for (++p; p < line.size() && line[p] != '"'; ++p) {
-        if (line[p] != '\\') {
-            out += line[p];
-            continue;
-        }
-        const char e = line[++p];
-        if (e == 'u') {
-            out += xfToUtf8(
-                std::wstring(1, static_cast<wchar_t>(std::stoul(line.substr(p + 1, 4), nullptr, 16))));
-            p += 4;
-        } else {
-            out += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
-        }
-    }
-    return out;
-}
+std::string LogField(const std::string& line, const std::string& name) { return kvtest::Json::Parse(line)[name].text; }
 
 class SingleJobLink final : public xfEnvironmentHostLink {
 public:

@@ -1,5 +1,6 @@
 // The request builders without a host: the commands text, the job-name rule, the single-job identity, the
 // document encoding and escaping, and what the request log keeps of passwords.
+#include "kvRequestDocs.h"
 #include "xfKestrav400Request.h"
 
 #include "kvTestSupport.h"
@@ -20,22 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Values = std::vector<std::pair<std::string, std::string>>;
-
-// The children of KVDOC/KVHEAD of a request document, in order (UTF-8 texts).
-Values HeadValues(const std::string& document) {
-    Values values;
-    xfXmlDocument doc(xfXmlParseMemory(document));
-    xmlNodePtr root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-    if (!xfXmlIsElement(root, "KVDOC") || !xfXmlIsElement(xmlFirstElementChild(root), "KVHEAD")) {
-        return {{"<not a request document>", document}};
-    }
-    for (xmlNodePtr n = xmlFirstElementChild(xmlFirstElementChild(root)); n; n = xmlNextElementSibling(n)) {
-        values.emplace_back(reinterpret_cast<const char*>(n->name),
-                            xfToUtf8(xfXmlGetNodeTextW(n).value_or(L"")));
-    }
-    return values;
-}
+using kvtest::HeadValues;
+using kvtest::Values;
 
 class SingleJobLink final : public xfEnvironmentHostLink {
 public:

@@ -2,6 +2,7 @@
 #include "xfKestrav400Session.h"
 
 #include "CZZCompressionLibrary32Wrapper.h"
+#include "kvGatewayLog.h"
 #include "kvTestSupport.h"
 #include "xfFileHelpers.h"
 #include "xfHostCodeTables.h"
@@ -21,70 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Just enough JSON for the gateway's request log: objects, texts, numbers, null.
-struct Json {
-    std::string text; // a text, or a number's digits; "null" for null
-    std::map<std::string, Json> members;
-
-    const Json& operator[](const std::string& name) const {
-        static const Json none{"<missing>", {}};
-        const auto it = members.find(name);
-        return it == members.end() ? none : it->second;
-    }
-
-    static Json Parse(const std::string& s) {
-        std::size_t pos = 0;
-        return Value(s, pos);
-    }
-
-private:
-    static void Skip(const std::string& s, std::size_t& pos) {
-        while (pos < s.size() && (s[pos] == ' ' || s[pos] == ',' || s[pos] == ':')) {
-            ++pos;
-        }
-    }
-    static void Utf8(std::string& out, unsigned long c) {
-        out += xfToUtf8(std::wstring(1, static_cast<wchar_t>(c)));
-    }
-    static Json Value(const std::string& s, std::size_t& pos) {
-        Skip(s, pos);
-        Json v;
-        if (s[pos] == '{') {
-            ++pos;
-            for (Skip(s, pos); s[pos] != '}'; Skip(s, pos)) {
-                const std::string name = Value(s, pos).text;
-                v.members[name] = Value(s, pos);
-            }
-            ++pos;
-        } else if (s[pos] == '"') {
-            for (++pos; s[pos] != '"'; ++pos) {
-                if (s[pos] != '\\') {
-                    v.text += s[pos];
-                    continue;
-                }
-                const char e = s[++pos];
-                if (e == 'u') {
-                    unsigned long c = std::stoul(s.substr(pos + 1, 4), nullptr, 16);
-                    pos += 4;
-                    if (c >= 0xD800 && c < 0xDC00 && s.compare(pos + 1, 2, "\\u") == 0) {
-                        c = 0x10000 + ((c - 0xD800) << 10) +
-                            (std::stoul(s.substr(pos + 3, 4), nullptr, 16) - 0xDC00);
-                        pos += 6;
-                    }
-                    Utf8(v.text, c);
-                } else {
-                    v.text += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
-                }
-            }
-            ++pos;
-        } else {
-            const std::size_t end = s.find_first_of(",}", pos);
-            v.text = s.substr(pos, end - pos);
-            pos = end;
-        }
-        return v;
-    }
-};
+using kvtest::Json;
 
 std::string latin1ToUtf8(const std::string& bytes) {
     return xfToUtf8(xfDecode(bytes, xfCodePage::Latin1));
@@ -129,13 +67,7 @@ protected:
         return session;
     }
 
-    static std::vector<Json> Log(const kvtest::TestGateway& gateway) {
-        std::vector<Json> entries;
-        for (const std::string& line : gateway.logLines()) {
-            entries.push_back(Json::Parse(line));
-        }
-        return entries;
-    }
+    static std::vector<Json> Log(const kvtest::TestGateway& gateway) { return kvtest::GatewayLog(gateway); }
 
     // The request-log copies written so far whose names end with the suffix.
     std::vector<std::string> RequestLogCopies(const std::string& suffix) {

@@ -81,7 +81,7 @@ TestGateway::TestGateway(const Options& options) {
     m_dir = makeTempFolder("kvgateway-");
     m_log = m_dir / "requests.jsonl";
     std::vector<std::string> args = {"python3", (SourceFolder() / "tools" / "testhost").string(), "--port", "0",
-                                     "--log", m_log.string()};
+                                     "--log", m_log.string(), "--exit-with-parent"};
     if (!options.scenario.empty()) {
         args.insert(args.end(), {"--scenario", options.scenario});
     }

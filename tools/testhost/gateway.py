@@ -314,6 +314,8 @@ def main(argv=None):
     parser.add_argument("--scenario", metavar="DIR", help="scenario folder (default: the bundled default)")
     parser.add_argument("--tls", action="store_true", help="serve HTTPS with a certificate made for the run")
     parser.add_argument("--log", metavar="FILE", help="request log, one JSON text per request")
+    parser.add_argument("--exit-with-parent", action="store_true",
+                        help="stop when the process that started the gateway goes away (test runs)")
     args = parser.parse_args(argv)
 
     tls_folder = tempfile.mkdtemp(prefix="testhost-") if args.tls else None
@@ -331,6 +333,17 @@ def main(argv=None):
         raise SystemExit(0)
 
     signal.signal(signal.SIGTERM, stop)
+    if args.exit_with_parent:
+        # A test that crashes cannot stop its gateway; an orphaned gateway
+        # would keep the test runner's output pipes open and stall the run.
+        parent = os.getppid()
+
+        def watch_parent():
+            while os.getppid() == parent:
+                time.sleep(0.2)
+            server.shutdown()
+
+        threading.Thread(target=watch_parent, daemon=True).start()
     try:
         if server.certificate:
             print("certificate %s" % server.certificate, flush=True)

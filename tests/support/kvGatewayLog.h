@@ -1,0 +1,25 @@
+#pragma once
+// The simulated gateway's request log, one JSON object a line, read back for
+// assertions. Just enough JSON for that log: objects (members in their
+// order), texts, numbers, true/false/null.
+#include "kvTestSupport.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kvtest {
+
+struct Json {
+    std::string text; // a text (UTF-8, escapes undone), or a number's or literal's spelling
+    std::vector<std::pair<std::string, Json>> members;
+
+    // The member of that name; a value whose text is "<missing>" when there is none.
+    const Json& operator[](const std::string& name) const;
+    static Json Parse(const std::string& line);
+};
+
+// Every entry of the gateway's log so far.
+std::vector<Json> GatewayLog(const TestGateway& gateway);
+
+} // namespace kvtest
