@@ -62,7 +62,8 @@ enum class xfDisplayAttr : int {
     LightPen,         // "SP"
     Fit,              // "FIT", read by the field controls
     TN,               // "TN", read by the field controls
-    HiddenWhile,      // "D": hidden while its condition holds
+    HiddenWhile,      // "D": hidden while its condition holds (a field model reads it as its display
+                      // condition: shown only while it holds)
     NotDisplayed,     // keyword 2184
 };
 inline constexpr int kDisplayAttrCount = 15;

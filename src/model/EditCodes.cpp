@@ -132,6 +132,29 @@ template <class Char> xfDecimal xfDecimal::Parse(std::basic_string_view<Char> te
     return Make(std::move(digits), exponent, negative);
 }
 
+int xfDecimal::Compare(const xfDecimal& a, const xfDecimal& b) {
+    const auto sign = [](const xfDecimal& d) { return d.IsZero() ? 0 : (d.m_negative ? -1 : 1); };
+    const int signA = sign(a);
+    const int signB = sign(b);
+    if (signA != signB) {
+        return signA < signB ? -1 : 1;
+    }
+    if (signA == 0) {
+        return 0;
+    }
+    // The place of the leading digit decides; at the same place the digit strings (no trailing zeros)
+    // compare as text.
+    const long long topA = static_cast<long long>(a.m_digits.size()) + a.m_exponent;
+    const long long topB = static_cast<long long>(b.m_digits.size()) + b.m_exponent;
+    int magnitude = 0;
+    if (topA != topB) {
+        magnitude = topA < topB ? -1 : 1;
+    } else if (const int c = a.m_digits.compare(b.m_digits); c != 0) {
+        magnitude = c < 0 ? -1 : 1;
+    }
+    return signA * magnitude;
+}
+
 xfDecimal xfDecimal::FromText(std::wstring_view text) {
     return Parse(text);
 }

@@ -50,6 +50,9 @@ public:
     // True when |value| is beyond the largest value of a field of `digits`
     // digits with `decimals` decimals (n - d nines, ".", d nines).
     [[nodiscard]] bool ExceedsField(int digits, int decimals) const;
+    // -1, 0 or 1 as a is below, equal to or above b, exactly (a double would lose the digits of a long
+    // field).
+    [[nodiscard]] static int Compare(const xfDecimal& a, const xfDecimal& b);
 
     friend bool operator==(const xfDecimal&, const xfDecimal&) = default;
 

@@ -161,20 +161,6 @@ int ReadKeySetting(std::wstring_view upper, std::wstring_view shortPrefix, std::
     return kFunctionKeyBase + xfReadDecimal(std::wstring_view(setting).substr(1));
 }
 
-// Upper case for what users read (value-list entries): the ASCII and Latin-1 letters the host's code page
-// carries.
-std::wstring UserUpper(std::wstring_view text) {
-    std::wstring upper(text);
-    for (wchar_t& c : upper) {
-        if ((c >= L'a' && c <= L'z') || (c >= L'\u00E0' && c <= L'\u00FE' && c != L'\u00F7')) {
-            c = static_cast<wchar_t>(c - 0x20);
-        } else if (c == L'\u00FF') {
-            c = L'\u0178';
-        }
-    }
-    return upper;
-}
-
 bool IsWhite(wchar_t c) {
     return std::iswspace(static_cast<wint_t>(c)) != 0;
 }
@@ -264,6 +250,18 @@ std::optional<int> ReadTagged(std::wstring_view upper, std::wstring_view prefix)
 }
 
 } // namespace
+
+std::wstring xfUserUpper(std::wstring_view text) {
+    std::wstring upper(text);
+    for (wchar_t& c : upper) {
+        if ((c >= L'a' && c <= L'z') || (c >= L'\u00E0' && c <= L'\u00FE' && c != L'\u00F7')) {
+            c = static_cast<wchar_t>(c - 0x20);
+        } else if (c == L'\u00FF') {
+            c = L'\u0178';
+        }
+    }
+    return upper;
+}
 
 void xfSetIconReferenceSource(const xfIconReferenceSource* source) {
     g_iconSource.store(source);
@@ -1080,7 +1078,7 @@ void xfFieldModel::BuildValueList(std::wstring_view text) {
             item.assign(TrimLeadingWhite(shown));
         }
         if (!item.empty() && item.front() != L' ') {
-            item = UserUpper(item);
+            item = xfUserUpper(item);
         }
         m_valueList.push_back(std::move(item));
     }

@@ -4,6 +4,9 @@
 // own state: its value and texts, edit and date settings, command flags and the keys of document fields.
 // The description reader builds one per field element; the subfile rows and cells work on copies.
 #include "EditCodes.h"
+#include "FieldAttributes.h"
+#include "FieldComposite.h"
+#include "FieldValidation.h"
 #include "xfBaseModel.h"
 #include "xfField.h"
 
@@ -12,11 +15,13 @@
 #include <libxml/tree.h>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class xfFieldModel;
+class xfFormatModel;
 
 // Keyword ids the field model takes itself; every other id goes to the model base.
 inline constexpr int kKeywordTextA = 101;
@@ -116,6 +121,9 @@ void xfSetIconReferenceSource(const xfIconReferenceSource* source);
 // digits with an optional "." and an optional exponent, in the C locale (value texts hold numbers as the
 // host writes them); reading stops at the first character that does not fit; 0 when nothing fits.
 [[nodiscard]] double xfWtof(std::wstring_view text);
+// Upper case for the texts of the display file and what users read of them (value lists, condition texts,
+// headings): the ASCII and Latin-1 letters the host's code page carries.
+[[nodiscard]] std::wstring xfUserUpper(std::wstring_view text);
 // The shared reader of integers in description properties: leading white space, an optional sign, then
 // digits; 0 when there are none. Values beyond the range of int stop at its ends.
 [[nodiscard]] int xfReadDecimal(std::wstring_view text);
@@ -299,6 +307,109 @@ public:
     // The display text of a date held as the host's digits: in the user's order; an empty or zero value
     // with a default date (keyword 2310 "D=") takes that date as its value (changed, observers told).
     void FormatUnedited(std::wstring& out, std::wstring_view in);
+
+    // Validation of the user's input (FieldValidation.cpp). Results: 1 valid, else the keyword id whose
+    // rule refused the value (kKeywordRange, kKeywordComparison, kKeywordDateFormat).
+    // The first rule that applies decides: the range (keyword 2115) and then the comparison (2032), both
+    // only with `full` and while the edit-armed flag is set; then the date format (2197); then the date
+    // conversion (2310) of a numeric date typed in the user's order (an empty value only when a date is
+    // required).
+    [[nodiscard]] int Validate(std::wstring_view value, bool full);
+    // The message for a refused value: for kKeywordComparison, kKeywordRange and kKeywordDateFormat its
+    // text replaces `out` and its message id is returned; other ids leave `out` and give 0. The edit-armed
+    // flag is cleared in every case.
+    int GetValidationMessage(int id, std::wstring& out);
+    // The range and comparison rules of one entry: 1 or the entry's keyword id.
+    [[nodiscard]] int CheckKeyword2115(const xfAttribute& entry, std::wstring_view value);
+    [[nodiscard]] int CheckKeyword2032(const xfAttribute& entry, std::wstring_view value);
+    // The date of three digit texts: 1, or kKeywordDateFormat when it is no day of the calendar. Kinds 5
+    // and 15 read the first text as the day of the year.
+    [[nodiscard]] static int CheckDate(std::wstring_view day, std::wstring_view month, std::wstring_view year,
+                                       int kind);
+    // The steps of the two rules: 1 when the value passes, else 0. Numbers without a decimal point in the
+    // entry carry the field's decimals unmarked ("1 100" with 2 decimals is 0.01 to 1.00).
+    [[nodiscard]] int CheckNumericRange(const xfAttribute& entry, std::wstring_view value);
+    [[nodiscard]] int CheckTextRange(const xfAttribute& entry, std::wstring_view value) const;
+    [[nodiscard]] int CheckNumericComparison(const xfAttribute& entry, std::wstring_view value,
+                                             std::wstring_view op);
+    [[nodiscard]] int CheckTextComparison(const xfAttribute& entry, std::wstring_view value,
+                                          std::wstring_view op) const;
+    // Set by the controls when the user has typed the value; it arms the range and comparison rules.
+    void SetEditArmed(bool armed) { m_editArmed = armed ? 1 : 0; }
+    [[nodiscard]] bool IsEditArmed() const { return m_editArmed != 0; }
+
+    // Condition texts ("= 'A'", "NOT BETWEEN 1 AND 9", "LIKE 'A%'", "IN ('A','B')"), tested against the
+    // shown text (FieldValidation.cpp). A list is true when it is empty or one of its texts holds.
+    [[nodiscard]] bool EvaluateConditions(std::span<const std::wstring> list);
+    // One text: true when empty; a text without an operator is false (true under "NOT").
+    [[nodiscard]] bool EvaluateCondition(std::wstring_view text);
+    // The steps: a comparison by its operator code (xfConditionOperator), its operand, the bounds of
+    // BETWEEN, LIKE, IN and the items between the parentheses of IN.
+    [[nodiscard]] bool EvaluateComparison(std::wstring_view text, int code);
+    bool ExtractOperand(std::wstring_view text, std::wstring& out, int code) const;
+    [[nodiscard]] bool EvaluateBetween(std::wstring_view text);
+    bool SplitBetweenBounds(std::wstring_view text, std::wstring& low, std::wstring& high) const;
+    [[nodiscard]] bool EvaluateLike(std::wstring_view text);
+    [[nodiscard]] bool EvaluateInList(std::wstring_view text);
+    static std::size_t SplitParenthesisList(std::wstring_view text, std::vector<std::wstring>& list);
+
+    // Display attributes and visibility (FieldAttributes.cpp). Conditions hold when empty or true for the
+    // indicators given; "Now" uses the owner format's.
+    // The highlights in force: kHighlightBlink, ...ColumnSeparators, ...HighIntensity, ...Reverse,
+    // ...Underline.
+    [[nodiscard]] int GetActiveHighlights(const xfConditionIndicators& indicators) const;
+    // The drawing index of a highlight mask (0 to 14); 0 for a mask with column separators or unknown bits.
+    [[nodiscard]] static int FlagToIndex(int mask);
+    // The colour (0x00BBGGRR) of the last colour keyword in force in the order BLU, GRN, PNK, RED, TRQ,
+    // YLW; 0 when none is.
+    [[nodiscard]] int GetConditionColour(const xfConditionIndicators& indicators) const;
+    [[nodiscard]] bool IsNonDisplay(const xfConditionIndicators& indicators) const;
+    // Without an owner: the ND flag alone.
+    [[nodiscard]] bool IsNonDisplayNow() const;
+    [[nodiscard]] bool IsDAttributeOn(const xfConditionIndicators& indicators) const;
+    [[nodiscard]] bool IsDAttributeOnNow() const;
+    // Whether the field has a text to show: always for a field the description hides (its value stands
+    // for something), else when a text A holds, unless ND is in force or the "D" condition does not hold.
+    [[nodiscard]] bool HasShownText() const;
+    // Displayed: the flag SetDisplayed gave, unless keyword 2184 is set, no text A holds, or (for a field
+    // in a format) ND is in force or the "D" condition is empty or does not hold. The "D" attribute of a
+    // field is its display condition: the field shows while it holds. The flag itself is left as it is,
+    // so a field hidden by an indicator comes back when the indicator changes.
+    [[nodiscard]] int IsDisplayed() override;
+    // Protected (and stored): PR in force; else, for an input field, the protection the master format
+    // puts on the other formats; else a value list of one entry, which leaves nothing to choose.
+    [[nodiscard]] int IsProtected() override;
+    // The cursor level (and stored): the base's, or kCursorHostPosition when the owner is the current
+    // format and the cursor position its keyword 2034 names lies on the field.
+    int EvaluateKeywords2052() override;
+    // Stores the flag and tells the attached control (an xfShowMessage with kShowCodeDisplayed and the
+    // flag).
+    void SetDisplayed(int displayed) override;
+
+    // Composite texts, code lists and ordering (FieldComposite.cpp).
+    // The heading built from the parts of other fields keyword 2190 names, else the first fallback text
+    // (keyword 2176) that holds; upper case, without leading blanks. Also kept as the composite text.
+    const std::wstring& BuildCompositeText();
+    // With keyword-2179 entries the words of the fields they name (BuildKeywordText), else
+    // BuildCompositeText.
+    [[nodiscard]] std::wstring GetKeywordText();
+    void BuildKeywordText(std::wstring& out, const std::vector<xfAttribute*>& entries);
+    // The length of the longest blank-separated word of GetKeywordText.
+    [[nodiscard]] int GetLongestKeywordWord();
+    // Code lists in the shown value ("#AAAA;#BBBB;...", each code of five characters, and "#AAAA:value:
+    // text;" parts): the codes, with their ";" separators.
+    void CollectCodes(std::wstring& out);
+    // The value and text of the part tagged `tag`; false when the tag is not followed by ":" where it
+    // must be.
+    bool FindTaggedPart(std::wstring_view tag, std::wstring& text, std::wstring& value);
+    // The description of `code`, or of every code ("\r\n" between them, `longest` the longest one);
+    // returns the number of codes plus one.
+    int BuildCodeDescription(std::wstring_view code, std::wstring& text, std::wstring& longest);
+    // The value and text of an untagged "text:value:text;" shown value; false without ":".
+    bool SplitValueParts(std::wstring& text, std::wstring& value);
+    // The order of two fields for a grid sort: -1, 0 or 1. Fields of different types (or a missing one)
+    // are equal; dates compare by year, month and day, numbers by value, other texts by code unit.
+    [[nodiscard]] static int CompareValues(xfFieldModel* a, xfFieldModel* b);
     [[nodiscard]] const std::wstring& GetPreviousValue() const { return m_previousValue; }
     [[nodiscard]] bool IsChanged() const { return m_changed != 0; }
     void SetChanged(bool changed) { m_changed = changed ? 1 : 0; }
@@ -384,6 +495,17 @@ public:
 private:
     // The format that holds the field, when it implements the field-owner side; otherwise none.
     [[nodiscard]] xfFieldOwner* GetFieldOwner() const;
+    // The owner when it is a record format model; otherwise none.
+    [[nodiscard]] xfFormatModel* GetOwnerFormat() const;
+    // What the condition texts compare: the shown text, or for a numeric date field whose dates are
+    // converted the year, month and day digits of the value and of each operand.
+    [[nodiscard]] bool ComparesConditionDates() const;
+    [[nodiscard]] std::wstring ConditionValue();
+    [[nodiscard]] std::wstring ConditionOperand(std::wstring_view operand) const;
+    // -1, 0 or 1: numbers for a numeric field, else the texts in code-unit order.
+    [[nodiscard]] int CompareConditionTexts(std::wstring_view value, std::wstring_view operand) const;
+    // The value of the user's input as the range and comparison rules read it.
+    [[nodiscard]] xfDecimal ReadInputNumber(std::wstring_view value, bool trailingMinus);
     void ReadProperties(xmlNodePtr element);
     void AddConditionedText(std::vector<xfConditionedText>& list, const xfAttribute& entry, bool textA);
     void ApplyDimensions(const xfAttribute& entry);

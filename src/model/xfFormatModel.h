@@ -242,6 +242,10 @@ public:
     void AddAlias(const std::wstring& name);
     [[nodiscard]] const std::wstring& GetAliasText() const { return m_aliasText; }
     [[nodiscard]] const std::vector<std::wstring>& GetAliases() const { return m_aliases; }
+    // The item row limit the grid reads: a subfile record keeps it (the column headings built from
+    // other fields lower it); any other format has none, answers -1 and lets a new value go.
+    [[nodiscard]] virtual int GetItemRowLimit() const { return -1; }
+    virtual void SetItemRowLimit(int /*limit*/) {}
 
     // Master format and protection. Stores the format the answer named; its outermost format protects the
     // other formats while the master carries keyword 2109 with a condition that holds (or none). The job
