@@ -303,7 +303,7 @@ std::unique_ptr<xfAttribute> xfReadAttributeElement(xmlNodePtr element) {
     return entry;
 }
 
-xfFieldModel::xfFieldModel() : xfBaseModel(xfModelKind::Field) {
+xfFieldModel::xfFieldModel() : xfDescribedModel(xfModelKind::Field) {
     xfFieldModel::Reset();
 }
 
@@ -313,7 +313,7 @@ xfFieldModel::xfFieldModel(const std::wstring& name, wchar_t type) : xfFieldMode
 }
 
 // The description comes along whole except the second placement, which a copy does not carry.
-xfFieldModel::xfFieldModel(const xfFieldModel& source) : xfField(source), xfBaseModel(xfModelKind::Field) {
+xfFieldModel::xfFieldModel(const xfFieldModel& source) : xfDescribedModel(source, xfModelKind::Field) {
     xfFieldModel::Reset();
     xfField::SetDPosX(-1);
     xfField::SetDPosY(-1);
@@ -659,65 +659,6 @@ bool xfFieldModel::ApplyServiceKeyword(int id) {
     SetHiddenFlag(1);
     SetHidden(1);
     return format != nullptr;
-}
-
-int xfFieldModel::GetSizeX() const {
-    const int v = xfBaseModel::GetSizeX();
-    return v != 0 ? v : xfField::GetSizeX();
-}
-
-int xfFieldModel::GetSizeY() const {
-    const int v = xfBaseModel::GetSizeY();
-    return v != 0 ? v : xfField::GetSizeY();
-}
-
-int xfFieldModel::GetPosX() const {
-    const int v = xfBaseModel::GetPosX();
-    return v != 0 ? v : xfField::GetPosX();
-}
-
-int xfFieldModel::GetPosY() const {
-    const int v = xfBaseModel::GetPosY();
-    return v != 0 ? v : xfField::GetPosY();
-}
-
-void xfFieldModel::SetSizeX(int v) {
-    xfBaseModel::SetSizeX(v);
-    if (xfField::GetSizeX() == 0) {
-        xfField::SetSizeX(v);
-    }
-}
-
-void xfFieldModel::SetSizeY(int v) {
-    xfBaseModel::SetSizeY(v);
-    if (xfField::GetSizeY() == 0) {
-        xfField::SetSizeY(v);
-    }
-}
-
-void xfFieldModel::SetPosX(int v) {
-    xfBaseModel::SetPosX(v);
-    if (xfField::GetPosX() == 0) {
-        xfField::SetPosX(v);
-    }
-}
-
-void xfFieldModel::SetPosY(int v) {
-    xfBaseModel::SetPosY(v);
-    if (xfField::GetPosY() == 0) {
-        xfField::SetPosY(v);
-    }
-}
-
-void xfFieldModel::ResetGeometryOverrides() {
-    xfBaseModel::SetSizeX(xfField::GetSizeX());
-    xfBaseModel::SetSizeY(xfField::GetSizeY());
-    ResetPositionOverrides();
-}
-
-void xfFieldModel::ResetPositionOverrides() {
-    xfBaseModel::SetPosX(xfField::GetPosX());
-    xfBaseModel::SetPosY(xfField::GetPosY());
 }
 
 // Each override is in force when its own value was set.

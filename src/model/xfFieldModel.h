@@ -8,6 +8,7 @@
 #include "FieldComposite.h"
 #include "FieldValidation.h"
 #include "xfBaseModel.h"
+#include "xfDescribedModel.h"
 #include "xfField.h"
 
 #include <array>
@@ -158,7 +159,7 @@ protected:
 // first child that is not blank text, when that is a text.
 [[nodiscard]] std::unique_ptr<xfAttribute> xfReadAttributeElement(xmlNodePtr element);
 
-class xfFieldModel : public xfField, public xfBaseModel {
+class xfFieldModel : public xfDescribedModel<xfField> {
 public:
     xfFieldModel();
     // A field with its name and data type (generated key fields, subfile columns).
@@ -187,19 +188,7 @@ public:
     // keyword (3000 to 3004) on a field that has no format to tell, although the field is still hidden.
     bool AddAttribute(std::unique_ptr<xfAttribute> entry) override;
 
-    // Geometry: the model base's value when it is not 0, else the description's. A setter stores the
-    // model base's value and also the description's while that is still 0.
-    [[nodiscard]] int GetSizeX() const override;
-    [[nodiscard]] int GetSizeY() const override;
-    [[nodiscard]] int GetPosX() const override;
-    [[nodiscard]] int GetPosY() const override;
-    void SetSizeX(int v) override;
-    void SetSizeY(int v) override;
-    void SetPosX(int v) override;
-    void SetPosY(int v) override;
-    // The description's four values, or only its two positions, replace the model base's.
-    void ResetGeometryOverrides();
-    void ResetPositionOverrides();
+    // Geometry (xfDescribedModel): the model base's value when it is not 0, else the description's.
 
     // Colours (0x00BBGGRR): the model base's background (SetAuxX) or text (SetAuxY) override when it was
     // set, otherwise the field colour of the drawing style of the display file's library.

@@ -61,7 +61,7 @@ std::wstring TrimLeft(std::wstring_view text) {
 
 } // namespace
 
-xfFormatModel::xfFormatModel() : xfBaseModel(xfModelKind::Format) {
+xfFormatModel::xfFormatModel() : xfDescribedModel(xfModelKind::Format) {
     xfFormatModel::Reset();
 }
 
@@ -235,61 +235,6 @@ bool xfFormatModel::AddAttribute(std::unique_ptr<xfAttribute> entry) {
 
 // ---------------------------------------------------------------------------
 // Geometry
-
-int xfFormatModel::GetSizeX() const {
-    const int v = xfBaseModel::GetSizeX();
-    return v != 0 ? v : xfFormat::GetSizeX();
-}
-
-int xfFormatModel::GetSizeY() const {
-    const int v = xfBaseModel::GetSizeY();
-    return v != 0 ? v : xfFormat::GetSizeY();
-}
-
-int xfFormatModel::GetPosX() const {
-    const int v = xfBaseModel::GetPosX();
-    return v != 0 ? v : xfFormat::GetPosX();
-}
-
-int xfFormatModel::GetPosY() const {
-    const int v = xfBaseModel::GetPosY();
-    return v != 0 ? v : xfFormat::GetPosY();
-}
-
-void xfFormatModel::SetSizeX(int v) {
-    xfBaseModel::SetSizeX(v);
-    if (xfFormat::GetSizeX() == 0) {
-        xfFormat::SetSizeX(v);
-    }
-}
-
-void xfFormatModel::SetSizeY(int v) {
-    xfBaseModel::SetSizeY(v);
-    if (xfFormat::GetSizeY() == 0) {
-        xfFormat::SetSizeY(v);
-    }
-}
-
-void xfFormatModel::SetPosX(int v) {
-    xfBaseModel::SetPosX(v);
-    if (xfFormat::GetPosX() == 0) {
-        xfFormat::SetPosX(v);
-    }
-}
-
-void xfFormatModel::SetPosY(int v) {
-    xfBaseModel::SetPosY(v);
-    if (xfFormat::GetPosY() == 0) {
-        xfFormat::SetPosY(v);
-    }
-}
-
-void xfFormatModel::ResetGeometryOverrides() {
-    xfBaseModel::SetSizeX(xfFormat::GetSizeX());
-    xfBaseModel::SetSizeY(xfFormat::GetSizeY());
-    xfBaseModel::SetPosX(xfFormat::GetPosX());
-    xfBaseModel::SetPosY(xfFormat::GetPosY());
-}
 
 // ---------------------------------------------------------------------------
 // Displayed flag

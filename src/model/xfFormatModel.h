@@ -10,6 +10,7 @@
 // master (the outermost format); the outermost format has no master.
 #include "xfBaseModel.h"
 #include "xfFieldModel.h"
+#include "xfDescribedModel.h"
 #include "xfFormat.h"
 #include "xfFormatJob.h"
 #include "xfFormatSessionLink.h"
@@ -92,7 +93,7 @@ struct xfConditionedValue {
     std::wstring condition;
 };
 
-class xfFormatModel : public xfFormat, public xfBaseModel, public xfFieldOwner {
+class xfFormatModel : public xfDescribedModel<xfFormat>, public xfFieldOwner {
 public:
     xfFormatModel();
     // Sends the QUIT the format owes (Close without force), then deletes the contained models and the
@@ -119,18 +120,7 @@ public:
     // the owner's name, an empty "XFO" this format's name. nullptr is refused with false.
     bool AddAttribute(std::unique_ptr<xfAttribute> entry) override;
 
-    // Geometry: the model base's current value when it is not 0, else the description's. A setter stores
-    // the current value and also the description's while that is still 0.
-    [[nodiscard]] int GetSizeX() const override;
-    [[nodiscard]] int GetSizeY() const override;
-    [[nodiscard]] int GetPosX() const override;
-    [[nodiscard]] int GetPosY() const override;
-    void SetSizeX(int v) override;
-    void SetSizeY(int v) override;
-    void SetPosX(int v) override;
-    void SetPosY(int v) override;
-    // The description's four values replace the current ones.
-    void ResetGeometryOverrides();
+    // Geometry (xfDescribedModel): the model base's current value when it is not 0, else the description's.
 
     // Shows or hides the format: ignored for a hidden format; on a contained format the flag goes on to
     // the fields that are not hidden, to formats of type 7, and to the other formats that are not hidden
