@@ -43,6 +43,38 @@ bool HasWindowText(int kind) {
 
 } // namespace
 
+void xfReadDescribedGeometry(xmlNodePtr element, xfBaseModel& model) {
+    const auto prop = [element](const char* name) { return xfXmlGetPropW(element, name); };
+    if (const auto text = prop("XFSIZX")) {
+        model.SetSizeX(xfReadDecimal(*text));
+    }
+    if (const auto text = prop("XFSIZY")) {
+        model.SetSizeY(xfReadDecimal(*text));
+    }
+    if (const auto text = prop("XFPOSX")) {
+        model.SetPosX(xfReadDecimal(*text));
+    }
+    if (const auto text = prop("XFPOSY")) {
+        model.SetPosY(xfReadDecimal(*text));
+    }
+}
+
+void xfReadQualifierTexts(xmlNodePtr element, xfQualifierTexts& qualifiers) {
+    const auto prop = [element](const char* name) { return xfXmlGetPropW(element, name); };
+    if (auto text = prop("XFC")) {
+        qualifiers.xfc = std::move(*text);
+    }
+    if (auto text = prop("XFL")) {
+        qualifiers.xfl = std::move(*text);
+    }
+    if (auto text = prop("XFU")) {
+        qualifiers.xfu = std::move(*text);
+    }
+    if (auto text = prop("XFG")) {
+        qualifiers.xfg = std::move(*text);
+    }
+}
+
 int xfReadDecimal(std::wstring_view text) {
     std::size_t i = 0;
     while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i]))) {
@@ -479,36 +511,14 @@ void xfFieldModel::ReadProperties(xmlNodePtr element) {
     if (const auto text = prop("XFXSTY")) {
         SetExtendedStyle(xfReadUnsigned(*text).value_or(GetExtendedStyle()));
     }
-    if (const auto text = prop("XFSIZX")) {
-        SetSizeX(xfReadDecimal(*text));
-    }
-    if (const auto text = prop("XFSIZY")) {
-        SetSizeY(xfReadDecimal(*text));
-    }
-    if (const auto text = prop("XFPOSX")) {
-        SetPosX(xfReadDecimal(*text));
-    }
-    if (const auto text = prop("XFPOSY")) {
-        SetPosY(xfReadDecimal(*text));
-    }
+    xfReadDescribedGeometry(element, *this);
     if (const auto text = prop("XDPOSX")) {
         SetDPosX(xfReadDecimal(*text));
     }
     if (const auto text = prop("XDPOSY")) {
         SetDPosY(xfReadDecimal(*text));
     }
-    if (auto text = prop("XFC")) {
-        m_qualifiers.xfc = std::move(*text);
-    }
-    if (auto text = prop("XFL")) {
-        m_qualifiers.xfl = std::move(*text);
-    }
-    if (auto text = prop("XFU")) {
-        m_qualifiers.xfu = std::move(*text);
-    }
-    if (auto text = prop("XFG")) {
-        m_qualifiers.xfg = std::move(*text);
-    }
+    xfReadQualifierTexts(element, m_qualifiers);
 }
 
 bool xfFieldModel::AddAttribute(std::unique_ptr<xfAttribute> entry) {

@@ -131,6 +131,11 @@ void xfSetIconReferenceSource(const xfIconReferenceSource* source);
 // An unsigned decimal as the C library's "%u" reads it (a "-" wraps around); none without digits, so the
 // caller keeps what it had.
 [[nodiscard]] std::optional<std::uint32_t> xfReadUnsigned(std::wstring_view text);
+// What fields and record formats describe alike: the size and position (XFSIZX, XFSIZY, XFPOSX,
+// XFPOSY) through the model's setters, and the qualifier texts (XFC, XFL, XFU, XFG); absent properties
+// change nothing.
+void xfReadDescribedGeometry(xmlNodePtr element, xfBaseModel& model);
+void xfReadQualifierTexts(xmlNodePtr element, xfQualifierTexts& qualifiers);
 
 // The field colours of a drawing style, by their member in the style.
 enum class xfFieldStyleColour : int {

@@ -100,30 +100,8 @@ void xfFormatModel::ReadDescription(xmlNodePtr element) {
     if (const auto text = prop("XFXSTY")) {
         SetExtendedStyle(xfReadUnsigned(*text).value_or(GetExtendedStyle()));
     }
-    if (const auto text = prop("XFSIZX")) {
-        SetSizeX(xfReadDecimal(*text));
-    }
-    if (const auto text = prop("XFSIZY")) {
-        SetSizeY(xfReadDecimal(*text));
-    }
-    if (const auto text = prop("XFPOSX")) {
-        SetPosX(xfReadDecimal(*text));
-    }
-    if (const auto text = prop("XFPOSY")) {
-        SetPosY(xfReadDecimal(*text));
-    }
-    if (auto text = prop("XFC")) {
-        m_qualifiers.xfc = std::move(*text);
-    }
-    if (auto text = prop("XFL")) {
-        m_qualifiers.xfl = std::move(*text);
-    }
-    if (auto text = prop("XFU")) {
-        m_qualifiers.xfu = std::move(*text);
-    }
-    if (auto text = prop("XFG")) {
-        m_qualifiers.xfg = std::move(*text);
-    }
+    xfReadDescribedGeometry(element, *this);
+    xfReadQualifierTexts(element, m_qualifiers);
     if (const auto text = prop("XDPOSX")) {
         SetDPosX(xfReadDecimal(*text));
     }
