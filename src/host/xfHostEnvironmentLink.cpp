@@ -1,0 +1,25 @@
+#include "xfHostEnvironmentLink.h"
+
+#include "xfKestrav400Session.h"
+#include "xfSessionLink.h"
+#include "xfTrace.h"
+
+void xfHostEnvironmentLink::SendFinalQuit(const xfFinalQuitRequest& request) {
+    xfKestrav400Session session(request.agentName.empty() ? std::wstring(xfKestrav400Session::kAgentName)
+                                                          : request.agentName);
+    if (!session.SetURL(request.url)) {
+        xfTrace(L"Final QUIT: no host address");
+        return;
+    }
+    session.SetUserName(request.user);
+    session.SetPassword(request.password);
+    if (!session.Connect(false)) {
+        xfTrace(L"Final QUIT: no connection");
+        return;
+    }
+    xfSessionLink link(session);
+    if (!link.Quit(request.jobKey, request.programKey, request.jobName)) {
+        xfTrace(L"Final QUIT: the host did not answer");
+    }
+    session.Close();
+}
