@@ -2,6 +2,8 @@
 // The static description of one field of a record format, as the display-file description gives it: its
 // names, data type, length and decimals, the kind of control that shows it, the control's window styles,
 // its place and extent in the format grid and whether it is hidden.
+#include "xfDescriptionGeometry.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,7 +16,7 @@ inline constexpr int kFieldKindFormatLevelOld = 807; // the host's older code fo
 // Child and visible: a control is shown unless the description says otherwise.
 inline constexpr std::uint32_t kFieldDefaultWindowStyle = 0x50000000u;
 
-class xfField {
+class xfField : public xfDescriptionGeometry {
 public:
     xfField() = default;
     virtual ~xfField() = default;
@@ -31,21 +33,6 @@ public:
     // True when name equals, case-sensitively, the name, the external name, the alternative name or the
     // XML-safe name.
     [[nodiscard]] virtual bool MatchesName(std::wstring_view name) const;
-
-    // The description's geometry in the format grid.
-    [[nodiscard]] virtual int GetSizeX() const { return m_sizeX; }
-    [[nodiscard]] virtual int GetSizeY() const { return m_sizeY; }
-    [[nodiscard]] virtual int GetPosX() const { return m_posX; }
-    [[nodiscard]] virtual int GetPosY() const { return m_posY; }
-    virtual void SetSizeX(int v) { m_sizeX = v; }
-    virtual void SetSizeY(int v) { m_sizeY = v; }
-    virtual void SetPosX(int v) { m_posX = v; }
-    virtual void SetPosY(int v) { m_posY = v; }
-    // The second placement ("XDPOSX", "XDPOSY"); -1 when the description gives none.
-    virtual void SetDPosY(int v) { m_dPosY = v; }
-    virtual void SetDPosX(int v) { m_dPosX = v; }
-    [[nodiscard]] virtual int GetDPosY() const { return m_dPosY; }
-    [[nodiscard]] virtual int GetDPosX() const { return m_dPosX; }
 
     [[nodiscard]] const std::wstring& GetName() const { return m_name; }
     [[nodiscard]] const std::wstring& GetAlternativeName() const { return m_alternativeName; }
@@ -85,11 +72,5 @@ private:
     int m_componentKind = kFieldKindDefault;
     std::uint32_t m_windowStyle = kFieldDefaultWindowStyle;
     std::uint32_t m_extendedStyle = 0;
-    int m_sizeX = 0;
-    int m_sizeY = 0;
-    int m_posX = 0;
-    int m_posY = 0;
     int m_hidden = 0;
-    int m_dPosY = -1;
-    int m_dPosX = -1;
 };

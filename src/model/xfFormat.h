@@ -3,6 +3,8 @@
 // it: its names (the name, the alternative and initial names, the XML-safe tag name and the element names
 // of its indicators), its record type, its window styles, its place and extent on the screen and whether
 // it is hidden. The record-format model adds the running state.
+#include "xfDescriptionGeometry.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,7 +20,7 @@ inline constexpr int kRecordTypeFramed = 12;
 
 inline constexpr std::uint32_t kFormatDefaultBaseStyle = 0x50000000u;
 
-class xfFormat {
+class xfFormat : public xfDescriptionGeometry {
 public:
     xfFormat() = default;
     virtual ~xfFormat() = default;
@@ -35,22 +37,6 @@ public:
     // True when text equals, case-sensitively, the name, the initial name, the alternative name or the
     // tag name.
     [[nodiscard]] virtual bool MatchesName(std::wstring_view text) const;
-
-    // The description's geometry: width and height in screen columns and lines, first column and line
-    // (1-based).
-    [[nodiscard]] virtual int GetSizeX() const { return m_sizeX; }
-    [[nodiscard]] virtual int GetSizeY() const { return m_sizeY; }
-    [[nodiscard]] virtual int GetPosX() const { return m_posX; }
-    [[nodiscard]] virtual int GetPosY() const { return m_posY; }
-    virtual void SetSizeX(int v) { m_sizeX = v; }
-    virtual void SetSizeY(int v) { m_sizeY = v; }
-    virtual void SetPosX(int v) { m_posX = v; }
-    virtual void SetPosY(int v) { m_posY = v; }
-    // The design position ("XDPOSX", "XDPOSY"); -1 when the description gives none.
-    virtual void SetDPosY(int v) { m_dPosY = v; }
-    virtual void SetDPosX(int v) { m_dPosX = v; }
-    [[nodiscard]] virtual int GetDPosY() const { return m_dPosY; }
-    [[nodiscard]] virtual int GetDPosX() const { return m_dPosX; }
 
     [[nodiscard]] const std::wstring& GetName() const { return m_name; }
     [[nodiscard]] const std::wstring& GetAlternativeName() const { return m_alternativeName; }
@@ -83,15 +69,9 @@ private:
     int m_recordType = kRecordTypePlain;
     std::uint32_t m_baseStyle = kFormatDefaultBaseStyle;
     std::uint32_t m_extendedStyle = 0;
-    int m_sizeX = 0;
-    int m_sizeY = 0;
-    int m_posX = 0;
-    int m_posY = 0;
     int m_hidden = 0;
     std::wstring m_indicatorTagByTag;
     std::wstring m_indicatorTagByName;
     std::wstring m_changedTagByTag;
     std::wstring m_changedTagByName;
-    int m_dPosY = -1;
-    int m_dPosX = -1;
 };
