@@ -1,6 +1,6 @@
 #pragma once
-// What the environment needs of the host layer, which sits above it: the current session configuration's
-// single-job flag, the server environment's release name, and the final QUIT of the shared host job. The
+// What the environment needs of the host layer, which sits above it: the server environment's release
+// name and the final QUIT of the shared host job. The
 // host layer installs its implementation in the environment once (za400EnvironmentControl::SetHostLink);
 // the environment owns it and frees it when it shuts down, so the host catalogues that live for the whole
 // run can be kept inside it. Until one is installed the environment acts as if the host had sent nothing.
@@ -20,8 +20,6 @@ struct xfFinalQuitRequest {
 class xfEnvironmentHostLink {
 public:
     virtual ~xfEnvironmentHostLink() = default;
-    // The current session configuration's KVMSM flag.
-    [[nodiscard]] virtual bool IsSingleJobMode() const = 0;
     // The server environment's release name; empty when the host named none.
     [[nodiscard]] virtual std::wstring GetReleaseName() const = 0;
     // Opens a session with these values (no cookie step) and, when it connected, sends QUIT. Failures are

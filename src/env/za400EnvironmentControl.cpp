@@ -55,7 +55,7 @@ void za400EnvironmentControl::Shutdown() {
     }
     m_shutDown = true;
     // The shared job of single-job mode ends with the run; without a key no job was started.
-    if (m_hostLink && m_hostLink->IsSingleJobMode() && !m_sharedJobKey.empty()) {
+    if (m_hostLink && GetSessionConfig().KVMSM != 0 && !m_sharedJobKey.empty()) {
         xfFinalQuitRequest quit;
         quit.agentName = GetApplicationName();
         quit.url = GetCgiUrl();

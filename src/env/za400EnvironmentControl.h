@@ -16,6 +16,7 @@
 #include "xfBaseModel.h"
 #include "xfEnvironmentHostLink.h"
 #include "xfSQLThreadManager.h"
+#include "xfSessionConfig.h"
 #include "xfUserSeparators.h"
 
 #include <array>
@@ -47,6 +48,8 @@ class za400EnvironmentControl : public xfBaseModel {
 public:
     static constexpr int kDefaultPort = 4400;
     static constexpr int kStartModeFlags = 3;
+    // The start-mode flag of the "/P" start: the generic command and query prompts are offered.
+    static constexpr int kStartModePrompt = 2;
     static constexpr int kInteractionValues = 5;
 
     // Defaults of the table of members; the separators come from the user's locale. Nothing is read from
@@ -258,6 +261,11 @@ public:
     // What the environment holds of other subsystems.
     void SetHostLink(std::unique_ptr<xfEnvironmentHostLink> link) { m_hostLink = std::move(link); }
     [[nodiscard]] xfEnvironmentHostLink* GetHostLink() const { return m_hostLink.get(); }
+
+    // The session configurations the host sent and the current one, which every request reads.
+    [[nodiscard]] xfKVXParmsConfiguration& GetKVXParmsConfiguration() { return m_kvxParms; }
+    [[nodiscard]] xfSessionConfig& GetSessionConfig() { return m_kvxParms.GetCurrent(); }
+    [[nodiscard]] const xfSessionConfig& GetSessionConfig() const { return m_kvxParms.GetCurrent(); }
     [[nodiscard]] xfSQLThreadManager& GetSQLThreadManager() { return m_sqlJobs; }
     [[nodiscard]] const std::wstring& GetDataInterceptorLibrary() const { return m_dataInterceptorLibrary; }
     void SetDataInterceptorLibrary(std::wstring_view path) { m_dataInterceptorLibrary = path; }
@@ -329,6 +337,7 @@ private:
     int m_startState = -1;
 
     std::unique_ptr<xfEnvironmentHostLink> m_hostLink;
+    xfKVXParmsConfiguration m_kvxParms;
     xfModuleHandle m_dataInterceptorModule{nullptr, nullptr};
     xfSQLThreadManager m_sqlJobs;
 };

@@ -8,16 +8,13 @@
 
 class xfHostEnvironmentLink final : public xfEnvironmentHostLink {
 public:
-    [[nodiscard]] bool IsSingleJobMode() const override { return m_singleJobMode; }
     [[nodiscard]] std::wstring GetReleaseName() const override { return m_releaseName; }
     // Opens a session for the request's URL and credentials and sends the QUIT; failures are swallowed
     // (traced), since shutdown goes on whatever the host answers.
     void SendFinalQuit(const xfFinalQuitRequest& request) override;
 
-    void SetSingleJobMode(bool on) { m_singleJobMode = on; }
     void SetReleaseName(std::wstring name) { m_releaseName = std::move(name); }
 
 private:
-    bool m_singleJobMode = false;
     std::wstring m_releaseName;
 };

@@ -27,8 +27,7 @@ std::wstring printLog() {
 }
 
 bool isSingleJobMode() {
-    const xfEnvironmentHostLink* link = xfGetEnvironment()->GetHostLink();
-    return link && link->IsSingleJobMode();
+    return xfGetEnvironment()->GetSessionConfig().KVMSM != 0;
 }
 
 // The commands of a commands text: one "CMD" element, or "CMD1".."CMDn" and "CMDCOUNT" for a text of

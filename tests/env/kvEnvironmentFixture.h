@@ -20,15 +20,13 @@ public:
     struct Log {
         std::vector<xfFinalQuitRequest> quits;
     };
-    RecordingHostLink(std::shared_ptr<Log> log, bool singleJob, std::wstring release = L"")
-        : m_log(std::move(log)), m_singleJob(singleJob), m_release(std::move(release)) {}
-    bool IsSingleJobMode() const override { return m_singleJob; }
+    explicit RecordingHostLink(std::shared_ptr<Log> log, std::wstring release = L"")
+        : m_log(std::move(log)), m_release(std::move(release)) {}
     std::wstring GetReleaseName() const override { return m_release; }
     void SendFinalQuit(const xfFinalQuitRequest& request) override { m_log->quits.push_back(request); }
 
 private:
     std::shared_ptr<Log> m_log;
-    bool m_singleJob;
     std::wstring m_release;
 };
 

@@ -172,7 +172,7 @@ TEST_F(EnvironmentFolders, ComponentFolderFollowsTheServerRelease) {
     for (const Case& c : cases) {
         SCOPED_TRACE(xfToUtf8(c.release));
         auto log = std::make_shared<RecordingHostLink::Log>();
-        env->SetHostLink(std::make_unique<RecordingHostLink>(log, false, c.release));
+        env->SetHostLink(std::make_unique<RecordingHostLink>(log, c.release));
         EXPECT_EQ(env->IsReleaseVersionRequired(),
                   *c.release && std::wstring(c.release) != L"KESTRAV400" ? 1 : 0);
         const std::wstring folder = env->GetComponentDirectory();

@@ -264,7 +264,8 @@ TEST_F(EnvironmentTest, ShutdownSendsTheFinalQuitOnlyInSingleJobModeWithASharedJ
         SCOPED_TRACE(c.singleJob);
         za400EnvironmentControl e;
         auto log = std::make_shared<RecordingHostLink::Log>();
-        e.SetHostLink(std::make_unique<RecordingHostLink>(log, c.singleJob));
+        e.SetHostLink(std::make_unique<RecordingHostLink>(log));
+        e.GetSessionConfig().KVMSM = c.singleJob ? 1 : 0;
         e.SetApplicationName(L"KESTRAV400");
         e.SetHost(L"srv");
         e.SetUser(L"ROSSI");

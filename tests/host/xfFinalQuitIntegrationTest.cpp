@@ -29,9 +29,8 @@ protected:
         xfRemoveProcessTempFolder();
     }
     void Install(bool singleJob) {
-        auto link = std::make_unique<xfHostEnvironmentLink>();
-        link->SetSingleJobMode(singleJob);
-        env->SetHostLink(std::move(link));
+        env->SetHostLink(std::make_unique<xfHostEnvironmentLink>());
+        env->GetSessionConfig().KVMSM = singleJob ? 1 : 0;
     }
 
     kvtest::ScratchFolder scratch;

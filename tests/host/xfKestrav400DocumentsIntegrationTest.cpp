@@ -34,13 +34,6 @@ using kvtest::Values;
 // One field of a line of the gateway's log: a text (JSON escapes undone) or a number.
 std::string LogField(const std::string& line, const std::string& name) { return kvtest::Json::Parse(line)[name].text; }
 
-class SingleJobLink final : public xfEnvironmentHostLink {
-public:
-    bool IsSingleJobMode() const override { return true; }
-    std::wstring GetReleaseName() const override { return {}; }
-    void SendFinalQuit(const xfFinalQuitRequest&) override {}
-};
-
 struct BuilderCase {
     const char* name;
     std::function<long(xfKestrav400Request&, std::string&)> build;
@@ -206,13 +199,13 @@ TEST_F(DocumentsIntegration, JobRequests) {
           {"PRINTLOG", "0"}}},
         {"start in single-job mode",
          [this](xfKestrav400Request& r, std::string& b) {
-             env->SetHostLink(std::make_unique<SingleJobLink>());
+             env->GetSessionConfig().KVMSM = 1;
              env->SetSharedJobName(L"QPADEV0007");
              env->SetSharedProgramKey(L"654321");
              env->SetSharedJobKey(L"Z9Y8X7W6V5U4T3S2R1");
              const long size =
                  r.BuildStartRequest(L"CALL PGM(KVDEMO/CUSTPGM)", std::nullopt, L"DEMO", L"001", L"START", b);
-             env->SetHostLink(nullptr);
+             env->GetSessionConfig().KVMSM = 0;
              return size;
          },
          {{"ACTION", "START"},

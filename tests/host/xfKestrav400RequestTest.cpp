@@ -24,13 +24,6 @@ namespace {
 using kvtest::HeadValues;
 using kvtest::Values;
 
-class SingleJobLink final : public xfEnvironmentHostLink {
-public:
-    bool IsSingleJobMode() const override { return true; }
-    std::wstring GetReleaseName() const override { return {}; }
-    void SendFinalQuit(const xfFinalQuitRequest&) override {}
-};
-
 class RequestTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -153,7 +146,7 @@ TEST_F(RequestTest, StartRequestNamesTheJobBySessionName) {
 }
 
 TEST_F(RequestTest, SingleJobModeSendsTheSharedJob) {
-    env->SetHostLink(std::make_unique<SingleJobLink>());
+    env->GetSessionConfig().KVMSM = 1;
     const Values before = {{"ACTION", "START"}, {"KVGRPID", "GRP1"}, {"KVCOMPID", "001"},
                            {"LANGID", "ITA"},   {"CCSID", "280"},    {"KVUUID", "UUID-42"}};
     const Values after = {{"CMD", "CALL PGM(KVDEMO/CUSTPGM)"}, {"MENUKEY", "MAIN"}, {"PRINTLOG", "1"}};
