@@ -26,8 +26,12 @@ std::wstring printLog() {
     return xfGetEnvironment()->GetPrintLogOnCGI() ? L"1" : L"0";
 }
 
+const xfSessionConfig& config() {
+    return xfGetEnvironment()->GetSessionConfig();
+}
+
 bool isSingleJobMode() {
-    return xfGetEnvironment()->GetSessionConfig().KVMSM != 0;
+    return config().KVMSM != 0;
 }
 
 // The commands of a commands text: one "CMD" element, or "CMD1".."CMDn" and "CMDCOUNT" for a text of
@@ -105,8 +109,8 @@ long xfKestrav400Request::BuildRequest(std::wstring_view action, const xfRequest
         return 0;
     }
     add(head, "ACTION", action);
-    add(head, "KVLANGID", m_config.languageId);
-    add(head, "KVCCSID", m_config.ccsid);
+    add(head, "KVLANGID", config().KVLANGID);
+    add(head, "KVCCSID", config().KVCCSID);
     add(head, "KVUUID", xfGetEnvironment()->GetInstallationCode());
     for (const auto& [name, value] : pairs) {
         if (name.empty()) {
@@ -157,8 +161,8 @@ long xfKestrav400Request::BuildJobRequest(std::wstring_view command, std::wstrin
     add(head, "PRINTLOG", printLog());
     add(head, "ACTION", action);
     add(head, "JOBNAME", jobName);
-    add(head, "LANGID", m_config.languageId);
-    add(head, "CCSID", m_config.ccsid);
+    add(head, "LANGID", config().KVLANGID);
+    add(head, "CCSID", config().KVCCSID);
     add(head, "KVUUID", xfGetEnvironment()->GetInstallationCode());
     add(head, "CMD", command);
     add(head, "SRVJOB", serverJob);
@@ -179,19 +183,19 @@ long xfKestrav400Request::BuildStartRequest(std::wstring_view command,
     }
     const za400EnvironmentControl* env = xfGetEnvironment();
     add(head, "ACTION", action);
-    add(head, "KVGRPID", m_config.groupId);
+    add(head, "KVGRPID", config().KVGRPID);
     add(head, "KVCOMPID", companyId);
-    add(head, "LANGID", m_config.languageId);
-    add(head, "CCSID", m_config.ccsid);
+    add(head, "LANGID", config().KVLANGID);
+    add(head, "CCSID", config().KVCCSID);
     add(head, "KVUUID", env->GetInstallationCode());
-    if (!m_config.printerDevice.empty()) {
-        add(head, "PRTDEV", m_config.printerDevice);
+    if (!config().KVPDEV.empty()) {
+        add(head, "PRTDEV", config().KVPDEV);
     }
 
     // The job-name rule: a session name ending in "*" names the job itself; any other names the job the
     // host should look for beside the caller's name.
     auto addJobName = [&] {
-        const std::wstring& pattern = m_config.sessionName;
+        const std::wstring& pattern = config().KVSESI;
         const bool named = !pattern.empty() && pattern != L"*ALL";
         if (named && pattern.back() == L'*') {
             std::wstring prefix;
@@ -251,44 +255,44 @@ long xfKestrav400Request::BuildSignOnRequest(std::wstring_view action, std::wstr
     return Finish(buffer);
 }
 
-long xfKestrav400Request::BuildUserRequest(std::wstring_view action, const xfRequestSessionConfig& record,
+long xfKestrav400Request::BuildUserRequest(std::wstring_view action, const xfSessionConfig& record,
                                            std::wstring_view companyId, bool informationOnly,
-                                           std::string& buffer) {
+                                           std::string& buffer, int userLevel, int duplicateFlag) {
     buffer.clear();
     xmlNodePtr head = StartDocument();
     if (!head) {
         return 0;
     }
     add(head, "ACTION", action);
-    add(head, "USER", record.user);
-    add(head, "APPNAME", record.applicationName);
-    add(head, "KVADLIB", record.applicationLibrary);
-    add(head, "KVLANGID", record.languageId);
-    add(head, "KVCCSID", orDefault(record.ccsid, L"*USRPRF"));
-    add(head, "KVGRPID", record.groupId);
+    add(head, "USER", record.KVUSRI);
+    add(head, "APPNAME", record.KVAPPN);
+    add(head, "KVADLIB", record.KVADLIB);
+    add(head, "KVLANGID", record.KVLANGID);
+    add(head, "KVCCSID", orDefault(record.KVCCSID, L"*USRPRF"));
+    add(head, "KVGRPID", record.KVGRPID);
     add(head, "KVUUID", xfGetEnvironment()->GetInstallationCode());
     add(head, "COMPANYID", orDefault(companyId, L"*DEFAULT"));
-    add(head, "DFTMNUN", record.defaultMenuName);
-    add(head, "DFTMNUL", record.defaultMenuLibrary);
-    add(head, "INITPN", record.initialProgramName);
-    add(head, "INITPL", record.initialProgramLibrary);
-    add(head, "MMNUN", record.mainMenuName);
-    add(head, "MMNUL", record.mainMenuLibrary);
+    add(head, "DFTMNUN", record.KVDFTM);
+    add(head, "DFTMNUL", record.KVDFTL);
+    add(head, "INITPN", record.KVINPR);
+    add(head, "INITPL", record.KVINPL);
+    add(head, "MMNUN", record.KVMNUN);
+    add(head, "MMNUL", record.KVMNUL);
     if (informationOnly) {
-        add(head, "USRPS", yesNo(record.userPs));
+        add(head, "USRPS", yesNo(record.KVUSRPS != 0));
     } else {
         add(head, "USEMNUTRE", L"N");
     }
-    if (record.userLevel > 0) {
-        add(head, "USRLEVEL", std::to_wstring(record.userLevel));
+    if (userLevel > 0) {
+        add(head, "USRLEVEL", std::to_wstring(userLevel));
     }
-    if (record.duplicateFlag == 0) {
+    if (duplicateFlag == 0) {
         add(head, "NODUP", L"Y");
     }
     return Finish(buffer);
 }
 
-long xfKestrav400Request::BuildHelpClassesRequest(const xfRequestSessionConfig& record,
+long xfKestrav400Request::BuildHelpClassesRequest(const xfSessionConfig& record,
                                                   std::wstring_view displayFileLibrary, std::string& buffer) {
     buffer.clear();
     xmlNodePtr head = StartDocument();
@@ -297,14 +301,14 @@ long xfKestrav400Request::BuildHelpClassesRequest(const xfRequestSessionConfig& 
     }
     add(head, "ACTION", L"GETKVHCLL");
     add(head, "DSPFLIB", displayFileLibrary);
-    add(head, "APPNAME", orDefault(record.applicationName, L"*DEFAULT"));
-    add(head, "KVADLIB", record.applicationLibrary);
-    add(head, "KVLANGID", record.languageId);
-    add(head, "KVGRPID", record.groupId);
+    add(head, "APPNAME", orDefault(record.KVAPPN, L"*DEFAULT"));
+    add(head, "KVADLIB", record.KVADLIB);
+    add(head, "KVLANGID", record.KVLANGID);
+    add(head, "KVGRPID", record.KVGRPID);
     return Finish(buffer);
 }
 
-long xfKestrav400Request::BuildHelpDocumentRequest(const xfRequestSessionConfig& record,
+long xfKestrav400Request::BuildHelpDocumentRequest(const xfSessionConfig& record,
                                                    std::wstring_view helpKey,
                                                    std::wstring_view displayFileLibrary,
                                                    std::string& buffer) {
@@ -314,10 +318,10 @@ long xfKestrav400Request::BuildHelpDocumentRequest(const xfRequestSessionConfig&
         return 0;
     }
     add(head, "ACTION", L"KVHDCGET");
-    add(head, "APPNAME", orDefault(record.applicationName, L"*DEFAULT"));
-    add(head, "KVADLIB", record.applicationLibrary);
-    add(head, "KVLANGID", record.languageId);
-    add(head, "KVGRPID", record.groupId);
+    add(head, "APPNAME", orDefault(record.KVAPPN, L"*DEFAULT"));
+    add(head, "KVADLIB", record.KVADLIB);
+    add(head, "KVLANGID", record.KVLANGID);
+    add(head, "KVGRPID", record.KVGRPID);
     add(head, "XKEYUN", helpKey);
     add(head, "DSPFLIB", displayFileLibrary);
     return Finish(buffer);
@@ -325,7 +329,7 @@ long xfKestrav400Request::BuildHelpDocumentRequest(const xfRequestSessionConfig&
 
 long xfKestrav400Request::BuildDisplayFileRequest(std::wstring_view action, std::wstring_view name,
                                                   std::wstring_view library, long ccsid,
-                                                  const xfRequestSessionConfig& record, std::string& buffer) {
+                                                  const xfSessionConfig& record, std::string& buffer) {
     buffer.clear();
     xmlNodePtr head = StartDocument();
     if (!head) {
@@ -337,9 +341,9 @@ long xfKestrav400Request::BuildDisplayFileRequest(std::wstring_view action, std:
     add(head, "DSPFNAME", name);
     add(head, "KVDSPFLIB", library);
     add(head, "DSPFCCSID", std::to_wstring(ccsid));
-    add(head, "LANGID", orDefault(record.languageId, L"*DFT"));
-    add(head, "CCSID", orDefault(record.ccsid, L"*USRPRF"));
-    add(head, "GRPID", orDefault(record.groupId, L"*DFT"));
+    add(head, "LANGID", orDefault(record.KVLANGID, L"*DFT"));
+    add(head, "CCSID", orDefault(record.KVCCSID, L"*USRPRF"));
+    add(head, "GRPID", orDefault(record.KVGRPID, L"*DFT"));
     add(head, "COMPID", orDefault(env->GetCompanyId(), L"*DFT"));
     add(head, "KVUUID", env->GetInstallationCode());
     return Finish(buffer);

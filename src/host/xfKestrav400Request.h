@@ -5,12 +5,13 @@
 // size: above 0 when there is something to post, 0 (and an empty buffer) when nothing was built.
 //
 // Values every request shares come from the environment (PRINTLOG from the print-log-on-CGI option, KVUUID
-// from the installation code, the company id, the shared host job of single-job mode and that mode itself
-// through the environment's host link) and from the current session configuration, which the owner hands
-// over with SetSessionConfig. The builders that serve one application take its record as an argument.
+// from the installation code, the company id, the shared host job of single-job mode) and from the
+// environment's current session configuration (language, CCSID, group, printer device, session name and the
+// single-job flag). The builders that serve one application take its record as an argument.
 //
 // Element texts are always escaped: what the user or the host typed never becomes markup.
 #include "xfClientRequest.h"
+#include "xfSessionConfig.h"
 
 #include <ctime>
 #include <optional>
@@ -18,28 +19,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-// What the request builders read of a session configuration: the current one (SetSessionConfig) or an
-// application's record (the user, help and display-file requests). Texts are sent as they stand.
-struct xfRequestSessionConfig {
-    std::wstring sessionName;           // KVSESI: the job-name pattern of the start request
-    std::wstring applicationName;       // KVAPPN
-    std::wstring applicationLibrary;    // KVADLIB
-    std::wstring user;                  // the record's user, sent as USER
-    std::wstring languageId;            // KVLANGID
-    std::wstring ccsid;                 // KVCCSID
-    std::wstring groupId;               // KVGRPID
-    std::wstring printerDevice;         // KVPDEV
-    std::wstring defaultMenuName;       // KVDFTM, sent as DFTMNUN
-    std::wstring defaultMenuLibrary;    // KVDFTL, sent as DFTMNUL
-    std::wstring initialProgramName;    // KVINPR, sent as INITPN
-    std::wstring initialProgramLibrary; // KVINPL, sent as INITPL
-    std::wstring mainMenuName;          // KVMNUN, sent as MMNUN
-    std::wstring mainMenuLibrary;       // KVMNUL, sent as MMNUL
-    bool userPs = false;                // KVUSRPS, sent as USRPS with the information-only user request
-    int userLevel = 0;                  // sent as USRLEVEL when above 0
-    int duplicateFlag = 1;              // 0 sends NODUP "Y"
-};
 
 // The values of a saved-defaults request.
 struct xfDefaultsRequestValues {
@@ -62,10 +41,6 @@ using xfRequestPairs = std::vector<std::pair<std::wstring, std::wstring>>;
 class xfKestrav400Request : public xfClientRequest {
 public:
     xfKestrav400Request() = default;
-
-    // The current session configuration's values (language, CCSID, group, printer device, session name).
-    void SetSessionConfig(const xfRequestSessionConfig& config) { m_config = config; }
-    [[nodiscard]] const xfRequestSessionConfig& GetSessionConfig() const { return m_config; }
 
     // "ACTION", "KVLANGID", "KVCCSID", "KVUUID", then one element per pair; the pairs end at the first one
     // with an empty name. Nothing is built without an action.
@@ -106,23 +81,25 @@ public:
     // empty), "DFTMNUN", "DFTMNUL", "INITPN", "INITPL", "MMNUN", "MMNUL"; then "USRPS" ("Y"/"N") when only
     // the information is asked for, else "USEMNUTRE" "N"; ["USRLEVEL" above 0]; ["NODUP" "Y" when the
     // record's duplicate flag is 0].
-    long BuildUserRequest(std::wstring_view action, const xfRequestSessionConfig& record,
-                          std::wstring_view companyId, bool informationOnly, std::string& buffer);
+    // The configuration holds no user level or duplicate flag: the caller gives them, and the defaults
+    // send neither.
+    long BuildUserRequest(std::wstring_view action, const xfSessionConfig& record, std::wstring_view companyId,
+                          bool informationOnly, std::string& buffer, int userLevel = 0, int duplicateFlag = 1);
 
     // "ACTION" "GETKVHCLL", "DSPFLIB", "APPNAME" ("*DEFAULT" when empty), "KVADLIB", "KVLANGID", "KVGRPID".
-    long BuildHelpClassesRequest(const xfRequestSessionConfig& record, std::wstring_view displayFileLibrary,
+    long BuildHelpClassesRequest(const xfSessionConfig& record, std::wstring_view displayFileLibrary,
                                  std::string& buffer);
 
     // "ACTION" "KVHDCGET", "APPNAME" ("*DEFAULT" when empty), "KVADLIB", "KVLANGID", "KVGRPID", "XKEYUN",
     // "DSPFLIB".
-    long BuildHelpDocumentRequest(const xfRequestSessionConfig& record, std::wstring_view helpKey,
+    long BuildHelpDocumentRequest(const xfSessionConfig& record, std::wstring_view helpKey,
                                   std::wstring_view displayFileLibrary, std::string& buffer);
 
     // "PRINTLOG", "ACTION", "DSPFNAME", "KVDSPFLIB", "DSPFCCSID" (decimal), "LANGID" ("*DFT" when empty),
     // "CCSID" ("*USRPRF" when empty), "GRPID" ("*DFT" when empty), "COMPID" (the environment's company id,
     // "*DFT" when empty), "KVUUID". Language, CCSID and group come from the record.
     long BuildDisplayFileRequest(std::wstring_view action, std::wstring_view name, std::wstring_view library,
-                                 long ccsid, const xfRequestSessionConfig& record, std::string& buffer);
+                                 long ccsid, const xfSessionConfig& record, std::string& buffer);
 
     // "ACTION", "KVADLIB", "KVLANGID", "KVGRPID", "KVUSR", "KVCOMP", "DFTKEY"; unless the action is
     // "GETDFTLST": "DFTID", "DFTDES", "DFTFLN", "STDDFT" ("Y"/"N"), "CDATAR" ("Y"/"N").
@@ -139,5 +116,4 @@ private:
     // Serialises the document built; an empty buffer and 0 when there is nothing to post.
     long Finish(std::string& buffer);
 
-    xfRequestSessionConfig m_config;
 };

@@ -1,5 +1,7 @@
 #include "xfClock.h"
 
+#include <thread>
+
 #include <atomic>
 
 namespace {
@@ -13,3 +15,7 @@ const xfClock& xfGetClock() {
 }
 
 void xfSetClock(const xfClock* clock) { g_clock.store(clock, std::memory_order_release); }
+
+void xfSystemClock::Pause(std::chrono::milliseconds d) const {
+    std::this_thread::sleep_for(d);
+}

@@ -10,12 +10,15 @@ public:
     using time_point = std::chrono::system_clock::time_point;
     virtual ~xfClock() = default;
     [[nodiscard]] virtual time_point now() const = 0;
+    // Waits that long: the real clock sleeps, a test's clock moves on at once.
+    virtual void Pause(std::chrono::milliseconds d) const = 0;
 };
 
 // The real clock.
 class xfSystemClock final : public xfClock {
 public:
     [[nodiscard]] time_point now() const override { return std::chrono::system_clock::now(); }
+    void Pause(std::chrono::milliseconds d) const override;
 };
 
 // A clock that stands still until it is told to move.
@@ -36,10 +39,15 @@ public:
         m_now += d;
     }
     void AdvanceSeconds(long long s) { Advance(std::chrono::seconds{s}); }
+    // Pauses move the clock, so code that waits on it never blocks a test.
+    void Pause(std::chrono::milliseconds d) const override {
+        std::lock_guard lock(m_mutex);
+        m_now += d;
+    }
 
 private:
     mutable std::mutex m_mutex;
-    time_point m_now;
+    mutable time_point m_now;
 };
 
 // The clock in force; the system clock unless a test installed another.
@@ -49,6 +57,7 @@ void xfSetClock(const xfClock* clock);
 
 [[nodiscard]] inline xfClock::time_point xfNow() { return xfGetClock().now(); }
 [[nodiscard]] inline std::time_t xfNowTime() { return std::chrono::system_clock::to_time_t(xfNow()); }
+inline void xfPause(std::chrono::milliseconds d) { xfGetClock().Pause(d); }
 
 // Installs a clock for the lifetime of a scope.
 class xfScopedClock {

@@ -50,13 +50,12 @@ protected:
         env->SetHost(L"127.0.0.1:4400");
         env->SetInstallationCode(L"8F0C-UUID");
         env->SetPrintLogOnCGI(1);
-        xfRequestSessionConfig config;
-        config.sessionName = L"KVJOB01";
-        config.languageId = L"ITA";
-        config.ccsid = L"280";
-        config.groupId = L"GRP1";
-        config.printerDevice = L"PRT01";
-        request.SetSessionConfig(config);
+        xfSessionConfig& config = env->GetSessionConfig();
+        config.KVSESI = L"KVJOB01";
+        config.KVLANGID = L"ITA";
+        config.KVCCSID = L"280";
+        config.KVGRPID = L"GRP1";
+        config.KVPDEV = L"PRT01";
     }
     void TearDown() override {
         xfXmlSetUtf8(0);
@@ -225,22 +224,20 @@ TEST_F(DocumentsIntegration, JobRequests) {
 }
 
 TEST_F(DocumentsIntegration, ApplicationRequests) {
-    xfRequestSessionConfig record;
-    record.user = L"DEMO";
-    record.applicationName = L"KVDEMO";
-    record.applicationLibrary = L"KVDEMOLIB";
-    record.languageId = L"ITA";
-    record.groupId = L"GRP1";
-    record.defaultMenuName = L"DFTMNU";
-    record.defaultMenuLibrary = L"DFTLIB";
-    record.initialProgramName = L"*NONE";
-    record.initialProgramLibrary = L"";
-    record.mainMenuName = L"MAIN";
-    record.mainMenuLibrary = L"KVDEMO";
-    record.userPs = true;
-    record.userLevel = 3;
-    record.duplicateFlag = 0;
-    xfRequestSessionConfig bare; // everything empty: the defaults the host knows stand in
+    xfSessionConfig record;
+    record.KVUSRI = L"DEMO";
+    record.KVAPPN = L"KVDEMO";
+    record.KVADLIB = L"KVDEMOLIB";
+    record.KVLANGID = L"ITA";
+    record.KVGRPID = L"GRP1";
+    record.KVDFTM = L"DFTMNU";
+    record.KVDFTL = L"DFTLIB";
+    record.KVINPR = L"*NONE";
+    record.KVINPL = L"";
+    record.KVMNUN = L"MAIN";
+    record.KVMNUL = L"KVDEMO";
+    record.KVUSRPS = 1;
+    xfSessionConfig bare; // everything empty: the defaults the host knows stand in
     xfDefaultsRequestValues defaults{L"KVDEMOLIB", L"DEMO",    L"001", L"GRP1",
                                      L"ITA",       L"CUSTFLT", L"D1",  L"Clienti di Forlì",
                                      true,         L"flt.xml", false};
@@ -259,15 +256,12 @@ TEST_F(DocumentsIntegration, ApplicationRequests) {
     PostEveryCase({
         {"user menu",
          [&](xfKestrav400Request& r, std::string& b) {
-             return r.BuildUserRequest(L"GETUMNU", record, L"001", false, b);
+             return r.BuildUserRequest(L"GETUMNU", record, L"001", false, b, 3, 0);
          },
          with(userHead, {{"USEMNUTRE", "N"}, {"USRLEVEL", "3"}, {"NODUP", "Y"}})},
         {"menu information",
          [&](xfKestrav400Request& r, std::string& b) {
-             xfRequestSessionConfig plain = record;
-             plain.userLevel = 0;
-             plain.duplicateFlag = 1;
-             return r.BuildUserRequest(L"GETMNUINF", plain, L"", true, b);
+             return r.BuildUserRequest(L"GETMNUINF", record, L"", true, b);
          },
          with(infoHead, {{"USRPS", "Y"}})},
         {"help classes",

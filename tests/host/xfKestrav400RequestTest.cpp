@@ -31,11 +31,10 @@ protected:
         xfSetEnvironment(env.get());
         env->SetInstallationCode(L"UUID-42");
         env->SetPrintLogOnCGI(1);
-        xfRequestSessionConfig config;
-        config.languageId = L"ITA";
-        config.ccsid = L"280";
-        config.groupId = L"GRP1";
-        request.SetSessionConfig(config);
+        xfSessionConfig& config = env->GetSessionConfig();
+        config.KVLANGID = L"ITA";
+        config.KVCCSID = L"280";
+        config.KVGRPID = L"GRP1";
     }
     void TearDown() override {
         xfXmlSetUtf8(0);
@@ -46,10 +45,9 @@ protected:
 
     Values Start(const std::wstring& sessionName, std::optional<std::wstring_view> menuKey = std::nullopt,
                  const std::wstring& printer = L"") {
-        xfRequestSessionConfig config = request.GetSessionConfig();
-        config.sessionName = sessionName;
-        config.printerDevice = printer;
-        request.SetSessionConfig(config);
+        xfSessionConfig& config = env->GetSessionConfig();
+        config.KVSESI = sessionName;
+        config.KVPDEV = printer;
         std::string body;
         EXPECT_GT(
             request.BuildStartRequest(L"CALL PGM(KVDEMO/CUSTPGM)", menuKey, L"ROSSI", L"001", L"START", body),
