@@ -387,3 +387,15 @@ long xfKestrav400Request::BuildParametersRequest(std::wstring_view action, std::
     add(head, "P3", p3);
     return Finish(buffer);
 }
+
+long xfKestrav400Request::BuildPlainRequest(const xfRequestPairs& pairs, std::string& buffer) {
+    buffer.clear();
+    xmlNodePtr head = StartDocument();
+    if (!head) {
+        return 0;
+    }
+    for (const auto& [name, value] : pairs) {
+        addNamed(head, name, value);
+    }
+    return Finish(buffer);
+}

@@ -106,6 +106,9 @@ public:
     long BuildDefaultsRequest(std::wstring_view action, const xfDefaultsRequestValues& values,
                               std::string& buffer);
 
+    // Exactly the given values, in their order (the SQL query and remote-command requests).
+    long BuildPlainRequest(const xfRequestPairs& pairs, std::string& buffer);
+
     // "ACTION", "P1", "P2", "P3".
     long BuildParametersRequest(std::wstring_view action, std::wstring_view p1, std::wstring_view p2,
                                 std::wstring_view p3, std::string& buffer);

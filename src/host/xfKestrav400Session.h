@@ -12,6 +12,8 @@
 //
 // Calling order: construct, SetURL (the environment's CGI URL), SetUserName and SetPassword, Connect, any
 // number of Get / Post / PostFile, Close, destroy. A session is used by one thread at a time.
+#include "xfKestrav400Request.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -29,6 +31,15 @@ long xfExtractZipArchive(const std::filesystem::path& destination, const std::fi
 // A value to be placed in a query: its UTF-8 bytes, every byte other than letters, digits and "-._~/"
 // percent-encoded (a space as "%20", never "+"), so "&", "=", "%" and "#" in a value reach the host as data.
 [[nodiscard]] std::wstring xfEncodeQueryValue(std::wstring_view value);
+
+// What the host tells of an object of its integrated file system.
+struct xfIfsFileStatus {
+    std::wstring fullName; // at most 260 characters
+    long long created = 0; // seconds since 1970
+    long long modified = 0;
+    long long accessed = 0;
+    long long size = 0;
+};
 
 // Receives the status texts of a session (see xfKestrav400Session::OnStatusCallback).
 using xfSessionStatusObserver = void (*)(const std::wstring& text, void* argument);
@@ -97,6 +108,70 @@ public:
     // it produced (0 for an HTML error page, an empty answer or a failed extraction or copy). A target file
     // is replaced only when a whole result is there to replace it with.
     long ProcessResponse(const std::filesystem::path& targetFile);
+
+    // The gateway's small services. Query values are percent-encoded on the way; TIMET values come from
+    // the injected clock.
+    // GET services: the answer size, 0 on failure (no connection, a failed status, an HTML page).
+    long GetJobLog(std::wstring_view jobName, std::wstring_view jobKey, std::wstring_view programKey);
+    long GetSpooledFile(std::wstring_view command, const std::filesystem::path& targetFile);
+    long RemoveIfsPath(std::wstring_view ifsPath);
+    long CheckIfsPath(std::wstring_view ifsPath);
+    long Idle();
+    long RemoveIfsObject(std::wstring_view objectName);
+    long Alive(std::wstring_view jobName, std::wstring_view jobKey, std::wstring_view programKey);
+    long RetrieveMessages(std::wstring_view user);
+    // Without a program key the query leaves KPGM18 out.
+    long Retry(std::wstring_view jobKey, std::wstring_view programKey, std::wstring_view jobName);
+    long Quit(std::wstring_view jobKey, std::wstring_view programKey, std::wstring_view jobName);
+    long LinkFile(std::wstring_view physicalFile, std::wstring_view linkFile);
+    long UnlinkFile(std::wstring_view fileName);
+    // An object of the host's file system into a local file: 1 when it arrived (unzipped first when the
+    // host zipped it, EBCDIC XML translated when asked), 0 when the host has no such object (ENOENT) or the
+    // request failed. The local file is touched only when a whole object is there to replace it with.
+    int GetIfsObject(std::wstring_view objectName, const std::filesystem::path& localFile, bool translate,
+                     bool deleteObject, bool zip);
+    // 1 when the host answered PROCEED, with what it told of the object; 0 otherwise.
+    int GetIfsObjectInfo(std::wstring_view objectName, xfIfsFileStatus& status);
+
+    // XML services: a request document built from the current session configuration and posted; the
+    // answer size, -1 when no document could be built, 0 when the post failed. A target file, when given,
+    // receives the answer; otherwise it is in the buffer.
+    long GetImageTexts(std::wstring_view library, std::wstring_view user, std::wstring_view applicationName,
+                       const std::filesystem::path& targetFile);
+    long GetDirectoryList(std::wstring_view path, const std::filesystem::path& targetFile);
+    long GetEnvironments(std::wstring_view library, std::wstring_view user, const std::filesystem::path& targetFile);
+    long GetServerConfiguration(const std::filesystem::path& targetFile);
+    long GetDisplayFile(std::wstring_view name, std::wstring_view library, long ccsid, const xfSessionConfig& record,
+                        const std::filesystem::path& targetFile);
+    long GetDisplayFileDate(std::wstring_view library, std::wstring_view name, long ccsid);
+    long UpdateDisplayFileDescription(std::wstring_view library, std::wstring_view name, long ccsid);
+    long GetMenuInfo(const xfSessionConfig& record, std::wstring_view companyId);
+    long GetUserMenu(const xfSessionConfig& record, std::wstring_view companyId, bool informationOnly,
+                     const std::filesystem::path& targetFile);
+    // The help document of a key: the answer's XPATHD into `path`.
+    long GetHelpDocument(const xfSessionConfig& record, std::wstring_view helpKey,
+                         std::wstring_view displayFileLibrary, std::wstring& path);
+    long GetCommandsCatalogue(std::wstring_view library, std::wstring_view user, const std::filesystem::path& targetFile);
+    long GetFileTransferDefinitions(std::wstring_view library, std::wstring_view user,
+                                    const std::filesystem::path& targetFile);
+    long RefreshDisplay(std::wstring_view jobKey, std::wstring_view programKey, std::wstring_view displayFileName,
+                        std::wstring_view masterFormatName, std::wstring_view displayFileLibrary);
+    long SaveDefault(xfDefaultsRequestValues values);
+    long DeleteDefault(xfDefaultsRequestValues values);
+    long GetDefaultsList(const xfDefaultsRequestValues& values, const std::filesystem::path& targetFile);
+    long GetDefault(xfDefaultsRequestValues values, const std::filesystem::path& targetFile);
+    long GetQueryCommands(std::wstring_view user, const std::filesystem::path& targetFile);
+    long GetLibraryList(std::wstring_view jobName, std::wstring_view jobNumber, const std::filesystem::path& targetFile);
+
+    // Runs an SQL statement on the host (XFQQ03) and fetches its result into the target file (the answer
+    // file when none is given): when the host names a ready marker, it is fetched up to `attempts` times,
+    // 500 ms apart, then the result once in any case. The result fetch's 1 or 0; -1 when the host named no
+    // result or nothing was answered.
+    int RunQuery(std::wstring_view sql, const std::filesystem::path& targetFile, int attempts);
+    // Posts EXECR with the command; the answer's action code, -1 without an answer.
+    int ExecuteRemoteCommand(std::wstring_view command);
+    // The FILE texts of a directory-list file (root KVHELPTMPLTS): 0 when the file does not parse, else 1.
+    static int LoadDirectoryList(const std::filesystem::path& file, std::vector<std::wstring>& list);
 
     // The buffer: `bytes` of zeros (plus a terminating zero past them).
     void AllocBuffer(long bytes);

@@ -1,0 +1,259 @@
+#include "xfHostServices.h"
+
+#include "xfClock.h"
+#include "xfFileHelpers.h"
+#include "xfKestrav400Request.h"
+#include "xfKestrav400Response.h"
+#include "xfKestrav400Session.h"
+#include "xfServiceCredentials.h"
+#include "xfText.h"
+#include "xfTrace.h"
+#include "za400EnvironmentControl.h"
+
+#include <curl/curl.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cwctype>
+#include <memory>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr wchar_t kServiceProgram[] = L"kvsupgm.pgm";
+
+std::wstring lower(std::wstring_view text) {
+    std::wstring out(text);
+    for (wchar_t& c : out) {
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    }
+    return out;
+}
+
+// A session on the gateway's service program, authenticated with the service account and as secure as
+// the environment: the service password never travels in the clear to a host that speaks HTTPS.
+std::unique_ptr<xfKestrav400Session> openServiceSession(std::wstring_view hostAndPort) {
+    auto session = std::make_unique<xfKestrav400Session>(xfKestrav400Session::kAgentName);
+    const bool secure = xfGetEnvironment()->IsSecure() != 0;
+    const std::wstring url = std::wstring(secure ? L"https://" : L"http://") + std::wstring(hostAndPort) +
+                             L"/kestrav400p/" + kServiceProgram;
+    if (!session->SetURL(url)) {
+        return nullptr;
+    }
+    session->SetUserName(xfGetServiceUser());
+    session->SetPassword(xfGetServicePassword());
+    if (!session->Connect()) {
+        return nullptr;
+    }
+    return session;
+}
+
+struct UrlParts {
+    std::wstring scheme; // "http" or "https", lower case
+    std::wstring host;   // lower case, IPv6 brackets kept
+    int port = 0;
+    std::wstring rest; // path and query, from the first "/" on
+};
+
+// Only plain http and https URLs; credentials written into a URL are refused with it.
+bool splitUrl(std::wstring_view url, UrlParts& parts) {
+    const std::size_t schemeEnd = url.find(L"://");
+    if (schemeEnd == std::wstring_view::npos) {
+        return false;
+    }
+    parts.scheme = lower(url.substr(0, schemeEnd));
+    if (parts.scheme != L"http" && parts.scheme != L"https") {
+        return false;
+    }
+    std::wstring_view rest = url.substr(schemeEnd + 3);
+    const std::size_t pathStart = rest.find_first_of(L"/?#");
+    std::wstring_view authority = rest.substr(0, pathStart);
+    parts.rest = pathStart == std::wstring_view::npos ? L"/" : std::wstring(rest.substr(pathStart));
+    if (authority.empty() || authority.find(L'@') != std::wstring_view::npos) {
+        return false;
+    }
+    std::wstring_view port;
+    if (authority.front() == L'[') {
+        const std::size_t close = authority.find(L']');
+        if (close == std::wstring_view::npos) {
+            return false;
+        }
+        parts.host = lower(authority.substr(0, close + 1));
+        if (close + 1 < authority.size()) {
+            if (authority[close + 1] != L':') {
+                return false;
+            }
+            port = authority.substr(close + 2);
+        }
+    } else {
+        const std::size_t colon = authority.find(L':');
+        parts.host = lower(authority.substr(0, colon));
+        if (colon != std::wstring_view::npos) {
+            port = authority.substr(colon + 1);
+        }
+    }
+    parts.port = parts.scheme == L"https" ? 443 : 80;
+    if (!port.empty()) {
+        int value = 0;
+        for (wchar_t c : port) {
+            if (c < L'0' || c > L'9' || value > 65535) {
+                return false;
+            }
+            value = value * 10 + (c - L'0');
+        }
+        if (value <= 0 || value > 65535) {
+            return false;
+        }
+        parts.port = value;
+    }
+    return !parts.host.empty();
+}
+
+// The gateway's own host and port, which alone may receive the user's credentials.
+bool isGateway(const UrlParts& parts) {
+    za400EnvironmentControl* env = xfGetEnvironment();
+    std::wstring host = env->GetHost();
+    if (const std::size_t colon = host.rfind(L':');
+        colon != std::wstring::npos && host.find(L']', colon) == std::wstring::npos) {
+        host.resize(colon);
+    }
+    return !host.empty() && lower(host) == parts.host && env->GetPort() == parts.port;
+}
+
+size_t writeToFile(char* data, size_t size, size_t count, void* file) {
+    return std::fwrite(data, size, count, static_cast<std::FILE*>(file)) * size;
+}
+
+struct FileClose {
+    void operator()(std::FILE* f) const {
+        if (f) {
+            std::fclose(f);
+        }
+    }
+};
+
+} // namespace
+
+bool xfIsFileFromToday(const fs::path& path) {
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    const std::time_t now = xfNowTime();
+    std::tm today{};
+    std::tm written{};
+    localtime_r(&now, &today);
+    localtime_r(&info.st_mtime, &written);
+    return today.tm_year == written.tm_year && today.tm_yday == written.tm_yday;
+}
+
+long xfDownloadUrl(std::wstring_view url, const fs::path& localFile, std::wstring_view user,
+                   std::wstring_view password, bool forceSecure) {
+    UrlParts parts;
+    if (localFile.empty() || !splitUrl(url, parts)) {
+        xfTraceFormat(L"xfDownloadUrl: not an http or https address: %s", std::wstring(url));
+        return 0;
+    }
+    if (forceSecure) {
+        parts.scheme = L"https";
+    }
+    const bool credentials = isGateway(parts) && !user.empty();
+    const std::string address =
+        xfToUtf8(parts.scheme + L"://" + parts.host + L":" + std::to_wstring(parts.port) + parts.rest);
+
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl) {
+        return 0;
+    }
+    CURL* h = curl.get();
+    curl_easy_setopt(h, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, xfKestrav400Session::kTimeoutMs);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, xfKestrav400Session::kTimeoutMs / 1000);
+    const std::string userBytes = xfEncode(user, xfCodePage::Cp1252);
+    const std::string passwordBytes = xfEncode(password, xfCodePage::Cp1252);
+    if (credentials) {
+        curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl_easy_setopt(h, CURLOPT_USERNAME, userBytes.c_str());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, passwordBytes.c_str());
+    }
+    curl_slist* headers = nullptr;
+    if (parts.scheme == L"https") {
+        headers = curl_slist_append(headers, "Pragma: no-cache");
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    }
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers, curl_slist_free_all);
+
+    // The body goes beside the local file and takes its place only once it is whole.
+    fs::path partial = localFile;
+    partial += ".kvpart";
+    std::unique_ptr<std::FILE, FileClose> out(std::fopen(partial.c_str(), "wb"));
+    if (!out) {
+        return 0;
+    }
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToFile);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, out.get());
+    const CURLcode rc = curl_easy_perform(h);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t bytes = 0;
+    curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &bytes);
+    const bool flushed = std::fflush(out.get()) == 0 && ::fsync(fileno(out.get())) == 0;
+    const bool closed = std::fclose(out.release()) == 0;
+    std::error_code error;
+    if (rc != CURLE_OK || status != 200 || bytes <= 0 || !flushed || !closed) {
+        xfTraceFormat(L"xfDownloadUrl %s: error %d, status %d", xfFromUtf8(address), static_cast<int>(rc),
+                      static_cast<int>(status));
+        fs::remove(partial, error);
+        return 0;
+    }
+    fs::rename(partial, localFile, error);
+    if (error) {
+        fs::remove(partial, error);
+        return 0;
+    }
+    return static_cast<long>(bytes);
+}
+
+int za400GetUserProfile(std::wstring_view host, std::wstring_view user, const fs::path& targetFile, long& status) {
+    xfTrace(L"za400GetUserProfile");
+    std::unique_ptr<xfKestrav400Session> session = openServiceSession(host);
+    if (!session) {
+        return 0;
+    }
+    const long size = session->Get(L"ACTION=1&U=" + xfEncodeQueryValue(user), targetFile);
+    status = session->GetStatus();
+    xfTraceFormat(L"za400GetUserProfile Status Code:%d", static_cast<int>(status));
+    session->Close();
+    return size > 0 ? 1 : 0;
+}
+
+int xfChangeUserPassword(std::wstring_view user, std::wstring_view oldPassword, std::wstring_view newPassword,
+                         std::wstring& message, long& status) {
+    std::unique_ptr<xfKestrav400Session> session = openServiceSession(xfGetEnvironment()->GetHostAndPort());
+    if (!session) {
+        return 0;
+    }
+    xfKestrav400Request request;
+    std::string body;
+    int result = 0;
+    if (request.BuildParametersRequest(L"2", user, oldPassword, newPassword, body) > 0 && session->Post(body) > 0) {
+        xfKestrav400Response response;
+        if (response.LoadBuffer(session->GetAnswer()) == kActionProceed) {
+            result = 1;
+        } else {
+            message = response.GetExceptionId() + L" - " + response.GetExceptionMessage();
+        }
+    }
+    status = session->GetStatus();
+    session->Close();
+    return result;
+}
