@@ -141,6 +141,7 @@ std::wstring za400EnvironmentControl::GetComponentDirectory() {
             // The release name comes from the host: one folder level of its own, never a way out of the
             // installation nor the folder of another release.
             if (!xfIsPlainFolderName(release)) {
+                xfTraceFormat(L"GetComponentDirectory: release %s names no folder", release);
                 folder.clear();
             } else {
                 folder = xfFromPath(xfToPath(folder) / xfToPath(release));
@@ -196,6 +197,9 @@ std::wstring za400EnvironmentControl::GetXmlDirectory() {
     const std::optional<std::wstring> user = folderLevel(m_user);
     const std::optional<std::wstring_view> hostName = hostWithoutPort(m_host);
     const std::optional<std::wstring> host = hostName ? folderLevel(*hostName) : std::nullopt;
+    if (!user || !host) {
+        xfTraceFormat(L"GetXmlDirectory: user %s host %s name no folder", m_user, m_host);
+    }
     if (work.empty() || !user || !host) {
         return {};
     }
