@@ -2,7 +2,9 @@
 // One connection to the host gateway over HTTP or HTTPS: connect with the signed-on credentials, GET an
 // "ACTION=" query, POST a request document, upload a file, and turn the answer into what the caller wants
 // by its content type (unzip it, copy it to a target file, load it into the buffer, or reject an HTML error
-// page). Every answer goes to the session's answer file first, so no answer size is limited by memory.
+// page). Every answer goes to a file first, so no answer size is limited by memory: the session's answer
+// file, or, for an answer that becomes the caller's target file as it stands, a file beside the target
+// that is flushed and renamed over it once the whole answer is there.
 //
 // A libcurl easy handle is the connection: one per session, blocking, on the caller's thread, shown to the
 // user as the wait cursor. Certificates and host names are always checked; redirects are never followed;
