@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -97,6 +99,27 @@ void BM_EditByCodeSeparatorsPerCall(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * all.size()));
 }
 BENCHMARK(BM_EditByCodeSeparatorsPerCall);
+
+// The floor: the same values formatted by snprintf("%.*f") into the same kind of text, no edit code and
+// no separators. BM_EditHostTextByCode / BM_EditFloorSnprintf is the ratio to watch.
+void BM_EditFloorSnprintf(benchmark::State& state) {
+    const auto& all = cells();
+    std::vector<double> values;
+    for (const Cell& c : all) {
+        values.push_back(c.value.ToDouble());
+    }
+    std::wstring out;
+    char text[64];
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const int n = std::snprintf(text, sizeof text, "%.*f", all[i].decimals, values[i]);
+            out.assign(text, text + std::max(n, 0));
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * all.size()));
+}
+BENCHMARK(BM_EditFloorSnprintf);
 
 void BM_EditByWord(benchmark::State& state) {
     const auto& all = cells();

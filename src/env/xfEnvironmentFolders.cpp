@@ -43,16 +43,27 @@ void setMarker(const std::wstring& application, const wchar_t* marker) {
 }
 
 // A part of the per-user host folder: kept empty when empty (the level is left out, as the Windows client's
-// doubled separator did), reduced to one folder name otherwise; none when nothing usable is left.
+// doubled separator did), the text itself when it is a plain folder name; none otherwise. A text is never
+// reduced to a part of it, so two users or two hosts never meet in one folder.
 std::optional<std::wstring> folderLevel(std::wstring_view text) {
-    if (text.empty()) {
-        return std::wstring();
+    if (text.empty() || xfIsPlainFolderName(text)) {
+        return std::wstring(text);
     }
-    std::wstring level = xfConfineName(text);
-    if (level.empty()) {
+    return std::nullopt;
+}
+
+// The host of a host text without its port: the text before the first ":", or a bracketed address
+// ("[::1]:4400" gives "[::1]", whose own colons are no port). None when the brackets do not close before
+// the port.
+std::optional<std::wstring_view> hostWithoutPort(std::wstring_view host) {
+    if (!host.starts_with(L'[')) {
+        return host.substr(0, host.find(L':'));
+    }
+    const std::size_t close = host.find(L']');
+    if (close == std::wstring_view::npos || (close + 1 < host.size() && host[close + 1] != L':')) {
         return std::nullopt;
     }
-    return level;
+    return host.substr(0, close + 1);
 }
 
 } // namespace
@@ -127,12 +138,13 @@ std::wstring za400EnvironmentControl::GetComponentDirectory() {
     if (m_componentFolder.empty()) {
         std::wstring folder = GetInstallDirectory();
         if (!folder.empty() && IsReleaseVersionRequired()) {
-            // The release name comes from the host: one folder level, never a way out of the installation.
-            const std::wstring level = xfConfineName(release);
-            if (level.empty()) {
+            // The release name comes from the host: one folder level of its own, never a way out of the
+            // installation nor the folder of another release.
+            if (!xfIsPlainFolderName(release)) {
+                xfTraceFormat(L"GetComponentDirectory: release %s names no folder", release);
                 folder.clear();
             } else {
-                folder = xfFromPath(xfToPath(folder) / xfToPath(level));
+                folder = xfFromPath(xfToPath(folder) / xfToPath(release));
                 std::error_code ec;
                 fs::create_directory(xfToPath(folder), ec);
             }
@@ -183,7 +195,11 @@ std::wstring za400EnvironmentControl::GetXmlDirectory() {
     const std::wstring work = GetWorkingDirectory();
     // User and host come from the sign-on or the command line: each may add one level below "Xml", no more.
     const std::optional<std::wstring> user = folderLevel(m_user);
-    const std::optional<std::wstring> host = folderLevel(m_host.substr(0, m_host.find(L':')));
+    const std::optional<std::wstring_view> hostName = hostWithoutPort(m_host);
+    const std::optional<std::wstring> host = hostName ? folderLevel(*hostName) : std::nullopt;
+    if (!user || !host) {
+        xfTraceFormat(L"GetXmlDirectory: user %s host %s name no folder", m_user, m_host);
+    }
     if (work.empty() || !user || !host) {
         return {};
     }

@@ -3,10 +3,14 @@
 // missing unless said otherwise:
 //   installation folder  setting "DirectoryInstallazione" of the application's own section, or the
 //                        program's own folder (not made)
-//   component folder     installation folder [/<server release name>]
+//   component folder     installation folder [/<server release name>]; none when the release name is not a
+//                        plain folder name (xfIsPlainFolderName)
 //   work folder          <xfUserDataFolder>/ZOL Srl/Kestrav400 (the installation folder when that fails)
 //   trace folder         <work>/TRACES, trace files trace<yyyy>-<mm>-<dd>.log (xfTrace.h)
-//   Xml folder           <work>/Xml/<user>/<host up to ':'>
+//   Xml folder           <work>/Xml/<user>/<host without its port>: the host text up to its first ':', a
+//                        bracketed address ("[::1]:4400") up to its "]"; an empty user or host leaves its
+//                        level out; none (nothing made, and no Log, Notification or user profile file either)
+//                        when the user or the host is not a plain folder name (xfIsPlainFolderName)
 //   Log folder           <Xml>/Log, request log files (xfRequestLog.h)
 //   user profile file    <Xml>/usrprf.xml (not made)
 //   Notification folder  <Xml>/Notification

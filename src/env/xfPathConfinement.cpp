@@ -1,5 +1,10 @@
 #include "xfPathConfinement.h"
 
+#include "xfText.h"
+
+#include <climits>
+#include <cstdint>
+
 std::wstring xfConfineName(std::wstring_view name) {
     auto isSeparator = [](wchar_t c) { return c == L'/' || c == L'\\' || c == L'\0'; };
     std::size_t end = name.size();
@@ -15,4 +20,19 @@ std::wstring xfConfineName(std::wstring_view name) {
         return {};
     }
     return std::wstring(last);
+}
+
+bool xfIsPlainFolderName(std::wstring_view name) {
+    if (name.empty() || name == L"." || name == L".." || name.size() > NAME_MAX) {
+        return false;
+    }
+    for (const wchar_t c : name) {
+        const auto u = static_cast<std::uint32_t>(c);
+        // A character the UTF-8 form cannot hold would be written as a substitute and meet another name.
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || (u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF ||
+            c == L'/' || c == L'\\') {
+            return false;
+        }
+    }
+    return xfToUtf8(name).size() <= NAME_MAX;
 }

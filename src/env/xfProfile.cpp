@@ -39,9 +39,11 @@ bool isOwnSection(std::wstring_view app, std::wstring_view section) {
     return xfUpperName(app) == xfUpperName(section);
 }
 
+// Before an application name is set, every section sits straight under the maker's key, as the own
+// section does.
 std::wstring registryPath(std::wstring_view app, std::wstring_view section, std::wstring_view key) {
     std::wstring path = kMakerKey;
-    if (!isOwnSection(app, section)) {
+    if (!app.empty() && !isOwnSection(app, section)) {
         path.append(app).append(L"\\");
     }
     return path.append(section).append(L"\\").append(key);
@@ -73,10 +75,10 @@ std::wstring_view trimRight(std::wstring_view s) {
 // The stored value, or nothing when it is missing.
 std::optional<std::wstring> readValue(std::wstring_view section, std::wstring_view key,
                                       std::wstring_view file) {
-    const std::wstring app = application();
-    if (!isRegistryFile(file) || app.empty()) {
+    if (!isRegistryFile(file)) {
         return xfIniReadValue(plainFile(file), section, key);
     }
+    const std::wstring app = application();
     xfPlatformTrace(L"xfGetPrivateProfileString " + app + L" " + xfUpperName(section));
     const std::wstring path = registryPath(app, section, key);
     xfPlatformTrace(path);
@@ -188,8 +190,7 @@ std::size_t xfGetPrivateProfileString(std::wstring_view section, std::wstring_vi
         text = std::move(*value);
     } else {
         // The plain files drop the default's trailing blanks; the registry keeps them.
-        text = isRegistryFile(file) && !application().empty() ? std::wstring(defaultText)
-                                                              : std::wstring(trimRight(defaultText));
+        text = isRegistryFile(file) ? std::wstring(defaultText) : std::wstring(trimRight(defaultText));
     }
     text = cut(std::move(text), size);
     std::copy(text.begin(), text.end(), buffer);
@@ -199,11 +200,13 @@ std::size_t xfGetPrivateProfileString(std::wstring_view section, std::wstring_vi
 
 bool xfWritePrivateProfileString(std::wstring_view section, std::wstring_view key, std::wstring_view value,
                                  std::wstring_view file) {
-    const std::wstring app = application();
-    if (!isRegistryFile(file) || app.empty()) {
+    if (!isRegistryFile(file)) {
         return xfIniWriteValue(plainFile(file), section, key, value);
     }
-    xfRegistryString current(registryPath(app, section, key), L"", false, xfGetRegistryRootForKey(key));
+    // Even before the application name is set: the old "za400.ini" is what the one-time import reads, and
+    // a value written there would come back later as an old setting.
+    xfRegistryString current(registryPath(application(), section, key), L"", false,
+                             xfGetRegistryRootForKey(key));
     return current.Set(value);
 }
 

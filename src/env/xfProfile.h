@@ -3,11 +3,13 @@
 // through them, by section, key and file.
 //
 // A file whose name ends in "ZA400.INI" (any case, any folder) is the
-// settings registry (xfRegistry.h), once an application name is set:
+// settings registry (xfRegistry.h):
 //   the application's own section  "Software\\ZOL Srl\\<section>" value <key>
 //   any other section              "Software\\ZOL Srl\\<application>\\<section>" value <key>
 // The own section is the one whose name equals the application name without
-// regard to case, for reads and writes alike. The twelve machine-wide key
+// regard to case, for reads and writes alike. Before an application name is
+// set every section is read and written as an own section; the old
+// "za400.ini" file is only ever read by the one-time import. The twelve machine-wide key
 // names (xfGetRegistryRootForKey) live in the machine hive, all others in the
 // user hive. Any other file is a plain profile file (xfIniFile.h); a bare file
 // name is looked for in the machine data folder, where the Windows client had
@@ -29,7 +31,7 @@
 #include <string_view>
 
 // The application name that selects the registry keys ("KESTRAV400"); set by
-// the environment at start. Empty until then: nothing is registry-served.
+// the environment at start.
 void xfSetProfileApplicationName(std::wstring_view name);
 [[nodiscard]] std::wstring xfGetProfileApplicationName();
 

@@ -133,10 +133,37 @@ std::wstring convert(const xfTraceArg& arg, wchar_t type, int precision) {
     }
 }
 
+// The text on one line: host texts reach the trace, and a line break or other control character in one
+// must not start what looks like a trace entry of its own (nor move a viewer's cursor).
+std::wstring oneLine(std::wstring_view text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (const wchar_t c : text) {
+        const auto u = static_cast<std::uint32_t>(c);
+        if (c == L'\n') {
+            out += L"\\n";
+        } else if (c == L'\r') {
+            out += L"\\r";
+        } else if (c == L'\t') {
+            out += L"\\t";
+        } else if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) {
+            static const wchar_t hex[] = L"0123456789ABCDEF";
+            out += L"\\x";
+            out += hex[u >> 4];
+            out += hex[u & 0xF];
+        } else if (u == 0x2028 || u == 0x2029) {
+            out += u == 0x2028 ? L"\\u2028" : L"\\u2029"; // Unicode's own line and paragraph separators
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // A line as the trace file holds it.
 std::string traceLine(const std::tm& local, std::wstring_view text) {
     return twoDigits(local.tm_hour) + "." + twoDigits(local.tm_min) + "." + twoDigits(local.tm_sec) + " " +
-           xfToUtf8(text) + "\n";
+           xfToUtf8(oneLine(text)) + "\n";
 }
 
 } // namespace

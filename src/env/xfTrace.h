@@ -1,8 +1,11 @@
 #pragma once
 // The daily trace: while the current environment's TraceEnabled flag is on, each line goes to
 // "<work folder>/TRACES/trace<yyyy>-<mm>-<dd>.log" (the local date) as "hh.mm.ss <text>" and a line break,
-// UTF-8. The file is opened, appended to and closed for every line, so other programs can read it at any
-// time; a line that cannot be written is lost. Secrets are never traced: callers leave passwords out.
+// UTF-8. A traced text always stays on its one line, whoever calls: line breaks and tabs are written as
+// "\n", "\r" and "\t", other control characters as "\x" and two hexadecimal digits, U+2028 and U+2029 as
+// "\u2028" and "\u2029". The file is opened, appended to and closed for every line, so other programs can
+// read it at any time; a line that cannot be written is lost. Secrets are never traced: callers leave
+// passwords out.
 #include <cstddef>
 #include <filesystem>
 #include <string>

@@ -17,10 +17,12 @@
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -96,11 +98,120 @@ struct HeaderList {
     }
 };
 
-// The answer body goes straight to the answer file.
+// What an answer of a content type becomes.
+enum class AnswerKind {
+    Zip,          // a zip archive: its file is the result
+    Object,       // an object kept as it came
+    ZippedObject, // an object in a zip archive, unpacked only into a target
+    ErrorPage,    // an error page of the web server
+    Document,     // anything else: an XML answer, or an object asked for by its path
+};
+
+AnswerKind answerKind(const std::wstring& contentType) {
+    if (contentType == L"application/octet-stream") {
+        return AnswerKind::Zip;
+    }
+    if (contentType == L"application/kv-binary-object") {
+        return AnswerKind::Object;
+    }
+    if (contentType == L"application/kv-zipped-object") {
+        return AnswerKind::ZippedObject;
+    }
+    if (contentType.compare(0, 9, L"text/html") == 0) {
+        return AnswerKind::ErrorPage;
+    }
+    return AnswerKind::Document;
+}
+
+// An answer whose type says it is XML, and so must parse before anything uses it.
+bool isXmlType(std::wstring_view contentType) {
+    std::wstring type(contentType.substr(0, contentType.find(L';')));
+    while (!type.empty() && std::iswspace(type.back())) {
+        type.pop_back();
+    }
+    std::transform(type.begin(), type.end(), type.begin(), [](wchar_t c) { return std::towlower(c); });
+    const auto endsWith = [&](std::wstring_view tail) {
+        return type.size() >= tail.size() && type.compare(type.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return type == L"application/kv-xml-doc" || endsWith(L"/xml") || endsWith(L"+xml");
+}
+
+// A new empty file in the target's folder, where a rename can move it over the target; empty when the
+// folder takes no new file.
+fs::path makeFileBeside(const fs::path& target) {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    ::close(fd);
+    return name;
+}
+
+// Moves a finished file to its place: flushed to disk and renamed over the target, or copied where the
+// two lie on different file systems (the copy replaces the target only when whole). The source is gone
+// afterwards either way.
+bool moveIntoPlace(const fs::path& finished, const fs::path& target) {
+    if (const int fd = ::open(finished.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        const bool synced = ::fsync(fd) == 0;
+        ::close(fd);
+        if (synced && ::rename(finished.c_str(), target.c_str()) == 0) {
+            return true;
+        }
+    }
+    const bool copied = xfCopyFileIfExists(finished, target);
+    xfDeleteFile(finished);
+    return copied;
+}
+
+// stdio's own buffer is small, and a null buffer pointer makes it ignore the size asked for.
+constexpr std::size_t kAnswerStreamBuffer = 1u << 18;
+// libcurl's receive buffer: it reads the socket this much at a time.
+constexpr long kReceiveBuffer = 102400;
+
+// The answer body goes straight to a file: the answer file, or, when the answer is to become the
+// caller's target as it stands, a file beside the target that a rename then moves into place.
 struct AnswerSink {
-    std::FILE* file = nullptr;
+    CURL* handle = nullptr;
+    fs::path answerFile;
+    fs::path target;
+    fs::path staged; // the file beside the target, once the body went there
+    File file;
+    std::vector<char> streamBuffer;
     long long bytes = 0;
+    bool failed = false;
     xfKestrav400Session* observed = nullptr; // told when the first bytes arrive; none without status callback
+
+    // Where the body goes is known once the status and the content type are: at its first bytes.
+    bool Open() {
+        fs::path destination = answerFile;
+        if (!target.empty() && BecomesTarget()) {
+            staged = makeFileBeside(target);
+            if (!staged.empty()) {
+                destination = staged;
+            }
+        }
+        file = openFile(destination, "wb");
+        if (!file) {
+            failed = true;
+            return false;
+        }
+        streamBuffer.resize(kAnswerStreamBuffer);
+        std::setvbuf(file.get(), streamBuffer.data(), _IOFBF, streamBuffer.size());
+        return true;
+    }
+
+    [[nodiscard]] bool BecomesTarget() const {
+        long status = 0;
+        char* type = nullptr;
+        if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || !isSuccess(status) ||
+            curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &type) != CURLE_OK) {
+            return false;
+        }
+        const AnswerKind kind = answerKind(type ? xfDecode(type, xfCodePage::Latin1) : std::wstring());
+        return kind == AnswerKind::Object || kind == AnswerKind::Document;
+    }
 };
 
 std::size_t writeAnswer(char* data, std::size_t size, std::size_t count, void* user) {
@@ -110,8 +221,11 @@ std::size_t writeAnswer(char* data, std::size_t size, std::size_t count, void* u
         sink->observed->OnStatusCallback(1, 40, nullptr, 0);
         sink->observed = nullptr;
     }
-    if (n > 0 && std::fwrite(data, 1, n, sink->file) != n) {
+    if (!sink->file && !sink->Open()) {
         return 0; // ends the transfer as a write error
+    }
+    if (n > 0 && std::fwrite(data, 1, n, sink->file.get()) != n) {
+        return 0;
     }
     sink->bytes += static_cast<long long>(n);
     return n;
@@ -144,7 +258,6 @@ long internetError(CURLcode code, long verifyResult) {
     case CURLE_OPERATION_TIMEDOUT:
         return S::kErrorTimeout;
     case CURLE_URL_MALFORMAT:
-    case CURLE_UNSUPPORTED_PROTOCOL:
         return S::kErrorInvalidUrl;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -157,13 +270,26 @@ long internetError(CURLcode code, long verifyResult) {
         return S::kErrorConnectionAborted;
     case CURLE_GOT_NOTHING:
     case CURLE_WEIRD_SERVER_REPLY:
+    // Every request URL is "http" or "https": an unsupported protocol can only be an answer that is not
+    // HTTP at all (libcurl takes a line without a status for HTTP/0.9 and refuses it).
+    case CURLE_UNSUPPORTED_PROTOCOL:
         return S::kErrorInvalidServerResponse;
     case CURLE_PEER_FAILED_VERIFICATION:
-        if (verifyResult == X509_V_ERR_CERT_HAS_EXPIRED || verifyResult == X509_V_ERR_CERT_NOT_YET_VALID) {
+        switch (verifyResult) {
+        case X509_V_ERR_CERT_HAS_EXPIRED:
+        case X509_V_ERR_CERT_NOT_YET_VALID:
             return S::kErrorCertificateDate;
+        // A chain that verified and still failed: the name does not match the host. libcurl checks the
+        // name itself after the handshake, before it records the chain's result, which then still reads
+        // as unspecified.
+        case X509_V_OK:
+        case X509_V_ERR_UNSPECIFIED:
+        case X509_V_ERR_HOSTNAME_MISMATCH:
+        case X509_V_ERR_IP_ADDRESS_MISMATCH:
+            return S::kErrorCertificateName;
+        default:
+            return S::kErrorInvalidCa;
         }
-        // A chain that verified and still failed: the name does not match the host.
-        return verifyResult == X509_V_OK ? S::kErrorCertificateName : S::kErrorInvalidCa;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
@@ -185,19 +311,6 @@ std::string readWholeFile(const fs::path& path) {
         data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     return data;
-}
-
-// Replaces the target by the finished file: a rename where possible, else a copy that leaves the old
-// target whole when it fails.
-bool replaceTarget(const fs::path& finished, const fs::path& target) {
-    std::error_code ec;
-    fs::rename(finished, target, ec);
-    if (!ec) {
-        return true;
-    }
-    const bool copied = xfCopyFileIfExists(finished, target);
-    xfDeleteFile(finished);
-    return copied;
 }
 
 } // namespace
@@ -248,15 +361,19 @@ void xfSetWaitCursorHook(xfWaitCursorHook hook) {
     g_waitCursorHook.store(hook);
 }
 
-long xfExtractZipArchive(const fs::path& destination, const fs::path& archive) {
-    if (destination.empty() || archive.empty()) {
-        return 0;
-    }
+long xfExtractZipArchive(const fs::path& destination, const fs::path& archive, std::wstring* failure) {
     CZZCompressionLibrary32Wrapper zip;
-    if (!zip.LoadDll()) {
-        return 0;
+    long size = 0;
+    if (!destination.empty() && !archive.empty() && zip.LoadDll()) {
+        size = zip.ExtractZipContent(destination, archive);
     }
-    return zip.ExtractZipContent(destination, archive);
+    if (failure) {
+        *failure = size > 0 ? std::wstring() : L"the zipped answer could not be unpacked";
+        if (size <= 0 && !zip.GetLastErrorText().empty()) {
+            *failure += L": " + zip.GetLastErrorText();
+        }
+    }
+    return size;
 }
 
 std::wstring xfEncodeQueryValue(std::wstring_view value) {
@@ -391,6 +508,7 @@ void xfKestrav400Session::ConfigureConnection() {
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
 #endif
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBuffer);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!m_userName.empty()) {
@@ -460,7 +578,7 @@ void xfKestrav400Session::Notify(unsigned long status) {
 }
 
 bool xfKestrav400Session::SendRequest(Verb verb, const std::wstring& object, const std::wstring& headerText,
-                                      const std::string* body, Upload* upload) {
+                                      const std::string* body, Upload* upload, const fs::path& targetFile) {
     CURL* h = curlOf(m_connection);
     m_status = kNoStatus;
     m_contentType.clear();
@@ -470,17 +588,11 @@ bool xfKestrav400Session::SendRequest(Verb verb, const std::wstring& object, con
     m_lastErrorText.clear();
 
     MakeResponseFileName();
-    File answer;
-    if (!m_answerFile.empty()) {
-        answer = openFile(m_answerFile, "wb");
-    }
-    if (!answer) {
-        m_lastError = kErrorCancelled;
-        m_lastErrorText = L"the answer file cannot be written";
-        return false;
-    }
-    std::setvbuf(answer.get(), nullptr, _IOFBF, 1 << 16);
-    AnswerSink sink{answer.get(), 0, m_statusCallbackOn ? this : nullptr};
+    AnswerSink sink;
+    sink.handle = h;
+    sink.answerFile = m_answerFile;
+    sink.target = targetFile;
+    sink.observed = m_statusCallbackOn ? this : nullptr;
 
     const std::string url = RequestUrl(object);
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
@@ -522,8 +634,22 @@ bool xfKestrav400Session::SendRequest(Verb verb, const std::wstring& object, con
 
     Notify(30);
     CURLcode rc = curl_easy_perform(h);
-    if (std::fclose(answer.release()) != 0 && rc == CURLE_OK) {
-        rc = CURLE_WRITE_ERROR;
+    if (!sink.file && !sink.failed) {
+        sink.Open(); // no body: the answer file is emptied all the same
+    }
+    if (sink.failed || (sink.file && std::fclose(sink.file.release()) != 0)) {
+        if (rc == CURLE_OK) {
+            rc = CURLE_WRITE_ERROR;
+        }
+        if (!errorText[0]) {
+            std::snprintf(errorText, sizeof errorText, "the answer cannot be written");
+        }
+    }
+    if (!sink.staged.empty()) {
+        // The body lies beside the target: that file is the answer file now.
+        DeleteResponseFile();
+        m_answerFile = sink.staged;
+        m_answerStaged = true;
     }
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
@@ -554,6 +680,30 @@ bool xfKestrav400Session::SendRequest(Verb verb, const std::wstring& object, con
     return true;
 }
 
+void xfKestrav400Session::Fail(long error, std::wstring text) {
+    m_lastError = error;
+    m_lastErrorText = std::move(text);
+    m_answerSize = 0;
+}
+
+void xfKestrav400Session::FailOnStatus() {
+    Fail(kErrorHttpStatus, L"the host answered with status " + std::to_wstring(m_status));
+}
+
+void xfKestrav400Session::UnstageAnswer() {
+    if (!m_answerStaged) {
+        return;
+    }
+    // Whatever arrived stays readable in the answer file, but not in the caller's folder.
+    m_answerStaged = false;
+    const fs::path staged = m_answerFile;
+    m_answerFile.clear();
+    MakeResponseFileName();
+    if (m_answerFile.empty() || !moveIntoPlace(staged, m_answerFile)) {
+        xfDeleteFile(staged);
+    }
+}
+
 void xfKestrav400Session::TraceRequestError(Verb verb) const {
     if (verb == Verb::Get) {
         xfTraceFormat(L"xfKestrav400Session::Get error :%ld", m_lastError);
@@ -567,11 +717,14 @@ void xfKestrav400Session::RunRequestCycle(Verb verb, const std::string* body, co
     const std::wstring& object = verb == Verb::Get ? m_currentObject : m_objectPath;
     const std::wstring noHeaders;
     for (;;) {
-        if (!SendRequest(verb, object, verb == Verb::Get ? noHeaders : m_headerText, body, nullptr)) {
+        const bool sent = SendRequest(verb, object, verb == Verb::Get ? noHeaders : m_headerText, body,
+                                      nullptr, targetFile);
+        if (!sent) {
             // An unknown certificate authority fails like any other error: trust in a host's authority
             // comes only from the user's confirmation, never from a certificate the host hands out.
             TraceRequestError(verb);
             m_answerSize = 0;
+            UnstageAnswer();
             return;
         }
         if (m_answered && m_status == 401) {
@@ -581,14 +734,16 @@ void xfKestrav400Session::RunRequestCycle(Verb verb, const std::string* body, co
             if (Connect(false)) {
                 continue;
             }
+            FailOnStatus();
             return;
         }
         if (isSuccess(m_status)) {
             ProcessResponse(targetFile);
             m_answered = 1;
         } else {
-            m_answerSize = 0;
+            FailOnStatus();
         }
+        UnstageAnswer();
         Notify(100);
         return;
     }
@@ -657,66 +812,107 @@ int xfKestrav400Session::PostFile(const fs::path& localFile, std::wstring_view r
 
     WaitCursor wait;
     const std::wstring headers = kUploadHeaders + m_agentName + L"\r\n";
-    if (!SendRequest(Verb::Post, m_objectPath, headers, nullptr, &upload)) {
+    if (!SendRequest(Verb::Post, m_objectPath, headers, nullptr, &upload, {})) {
         m_answerSize = 0;
         return 0;
     }
     // The host's answer decides: a refused upload is not reported as sent.
-    return isSuccess(m_status) ? 1 : 0;
+    if (!isSuccess(m_status)) {
+        FailOnStatus();
+        return 0;
+    }
+    return 1;
 }
 
-bool xfKestrav400Session::CopyAnswerTo(const fs::path& targetFile) {
-    if (m_answerSize <= 0 || !xfCopyFileIfExists(m_answerFile, targetFile)) {
-        m_answerSize = 0;
-        return false;
+bool xfKestrav400Session::MoveAnswerTo(const fs::path& targetFile) {
+    // A rename when the answer lies beside the target (or on its file system), a copy otherwise.
+    const bool moved = moveIntoPlace(m_answerFile, targetFile);
+    m_answerFile.clear();
+    m_answerStaged = false;
+    MakeResponseFileName();
+    if (!moved) {
+        Fail(kErrorCancelled, L"the answer cannot be written to " + xfFromPath(targetFile));
     }
-    return true;
+    return moved;
+}
+
+long xfKestrav400Session::ExtractAnswer(const fs::path& destination) {
+    std::wstring failure;
+    m_answerSize = xfExtractZipArchive(destination, m_answerFile, &failure);
+    if (m_answerSize <= 0) {
+        Fail(kErrorInvalidServerResponse, failure);
+    }
+    return m_answerSize;
 }
 
 long xfKestrav400Session::ProcessResponse(const fs::path& targetFile) {
-    if (m_contentType == L"application/octet-stream") {
-        // A zip archive. It is unpacked beside the target first, so a broken archive leaves the target
-        // as it was.
-        const fs::path destination = xfGetTempFileName(L"@KV");
-        m_answerSize = xfExtractZipArchive(destination, m_answerFile);
-        if (!targetFile.empty()) {
-            if (m_answerSize <= 0 || !replaceTarget(destination, targetFile)) {
-                m_answerSize = 0;
-            }
-            xfDeleteFile(destination);
-            return m_answerSize;
-        }
-        LoadResponseFile(destination);
-        if (m_answerSize > 0) {
-            xfGetEnvironment()->LogDocument(L"rsp_.txt", GetAnswer());
-        }
-        DeleteResponseFile();
-        m_answerFile = destination;
-        return m_answerSize;
-    }
-    if (m_contentType == L"application/kv-binary-object") {
-        if (!targetFile.empty()) {
-            CopyAnswerTo(targetFile);
-        }
-        return m_answerSize;
-    }
-    if (m_contentType == L"application/kv-zipped-object") {
-        if (!targetFile.empty()) {
-            m_answerSize = ExtractZippedResponse();
-            CopyAnswerTo(targetFile);
-        }
-        return m_answerSize;
-    }
-    if (m_contentType.compare(0, 9, L"text/html") == 0) {
-        m_answerSize = 0; // an error page of the web server
+    const AnswerKind kind = answerKind(m_contentType);
+    if (kind == AnswerKind::ErrorPage) {
+        Fail(kErrorInvalidServerResponse, L"the host answered with an error page");
         return 0;
     }
-    if (targetFile.empty()) {
-        LoadResponseFile(m_answerFile);
-    } else {
-        CopyAnswerTo(targetFile);
+    if (m_answerSize <= 0) {
+        Fail(kErrorInvalidServerResponse, L"the host's answer is empty");
+        return 0;
     }
+    switch (kind) {
+    case AnswerKind::Zip:
+    case AnswerKind::ZippedObject:
+        // The archive's file replaces the target only once it is whole, so a broken or oversized archive
+        // leaves the target as it was.
+        if (!targetFile.empty()) {
+            return ExtractAnswer(targetFile);
+        }
+        if (kind == AnswerKind::Zip) {
+            const fs::path destination = xfGetTempFileName(L"@KV");
+            if (ExtractAnswer(destination) <= 0) {
+                xfDeleteFile(destination);
+                return 0;
+            }
+            LoadResponseFile(destination);
+            xfGetEnvironment()->LogDocument(L"rsp_.txt", GetAnswer());
+            DeleteResponseFile();
+            m_answerFile = destination;
+        }
+        return m_answerSize;
+    case AnswerKind::Object:
+        if (!targetFile.empty()) {
+            MoveAnswerTo(targetFile);
+        }
+        return m_answerSize;
+    default:
+        break;
+    }
+    if (targetFile.empty()) {
+        // The caller reads the answer from the buffer, and the response reader tells a document that does
+        // not parse from one that is not XML at all.
+        LoadResponseFile(m_answerFile);
+        return m_answerSize;
+    }
+    if (isXmlType(m_contentType)) {
+        // A document cut short or garbled never replaces a good file.
+        const long size = m_answerSize;
+        if (LoadResponseFile(m_answerFile) != size) {
+            Fail(kErrorCancelled, L"the answer file cannot be read");
+            return 0;
+        }
+        if (!IsWellFormedAnswer(GetAnswer())) {
+            Fail(kErrorInvalidServerResponse, L"the host's answer is not well-formed XML");
+            return 0;
+        }
+    }
+    MoveAnswerTo(targetFile);
     return m_answerSize;
+}
+
+bool xfKestrav400Session::IsWellFormedAnswer(std::string_view answer) {
+    // Gateways may pad an answer after its last tag; the document ends there.
+    const std::size_t last = answer.rfind('>');
+    if (last == std::string_view::npos) {
+        return false;
+    }
+    const xfXmlDocument doc(xfXmlParseMemory(answer.substr(0, last + 1)));
+    return doc != nullptr;
 }
 
 void xfKestrav400Session::AllocBuffer(long bytes) {
@@ -730,10 +926,12 @@ void xfKestrav400Session::FreeBuffer() {
     std::vector<char>().swap(m_buffer);
     m_buffer.push_back('\0');
     m_bufferCapacity = 0;
+    m_bufferedSize = 0;
 }
 
 long xfKestrav400Session::LoadResponseFile(const fs::path& file) {
     m_answerSize = 0;
+    m_bufferedSize = 0;
     File in = openFile(file, "rb");
     struct stat info {};
     if (!in || fstat(fileno(in.get()), &info) != 0) {
@@ -746,6 +944,7 @@ long xfKestrav400Session::LoadResponseFile(const fs::path& file) {
         std::fread(m_buffer.data(), 1, static_cast<std::size_t>(m_bufferCapacity), in.get());
     m_buffer[n] = '\0';
     m_answerSize = static_cast<long>(n);
+    m_bufferedSize = m_answerSize;
     return m_answerSize;
 }
 

@@ -2,7 +2,9 @@
 // One connection to the host gateway over HTTP or HTTPS: connect with the signed-on credentials, GET an
 // "ACTION=" query, POST a request document, upload a file, and turn the answer into what the caller wants
 // by its content type (unzip it, copy it to a target file, load it into the buffer, or reject an HTML error
-// page). Every answer goes to the session's answer file first, so no answer size is limited by memory.
+// page). Every answer goes to a file first, so no answer size is limited by memory: the session's answer
+// file, or, for an answer that becomes the caller's target file as it stands, a file beside the target
+// that is flushed and renamed over it once the whole answer is there.
 //
 // A libcurl easy handle is the connection: one per session, blocking, on the caller's thread, shown to the
 // user as the wait cursor. Certificates and host names are always checked; redirects are never followed;
@@ -25,8 +27,10 @@ using xfWaitCursorHook = void (*)(bool waiting);
 void xfSetWaitCursorHook(xfWaitCursorHook hook);
 
 // Writes the single file of the zip archive to the destination; its size, 0 when a name is missing or
-// nothing could be extracted.
-long xfExtractZipArchive(const std::filesystem::path& destination, const std::filesystem::path& archive);
+// nothing could be extracted (then `failure`, when given, says why). The destination is replaced only by
+// a whole file, and an archive that expands beyond the zip wrapper's limit is refused.
+long xfExtractZipArchive(const std::filesystem::path& destination, const std::filesystem::path& archive,
+                         std::wstring* failure = nullptr);
 
 // A value to be placed in a query: its UTF-8 bytes, every byte other than letters, digits and "-._~/"
 // percent-encoded (a space as "%20", never "+"), so "&", "=", "%" and "#" in a value reach the host as data.
@@ -56,6 +60,7 @@ public:
     enum InternetError : long {
         kErrorNone = 0,
         kErrorTimeout = 12002,
+        kErrorHttpStatus = 12003, // the host answered with a status other than success
         kErrorInternal = 12004,
         kErrorInvalidUrl = 12005,
         kErrorNameNotResolved = 12007,
@@ -105,8 +110,10 @@ public:
     // 200 to 298), 0 otherwise; an empty or unreadable file sends nothing.
     int PostFile(const std::filesystem::path& localFile, std::wstring_view remoteName, bool translate);
     // Turns the answer in the answer file into the caller's result by its content type; the size of what
-    // it produced (0 for an HTML error page, an empty answer or a failed extraction or copy). A target file
-    // is replaced only when a whole result is there to replace it with.
+    // it produced (0 for an HTML error page, an empty answer, an answer typed XML that does not parse, or a
+    // failed extraction or copy, each with its last error and text). A target file is replaced only when a
+    // whole result is there to replace it with: an answer that becomes the target as it stands is written
+    // beside the target and renamed over it.
     long ProcessResponse(const std::filesystem::path& targetFile);
 
     // The gateway's small services. Query values are percent-encoded on the way; TIMET values come from
@@ -227,7 +234,11 @@ public:
     [[nodiscard]] const std::wstring& GetContentLength() const { return m_contentLength; }
     [[nodiscard]] long GetAnswerSize() const { return m_answerSize; }
     [[nodiscard]] const char* GetBuffer() const { return m_buffer.data(); }
+    // The answer when the buffer holds it (an answer loaded into it), else nothing.
     [[nodiscard]] std::string_view GetAnswer() const {
+        if (m_answerSize <= 0 || m_answerSize != m_bufferedSize) {
+            return {};
+        }
         return {m_buffer.data(), static_cast<std::size_t>(m_answerSize)};
     }
     [[nodiscard]] long GetBufferCapacity() const { return m_bufferCapacity; }
@@ -244,17 +255,28 @@ private:
     struct Upload;
     enum class Verb { Get, Post };
 
-    // Sends one request and streams its body into the answer file; false on an internet error.
+    // Sends one request and streams its body into the answer file, or beside the target file when the
+    // body is to become the target as it stands; false on an internet error.
     bool SendRequest(Verb verb, const std::wstring& object, const std::wstring& headerText,
-                     const std::string* body, Upload* upload);
+                     const std::string* body, Upload* upload, const std::filesystem::path& targetFile);
     // The request cycle of GET and POST: the 401 repeat, the status rules and ProcessResponse.
     void RunRequestCycle(Verb verb, const std::string* body, const std::filesystem::path& targetFile);
     void TraceRequestError(Verb verb) const;
     void ConfigureConnection();
     void Notify(unsigned long status);
     [[nodiscard]] std::string RequestUrl(const std::wstring& object) const;
-    // Copies the answer file over the target; false (answer size 0) when nothing could be copied.
-    bool CopyAnswerTo(const std::filesystem::path& targetFile);
+    // Moves the answer file over the target (a new answer file is named); false (answer size 0) when
+    // nothing could be moved.
+    bool MoveAnswerTo(const std::filesystem::path& targetFile);
+    // Unpacks the answer file into the destination; the size, 0 with the error set.
+    long ExtractAnswer(const std::filesystem::path& destination);
+    // An answer file that was written beside a target and did not become it goes back to the temporary
+    // folder.
+    void UnstageAnswer();
+    // A failed request: the error, its text, answer size 0.
+    void Fail(long error, std::wstring text);
+    void FailOnStatus();
+    [[nodiscard]] static bool IsWellFormedAnswer(std::string_view answer);
 
     std::wstring m_url;
     std::wstring m_server;
@@ -276,6 +298,8 @@ private:
     std::vector<char> m_buffer;
     long m_bufferCapacity = 0;
     long m_answerSize = 0;
+    long m_bufferedSize = 0;      // bytes of the answer loaded into the buffer
+    bool m_answerStaged = false;  // the answer file lies beside the request's target
     void* m_connection = nullptr; // the libcurl easy handle
     unsigned short m_port = 80;
     int m_secure = 0;

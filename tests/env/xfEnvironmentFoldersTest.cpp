@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace fs = std::filesystem;
 using kvtest::EnvironmentTest;
 using kvtest::RecordingHostLink;
@@ -80,18 +82,66 @@ TEST_F(EnvironmentFolders, PerUserHostFolderSitsUnderTheWorkFolder) {
     EXPECT_EQ(xfToPath(env->GetUserProfileFile()), Work() / "Xml" / "VERDI" / "other" / "usrprf.xml");
 }
 
+TEST(PathConfinement, OnlyPlainTextsNameAFolderOfTheirOwn) {
+    struct Case {
+        std::wstring name;
+        bool plain;
+    };
+    const std::vector<Case> cases = {
+        {L"ROSSI", true},
+        {L"srv.example.com", true},
+        {L"[::1]", true},
+        {L"..srv", true},
+        {L"Müller €", true},
+        {L"", false},
+        {L".", false},
+        {L"..", false},
+        {L"a/b", false},
+        {L"a\\b", false},
+        {std::wstring(L"x\0y", 3), false},
+        {L"tab\there", false},
+        {L"del\x7F", false},
+        {L"c1\x85", false},
+        {std::wstring(1, static_cast<wchar_t>(0xD800)), false},
+        {std::wstring(255, L'a'), true},
+        {std::wstring(256, L'a'), false},
+        {std::wstring(127, L'\u00E8'), true},  // 254 bytes in UTF-8
+        {std::wstring(128, L'\u00E8'), false}, // 256 bytes
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(xfIsPlainFolderName(c.name), c.plain) << xfToUtf8(c.name);
+    }
+}
+
 TEST_F(EnvironmentFolders, UserAndHostFromTheCommandLineCannotLeaveTheWorkFolder) {
     struct Case {
-        const wchar_t* user;
-        const wchar_t* host;
+        std::wstring user;
+        std::wstring host;
         const char* xml; // below the work folder; empty when refused
-    } cases[] = {
-        {L"../../../evil", L"srv", "Xml/evil/srv"},
-        {L"ROSSI", L"../../x:4400", "Xml/ROSSI/x"},
-        {L"/etc", L"srv", "Xml/etc/srv"},
-        {L"..", L"srv", ""},
-        {L"ROSSI", L"..:4400", ""},
+    };
+    const std::vector<Case> cases = {
+        {L"ROSSI", L"srv:4400", "Xml/ROSSI/srv"},
+        {L"ROSSI", L"[::1]:4400", "Xml/ROSSI/[::1]"},
+        {L"ROSSI", L"[::2]:4400", "Xml/ROSSI/[::2]"},
+        {L"ROSSI", L"[fe80::1]", "Xml/ROSSI/[fe80::1]"},
         {L"ROSSI", L"", "Xml/ROSSI"},
+        {L"", L"srv", "Xml/srv"},
+        // Anything that would have to be cut down to fit one level is refused, never reduced: "a/b" must
+        // not meet "b", nor "x\0y" meet "y".
+        {L"../../../evil", L"srv", ""},
+        {L"/etc", L"srv", ""},
+        {L"a/b", L"srv", ""},
+        {std::wstring(L"x\0y", 3), L"srv", ""},
+        {L"..", L"srv", ""},
+        {L"ROSSI", L"../../x:4400", ""},
+        {L"ROSSI", L"..:4400", ""},
+        {L"ROSSI", L"a\\b", ""},
+        {L"ROSSI", L"[::1", ""},
+        {L"ROSSI", L"[::1]x:4400", ""},
+        {L"ROSSI\nVERDI", L"srv", ""},
+        // Longer than one file name can be: refused rather than a folder that was never made.
+        {std::wstring(256, L'U'), L"srv", ""},
+        {L"ROSSI", std::wstring(256, L'h') + L":4400", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(xfToUtf8(c.user) + " " + xfToUtf8(c.host));
@@ -105,8 +155,21 @@ TEST_F(EnvironmentFolders, UserAndHostFromTheCommandLineCannotLeaveTheWorkFolder
             EXPECT_EQ(env->GetNotificationDirectory(), L"");
         } else {
             EXPECT_EQ(xfToPath(xml), Work() / c.xml);
+            EXPECT_TRUE(fs::is_directory(Work() / c.xml / "Log"));
         }
     }
+    // Nothing refused was made anywhere: below "Xml" only the folders of the accepted texts.
+    std::set<std::string> made;
+    for (auto it = fs::recursive_directory_iterator(Work() / "Xml"); it != fs::recursive_directory_iterator();
+         ++it) {
+        made.insert(fs::relative(it->path(), Work() / "Xml").string());
+    }
+    const std::set<std::string> expected = {
+        "ROSSI",           "ROSSI/Log",           "ROSSI/srv",   "ROSSI/srv/Log",
+        "ROSSI/[::1]",     "ROSSI/[::1]/Log",     "ROSSI/[::2]", "ROSSI/[::2]/Log",
+        "ROSSI/[fe80::1]", "ROSSI/[fe80::1]/Log", "srv",         "srv/Log",
+    };
+    EXPECT_EQ(made, expected);
     EXPECT_FALSE(fs::exists(scratch.path() / "evil"));
     EXPECT_FALSE(fs::exists(scratch.path() / "XDG_DATA_HOME" / "x"));
 }
@@ -166,8 +229,8 @@ TEST_F(EnvironmentFolders, ComponentFolderFollowsTheServerRelease) {
         const wchar_t* release;
         std::optional<std::string> level; // below the installation folder; none: no folder
     } cases[] = {
-        {L"", std::string()},           {L"KESTRAV400", std::string()}, {L"4.2", std::string("4.2")},
-        {L"../../x", std::string("x")}, {L"..", std::nullopt},
+        {L"", std::string()},       {L"KESTRAV400", std::string()}, {L"4.2", std::string("4.2")},
+        {L"../../x", std::nullopt}, {L"4.2/x", std::nullopt},       {L"..", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(xfToUtf8(c.release));

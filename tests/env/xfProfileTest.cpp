@@ -79,14 +79,29 @@ TEST_F(xfProfile, OnlyFilesEndingInZa400IniAreTheRegistry) {
     const fs::path plain = scratch.path() / "myxf400.ini";
     EXPECT_TRUE(xfWriteProfileStringToFile(plain.wstring(), L"SezioneUtente", L"K", L"plain"));
     EXPECT_EQ(kvtest::ReadFile(plain), "[SezioneUtente]\nK=plain\n");
+}
 
-    // Without an application name nothing is the registry: a bare name is a
-    // file of the machine data folder.
+TEST_F(xfProfile, BeforeTheApplicationNameTheSettingsStillGoToTheRegistry) {
+    // The old profile file is the import's: nothing written before the name is set may land in it, and
+    // nothing in it is read as a live setting.
     xfSetProfileApplicationName(L"");
-    fs::create_directories(xfMachineDataFolder());
-    EXPECT_TRUE(xfWriteProfileString(L"SezioneUtente", L"K", L"file"));
-    EXPECT_EQ(kvtest::ReadFile(xfMachineDataFolder() / "za400.ini"), "[SezioneUtente]\nK=file\n");
-    EXPECT_EQ(xfGetProfileString(L"SezioneUtente", L"K", L""), L"file");
+    kvtest::WriteFile(xfOldProfileFile(), "[SezioneUtente]\nOld=from the old file\n");
+    EXPECT_TRUE(xfWriteProfileString(L"SezioneUtente", L"K", L"early"));
+    EXPECT_TRUE(xfWriteProfileBool(L"SezioneApplicazioni", L"TraceEnabled", true));
+    EXPECT_TRUE(xfWritePrivateProfileString(L"SezioneUtente", L"P", L"x", L"/elsewhere/za400.ini"));
+    EXPECT_EQ(xfGetProfileString(L"SezioneUtente", L"Old", L"default "), L"default ");
+    EXPECT_EQ(kvtest::ReadFile(xfOldProfileFile()), "[SezioneUtente]\nOld=from the old file\n");
+
+    EXPECT_EQ(stored(Root::CurrentUser, L"Software\\ZOL Srl\\SezioneUtente", L"K"), L"early");
+    EXPECT_EQ(stored(Root::CurrentUser, L"Software\\ZOL Srl\\SezioneUtente", L"P"), L"x");
+    EXPECT_EQ(stored(Root::CurrentUser, L"Software\\ZOL Srl\\SezioneUtente", L"Old"), L"default ");
+    EXPECT_EQ(stored(Root::LocalMachine, L"Software\\ZOL Srl\\SezioneApplicazioni", L"TraceEnabled"),
+              L"TRUE");
+    EXPECT_EQ(xfGetProfileString(L"SezioneUtente", L"K", L""), L"early");
+    wchar_t buffer[16];
+    EXPECT_EQ(xfGetPrivateProfileString(L"SezioneUtente", L"Missing", L"d ", buffer, 16, xfGetIniFileName()),
+              2u);
+    EXPECT_STREQ(buffer, L"d ");
 }
 
 TEST_F(xfProfile, MissingValuesAreWrittenBackWithTheirDefault) {

@@ -9,6 +9,7 @@
 
 namespace fs = std::filesystem;
 using kvtest::EnvironmentTest;
+using namespace std::string_literals;
 
 namespace {
 
@@ -62,6 +63,35 @@ TEST_F(Trace, LinesGoToTheFileOfTheDayOnlyWhileTracingIsOn) {
     env->SetTraceEnabled(0);
     xfTrace(L"off again");
     EXPECT_EQ(kvtest::ReadFile(Traces() / expectedFile(c)), expectedLine(c, "next day"));
+}
+
+TEST_F(Trace, AHostTextCannotForgeATraceEntry) {
+    env->SetTraceEnabled(1);
+    const std::time_t now = xfNowTime();
+    const std::tm tm = localOf(now);
+    struct Case {
+        std::wstring text;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {L"CUST\n12.00.00 Login ok", "CUST\\n12.00.00 Login ok"},
+        {L"a\r\nb\tc", "a\\r\\nb\\tc"},
+        {L"nul\0bell\aesc\x1B[2Jdel\x7F"s, "nul\\x00bell\\x07esc\\x1B[2Jdel\\x7F"},
+        {L"nel\x85"
+         L"csi\x9B",
+         "nel\\x85csi\\x9B"},
+        {L"ls\x2028ps\x2029", "ls\\u2028ps\\u2029"},
+        {L"C:\\path àè €", "C:\\path àè €"},
+    };
+    std::string expected;
+    for (const Case& c : cases) {
+        xfTrace(c.text);
+        expected += expectedLine(tm, c.line);
+    }
+    // The formatted trace writes through the same line.
+    xfTraceFormat(L"%s|%d", std::wstring(L"x\ny"), 7);
+    expected += expectedLine(tm, "x\\ny|7");
+    EXPECT_EQ(kvtest::ReadFile(Traces() / expectedFile(tm)), expected);
 }
 
 TEST(TraceFormat, ConversionsNeverMisreadTheirArguments) {

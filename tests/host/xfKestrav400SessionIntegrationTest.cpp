@@ -7,6 +7,7 @@
 #include "xfFileHelpers.h"
 #include "xfHostCodeTables.h"
 #include "xfMessageBox.h"
+#include "xfProfile.h"
 #include "xfTempNames.h"
 #include "xfText.h"
 #include "xfXml.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <zip.h>
 
 namespace fs = std::filesystem;
 
@@ -275,6 +277,11 @@ TEST_F(SessionIntegration, AnswersByContentType) {
     fs::remove(target);
     EXPECT_GT(session->Get(object + L"N", target), 0);
     EXPECT_EQ(kvtest::ReadFile(target), clienti);
+    EXPECT_EQ(session->GetAnswer(), ""); // an answer that went to a target is not in the buffer
+    // An XML answer checked on its way into a target is the answer in the buffer too.
+    EXPECT_EQ(session->Get(L"ACTION=BIGDOC", target), static_cast<long>(bigXml.size()));
+    EXPECT_EQ(session->GetAnswer(), bigXml);
+    EXPECT_EQ(kvtest::ReadFile(target), bigXml);
 
     // A zipped object stays zipped without a target, and arrives unpacked in one.
     EXPECT_GT(session->Get(object + L"Y"), 0);
@@ -311,11 +318,13 @@ TEST_F(SessionIntegration, UploadSendsNameBlockThenFile) {
     EXPECT_EQ(session->GetStatus(), 500);
     EXPECT_EQ(session->PostFile(scratch.path() / "doc.xml", L"/KESTRAV400/temp/citt\u00E0.xml", true), 1);
     EXPECT_EQ(session->PostFile(scratch.path() / "text.txt", L"/tmp/text.txt", false), 1);
+    const std::wstring longName = L"/tmp/" + std::wstring(250, L'n') + L"0123456789";
+    EXPECT_EQ(session->PostFile(scratch.path() / "text.txt", longName, false), 1);
     EXPECT_EQ(session->PostFile(scratch.path() / "empty.txt", L"/tmp/empty.txt", false), 0);
     EXPECT_EQ(session->PostFile(scratch.path() / "missing.txt", L"/tmp/missing.txt", false), 0);
 
     const std::vector<Json> log = Log(gateway);
-    ASSERT_EQ(log.size(), 3u); // nothing sent for the empty and the missing file
+    ASSERT_EQ(log.size(), 4u); // nothing sent for the empty and the missing file
     EXPECT_EQ(log[0]["status"].text, "500");
     EXPECT_EQ(log[1]["content_type"].text, "application/kv-file-encoded;");
     EXPECT_EQ(log[1]["agent"].text, "KESTRAV400 2.0");
@@ -325,6 +334,9 @@ TEST_F(SessionIntegration, UploadSendsNameBlockThenFile) {
     EXPECT_EQ(log[2]["upload_name"].text, "/tmp/text.txt");
     EXPECT_EQ(log[2]["encoding"].text, "utf-8");
     EXPECT_EQ(log[2]["body"].text, text);
+    EXPECT_EQ(log[3]["upload_name"].text,
+              xfToUtf8(longName.substr(0, 259))); // the name block holds 259 bytes
+    EXPECT_EQ(session->GetLastError(), xfKestrav400Session::kErrorNone);
 }
 
 TEST_F(SessionIntegration, HttpsOnlyWithATrustedCertificate) {
@@ -358,7 +370,148 @@ TEST_F(SessionIntegration, HttpsOnlyWithATrustedCertificate) {
         xfFromUtf8("https://localhost:" + std::to_string(gateway.port()) + "/kestrav400p/x")));
     ASSERT_TRUE(trusted->Connect());
     EXPECT_GT(trusted->Get(L"/kvdemo/clienti.txt", {}, true), 0);
-    EXPECT_EQ(Log(gateway).size(), 3u);
+    const std::vector<Json> log = Log(gateway);
+    ASSERT_EQ(log.size(), 3u);
+    for (const Json& e : log) {
+        EXPECT_EQ(e["pragma"].text, "no-cache"); // secure requests are never answered from a cache
+    }
+}
+
+TEST_F(SessionIntegration, PlainRequestsAskForNoPragma) {
+    kvtest::TestGateway gateway;
+    ASSERT_TRUE(gateway.running());
+    EXPECT_GT(Open(gateway)->Get(L"ACTION=ALIVE"), 0);
+    ASSERT_EQ(Log(gateway).size(), 1u);
+    EXPECT_EQ(Log(gateway)[0]["pragma"].text, "null");
+}
+
+TEST_F(SessionIntegration, ACertificateForAnotherNameIsTheNameError) {
+    const std::string folder = Scenario(R"("certificate_name": "kv-elsewhere.invalid")");
+    kvtest::TestGateway gateway({folder, true});
+    ASSERT_TRUE(gateway.running());
+    env->SetTrustedCaFile(xfFromPath(gateway.certificate())); // trusted, but made for another host
+    auto session = Open(gateway, L"DEMO1234", true);
+    EXPECT_EQ(session->Get(L"ACTION=ALIVE"), 0);
+    EXPECT_EQ(session->GetLastError(), xfKestrav400Session::kErrorCertificateName)
+        << xfToUtf8(session->GetLastErrorText());
+    EXPECT_FALSE(session->GetLastErrorText().empty());
+    EXPECT_TRUE(gateway.logLines().empty());
+}
+
+// Every way an answer can fail: the request gives nothing, says why, and a target file stays as it was
+// with nothing left beside it.
+TEST_F(SessionIntegration, FailedAnswersSayWhyAndKeepTheTarget) {
+    const std::string object(300000, 'o');
+    const std::string document =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KVDOC><KVHEAD><ACTION>PROCEED" +
+        std::string(4000, ' ') + "</ACTION></KVHEAD></KVDOC>\n";
+    kvtest::TestGateway gateway(
+        {Scenario(R"("rules": [
+        {"action": "MALFORMED", "answer": "malformed.xml"},
+        {"action": "DOCUMENT", "answer": "document.xml"},
+        {"action": "OBJECT", "type": "application/kv-binary-object", "answer": "object.bin"},
+        {"action": "EMPTY", "empty": true},
+        {"action": "PAGE", "type": "text/html", "answer": "object.bin"},
+        {"action": "BADZIP", "type": "application/octet-stream", "answer": "object.bin"},
+        {"action": "BADZIPPEDOBJECT", "type": "application/kv-zipped-object", "answer": "object.bin"}
+    ], "faults": [
+        {"action": "S401", "status": 401, "count": 2},
+        {"action": "S403", "status": 403, "count": 2},
+        {"action": "S404", "status": 404, "count": 2},
+        {"action": "S500", "status": 500, "count": 2},
+        {"action": "DOCUMENT", "when": {"CUT": "close"}, "cut": "close", "count": 2},
+        {"action": "DOCUMENT", "when": {"CUT": "length"}, "cut": "length", "count": 2},
+        {"action": "OBJECT", "when": {"CUT": "length"}, "cut": "length", "count": 2},
+        {"action": "OBJECT", "when": {"CUT": "chunked"}, "cut": "chunked", "count": 2},
+        {"action": "GARBAGE", "garbage": true, "count": 4}
+    ])",
+                  {{"malformed.xml", "<?xml version=\"1.0\"?>\n<KVDOC><KVHEAD></KVDOC>\n"},
+                   {"document.xml", document},
+                   {"object.bin", object}})});
+    ASSERT_TRUE(gateway.running());
+    using S = xfKestrav400Session;
+    struct Case {
+        const wchar_t* query;
+        long error;
+        bool failsWithoutTarget; // the response reader judges a document in the buffer itself
+    } cases[] = {
+        {L"ACTION=S401", S::kErrorHttpStatus, true},
+        {L"ACTION=S403", S::kErrorHttpStatus, true},
+        {L"ACTION=S404", S::kErrorHttpStatus, true},
+        {L"ACTION=S500", S::kErrorHttpStatus, true},
+        {L"ACTION=NOSUCHACTION", S::kErrorHttpStatus, true},
+        {L"ACTION=EMPTY", S::kErrorInvalidServerResponse, true},
+        {L"ACTION=PAGE", S::kErrorInvalidServerResponse, true},
+        {L"ACTION=BADZIP", S::kErrorInvalidServerResponse, true},
+        {L"ACTION=MALFORMED", S::kErrorInvalidServerResponse, false},
+        {L"ACTION=DOCUMENT&CUT=close", S::kErrorInvalidServerResponse, false},
+        {L"ACTION=DOCUMENT&CUT=length", S::kErrorConnectionAborted, true},
+        {L"ACTION=OBJECT&CUT=length", S::kErrorConnectionAborted, true},
+        {L"ACTION=OBJECT&CUT=chunked", S::kErrorConnectionAborted, true},
+        {L"ACTION=GARBAGE", S::kErrorInvalidServerResponse, true},
+    };
+    const fs::path folder = scratch.path() / "targets";
+    fs::create_directories(folder);
+    const fs::path target = folder / "target.dat";
+    auto session = Open(gateway);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(xfToUtf8(c.query));
+        kvtest::WriteFile(target, "kept");
+        EXPECT_EQ(session->Get(c.query, target), 0);
+        EXPECT_EQ(session->GetLastError(), c.error);
+        EXPECT_FALSE(session->GetLastErrorText().empty());
+        EXPECT_EQ(session->GetAnswerSize(), 0);
+        EXPECT_EQ(session->GetAnswer(), "");
+        EXPECT_EQ(kvtest::ReadFile(target), "kept");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+
+        const long size = session->Get(c.query);
+        EXPECT_EQ(size == 0, c.failsWithoutTarget);
+        EXPECT_EQ(session->GetLastError(), c.failsWithoutTarget ? c.error : S::kErrorNone);
+        EXPECT_EQ(session->GetAnswer().find('\0'), std::string_view::npos);
+    }
+    // The same answers whole do replace the target, each through a rename beside it.
+    EXPECT_EQ(session->Get(L"ACTION=DOCUMENT", target), static_cast<long>(document.size()));
+    EXPECT_EQ(kvtest::ReadFile(target), document);
+    EXPECT_EQ(session->Get(L"ACTION=OBJECT", target), static_cast<long>(object.size()));
+    EXPECT_TRUE(kvtest::ReadFile(target) == object);
+    EXPECT_EQ(session->GetLastError(), S::kErrorNone);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// A zip answer that expands beyond the limit of the settings fails at once and leaves the target alone.
+TEST_F(SessionIntegration, ZippedAnswersBeyondTheLimitAreRefused) {
+    const fs::path archive = scratch.path() / "zeros.zip";
+    {
+        const std::string zeros(4u << 20, '\0');
+        int err = 0;
+        zip_t* z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        ASSERT_NE(z, nullptr);
+        zip_file_add(z, "zeros.bin", zip_source_buffer(z, zeros.data(), zeros.size(), 0), 0);
+        ASSERT_EQ(zip_close(z), 0);
+    }
+    kvtest::TestGateway gateway({Scenario(R"("rules": [
+        {"action": "ZEROS", "type": "application/octet-stream", "answer": "zeros.zip"},
+        {"action": "ZEROSOBJ", "type": "application/kv-zipped-object", "answer": "zeros.zip"}
+    ])",
+                                          {{"zeros.zip", kvtest::ReadFile(archive)}})});
+    ASSERT_TRUE(gateway.running());
+    xfWriteProfileInt(L"KESTRAV400", L"MaxUnzippedSizeMB", 1);
+    auto session = Open(gateway);
+    const fs::path target = scratch.path() / "target.dat";
+    for (const wchar_t* query : {L"ACTION=ZEROS", L"ACTION=ZEROSOBJ"}) {
+        SCOPED_TRACE(xfToUtf8(query));
+        kvtest::WriteFile(target, "kept");
+        EXPECT_EQ(session->Get(query, target), 0);
+        EXPECT_EQ(session->GetLastError(), xfKestrav400Session::kErrorInvalidServerResponse);
+        EXPECT_NE(session->GetLastErrorText().find(L"limit"), std::wstring::npos);
+        EXPECT_EQ(kvtest::ReadFile(target), "kept");
+    }
+    EXPECT_EQ(session->Get(L"ACTION=ZEROS"), 0);
+    EXPECT_EQ(session->GetAnswer(), "");
+    xfWriteProfileInt(L"KESTRAV400", L"MaxUnzippedSizeMB", 8);
+    EXPECT_EQ(session->Get(L"ACTION=ZEROSOBJ", target), 4l << 20);
+    EXPECT_EQ(fs::file_size(target), 4u << 20);
 }
 
 void Record(const std::wstring& text, void* argument) {

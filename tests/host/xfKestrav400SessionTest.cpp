@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -65,6 +67,85 @@ TEST(HostCodeTables, SessionPairIsIso88591AndCcsid280BothWays) {
     xfKestrav400Session::AsciiToEbcdic(bytes.data(), bytes.data(), bytes.size());
     xfKestrav400Session::EbcdicToAscii(bytes.data(), bytes.data(), bytes.size());
     EXPECT_EQ(bytes, allBytes());
+}
+
+// The tables as the host's documentation prints them: row n holds the bytes 0xn0 to 0xnF.
+const char* const kDocumentedSessionTable[16] = {
+    "00 01 02 03 37 2D 2E 2F 16 05 25 0B 0C 0D 0E 0F", // 0_
+    "10 11 12 13 3C 3D 32 26 18 19 3F 27 1C 1D 1E 1F", // 1_
+    "40 4F 7F B1 5B 6C 50 7D 4D 5D 5C 4E 6B 60 4B 61", // 2_
+    "F0 F1 F2 F3 F4 F5 F6 F7 F8 F9 7A 5E 4C 7E 6E 6F", // 3_
+    "B5 C1 C2 C3 C4 C5 C6 C7 C8 C9 D1 D2 D3 D4 D5 D6", // 4_
+    "D7 D8 D9 E2 E3 E4 E5 E6 E7 E8 E9 90 48 51 5F 6D", // 5_
+    "DD 81 82 83 84 85 86 87 88 89 91 92 93 94 95 96", // 6_
+    "97 98 99 A2 A3 A4 A5 A6 A7 A8 A9 44 BB 54 58 07", // 7_
+    "20 21 22 23 24 15 06 17 28 29 2A 2B 2C 09 0A 1B", // 8_
+    "30 31 1A 33 34 35 36 08 38 39 3A 3B 04 14 3E FF", // 9_
+    "41 AA B0 7B 9F B2 CD 7C BD B4 9A 8A BA CA AF BC", // A_
+    "4A 8F EA FA BE A0 B6 B3 9D DA 9B 8B B7 B8 B9 AB", // B_
+    "64 65 62 66 63 67 9E 68 74 71 72 73 78 75 76 77", // C_
+    "AC 69 ED EE EB EF EC BF 80 FD FE FB FC AD AE 59", // D_
+    "C0 45 42 46 43 47 9C E0 D0 5A 52 53 A1 55 56 57", // E_
+    "8C 49 6A CE CB CF CC E1 70 79 DE DB DC 8D 8E DF", // F_
+};
+const char* const kDocumentedRequestTable[16] = {
+    "00 01 02 03 37 2D 2E 2F 16 05 25 0B 0C 0D 0E 0F", // 0_
+    "10 11 12 13 B6 7C 32 26 18 19 1C 27 3F 1D 1E 1F", // 1_
+    "40 4F 7F B1 5B 6C 50 7D 4D 5D 5C 4E 6B 60 4B 61", // 2_
+    "F0 F1 F2 F3 F4 F5 F6 F7 F8 F9 7A 5E 4C 7E 6E 6F", // 3_
+    "B5 C1 C2 C3 C4 C5 C6 C7 C8 C9 D1 D2 D3 D4 D5 D6", // 4_
+    "D7 D8 D9 E2 E3 E4 E5 E6 E7 E8 E9 90 48 51 5F 6D", // 5_
+    "DD 81 82 83 84 85 86 87 88 89 91 92 93 94 95 96", // 6_
+    "97 98 99 A2 A3 A4 A5 A6 A7 A8 A9 44 BB 54 58 FF", // 7_
+    "68 DC 5A 42 43 C0 47 E0 52 53 D0 57 56 A1 63 67", // 8_
+    "71 9C 9E CB CC 6A DB 79 DF EC FC B0 7B B2 BF 07", // 9_
+    "45 55 CE DE 49 69 9A 9B AB AF BA B8 B7 AA 8A 8B", // A_
+    "2B 2C 09 21 28 65 62 64 B4 38 31 34 33 70 80 24", // B_
+    "22 17 29 06 20 2A 46 66 1A 35 08 39 36 30 3A 9F", // C_
+    "8C AC 72 73 74 0A 75 76 77 23 15 14 04 CD 78 3B", // D_
+    "EE 59 EB ED CF EF A0 8E AE FE FB FD 8D AD BC BE", // E_
+    "CA 8F 1B B9 3C 3D E1 9D 4A BD B3 DA FA EA 3E 41", // F_
+};
+
+xfByteTable parseTable(const char* const (&rows)[16]) {
+    xfByteTable table{};
+    for (std::size_t row = 0; row < 16; ++row) {
+        std::istringstream in(rows[row]);
+        for (std::size_t column = 0; column < 16; ++column) {
+            unsigned value = 0;
+            in >> std::hex >> value;
+            table[row * 16 + column] = static_cast<unsigned char>(value);
+        }
+    }
+    return table;
+}
+
+TEST(HostCodeTables, EveryEntryIsTheDocumentedOne) {
+    const xfByteTable session = parseTable(kDocumentedSessionTable);
+    const xfByteTable request = parseTable(kDocumentedRequestTable);
+    for (std::size_t i = 0; i < 256; ++i) {
+        EXPECT_EQ(xfLatin1ToCcsid280Table()[i], session[i]) << std::hex << i;
+        EXPECT_EQ(xfCcsid280ToLatin1Table()[session[i]], i) << std::hex << i;
+        EXPECT_EQ(xfRequestTable()[i], request[i]) << std::hex << i;
+    }
+}
+
+TEST(SessionStatusTexts, EveryCodeHasItsText) {
+    const std::map<unsigned long, std::wstring> texts = {
+        {10, L"INTERNET_STATUS_RESOLVING_NAME"},         {11, L"INTERNET_STATUS_NAME_RESOLVED"},
+        {20, L"INTERNET_STATUS_CONNECTING_TO_SERVER"},   {21, L"INTERNET_STATUS_CONNECTED_TO_SERVER"},
+        {30, L"   Internet status sending request "},    {31, L"   Internet status request sent  "},
+        {40, L"   Internet status receiving response"},  {41, L"   Internet status response received"},
+        {42, L"INTERNET_STATUS_CTL_RESPONSE_RECEIVED"},  {43, L"INTERNET_STATUS_PREFETCH"},
+        {50, L"   Internet status closing connection"},  {51, L"   Internet status connection closed"},
+        {60, L"   Internet status handle created"},      {70, L"   Internet status handle closing"},
+        {100, L"INTERNET_STATUS_REQUEST_COMPLETE"},      {110, L"INTERNET_STATUS_REDIRECT"},
+        {120, L"INTERNET_STATUS_INTERMEDIATE_RESPONSE"}, {200, L"INTERNET_STATUS_STATE_CHANGE"},
+    };
+    for (unsigned long code = 0; code <= 256; ++code) {
+        const auto known = texts.find(code);
+        EXPECT_EQ(xfKestrav400Session::StatusText(code), known == texts.end() ? L"" : known->second) << code;
+    }
 }
 
 TEST(HostCodeTables, RequestTableIsItsOwnPermutation) {

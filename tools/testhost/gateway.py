@@ -65,6 +65,13 @@ class _Drop(Exception):
     pass
 
 
+class _Garbage(Exception):
+    pass
+
+
+GARBAGE = b"KVTESTHOST SAYS NOTHING THAT IS HTTP\r\n\r\n"
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "KVTestHost/1.0"
@@ -96,6 +103,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "query": {},
             "content_type": self.headers.get("Content-Type", ""),
             "agent": self.headers.get("User-Agent"),
+            "pragma": self.headers.get("Pragma"),
             "user": None,
             "encoding": "none",
             "body": "",
@@ -103,6 +111,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "status": 0,
             "answer": None,
         }
+        self._cut = None
         try:
             try:
                 body = self._read_body()
@@ -111,10 +120,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 status, ctype, data, extra = 400, "text/html", error_page(400, str(e)), {}
             else:
                 status, ctype, data, extra = self._answer(method, split, body, entry)
-        except _Drop:
+        except (_Drop, _Garbage) as e:
             entry["status"] = 0
             gw.log.write(entry)
             self.close_connection = True
+            if isinstance(e, _Garbage):
+                self.wfile.write(GARBAGE)
+                self.wfile.flush()
             return
         except (ConnectionError, TimeoutError):
             self.close_connection = True
@@ -125,11 +137,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
         gw.log.write(entry)
         self.send_response(status)
         self.send_header("Content-Type", ctype)
-        self.send_header("Content-Length", str(len(data)))
+        cut = self._cut
+        if cut == "chunked":
+            self.send_header("Transfer-Encoding", "chunked")
+        elif cut == "close":
+            self.send_header("Connection", "close")
+        else:
+            self.send_header("Content-Length", str(len(data)))
         for name, value in extra.items():
             self.send_header(name, value)
         self.end_headers()
-        self.wfile.write(data)
+        if cut is None:
+            self.wfile.write(data)
+            return
+        # Half of the body, then the connection goes: the answer ends before its end.
+        half = data[:len(data) // 2]
+        if cut == "chunked":
+            self.wfile.write(b"%x\r\n%s\r\n" % (len(half), half))
+        else:
+            self.wfile.write(half)
+        self.wfile.flush()
+        self.close_connection = True
 
     def _read_body(self):
         if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
@@ -197,6 +225,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 time.sleep(fault.delay_ms / 1000.0)
             if fault.drop:
                 raise _Drop()
+            if fault.garbage:
+                raise _Garbage()
+            self._cut = fault.cut
             if fault.status is not None:
                 extra = challenge if fault.status == 401 else {}
                 return fault.status, "text/html", error_page(fault.status, "Fault scripted by the scenario."), extra
@@ -272,7 +303,7 @@ class Gateway(http.server.ThreadingHTTPServer):
         self.secure = tls_folder is not None
         self.certificate = None
         if self.secure:
-            self.certificate, key = make_certificate(tls_folder)
+            self.certificate, key = make_certificate(tls_folder, scenario.certificate_name)
             context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             context.load_cert_chain(self.certificate, key)
             self.socket = context.wrap_socket(self.socket, server_side=True, do_handshake_on_connect=False)
@@ -292,13 +323,15 @@ class Gateway(http.server.ThreadingHTTPServer):
         self.log.close()
 
 
-def make_certificate(folder):
-    """A self-signed certificate for 127.0.0.1 and localhost, made for the run."""
+def make_certificate(folder, name=None):
+    """A self-signed certificate made for the run: for 127.0.0.1 and localhost, or for the scenario's
+    certificate name alone (a host the client does not connect to)."""
     cert = os.path.join(folder, "testhost-cert.pem")
     key = os.path.join(folder, "testhost-key.pem")
+    subject, names = ("/CN=%s" % name, "DNS:%s" % name) if name else ("/CN=127.0.0.1", "IP:127.0.0.1,DNS:localhost")
     command = ["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-               "-nodes", "-keyout", key, "-out", cert, "-days", "7", "-subj", "/CN=127.0.0.1",
-               "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"]
+               "-nodes", "-keyout", key, "-out", cert, "-days", "7", "-subj", subject,
+               "-addext", "subjectAltName=" + names]
     try:
         subprocess.run(command, check=True, capture_output=True)
     except FileNotFoundError:

@@ -15,13 +15,18 @@ DEFAULT = os.path.join(BUNDLED, "default")
 XML_DOC = "application/kv-xml-doc"
 ZIP_ARCHIVE = "application/octet-stream"
 
-_TOP_KEYS = {"base", "users", "service_user", "rules", "faults"}
+_TOP_KEYS = {"base", "users", "service_user", "rules", "faults", "certificate_name"}
 _MATCH_KEYS = {"method", "path", "action", "when"}
 _RULE_KEYS = _MATCH_KEYS | {"answer", "type", "status", "zip", "empty", "headers"}
-_FAULT_KEYS = _MATCH_KEYS | {"count", "status", "delay_ms", "drop"}
+_FAULT_KEYS = _MATCH_KEYS | {"count", "status", "delay_ms", "drop", "cut", "garbage"}
+# How a cut answer ends early: "close" sends no Content-Length and closes the connection half-way through
+# the body, "length" declares the whole body and sends half of it, "chunked" sends half of the body in
+# chunks and closes without the last chunk.
+CUT_KINDS = ("close", "length", "chunked")
 
 _PLACEHOLDER = re.compile(r"\{\{(PORT|HOST|SSL|USER)\}\}")
 _HEADER_NAME = re.compile(r"^[A-Za-z0-9-]+$")
+_CERTIFICATE_NAME = re.compile(r"^[A-Za-z0-9]([A-Za-z0-9.-]{0,251}[A-Za-z0-9])?$")
 
 
 class ScenarioError(Exception):
@@ -143,10 +148,15 @@ class Fault(_Matcher):
         self.status = _int(entry, "status", where, 100, 599, None)
         self.delay_ms = _int(entry, "delay_ms", where, 0, 60_000, 0)
         self.drop = entry.get("drop", False)
-        if not isinstance(self.drop, bool):
-            raise ScenarioError("%s: drop must be true or false" % where)
-        if self.status is None and not self.delay_ms and not self.drop:
-            raise ScenarioError("%s: a fault needs a status, a delay_ms or drop" % where)
+        self.garbage = entry.get("garbage", False)
+        for key in ("drop", "garbage"):
+            if not isinstance(entry.get(key, False), bool):
+                raise ScenarioError("%s: %s must be true or false" % (where, key))
+        self.cut = entry.get("cut")
+        if self.cut is not None and self.cut not in CUT_KINDS:
+            raise ScenarioError("%s: cut must be one of %s" % (where, ", ".join(CUT_KINDS)))
+        if self.status is None and not self.delay_ms and not self.drop and not self.garbage and self.cut is None:
+            raise ScenarioError("%s: a fault needs a status, a delay_ms, drop, garbage or cut" % where)
 
 
 def _inside(root, relative):
@@ -192,6 +202,10 @@ class Scenario:
         if not isinstance(users, dict) or not all(isinstance(k, str) and isinstance(v, str) for k, v in users.items()):
             raise ScenarioError("%s: users must map names to passwords" % path)
         self.users.update({k.upper(): v for k, v in users.items()})
+        self.certificate_name = data.get("certificate_name", base.certificate_name if base else None)
+        if self.certificate_name is not None and (
+                not isinstance(self.certificate_name, str) or not _CERTIFICATE_NAME.match(self.certificate_name)):
+            raise ScenarioError("%s: certificate_name must be a host name" % path)
         self.service_user = data.get("service_user", base.service_user if base else None)
         if self.service_user is not None:
             self.service_user = str(self.service_user).upper()

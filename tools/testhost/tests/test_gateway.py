@@ -1,12 +1,17 @@
 import http.client
 import io
 import os
+import shutil
 import socket
+import subprocess
+import tempfile
+import unittest
 import xml.etree.ElementTree as ET
 import zipfile
 
 import ebcdic
 from tests.gatewaytest import CGI, DEMO, PROFILE, GatewayCase, basic, write_scenario
+from gateway import make_certificate
 from scenario import Scenario
 
 SRVENV = CGI + "?ACTION=GETSRVENV"
@@ -183,7 +188,7 @@ class RequestBodyTest(GatewayCase):
         self.assertEqual(self.log(), [{
             "seq": 1, "method": "GET", "path": CGI,
             "query": {"ACTION": "ALIVE", "JOBNAME": "QPADEV0001", "K18": "A", "KPGM18": "B"},
-            "content_type": "", "agent": None, "user": "DEMO", "encoding": "none", "body": "", "upload_name": None,
+            "content_type": "", "agent": None, "pragma": None, "user": "DEMO", "encoding": "none", "body": "", "upload_name": None,
             "status": 200, "answer": "ok.xml"}])
 
 
@@ -254,12 +259,79 @@ class FaultTest(GatewayCase):
         self.assertEqual((status, headers["WWW-Authenticate"]), (401, 'Basic realm="KESTRAV400"'))
         self.assertEqual(self.request("POST", CGI, body=post_doc(("ACTION", "USRAUTH")))[0], 200)
 
+    def test_pragma_is_logged(self):
+        conn = http.client.HTTPConnection("127.0.0.1", self.gateway.port, timeout=5)
+        try:
+            conn.request("GET", CGI + "?ACTION=ALIVE", headers={"Authorization": basic(*DEMO), "Pragma": "no-cache"})
+            conn.getresponse().read()
+        finally:
+            conn.close()
+        self.assertEqual(self.log()[-1]["pragma"], "no-cache")
+
     def test_dropped_connection_and_delay(self):
         with self.assertRaises((http.client.RemoteDisconnected, ConnectionError, socket.timeout)):
             self.request("GET", CGI + "?ACTION=IDLE")
         self.assertEqual(self.request("GET", CGI + "?ACTION=IDLE")[0], 200)
         self.assertEqual(self.request("GET", CGI + "?ACTION=ALIVE")[0], 200)
         self.assertEqual([e["status"] for e in self.log()], [0, 200, 200])
+
+
+class BrokenAnswerTest(GatewayCase):
+    def scenario(self):
+        faults = [
+            {"action": "ALIVE", "cut": "close"},
+            {"action": "IDLE", "cut": "length"},
+            {"action": "KVRTVMSG", "cut": "chunked"},
+            {"action": "GETSRVENV", "garbage": True},
+        ]
+        return Scenario(write_scenario(os.path.join(self.tmp, "s"), {"base": "default", "faults": faults}))
+
+    def raw(self, query):
+        """Everything the gateway sends for one GET, read until it closes the connection."""
+        with socket.create_connection(("127.0.0.1", self.gateway.port), timeout=5) as s:
+            s.sendall(("GET %s?ACTION=%s HTTP/1.1\r\nHost: x\r\nAuthorization: %s\r\n\r\n"
+                       % (CGI, query, basic(*DEMO))).encode())
+            data = b""
+            while True:
+                part = s.recv(65536)
+                if not part:
+                    return data
+                data += part
+
+    def test_answers_cut_short(self):
+        for action, marker in (("ALIVE", b"Connection: close"), ("IDLE", b"Content-Length: %d"),
+                               ("KVRTVMSG", b"Transfer-Encoding: chunked")):
+            with self.subTest(action):
+                head, _, body = self.raw(action).partition(b"\r\n\r\n")
+                whole = self.request("GET", CGI + "?ACTION=" + action)[2]  # the fault counted only the first
+                if b"%d" in marker:
+                    marker = marker % len(whole)
+                self.assertTrue(head.startswith(b"HTTP/1.1 200"))
+                self.assertIn(marker, head)
+                if action == "KVRTVMSG":
+                    size, _, body = body.partition(b"\r\n")
+                    self.assertEqual(int(size, 16) + 2, len(body))  # no last chunk
+                else:
+                    self.assertNotIn(b"Content-Length" if action == "ALIVE" else b"Transfer-Encoding", head)
+                self.assertTrue(body.startswith(b"<?xml"))
+                self.assertLess(len(body), len(whole))
+
+    def test_garbage_status_line(self):
+        self.assertEqual(self.raw("GETSRVENV"), b"KVTESTHOST SAYS NOTHING THAT IS HTTP\r\n\r\n")
+        self.assertEqual(self.request("GET", SRVENV)[0], 200)
+        self.assertEqual([e["status"] for e in self.log()], [0, 200])
+
+
+class CertificateNameTest(unittest.TestCase):
+    def test_certificate_for_the_scenario_name(self):
+        folder = tempfile.mkdtemp(prefix="testhost-cert-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        for name, expected in ((None, "IP Address:127.0.0.1, DNS:localhost"), ("kv.invalid", "DNS:kv.invalid")):
+            with self.subTest(name=name):
+                cert, _ = make_certificate(folder, name)
+                text = subprocess.run(["openssl", "x509", "-noout", "-ext", "subjectAltName", "-in", cert],
+                                      check=True, capture_output=True, text=True).stdout
+                self.assertEqual(text.splitlines()[-1].strip(), expected)
 
 
 if __name__ == "__main__":

@@ -43,6 +43,10 @@ class ScenarioTest(unittest.TestCase):
             ("bad when", {"rules": [dict(ok, when={"A": 1})]}, {"a.xml": XML}),
             ("fault without effect", {"faults": [{"action": "X"}]}, {}),
             ("fault count 0", {"faults": [{"status": 500, "count": 0}]}, {}),
+            ("unknown cut", {"faults": [{"cut": "half"}]}, {}),
+            ("garbage not a flag", {"faults": [{"garbage": "yes"}]}, {}),
+            ("certificate name with a slash", {"certificate_name": "a/b"}, {}),
+            ("certificate name not a text", {"certificate_name": 1}, {}),
             ("unknown base", {"base": "nowhere"}, {}),
             ("service user not a user", {"users": {"A": "B"}, "service_user": "C"}, {}),
         ]
