@@ -17,7 +17,7 @@ ZIP_ARCHIVE = "application/octet-stream"
 
 _TOP_KEYS = {"base", "users", "service_user", "rules", "faults", "certificate_name"}
 _MATCH_KEYS = {"method", "path", "action", "when"}
-_RULE_KEYS = _MATCH_KEYS | {"answer", "type", "status", "zip", "empty", "headers"}
+_RULE_KEYS = _MATCH_KEYS | {"answer", "type", "status", "zip", "empty", "headers", "count"}
 _FAULT_KEYS = _MATCH_KEYS | {"count", "status", "delay_ms", "drop", "cut", "garbage"}
 # How a cut answer ends early: "close" sends no Content-Length and closes the connection half-way through
 # the body, "length" declares the whole body and sends half of it, "chunked" sends half of the body in
@@ -86,6 +86,8 @@ class Rule(_Matcher):
         _check_keys(entry, _RULE_KEYS, where)
         super().__init__(entry, where)
         self.status = _int(entry, "status", where, 100, 599, 200)
+        # Answers only the first `count` requests it matches (every one without a count).
+        self.remaining = _int(entry, "count", where, 1, 1_000_000, None)
         self.zip = entry.get("zip", False)
         if not isinstance(self.zip, bool):
             raise ScenarioError("%s: zip must be true or false" % where)
@@ -241,7 +243,14 @@ class Scenario:
         return None
 
     def rule_for(self, x: Exchange):
-        return next((r for r in self.rules if r.matches(x)), None)
+        """The first rule that matches and still answers; a counted rule is counted down."""
+        with self._lock:
+            for rule in self.rules:
+                if rule.matches(x) and (rule.remaining is None or rule.remaining > 0):
+                    if rule.remaining is not None:
+                        rule.remaining -= 1
+                    return rule
+        return None
 
     def take_fault(self, x: Exchange):
         """The first fault that still applies to this request, counted down."""

@@ -86,6 +86,12 @@ class ScenarioTest(unittest.TestCase):
                 rule = s.rule_for(x)
                 self.assertEqual(rule.status if rule else None, status)
 
+    def test_counted_rules_give_way_to_the_next(self):
+        s = Scenario(self.folder({"rules": [{"action": "A", "answer": "a.xml", "count": 2},
+                                            {"action": "A", "answer": "b.xml"}]}, {"a.xml": XML, "b.xml": XML}))
+        taken = [s.rule_for(Exchange("GET", CGI, "A")).name for _ in range(4)]
+        self.assertEqual(taken, ["a.xml", "a.xml", "b.xml", "b.xml"])
+
     def test_faults_count_down(self):
         s = Scenario(self.folder({"faults": [{"action": "A", "status": 500, "count": 2}, {"drop": True}]}))
         taken = [s.take_fault(Exchange("GET", CGI, "A")) for _ in range(4)]
