@@ -16,8 +16,14 @@ bool isBlankText(xmlNodePtr n) {
     return true;
 }
 
+// An entity reference is no element: its "children" is the entity's declaration, which has a different
+// layout. Parsed documents never hold one, but a walker must not read one as an element either.
+bool isSkipped(xmlNodePtr n) {
+    return isBlankText(n) || n->type == XML_ENTITY_REF_NODE;
+}
+
 xmlNodePtr skipBlanks(xmlNodePtr n) {
-    while (n && isBlankText(n)) {
+    while (n && isSkipped(n)) {
         n = n->next;
     }
     return n;
@@ -26,7 +32,7 @@ xmlNodePtr skipBlanks(xmlNodePtr n) {
 } // namespace
 
 bool ZXMLNode::GetFirstChild(ZXMLNode& out) const {
-    out.m_node = m_node ? skipBlanks(m_node->children) : nullptr;
+    out.m_node = m_node && m_node->type != XML_ENTITY_REF_NODE ? skipBlanks(m_node->children) : nullptr;
     return out.m_node != nullptr;
 }
 
@@ -39,7 +45,9 @@ void ZXMLNode::GetName(std::wstring& out) const {
     out = m_node && m_node->name ? xfFromUtf8(reinterpret_cast<const char*>(m_node->name)) : std::wstring();
 }
 
-std::wstring ZXMLNode::GetText() const { return xfXmlGetTextW(m_node); }
+std::wstring ZXMLNode::GetText() const {
+    return xfXmlGetTextW(m_node);
+}
 
 std::optional<std::wstring> ZXMLNode::GetAttribute(const std::wstring& name) const {
     return xfXmlGetPropW(m_node, xfToUtf8(name).c_str());
@@ -65,4 +73,6 @@ void ZXMLDocument::Free() {
     }
 }
 
-ZXMLNode ZXMLDocument::GetRootElement() const { return ZXMLNode(m_doc ? xmlDocGetRootElement(m_doc) : nullptr); }
+ZXMLNode ZXMLDocument::GetRootElement() const {
+    return ZXMLNode(m_doc ? xmlDocGetRootElement(m_doc) : nullptr);
+}

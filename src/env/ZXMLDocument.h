@@ -17,7 +17,8 @@ public:
     [[nodiscard]] xmlNodePtr Node() const { return m_node; }
 
     // The first child or the next sibling, skipping text made only of
-    // blanks, tabs and line breaks; false (and `out` empty) when there is none.
+    // blanks, tabs and line breaks, and entity references; false (and `out`
+    // empty) when there is none.
     bool GetFirstChild(ZXMLNode& out) const;
     bool GetNextSibling(ZXMLNode& out) const;
 

@@ -2,13 +2,16 @@
 
 #include "ZXMLParser.h"
 #include "xfText.h"
+#include "xfXml.h"
 
 #include <libxml/encoding.h>
 #include <libxml/xmlIO.h>
 #include <strings.h>
 
 namespace {
-std::string name8(std::wstring_view w) { return xfEncode(w, xfCodePage::Latin1); }
+std::string name8(std::wstring_view w) {
+    return xfEncode(w, xfCodePage::Latin1);
+}
 } // namespace
 
 int ZXMLWriter::Open(const std::filesystem::path& file, const std::string& encoding) {
@@ -94,11 +97,25 @@ void ZXMLWriter::WriteAttribute(std::wstring_view name, std::string_view utf8Val
     if (!m_output || name.empty()) {
         return;
     }
+    const std::string n = name8(name);
+    WriteCleanAttribute(n, xfXmlCleanValue(utf8Value, n));
+}
+
+void ZXMLWriter::WriteCleanAttribute(const std::string& name, const std::string& value) {
     Raw(" ");
-    Raw(name8(name));
+    Raw(name);
     Raw("=\"");
-    Escaped(utf8Value);
+    Escaped(value);
     Raw("\"");
+}
+
+void ZXMLWriter::WriteAttributes(const xfXmlAttributeList& attributes) {
+    for (const auto& a : attributes) {
+        if (!a.name.empty()) {
+            const std::string n = name8(a.name);
+            WriteCleanAttribute(n, xfXmlCleanValue(a.value, n));
+        }
+    }
 }
 
 void ZXMLWriter::WriteStartElement(std::wstring_view name, const xfXmlAttributeList& attributes) {
@@ -107,11 +124,7 @@ void ZXMLWriter::WriteStartElement(std::wstring_view name, const xfXmlAttributeL
     }
     Raw("<");
     Raw(name8(name));
-    for (const auto& a : attributes) {
-        if (!a.name.empty()) {
-            WriteAttribute(a.name, xfToUtf8(a.value));
-        }
-    }
+    WriteAttributes(attributes);
     Raw(">\n");
 }
 
@@ -124,12 +137,12 @@ void ZXMLWriter::WriteEndElement(std::wstring_view name) {
     Raw(">\n");
 }
 
-void ZXMLWriter::WriteElement(std::wstring_view name, std::wstring_view text, const xfXmlAttributeList& attributes,
-                              bool close) {
-    if (text.empty()) {
+void ZXMLWriter::WriteElement(std::wstring_view name, std::wstring_view text,
+                              const xfXmlAttributeList& attributes, bool close) {
+    if (text.empty() || !m_output) {
         return;
     }
-    WriteElementUtf8(name, xfToUtf8(text), attributes, close);
+    WriteCleanElement(name, xfXmlCleanValue(text, name8(name)), attributes, close);
 }
 
 void ZXMLWriter::WriteElementUtf8(std::wstring_view name, std::string_view text,
@@ -137,13 +150,14 @@ void ZXMLWriter::WriteElementUtf8(std::wstring_view name, std::string_view text,
     if (!m_output) {
         return;
     }
+    WriteCleanElement(name, xfXmlCleanValue(text, name8(name)), attributes, close);
+}
+
+void ZXMLWriter::WriteCleanElement(std::wstring_view name, const std::string& text,
+                                   const xfXmlAttributeList& attributes, bool close) {
     Raw("<");
     Raw(name8(name));
-    for (const auto& a : attributes) {
-        if (!a.name.empty()) {
-            WriteAttribute(a.name, xfToUtf8(a.value));
-        }
-    }
+    WriteAttributes(attributes);
     if (!text.empty()) {
         Raw(">");
         Escaped(text);

@@ -1,7 +1,8 @@
 #pragma once
 // A streaming writer for large local XML files: elements go to the file as
 // they are written, in the encoding chosen at Open. Characters the encoding
-// cannot hold are written as character references.
+// cannot hold are written as character references; characters no document
+// can hold are replaced as xfXmlCleanValue does.
 #include <libxml/tree.h>
 
 #include <filesystem>
@@ -32,16 +33,21 @@ public:
     void WriteStartElement(std::wstring_view name, const xfXmlAttributeList& attributes = {});
     void WriteEndElement(std::wstring_view name);
     // An element with an empty text is not written at all.
-    void WriteElement(std::wstring_view name, std::wstring_view text, const xfXmlAttributeList& attributes = {},
-                      bool close = true);
+    void WriteElement(std::wstring_view name, std::wstring_view text,
+                      const xfXmlAttributeList& attributes = {}, bool close = true);
     // With an empty text: an empty element when closed, else an open start tag.
-    void WriteElementUtf8(std::wstring_view name, std::string_view text, const xfXmlAttributeList& attributes = {},
-                          bool close = true);
+    void WriteElementUtf8(std::wstring_view name, std::string_view text,
+                          const xfXmlAttributeList& attributes = {}, bool close = true);
     void WriteAttribute(std::wstring_view name, std::string_view utf8Value);
 
 private:
     void Raw(std::string_view bytes);
     void Escaped(std::string_view utf8);
+    // The values given to these are clean already (xfXmlCleanValue).
+    void WriteCleanAttribute(const std::string& name, const std::string& value);
+    void WriteAttributes(const xfXmlAttributeList& attributes);
+    void WriteCleanElement(std::wstring_view name, const std::string& text,
+                           const xfXmlAttributeList& attributes, bool close);
 
     xmlDocPtr m_document = nullptr;
     xmlOutputBufferPtr m_output = nullptr;

@@ -6,18 +6,118 @@
 #include "xfLockedFile.h"
 #include "xfPathConfinement.h"
 #include "xfText.h"
+#include "xfXml.h"
 #include "za400EnvironmentControl.h"
 
 #include <cctype>
 #include <cerrno>
 #include <ctime>
+#include <libxml/xmlsave.h>
+#include <strings.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool isPasswordElement(std::string_view name) {
+const xmlChar* maskText() {
+    return reinterpret_cast<const xmlChar*>(kRequestLogMask);
+}
+
+// Replaces whatever a password element holds (text, sections, comments, instructions, elements) by the
+// mask, and every password attribute's value likewise; an empty one stays empty. Text right after an empty
+// password element is masked too: a writer that closed the element too early leaves the secret there.
+void maskElement(xmlNodePtr element) {
+    for (xmlAttrPtr a = element->properties; a; a = a->next) {
+        if (xfIsPasswordName(a->name) && a->children) {
+            xmlNodeSetContent(reinterpret_cast<xmlNodePtr>(a), maskText());
+        }
+    }
+    if (!xfIsPasswordName(element->name)) {
+        return;
+    }
+    if (element->children) {
+        xmlNodeSetContent(element, maskText());
+        return;
+    }
+    xmlNodePtr next = element->next;
+    if (next && (next->type == XML_TEXT_NODE || next->type == XML_CDATA_SECTION_NODE) &&
+        !xmlIsBlankNode(next)) {
+        xmlNodeSetContent(next, maskText());
+    }
+}
+
+// Every element of the document, without recursion: the tree may be as deep as the parser allows.
+void maskTree(xmlDocPtr doc) {
+    xmlNodePtr node = doc->children;
+    while (node) {
+        bool descend = true;
+        if (node->type == XML_ELEMENT_NODE) {
+            maskElement(node);
+            descend = !xfIsPasswordName(node->name);
+        }
+        if (descend && node->type == XML_ELEMENT_NODE && node->children) {
+            node = node->children;
+            continue;
+        }
+        while (node && !node->next) {
+            node = node->parent == reinterpret_cast<xmlNodePtr>(doc) ? nullptr : node->parent;
+        }
+        if (node) {
+            node = node->next;
+        }
+    }
+}
+
+// Not markup at all (a query, a plain answer): nothing in it is an element, so nothing is a password.
+bool isMarkup(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && text[first] == '<';
+}
+
+// The masked document as text: with its declaration when the original had one, else its top-level nodes
+// alone. The two encodings of request documents are kept; anything else is written as UTF-8.
+std::string serialise(xmlDocPtr doc, std::string_view original) {
+    const bool declared = doc->standalone != -1; // the library's mark of a document without a declaration
+    const char* encoding = "UTF-8";
+    if (doc->encoding && strcasecmp(reinterpret_cast<const char*>(doc->encoding), "ISO-8859-1") == 0) {
+        encoding = "ISO-8859-1";
+    }
+    xmlBufferPtr buffer = xmlBufferCreate();
+    if (!buffer) {
+        return {};
+    }
+    std::string out;
+    if (xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, encoding, declared ? 0 : XML_SAVE_NO_DECL)) {
+        const long saved = xmlSaveDoc(save, doc);
+        xmlSaveClose(save);
+        if (saved >= 0) {
+            out.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                       static_cast<std::size_t>(xmlBufferLength(buffer)));
+        }
+    }
+    xmlBufferFree(buffer);
+    // The library ends the document with a line break; a copy of one that had none keeps none.
+    if (!original.ends_with('\n') && out.ends_with('\n')) {
+        out.pop_back();
+    }
+    return out;
+}
+
+} // namespace
+
+bool xfIsPasswordName(const xmlChar* qualified) {
+    if (!qualified) {
+        return false;
+    }
+    // The local name (after any prefix) is what counts: "x:P" is a password as much as "P".
+    std::string_view name(reinterpret_cast<const char*>(qualified));
+    if (const std::size_t colon = name.rfind(':'); colon != std::string_view::npos) {
+        name.remove_prefix(colon + 1);
+    }
     std::string upper(name);
     for (char& c : upper) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -26,60 +126,19 @@ bool isPasswordElement(std::string_view name) {
            upper == "PASSWORD";
 }
 
-bool isNameEnd(char c) {
-    return c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-} // namespace
-
 std::string xfMaskRequestPasswords(std::string_view document) {
-    std::string out;
-    out.reserve(document.size());
-    std::size_t pos = 0;
-    while (pos < document.size()) {
-        const std::size_t open = document.find('<', pos);
-        if (open == std::string_view::npos) {
-            break;
-        }
-        std::size_t nameEnd = open + 1;
-        while (nameEnd < document.size() && !isNameEnd(document[nameEnd])) {
-            ++nameEnd;
-        }
-        const std::size_t tagEnd = document.find('>', nameEnd);
-        if (tagEnd == std::string_view::npos) {
-            break;
-        }
-        const std::string_view name = document.substr(open + 1, nameEnd - open - 1);
-        const bool selfClosing = document[tagEnd - 1] == '/';
-        if (name.empty() || !isPasswordElement(name) || selfClosing) {
-            out.append(document.substr(pos, tagEnd + 1 - pos));
-            pos = tagEnd + 1;
-            continue;
-        }
-        // The element's text runs to the next tag; a CDATA section is text too.
-        std::size_t textEnd = tagEnd + 1;
-        for (;;) {
-            textEnd = document.find('<', textEnd);
-            if (textEnd == std::string_view::npos) {
-                textEnd = document.size();
-                break;
-            }
-            if (document.substr(textEnd, 9) != "<![CDATA[") {
-                break;
-            }
-            const std::size_t cdataEnd = document.find("]]>", textEnd);
-            textEnd = cdataEnd == std::string_view::npos ? document.size() : cdataEnd + 3;
-        }
-        out.append(document.substr(pos, tagEnd + 1 - pos));
-        if (textEnd > tagEnd + 1) {
-            out += kRequestLogMask;
-        }
-        pos = textEnd;
+    if (!isMarkup(document)) {
+        return std::string(document);
     }
-    if (pos < document.size()) {
-        out.append(document.substr(pos));
+    // Parsed as every host document is (no entities, nothing from outside); blanks are kept so the copy
+    // reads like the original.
+    xfXmlDocument doc(xfXmlParseMemory(document, true));
+    if (!doc) {
+        return kRequestLogUnreadable;
     }
-    return out;
+    maskTree(doc.get());
+    std::string masked = serialise(doc.get(), document);
+    return masked.empty() ? std::string(kRequestLogUnreadable) : masked;
 }
 
 void za400EnvironmentControl::LogDocument(std::wstring_view suffix, std::string_view bytes) {

@@ -4,13 +4,25 @@
 // (local time; a file of the same name is replaced), mode 0600. The session logs a GET query as
 // "get_.txt", a posted body as "post.xml", the request builder a request document as "clntreq.xml".
 //
-// Passwords never reach the log: the text of every element named P (the sign-on password), P2 or P3 (old
-// and new password of the password change), PWD, PASSWD or PASSWORD becomes "********", wherever it stands
-// in the document.
+// Passwords never reach the log. A document is parsed (as safely as every host document: no entities) and
+// masked on its tree: the content of every element whose local name (after any prefix) is P (the sign-on
+// password), P2 or P3 (old and new password of the password change), PWD, PASSWD or PASSWORD, in any case,
+// becomes "********", whatever it holds (text, CDATA, comments, processing instructions, elements), wherever
+// it stands; so does the value of every attribute named so, and text that directly follows an empty password
+// element. Markup that does not parse is never copied: a placeholder line stands in its place. Text that is
+// no markup at all (a GET query) holds no element and is copied as it is.
+#include <libxml/xmlstring.h>
+
 #include <string>
 #include <string_view>
 
 inline constexpr char kRequestLogMask[] = "********";
+inline constexpr char kRequestLogUnreadable[] = "(not copied: the document does not parse as XML)\n";
 
-// The document with every password element's text masked; everything else byte for byte as it was.
+// True for an element or attribute name whose local part is one of the password names above, in any case.
+[[nodiscard]] bool xfIsPasswordName(const xmlChar* qualified);
+
+// The document with every password masked as above, serialised again: with its declaration when it had one,
+// else its top-level nodes alone; in ISO-8859-1 when it declares that, else in UTF-8; a trailing line break
+// only when the original had one.
 [[nodiscard]] std::string xfMaskRequestPasswords(std::string_view document);

@@ -2,8 +2,10 @@
 
 #include "ZXMLParser.h"
 #include "xfText.h"
+#include "xfTrace.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -16,31 +18,86 @@ std::atomic<int> g_utf8{0};
 // Host documents never refer to anything outside themselves: every external
 // entity, DTD or schema load is refused, so parsing cannot reach the network
 // or read local files.
-xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) {
+    return nullptr;
+}
 
 void quiet(void*, const char*, ...) {}
 
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
 
-std::string utf8(std::wstring_view w) { return xfToUtf8(w); }
+// Set by the handlers below when a document tries to use entities; the parse stops there.
+struct EntityGuard {
+    bool refused = false;
+};
+
+void refuse(void* context) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+    static_cast<EntityGuard*>(ctxt->_private)->refused = true;
+    xmlStopParser(ctxt);
+}
+void refuseEntityDeclaration(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    refuse(context);
+}
+void refuseUnparsedEntity(void* context, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*) {
+    refuse(context);
+}
+// Reached for a reference the library keeps as a node: an entity that is declared nowhere it can see.
+void refuseReference(void* context, const xmlChar*) {
+    refuse(context);
+}
+
+// XML 1.0 characters: tab, line feed, carriage return and U+0020..U+10FFFF without the surrogates,
+// U+FFFE and U+FFFF.
+bool isXmlChar(std::uint32_t c) {
+    if (c < 0x20) {
+        return c == 0x09 || c == 0x0A || c == 0x0D;
+    }
+    return (c < 0xD800) || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
 // Names are plain ASCII in every document of the program.
-std::string name8(std::wstring_view w) { return xfEncode(w, xfCodePage::Latin1); }
+std::string name8(std::wstring_view w) {
+    return xfEncode(w, xfCodePage::Latin1);
+}
 
-const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
-const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+const xmlChar* X(const std::string& s) {
+    return reinterpret_cast<const xmlChar*>(s.c_str());
+}
+const xmlChar* X(const char* s) {
+    return reinterpret_cast<const xmlChar*>(s);
+}
 
 std::wstring wide(const xmlChar* s) {
     return s ? xfFromUtf8(reinterpret_cast<const char*>(s)) : std::wstring();
 }
 
-const char* documentEncoding() { return g_utf8.load() ? "UTF-8" : "ISO-8859-1"; }
+const char* documentEncoding() {
+    return g_utf8.load() ? "UTF-8" : "ISO-8859-1";
+}
 
-xmlNodePtr newEscapedChild(xmlNodePtr parent, xmlNsPtr ns, const std::string& name, const std::string& value) {
-    if (!parent) {
+// `value` is already clean (xfXmlCleanValue).
+xmlNodePtr newEscapedChild(xmlNodePtr parent, xmlNsPtr ns, const std::string& name,
+                           const std::string& value) {
+    if (!parent || !xfXmlIsValidName(name)) {
+        if (parent) {
+            xfTraceFormat(L"XML: element name \"%s\" refused", name);
+        }
         return nullptr;
     }
     // xmlNewTextChild takes the value as text: it is escaped on output.
     return xmlNewTextChild(parent, ns, X(name), X(value));
+}
+
+xmlAttrPtr setCleanProp(xmlNodePtr node, const char* name, const std::string& value) {
+    if (!node || !name) {
+        return nullptr;
+    }
+    if (!xfXmlIsValidName(name)) {
+        xfTraceFormat(L"XML: attribute name \"%s\" refused", name);
+        return nullptr;
+    }
+    return xmlSetProp(node, X(name), X(value));
 }
 
 } // namespace
@@ -56,8 +113,12 @@ void xfXmlInitLibrary() {
     (void)once;
 }
 
-void xfXmlSetUtf8(int flag) { g_utf8.store(flag ? 1 : 0); }
-int xfXmlIsUtf8() { return g_utf8.load(); }
+void xfXmlSetUtf8(int flag) {
+    g_utf8.store(flag ? 1 : 0);
+}
+int xfXmlIsUtf8() {
+    return g_utf8.load();
+}
 
 xmlDocPtr xfXmlNewDocument() {
     xfXmlInitLibrary();
@@ -75,12 +136,34 @@ xmlDocPtr xfXmlParseFile(const std::filesystem::path& path) {
     return xfXmlParseMemory(bytes);
 }
 
-xmlDocPtr xfXmlParseMemory(std::string_view bytes) {
+xmlDocPtr xfXmlParseMemory(std::string_view bytes, bool keepBlanks) {
     xfXmlInitLibrary();
     if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) {
         return nullptr;
     }
-    return xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, kParseOptions);
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt || !ctxt->sax) {
+        xmlFreeParserCtxt(ctxt);
+        return nullptr;
+    }
+    // Entities are refused where they are declared, so no replacement text is ever read, let alone
+    // expanded: an expansion bomb costs no more than its declaration.
+    EntityGuard guard;
+    ctxt->_private = &guard;
+    ctxt->sax->entityDecl = refuseEntityDeclaration;
+    ctxt->sax->unparsedEntityDecl = refuseUnparsedEntity;
+    ctxt->sax->reference = refuseReference;
+    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                                      kParseOptions | (keepBlanks ? 0 : XML_PARSE_NOBLANKS));
+    xmlFreeParserCtxt(ctxt);
+    if (guard.refused) {
+        if (doc) {
+            xmlFreeDoc(doc);
+        }
+        xfTrace(L"XML: a document that uses entities is refused");
+        return nullptr;
+    }
+    return doc;
 }
 
 int xfXmlSaveFile(const std::filesystem::path& path, xmlDocPtr doc) {
@@ -106,37 +189,96 @@ bool xfXmlSaveToBuffer(xmlDocPtr doc, std::string& out) {
     return true;
 }
 
+std::string xfXmlCleanValue(std::wstring_view value, std::string_view where) {
+    std::size_t replaced = 0;
+    std::wstring clean;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (isXmlChar(static_cast<std::uint32_t>(value[i]))) {
+            continue;
+        }
+        if (!replaced++) {
+            clean.assign(value);
+        }
+        clean[i] = static_cast<wchar_t>(kSubstituteAscii);
+    }
+    if (!replaced) {
+        return xfToUtf8(value);
+    }
+    xfTraceFormat(L"XML: %u characters a document cannot hold written as '%c' in a value of \"%s\"",
+                  static_cast<unsigned>(replaced), static_cast<wchar_t>(kSubstituteAscii),
+                  std::string(where));
+    return xfToUtf8(clean);
+}
+
+std::string xfXmlCleanValue(std::string_view utf8, std::string_view where) {
+    // Most values are printable ASCII and go through as they are; anything else is read as UTF-8 and checked.
+    bool plain = true;
+    for (char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 || (b < 0x20 && b != 0x09 && b != 0x0A && b != 0x0D)) {
+            plain = false;
+            break;
+        }
+    }
+    return plain ? std::string(utf8) : xfXmlCleanValue(std::wstring_view(xfFromUtf8(utf8)), where);
+}
+
+bool xfXmlIsValidName(std::string_view name) {
+    if (name.empty()) {
+        return false;
+    }
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    if (!letter(name.front())) {
+        return false;
+    }
+    for (char c : name.substr(1)) {
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') {
+            return false;
+        }
+    }
+    return true;
+}
+
 xmlNodePtr xfXmlNewDocNode(xmlDocPtr doc, xmlNsPtr ns, const char* name, const char* content) {
     if (!doc || !name) {
         return nullptr;
     }
+    if (!xfXmlIsValidName(name)) {
+        xfTraceFormat(L"XML: element name \"%s\" refused", name);
+        return nullptr;
+    }
     xmlNodePtr node = xmlNewDocNode(doc, ns, X(name), nullptr);
     if (node && content && *content) {
-        xmlNodeAddContent(node, X(content));
+        xmlNodeAddContent(node, X(xfXmlCleanValue(std::string_view(content), name)));
     }
     return node;
 }
 
 xmlNodePtr xfXmlNewChildWW(xmlNodePtr parent, xmlNsPtr ns, std::wstring_view name, std::wstring_view value) {
-    return newEscapedChild(parent, ns, name8(name), utf8(value));
+    const std::string n = name8(name);
+    return newEscapedChild(parent, ns, n, xfXmlCleanValue(value, n));
 }
 xmlNodePtr xfXmlNewChildW(xmlNodePtr parent, xmlNsPtr ns, const char* name, std::wstring_view value) {
-    return name ? newEscapedChild(parent, ns, name, utf8(value)) : nullptr;
+    return name ? newEscapedChild(parent, ns, name, xfXmlCleanValue(value, name)) : nullptr;
 }
 xmlNodePtr xfXmlNewChildWA(xmlNodePtr parent, xmlNsPtr ns, std::wstring_view name, const char* value) {
-    return newEscapedChild(parent, ns, name8(name), value ? value : "");
+    const std::string n = name8(name);
+    return newEscapedChild(parent, ns, n, xfXmlCleanValue(std::string_view(value ? value : ""), n));
 }
-xmlNodePtr xfXmlNewTextChildWW(xmlNodePtr parent, xmlNsPtr ns, std::wstring_view name, std::wstring_view value) {
-    return newEscapedChild(parent, ns, name8(name), utf8(value));
+xmlNodePtr xfXmlNewTextChildWW(xmlNodePtr parent, xmlNsPtr ns, std::wstring_view name,
+                               std::wstring_view value) {
+    return xfXmlNewChildWW(parent, ns, name, value);
 }
 xmlNodePtr xfXmlNewTextChildW(xmlNodePtr parent, xmlNsPtr ns, const char* name, std::wstring_view value) {
-    return name ? newEscapedChild(parent, ns, name, utf8(value)) : nullptr;
+    return xfXmlNewChildW(parent, ns, name, value);
 }
 xmlNodePtr xfXmlNewTextChildWA(xmlNodePtr parent, xmlNsPtr ns, std::wstring_view name, const char* value) {
-    return newEscapedChild(parent, ns, name8(name), value ? value : "");
+    return xfXmlNewChildWA(parent, ns, name, value);
 }
 xmlNodePtr xfXmlNewTextChild(xmlNodePtr parent, xmlNsPtr ns, const char* name, const char* value) {
-    return name ? newEscapedChild(parent, ns, name, value ? value : "") : nullptr;
+    return name ? newEscapedChild(parent, ns, name,
+                                  xfXmlCleanValue(std::string_view(value ? value : ""), name))
+                : nullptr;
 }
 
 void xfXmlSetContentW(xmlNodePtr node, std::wstring_view value) {
@@ -144,20 +286,18 @@ void xfXmlSetContentW(xmlNodePtr node, std::wstring_view value) {
         return;
     }
     xmlNodeSetContent(node, nullptr);
-    const std::string v = utf8(value);
+    const std::string v = xfXmlCleanValue(value, node->name ? reinterpret_cast<const char*>(node->name) : "");
     if (!v.empty()) {
         xmlNodeAddContent(node, X(v)); // added as text, never parsed as markup
     }
 }
 
 xmlAttrPtr xfXmlSetProp(xmlNodePtr node, const char* name, const char* value) {
-    if (!node || !name) {
-        return nullptr;
-    }
-    return xmlSetProp(node, X(name), X(value ? value : ""));
+    return name ? setCleanProp(node, name, xfXmlCleanValue(std::string_view(value ? value : ""), name))
+                : nullptr;
 }
 xmlAttrPtr xfXmlSetPropW(xmlNodePtr node, const char* name, std::wstring_view value) {
-    return xfXmlSetProp(node, name, utf8(value).c_str());
+    return name ? setCleanProp(node, name, xfXmlCleanValue(value, name)) : nullptr;
 }
 xmlAttrPtr xfXmlSetPropWA(xmlNodePtr node, std::wstring_view name, const char* value) {
     return xfXmlSetProp(node, name8(name).c_str(), value);
@@ -173,10 +313,12 @@ int xfXmlNameCompare(const xmlChar* name, const char* text) {
 
 int xfXmlIsTextNode(xmlNodePtr node) {
     return node && (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) && node->content ? 1
-                                                                                                           : 0;
+                                                                                                          : 0;
 }
 
-std::wstring xfXmlGetTextW(xmlNodePtr node) { return xfXmlIsTextNode(node) ? wide(node->content) : std::wstring(); }
+std::wstring xfXmlGetTextW(xmlNodePtr node) {
+    return xfXmlIsTextNode(node) ? wide(node->content) : std::wstring();
+}
 
 std::optional<std::wstring> xfXmlGetNodeTextW(xmlNodePtr node) {
     if (!node) {

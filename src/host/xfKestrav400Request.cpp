@@ -1,5 +1,6 @@
 #include "xfKestrav400Request.h"
 
+#include "xfTrace.h"
 #include "za400EnvironmentControl.h"
 
 #include <string>
@@ -10,8 +11,9 @@ void add(xmlNodePtr head, const char* name, std::wstring_view value) {
     xfXmlNewTextChildW(head, nullptr, name, value);
 }
 
-void addNamed(xmlNodePtr head, std::wstring_view name, std::wstring_view value) {
-    xfXmlNewTextChildWW(head, nullptr, name, value);
+// False when the name cannot be an element name: nothing is added then.
+bool addNamed(xmlNodePtr head, std::wstring_view name, std::wstring_view value) {
+    return xfXmlNewTextChildWW(head, nullptr, name, value) != nullptr;
 }
 
 std::wstring_view orDefault(std::wstring_view value, std::wstring_view fallback) {
@@ -116,7 +118,14 @@ long xfKestrav400Request::BuildRequest(std::wstring_view action, const xfRequest
         if (name.empty()) {
             break;
         }
-        addNamed(head, name, value);
+        if (!addNamed(head, name, value)) {
+            // A request without one of the values asked for could make the host do something else: nothing
+            // is sent.
+            xfTraceFormat(L"BuildRequest(%s): the pair name \"%s\" is not an element name, request refused",
+                          std::wstring(action), std::wstring(name));
+            FreeDocument();
+            return 0;
+        }
     }
     return Finish(buffer);
 }

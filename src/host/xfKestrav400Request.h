@@ -43,7 +43,9 @@ public:
     xfKestrav400Request() = default;
 
     // "ACTION", "KVLANGID", "KVCCSID", "KVUUID", then one element per pair; the pairs end at the first one
-    // with an empty name. Nothing is built without an action.
+    // with an empty name. Nothing is built without an action, nor when a pair's name cannot be an element
+    // name (xfXmlIsValidName: "BAD NAME", "1X", "a<b"): the refusal is traced, the result is 0, the buffer
+    // empty and no document is held.
     long BuildRequest(std::wstring_view action, const xfRequestPairs& pairs, std::string& buffer);
 
     // "PRINTLOG", "ACTION", "JOBNAME", ["PROLOGUE"], the commands, ["EPILOGUE"], "SRVJOB", "SRVK18",

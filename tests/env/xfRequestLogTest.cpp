@@ -28,17 +28,38 @@ TEST(RequestLogMask, EveryPasswordElementIsMaskedAndNothingElseChanges) {
         {"<KVDOC><KVHEAD><ACTION>2</ACTION><P1>ROSSI</P1><P2>old</P2><P3>new</P3></KVHEAD></KVDOC>",
          "<KVDOC><KVHEAD><ACTION>2</ACTION><P1>ROSSI</P1><P2>********</P2><P3>********</P3></KVHEAD></"
          "KVDOC>"},
-        // Other spellings, attributes, CDATA, empty and self-closed elements.
+        // Other spellings, attributes, CDATA, empty and self-closed elements (both written the one way).
         {"<A><PWD a=\"1\">x</PWD><password><![CDATA[a<b]]></password><P></P><P/><PX>keep</PX></A>",
-         "<A><PWD a=\"1\">********</PWD><password>********</password><P></P><P/><PX>keep</PX></A>"},
-        // Not XML at all, or cut short.
+         "<A><PWD a=\"1\">********</PWD><password>********</password><P/><P/><PX>keep</PX></A>"},
+        // Whatever splits the secret is masked with it: comments, instructions, sections, elements.
+        {"<K><P><!-- c -->s1</P><P><?pi?>s2</P><P>s3<![CDATA[s4]]>s5</P><PWD><B>s6</B></PWD></K>",
+         "<K><P>********</P><P>********</P><P>********</P><PWD>********</PWD></K>"},
+        // Prefixed names, bound or not; attributes named like a password field, on any element.
+        {"<K xmlns:x=\"urn:x\"><x:P>s1</x:P><y:PASSWD>s2</y:PASSWD><U P=\"s3\" x:Pwd=\"s4\" N=\"k\"/></K>",
+         "<K xmlns:x=\"urn:x\"><x:P>********</x:P><y:PASSWD>********</y:PASSWD>"
+         "<U P=\"********\" x:Pwd=\"********\" N=\"k\"/></K>"},
+        // Text right after an empty password element; blanks there stay.
+        {"<K><P/>s1<U>k</U><P3/>\n <U>k</U></K>", "<K><P/>********<U>k</U><P3/>\n <U>k</U></K>"},
+        // Not markup at all: a query has no elements, so nothing in it is a password element.
         {"ACTION=GETIFSOBJ&IFSOBJNAME=/x&DELOBJ=NO", "ACTION=GETIFSOBJ&IFSOBJNAME=/x&DELOBJ=NO"},
-        {"<KVDOC><P>cut", "<KVDOC><P>********"},
-        {"<KVDOC><P", "<KVDOC><P"},
+        // Markup that does not parse is never copied: its secrets could not be found.
+        {"<KVDOC><P>cut", kRequestLogUnreadable},
+        {"<KVDOC><P", kRequestLogUnreadable},
+        {"<K><P>s1</K>", kRequestLogUnreadable},
+        {"<!DOCTYPE K [<!ENTITY e \"s1\">]><K><P>&e;</P></K>", kRequestLogUnreadable},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(xfMaskRequestPasswords(c.document), c.logged);
     }
+}
+
+TEST(RequestLogMask, DocumentsKeepTheirDeclarationEncodingAndLayout) {
+    // A request in ISO-8859-1, indented as the builders save it: only the password changes.
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<KVDOC>\n  <KVHEAD>\n"
+                               "    <U>Citt\xE0</U>\n    <P>p\xE0ss</P>\n  </KVHEAD>\n</KVDOC>\n";
+    EXPECT_EQ(xfMaskRequestPasswords(latin1), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<KVDOC>\n"
+                                              "  <KVHEAD>\n    <U>Citt\xE0</U>\n    <P>********</P>\n"
+                                              "  </KVHEAD>\n</KVDOC>\n");
 }
 
 class RequestLog : public EnvironmentTest {

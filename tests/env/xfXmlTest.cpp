@@ -1,19 +1,29 @@
 // The XML helpers, the streaming writer and the node reader.
+#include "xfXml.h"
 #include "ZXMLDocument.h"
 #include "ZXMLWriter.h"
+#include "kvEnvironmentFixture.h"
 #include "kvTestSupport.h"
 #include "xfProcess.h"
-#include "xfXml.h"
+#include "xfText.h"
 
 #include <gtest/gtest.h>
+
+#include <libxml/entities.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::wstring kTexts[] = {
-    L"a & b", L"<KVDOC>", L"x > y", L"\"quoted\" and 'single'", L"àèìòù ÀÉ ç £ §", L"€ \u4E2D\u6587 \U0001F600",
-    L"&amp; stays as typed", L"]]> end of a section",
+    L"a & b",
+    L"<KVDOC>",
+    L"x > y",
+    L"\"quoted\" and 'single'",
+    L"àèìòù ÀÉ ç £ §",
+    L"€ \u4E2D\u6587 \U0001F600",
+    L"&amp; stays as typed",
+    L"]]> end of a section",
 };
 
 bool xmllintAccepts(const fs::path& file) {
@@ -52,7 +62,8 @@ TEST_F(xfXmlFixture, DocumentsKeepEveryCharacterInBothEncodings) {
         ASSERT_TRUE(xfXmlSaveToBuffer(doc.get(), buffer));
         EXPECT_EQ(buffer, bytes);
 
-        for (const auto& parsed : {xfXmlDocument(xfXmlParseFile(file)), xfXmlDocument(xfXmlParseMemory(buffer))}) {
+        for (const auto& parsed :
+             {xfXmlDocument(xfXmlParseFile(file)), xfXmlDocument(xfXmlParseMemory(buffer))}) {
             ASSERT_TRUE(parsed);
             xmlNodePtr n = xmlDocGetRootElement(parsed.get())->children;
             for (const auto& text : kTexts) {
@@ -79,8 +90,8 @@ TEST_F(xfXmlFixture, StreamingWriterKeepsEveryCharacter) {
         for (const auto& text : kTexts) {
             w.WriteElement(L"S", text, {{L"N", text}});
         }
-        w.WriteElement(L"NONE", L"");                   // not written at all
-        w.WriteElementUtf8(L"EMPTY", "", {}, true);     // an empty element
+        w.WriteElement(L"NONE", L"");               // not written at all
+        w.WriteElementUtf8(L"EMPTY", "", {}, true); // an empty element
         w.WriteEndElement(L"STYLES");
         w.Close();
         EXPECT_TRUE(xmllintAccepts(file)) << encoding;
@@ -147,7 +158,8 @@ TEST_F(xfXmlFixture, PropertiesAndNodes) {
 }
 
 TEST_F(xfXmlFixture, HostileDocumentsAreRefusedOrHarmless) {
-    for (const char* bad : {"not xml", "<KVDOC><KVHEAD>", "<?xml version=\"1.0\"?>", "<A></B>", "\xFF\xFE<"}) {
+    for (const char* bad :
+         {"not xml", "<KVDOC><KVHEAD>", "<?xml version=\"1.0\"?>", "<A></B>", "\xFF\xFE<"}) {
         EXPECT_EQ(xfXmlParseMemory(bad), nullptr) << bad;
     }
     EXPECT_EQ(xfXmlParseMemory(""), nullptr);
@@ -156,13 +168,236 @@ TEST_F(xfXmlFixture, HostileDocumentsAreRefusedOrHarmless) {
     EXPECT_EQ(missing.Load(scratch.path() / "missing.xml"), -1);
     EXPECT_TRUE(missing.GetRootElement().IsNull());
 
-    // External entities are never loaded: neither a local file nor the network.
-    xfXmlDocument ext(xfXmlParseFile(fs::path(KV_TEST_DATA_DIR) / "external-entity.xml"));
-    ASSERT_TRUE(ext);
-    EXPECT_EQ(xfXmlGetNodeTextW(xmlDocGetRootElement(ext.get())).value_or(L"?"), L"");
+    // External entities are never loaded: neither a local file nor the network; the document is refused.
+    EXPECT_EQ(xfXmlParseFile(fs::path(KV_TEST_DATA_DIR) / "external-entity.xml"), nullptr);
 
     // An entity expansion bomb is refused before it grows.
     EXPECT_EQ(xfXmlParseFile(fs::path(KV_TEST_DATA_DIR) / "entity-bomb.xml"), nullptr);
+}
+
+TEST_F(xfXmlFixture, DocumentsThatUseEntitiesAreRefused) {
+    const struct {
+        const char* what;
+        std::string document;
+    } refused[] = {
+        {"internal entity", "<!DOCTYPE K [<!ENTITY e \"x\">]><K>&e;</K>"},
+        {"declared, never used", "<!DOCTYPE K [<!ENTITY e \"x\">]><K/>"},
+        {"in an attribute", "<!DOCTYPE K [<!ENTITY e \"x\">]><K a=\"&e;\"/>"},
+        {"parameter entity", "<!DOCTYPE K [<!ENTITY % p \"<!ENTITY e 'x'>\"> %p;]><K/>"},
+        {"unparsed entity", "<!DOCTYPE K [<!NOTATION n SYSTEM \"n\"><!ENTITY u SYSTEM \"u\" NDATA n>]><K/>"},
+        {"declared outside, where it is not read", "<!DOCTYPE K SYSTEM \"k.dtd\"><K>&e;</K>"},
+        {"undeclared", "<K>&e;</K>"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(xfXmlParseMemory(c.document), nullptr) << c.what;
+        EXPECT_EQ(xfXmlParseMemory(c.document, true), nullptr) << c.what;
+    }
+    // Character references and the predefined entities are text; a DOCTYPE without entities is harmless.
+    xfXmlDocument doc(
+        xfXmlParseMemory("<!DOCTYPE K><K a=\"&quot;&#65;\">&lt;&amp;&gt;&apos;&#x42;&#233;</K>"));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(xfXmlGetNodeTextW(xmlDocGetRootElement(doc.get())),
+              std::optional<std::wstring>(L"<&>'B\u00E9"));
+    EXPECT_EQ(xfXmlGetPropW(xmlDocGetRootElement(doc.get()), "a"), std::optional<std::wstring>(L"\"A"));
+}
+
+TEST_F(xfXmlFixture, WalkersSkipEntityReferences) {
+    // Parsing never yields one, so the tree is built by hand: an element, a reference to a declared entity,
+    // an element. The reference's children point at the entity's declaration, which is no element.
+    xfXmlDocument doc(xfXmlNewDocument());
+    xmlNodePtr root = xfXmlNewDocNode(doc.get(), nullptr, "R", nullptr);
+    xmlDocSetRootElement(doc.get(), root);
+    xmlCreateIntSubset(doc.get(), reinterpret_cast<const xmlChar*>("R"), nullptr, nullptr);
+    xmlAddDocEntity(doc.get(), reinterpret_cast<const xmlChar*>("x"), XML_INTERNAL_GENERAL_ENTITY, nullptr,
+                    nullptr, reinterpret_cast<const xmlChar*>("text"));
+    xfXmlNewChildW(root, nullptr, "A", L"1");
+    xmlNodePtr reference =
+        xmlAddChild(root, xmlNewReference(doc.get(), reinterpret_cast<const xmlChar*>("&x;")));
+    ASSERT_NE(reference, nullptr);
+    ASSERT_NE(reference->children, nullptr);
+    xfXmlNewChildW(root, nullptr, "B", L"2");
+
+    std::vector<std::wstring> names;
+    ZXMLNode n;
+    for (bool more = ZXMLNode(root).GetFirstChild(n); more; more = n.GetNextSibling(n)) {
+        std::wstring name;
+        n.GetName(name);
+        names.push_back(name);
+        EXPECT_EQ(n.GetAttribute(L"V"), std::nullopt);
+    }
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"A", L"B"}));
+    ZXMLNode child;
+    EXPECT_FALSE(ZXMLNode(reference).GetFirstChild(child));
+    EXPECT_TRUE(child.IsNull());
+    // A reference as the first child is passed over as well.
+    xmlNodePtr first = root->children;
+    xmlUnlinkNode(first);
+    xmlFreeNode(first);
+    ASSERT_TRUE(ZXMLNode(root).GetFirstChild(child));
+    std::wstring name;
+    child.GetName(name);
+    EXPECT_EQ(name, L"B");
+}
+
+// Values holding characters that no XML document can carry, as a user may paste them or a host field hold.
+class xfXmlTextTest : public kvtest::EnvironmentTest {
+protected:
+    void SetUp() override {
+        EnvironmentTest::SetUp();
+        env->SetTraceEnabled(1);
+    }
+    void TearDown() override {
+        xfXmlSetUtf8(0);
+        EnvironmentTest::TearDown();
+    }
+    // The lines traced so far that report a replacement.
+    [[nodiscard]] std::vector<std::string> Replacements() const {
+        std::vector<std::string> lines;
+        const fs::path traces = scratch.path() / "XDG_DATA_HOME" / "ZOL Srl" / "Kestrav400" / "TRACES";
+        if (!fs::exists(traces)) {
+            return lines;
+        }
+        for (const auto& e : fs::directory_iterator(traces)) {
+            std::string all = kvtest::ReadFile(e.path());
+            for (std::size_t pos = 0, end; (end = all.find('\n', pos)) != std::string::npos; pos = end + 1) {
+                const std::string line = all.substr(pos, end - pos);
+                if (line.find("cannot hold") != std::string::npos) {
+                    lines.push_back(line);
+                }
+            }
+        }
+        return lines;
+    }
+};
+
+// Each value (lone surrogates and values beyond Unicode included) with what a parser reads back, and what it
+// reads back of the value's UTF-8 form given to a narrow helper (the conversion module has made U+FFFD of
+// what UTF-8 cannot hold).
+const struct {
+    std::wstring value;
+    std::wstring read;
+    std::wstring narrowRead;
+} kControlTexts[] = {
+    {L"a\u0001b", L"a?b", L"a?b"},
+    {L"bs\u0008x\u001Fy\u000Bz\u000C", L"bs?x?y?z?", L"bs?x?y?z?"},
+    {L"\uFFFE\uFFFF end", L"?? end", L"?? end"},
+    {std::wstring{L'h', static_cast<wchar_t>(0xD800), L'i', static_cast<wchar_t>(0xDFFF), L'!',
+                  static_cast<wchar_t>(0x110000)},
+     L"h?i?!?", L"h\uFFFDi\uFFFD!\uFFFD"},
+};
+
+TEST_F(xfXmlTextTest, EveryWriterReplacesWhatADocumentCannotHoldAndTracesItOnce) {
+    // Kept as they are: tab, line feed, DEL, a C1 control and characters beyond the Basic Multilingual Plane.
+    const std::wstring allowed = L"t\tl\nd\u007Fc\u0085 \U0001F600 \uFFFD";
+    for (int utf8 : {1, 0}) {
+        SCOPED_TRACE(utf8);
+        xfXmlSetUtf8(utf8);
+        const std::size_t tracedBefore = Replacements().size();
+        xfXmlDocument doc(xfXmlNewDocument());
+        xmlNodePtr root = xfXmlNewDocNode(doc.get(), nullptr, "KVDOC", "\x01");
+        xmlDocSetRootElement(doc.get(), root);
+        int values = 1;
+        for (const auto& c : kControlTexts) {
+            const std::string narrow =
+                xfToUtf8(c.value); // what the conversion module gives: lone halves lost
+            xfXmlNewChildW(root, nullptr, "A", c.value);
+            xfXmlNewChildWW(root, nullptr, L"B", c.value);
+            xfXmlNewTextChildW(root, nullptr, "C", c.value);
+            xfXmlNewTextChildWW(root, nullptr, L"D", c.value);
+            xfXmlSetContentW(xfXmlNewTextChild(root, nullptr, "E", nullptr), c.value);
+            xfXmlSetPropW(xfXmlNewTextChild(root, nullptr, "F", "\x02"), "V", c.value);
+            xfXmlSetProp(xfXmlNewChildWA(root, nullptr, L"G", "\x03"), "V", narrow.c_str());
+            // The narrow form of lone surrogates holds U+FFFD already: nothing is left to replace there.
+            values += c.narrowRead == xfFromUtf8(narrow) ? 8 : 9;
+        }
+        xfXmlNewChildW(root, nullptr, "NUL", std::wstring(L"a\0b", 3));
+        xfXmlNewChildW(root, nullptr, "OK", allowed);
+        EXPECT_EQ(Replacements().size() - tracedBefore, static_cast<std::size_t>(values + 1));
+
+        const fs::path file = scratch.path() / "controls.xml";
+        ASSERT_GT(xfXmlSaveFile(file, doc.get()), 0);
+        EXPECT_TRUE(xmllintAccepts(file));
+        xfXmlDocument parsed(xfXmlParseFile(file));
+        ASSERT_TRUE(parsed);
+        xmlNodePtr n = xmlDocGetRootElement(parsed.get());
+        EXPECT_EQ(xfXmlGetTextW(n->children), L"?");
+        n = n->children->next;
+        for (const auto& c : kControlTexts) {
+            for (const char* name : {"A", "B", "C", "D", "E"}) {
+                ASSERT_TRUE(xfXmlIsElement(n, name));
+                EXPECT_EQ(xfXmlGetNodeTextW(n), std::optional<std::wstring>(c.read)) << name;
+                n = n->next;
+            }
+            EXPECT_EQ(xfXmlGetNodeTextW(n), std::optional<std::wstring>(L"?"));
+            EXPECT_EQ(xfXmlGetPropW(n, "V"), std::optional<std::wstring>(c.read));
+            n = n->next;
+            EXPECT_EQ(xfXmlGetNodeTextW(n), std::optional<std::wstring>(L"?"));
+            EXPECT_EQ(xfXmlGetPropW(n, "V"), std::optional<std::wstring>(c.narrowRead));
+            n = n->next;
+        }
+        EXPECT_EQ(xfXmlGetNodeTextW(n), std::optional<std::wstring>(L"a?b"));
+        EXPECT_EQ(xfXmlGetNodeTextW(n->next), std::optional<std::wstring>(allowed));
+    }
+    // The value itself never reaches the trace: it may be a password.
+    for (const std::string& line : Replacements()) {
+        EXPECT_EQ(line.find('\x01'), std::string::npos);
+        EXPECT_EQ(line.find("end"), std::string::npos);
+    }
+}
+
+TEST_F(xfXmlTextTest, StreamingWriterReplacesWhatADocumentCannotHold) {
+    for (const char* encoding : {"UTF-8", "ISO-8859-1"}) {
+        SCOPED_TRACE(encoding);
+        const std::size_t tracedBefore = Replacements().size();
+        const fs::path file = scratch.path() / (std::string(encoding) + ".xml");
+        ZXMLWriter w;
+        ASSERT_EQ(w.Open(file, encoding), 1);
+        w.WriteStartElement(L"STYLES", {{L"VER", L"\u0001"}});
+        for (const auto& c : kControlTexts) {
+            w.WriteElement(L"S", c.value, {{L"N", c.value}});
+            w.WriteElementUtf8(L"U", "x\x1B", {}, false);
+            w.WriteAttribute(L"V", "\x7F\x04");
+            w.WriteEndElement(L"U");
+        }
+        w.WriteEndElement(L"STYLES");
+        w.Close();
+        EXPECT_EQ(Replacements().size() - tracedBefore, 1 + 4 * std::size(kControlTexts));
+        EXPECT_TRUE(xmllintAccepts(file));
+
+        ZXMLDocument doc;
+        ASSERT_EQ(doc.Load(file), 0);
+        ZXMLNode root = doc.GetRootElement(), n, text;
+        EXPECT_EQ(root.GetAttribute(L"VER"), std::optional<std::wstring>(L"?"));
+        bool more = root.GetFirstChild(n);
+        for (const auto& c : kControlTexts) {
+            ASSERT_TRUE(more);
+            ASSERT_TRUE(n.GetFirstChild(text));
+            EXPECT_EQ(text.GetText(), c.read);
+            EXPECT_EQ(n.GetAttribute(L"N"), std::optional<std::wstring>(c.read));
+            ASSERT_TRUE(n.GetNextSibling(n));
+            // The attribute written after the open start tag lands in its text, escaped and clean.
+            ASSERT_TRUE(n.GetFirstChild(text));
+            EXPECT_EQ(text.GetText(), L"x? V=\"\u007F?\"");
+            more = n.GetNextSibling(n);
+        }
+    }
+}
+
+TEST_F(xfXmlTextTest, NamesThatCannotBeElementNamesMakeNothing) {
+    xfXmlDocument doc(xfXmlNewDocument());
+    EXPECT_EQ(xfXmlNewDocNode(doc.get(), nullptr, "1X", nullptr), nullptr);
+    xmlNodePtr root = xfXmlNewDocNode(doc.get(), nullptr, "R", nullptr);
+    xmlDocSetRootElement(doc.get(), root);
+    for (const wchar_t* name : {L"BAD NAME", L"1X", L"", L"a<b", L"x:y", L"-a", L"\u00E8", L"a\u0001"}) {
+        EXPECT_EQ(xfXmlNewTextChildWW(root, nullptr, name, L"v"), nullptr);
+        EXPECT_EQ(xfXmlNewChildWA(root, nullptr, name, "v"), nullptr);
+        EXPECT_EQ(xfXmlSetPropWA(root, name, "v"), nullptr);
+    }
+    EXPECT_EQ(root->children, nullptr);
+    EXPECT_EQ(root->properties, nullptr);
+    for (const wchar_t* name : {L"_A", L"A.B-1", L"KVDOC", L"x"}) {
+        EXPECT_NE(xfXmlNewTextChildWW(root, nullptr, name, L"v"), nullptr);
+    }
 }
 
 } // namespace

@@ -32,7 +32,9 @@ using kvtest::HeadValues;
 using kvtest::Values;
 
 // One field of a line of the gateway's log: a text (JSON escapes undone) or a number.
-std::string LogField(const std::string& line, const std::string& name) { return kvtest::Json::Parse(line)[name].text; }
+std::string LogField(const std::string& line, const std::string& name) {
+    return kvtest::Json::Parse(line)[name].text;
+}
 
 struct BuilderCase {
     const char* name;
@@ -139,6 +141,39 @@ TEST_F(DocumentsIntegration, GenericSignOnAndParameterRequests) {
              return r.BuildParametersRequest(L"2", L"DEMO", L"vecchia1", L"nuova22", b);
          },
          {{"ACTION", "2"}, {"P1", "DEMO"}, {"P2", "********"}, {"P3", "********"}}},
+    });
+}
+
+TEST_F(DocumentsIntegration, ControlCharactersPastedInValuesReachTheGatewayAsSubstitutes) {
+    // Without the replacement the gateway's parser refuses the whole document (400).
+    PostEveryCase({
+        {"generic",
+         [](xfKestrav400Request& r, std::string& b) {
+             return r.BuildRequest(L"GETENVS", {{L"TEXT", L"incollato\u0001qui"}, {L"BELL", L"\u0007\uFFFE"}},
+                                   b);
+         },
+         {{"ACTION", "GETENVS"},
+          {"KVLANGID", "ITA"},
+          {"KVCCSID", "280"},
+          {"KVUUID", "8F0C-UUID"},
+          {"TEXT", "incollato?qui"},
+          {"BELL", "??"}}},
+        {"command",
+         [](xfKestrav400Request& r, std::string& b) {
+             return r.BuildJobRequest(L"CALL PGM(X) PARM('\u001B')", L"DEMO", L"", L"", L"", L"NO", L"SQLI",
+                                      b);
+         },
+         {{"PRINTLOG", "1"},
+          {"ACTION", "SQLI"},
+          {"JOBNAME", "DEMO"},
+          {"LANGID", "ITA"},
+          {"CCSID", "280"},
+          {"KVUUID", "8F0C-UUID"},
+          {"CMD", "CALL PGM(X) PARM('?')"},
+          {"SRVJOB", ""},
+          {"SRVK18", ""},
+          {"SRVP18", ""},
+          {"BATCH", "NO"}}},
     });
 }
 

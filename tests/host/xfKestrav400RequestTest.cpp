@@ -1,7 +1,7 @@
 // The request builders without a host: the commands text, the job-name rule, the single-job identity, the
 // document encoding and escaping, and what the request log keeps of passwords.
-#include "kvRequestDocs.h"
 #include "xfKestrav400Request.h"
+#include "kvRequestDocs.h"
 
 #include "kvTestSupport.h"
 #include "xfEnvironmentHostLink.h"
@@ -205,6 +205,38 @@ TEST_F(RequestTest, GenericRequestNeedsAnActionAndEndsAtAnEmptyName) {
                                         {"KVUUID", "UUID-42"},
                                         {"LIBRARY", "KVDEMO"},
                                         {"KVLANGID", "ENG"}}));
+}
+
+TEST_F(RequestTest, PairNamesThatCannotBeElementNamesRefuseTheRequest) {
+    std::string body;
+    for (const wchar_t* name : {L"BAD NAME", L"1X", L"a<b", L"x:y", L"A/", L"\u00C8", L"-A"}) {
+        SCOPED_TRACE(xfToUtf8(name));
+        body = "left over";
+        EXPECT_EQ(
+            request.BuildRequest(L"GETENVS", {{L"LIBRARY", L"KVDEMO"}, {name, L"v"}, {L"AFTER", L"x"}}, body),
+            0);
+        EXPECT_TRUE(body.empty());
+        EXPECT_FALSE(request.HasDocument());
+    }
+    // Unusual but valid names go through; the builder is usable again after a refusal.
+    ASSERT_GT(request.BuildRequest(L"GETENVS", {{L"_A", L"1"}, {L"B.C-2", L"2"}}, body), 0);
+    const Values values = HeadValues(body);
+    ASSERT_EQ(values.size(), 6u);
+    EXPECT_EQ(values[4], (std::pair<std::string, std::string>{"_A", "1"}));
+    EXPECT_EQ(values[5], (std::pair<std::string, std::string>{"B.C-2", "2"}));
+}
+
+TEST_F(RequestTest, ControlCharactersInValuesLeaveAWellFormedDocument) {
+    for (int utf8 : {0, 1}) {
+        SCOPED_TRACE(utf8);
+        xfXmlSetUtf8(utf8);
+        std::string body;
+        ASSERT_GT(request.BuildRequest(L"GETENVS", {{L"TEXT", L"pasted\u0001here\uFFFF"}}, body), 0);
+        EXPECT_EQ(HeadValues(body).back(), (std::pair<std::string, std::string>{"TEXT", "pasted?here?"}));
+        ASSERT_GT(request.BuildSignOnRequest(L"USRAUTH", L"ROSSI\u001B", L"pw\u0002", 1, body), 0);
+        EXPECT_EQ(HeadValues(body)[2], (std::pair<std::string, std::string>{"U", "ROSSI?"}));
+        EXPECT_EQ(HeadValues(body)[3], (std::pair<std::string, std::string>{"P", "pw?"}));
+    }
 }
 
 TEST_F(RequestTest, RequestLogNeverHoldsAPassword) {

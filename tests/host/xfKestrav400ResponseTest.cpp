@@ -9,6 +9,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -213,10 +214,11 @@ TEST(Response, BadAnswersReadNothing) {
         {"wrong root", kvtest::ReadFile(kData / "wrong-root.xml"), xfHostResponse::kXml, 0},
         {"header not first", kvtest::ReadFile(kData / "no-head.xml"), xfHostResponse::kXml, 0},
         {"no header", "<?xml version=\"1.0\"?><KVDOC/>", xfHostResponse::kXml, 0},
+        // An answer that declares entities is refused whole, an external one included.
         {"external entity",
          "<?xml version=\"1.0\"?><!DOCTYPE KVDOC [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
          "<KVDOC><KVHEAD><ACTION>PROCEED</ACTION><MESSAGE>&x;</MESSAGE></KVHEAD></KVDOC>",
-         xfHostResponse::kXml, 1},
+         xfHostResponse::kXml, 0},
         {"nesting beyond the parser's limit",
          Answer("<ACTION>PROCEED</ACTION><STACK>" + Nested(300) + "</STACK>"), xfHostResponse::kXml, 0},
         // A byte-order mark and padding after the document are no reason to refuse an answer.
@@ -254,6 +256,29 @@ TEST(Response, BadAnswersReadNothing) {
     // A missing file is no document.
     EXPECT_EQ(r.LoadFile(kData / "no-such-file.xml"), 0);
     EXPECT_EQ(r.GetDocument(), nullptr);
+}
+
+TEST(Response, AnEntityExpansionIsRefusedThroughBufferAndFile) {
+    // A 50 KB entity referenced 20,000 times in a stack entry: read, it would be a gigabyte. The answer is
+    // refused at the declaration, before any of it is expanded, and nothing of it is read over the last
+    // answer's values.
+    const fs::path bomb = kData / "entity-stack.xml";
+    const std::string bytes = kvtest::ReadFile(bomb);
+    const std::string good = Answer("<ACTION>PROCEED</ACTION><JOBNAME>J1</JOBNAME><STACK><E>S1</E></STACK>");
+    const std::function<int(xfKestrav400Response&)> loads[] = {
+        [&](xfKestrav400Response& r) { return r.LoadBuffer(bytes); },
+        [&](xfKestrav400Response& r) { return r.LoadFile(bomb); },
+    };
+    for (const auto& load : loads) {
+        xfKestrav400Response r;
+        ASSERT_EQ(r.LoadBuffer(good), kActionProceed);
+        EXPECT_EQ(load(r), kActionUnknown);
+        EXPECT_EQ(r.GetParseState(), xfHostResponse::kXml);
+        EXPECT_EQ(r.GetDocument(), nullptr);
+        EXPECT_TRUE(r.GetStack().empty());
+        EXPECT_EQ(r.GetJobName(), L"J1");
+        EXPECT_EQ(r.GetActionText(), L"");
+    }
 }
 
 TEST(Response, Iso88591AnswerIsDecoded) {
