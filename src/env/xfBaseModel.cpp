@@ -198,6 +198,14 @@ void xfBaseModel::Reset() {
     m_auxXSet = m_auxYSet = false;
 }
 
+void xfBaseModel::CopyFlagsOf(const xfBaseModel& source) {
+    m_displayFlags = source.m_displayFlags;
+    m_cursorBits = source.m_cursorBits;
+    m_displayConditions.fill({});
+    m_cursorConditions.fill({});
+    m_sequenceNumber = source.m_sequenceNumber;
+}
+
 bool xfBaseModel::AddAttribute(std::unique_ptr<xfAttribute> entry) {
     if (!entry) {
         return false;

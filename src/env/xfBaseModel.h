@@ -222,6 +222,11 @@ public:
 protected:
     void SetStatus(int status) { m_status = status; }
     void SetProtectedFlag(int value) { m_protected = value; }
+    // For a derived model's copy (a subfile row works on copies of its fields): takes source's
+    // display-attribute flags and cursor-keyword bits without their conditions, which the copy finds
+    // empty, and source's number inside the outermost format. Keyword entries, colours, geometry and
+    // links stay the copy's own.
+    void CopyFlagsOf(const xfBaseModel& source);
 
 private:
     void SetDisplayAttr(xfDisplayAttr a, const std::wstring& condition);

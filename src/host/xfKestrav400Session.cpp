@@ -937,6 +937,12 @@ long xfKestrav400Session::LoadResponseFile(const fs::path& file) {
     if (!in || fstat(fileno(in.get()), &info) != 0) {
         return 0;
     }
+    // The host decides how big an answer is: one that would not fit the limit set for unpacked answers
+    // is not taken into memory.
+    if (static_cast<std::uint64_t>(info.st_size) > CZZCompressionLibrary32Wrapper().GetExpansionLimit()) {
+        Fail(kErrorInvalidServerResponse, L"the answer is larger than the client takes into memory");
+        return 0;
+    }
     if (info.st_size > m_bufferCapacity) {
         AllocBuffer(static_cast<long>(info.st_size));
     }

@@ -107,7 +107,7 @@ bool xfParseWindowStackEntry(std::wstring_view text, xfWindowStackEntry& entry) 
     entry.recordName.assign(rest.substr(0, c1));
     entry.windowRecordName.assign(rest.substr(c1 + 1, c2 - c1 - 1));
     entry.further.assign(rest.substr(c2 + 1, c3 - c2 - 1));
-    entry.flag = !rest.substr(c3 + 1).starts_with(L'N');
+    entry.flag = rest.substr(c3 + 1).starts_with(L'Y');
     return true;
 }
 
@@ -253,8 +253,9 @@ void xfFormatModel::MarkContainedFields(xfScreenLineMap& map) {
         if (line < 1 || (field->GetHiddenFlag() != 0 && !hidden)) {
             continue;
         }
-        // A field takes at least its own line.
-        const int lines = std::max(1, field->GetSizeY());
+        // A shown field takes at least its own line; a removable one only the lines it is high, so one of
+        // height 0 frees no line that nothing else holds.
+        const int lines = hidden ? field->GetSizeY() : std::max(1, field->GetSizeY());
         map.MarkLines(line, lines, hidden ? xfScreenLineMap::kRemovable : xfScreenLineMap::kFilled, true);
     }
 }
@@ -329,7 +330,11 @@ int xfFormatModel::RescaleWidth(int oldWidth, int oldHeight, int newWidth, int n
     if (oldWidth <= 0 || oldWidth != GetSizeX()) {
         return GetSizeX();
     }
-    const double scale = static_cast<double>(newWidth) / oldWidth;
+    // Multiplied before dividing, in whole numbers: a column that lands exactly on a new column (21 of 21
+    // on 51 columns) must not fall one short through a rounded quotient.
+    const auto scaled = [oldWidth, newWidth](long long column) {
+        return static_cast<int>(column * newWidth / oldWidth);
+    };
     for (const auto& model : m_contained) {
         if (xfFormatModel* format = AsFormat(model.get())) {
             format->RescaleWidth(oldWidth, oldHeight, newWidth, newHeight);
@@ -339,9 +344,10 @@ int xfFormatModel::RescaleWidth(int oldWidth, int oldHeight, int newWidth, int n
                 continue;
             }
             const int width = field->GetSizeX();
-            const int newColumn = static_cast<int>(column * scale);
+            const int newColumn = scaled(column);
+            // A one-character field stays one character wide.
             if (width > 1) {
-                field->SetSizeX(static_cast<int>((column + width) * scale) - newColumn);
+                field->SetSizeX(scaled(static_cast<long long>(column) + width) - newColumn);
             }
             field->SetPosX(newColumn);
         }

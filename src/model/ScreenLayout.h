@@ -74,7 +74,8 @@ struct xfWindowStackEntry {
     bool flag = false;
 };
 // Splits an entry: the first 18 characters are the key; after the next character the rest is cut at its
-// first three commas; the flag is false only when what follows the third comma begins with "N". False
-// for a text too short to hold a key and its separator, or with fewer than three commas after it.
+// first three commas; the flag is true only when what follows the third comma begins with "Y" (an empty
+// or unknown flag promotes nothing). False for a text too short to hold a key and its separator, or with
+// fewer than three commas after it.
 [[nodiscard]] bool xfParseWindowStackEntry(std::wstring_view text, xfWindowStackEntry& entry);
 [[nodiscard]] std::wstring xfFormatWindowStackEntry(const xfWindowStackEntry& entry);

@@ -2,6 +2,7 @@
 
 #include "DateFunctions.h"
 #include "FieldDates.h"
+#include "xfDescriptionLimits.h"
 #include "xfUserSeparators.h"
 #include "xfXml.h"
 #include "za400EnvironmentControl.h"
@@ -43,19 +44,28 @@ bool HasWindowText(int kind) {
 
 } // namespace
 
-void xfReadDescribedGeometry(xmlNodePtr element, xfBaseModel& model) {
-    const auto prop = [element](const char* name) { return xfXmlGetPropW(element, name); };
-    if (const auto text = prop("XFSIZX")) {
-        model.SetSizeX(xfReadDecimal(*text));
+void xfReadDescribedGeometry(xmlNodePtr element, xfBaseModel& model, xfDescriptionGeometry& description,
+                             std::wstring_view described) {
+    const auto read = [&](const char* property, xfDescribedRange range) {
+        return xfReadDescribedNumber(element, property, range, described);
+    };
+    if (const auto v = read("XFSIZX", kWidthRange)) {
+        model.SetSizeX(*v);
     }
-    if (const auto text = prop("XFSIZY")) {
-        model.SetSizeY(xfReadDecimal(*text));
+    if (const auto v = read("XFSIZY", kHeightRange)) {
+        model.SetSizeY(*v);
     }
-    if (const auto text = prop("XFPOSX")) {
-        model.SetPosX(xfReadDecimal(*text));
+    if (const auto v = read("XFPOSX", kColumnRange)) {
+        model.SetPosX(*v);
     }
-    if (const auto text = prop("XFPOSY")) {
-        model.SetPosY(xfReadDecimal(*text));
+    if (const auto v = read("XFPOSY", kLineRange)) {
+        model.SetPosY(*v);
+    }
+    if (const auto v = read("XDPOSX", kDesignColumnRange)) {
+        description.SetDPosX(*v);
+    }
+    if (const auto v = read("XDPOSY", kDesignLineRange)) {
+        description.SetDPosY(*v);
     }
 }
 
@@ -355,9 +365,7 @@ xfFieldModel::xfFieldModel(const xfFieldModel& source) : xfDescribedModel(source
     xfBaseModel::SetSizeY(source.xfBaseModel::GetSizeY());
     xfBaseModel::SetPosX(source.xfBaseModel::GetPosX());
     xfBaseModel::SetPosY(source.xfBaseModel::GetPosY());
-    CopyDisplayFlags(source);
-    // The cursor-keyword bits of the model base would travel here too, but the base keeps them only with
-    // a filed entry, and a copy must not carry keyword entries.
+    CopyFlagsOf(source);
 
     m_checkCodes = source.m_checkCodes; // their conditions stay empty
     m_textsA = source.m_textsA;
@@ -381,28 +389,6 @@ xfFieldModel::xfFieldModel(const xfFieldModel& source) : xfDescribedModel(source
 }
 
 xfFieldModel::~xfFieldModel() = default;
-
-// The model base offers no setter for its display-attribute flags; its own keyword path sets each flag
-// with an empty condition, which is exactly what a copy must have.
-void xfFieldModel::CopyDisplayFlags(const xfBaseModel& source) {
-    static constexpr std::wstring_view kNames[] = {L"BL",  L"CS",  L"HI", L"ND", L"PC",  L"RI", L"UL",
-                                                   L"MDT", L"OID", L"PR", L"SP", L"FIT", L"TN", L"D"};
-    static_assert(std::size(kNames) == static_cast<std::size_t>(xfDisplayAttr::NotDisplayed));
-    for (int i = 0; i < kDisplayAttrCount; ++i) {
-        const auto attr = static_cast<xfDisplayAttr>(i);
-        if (!source.HasDisplayAttr(attr)) {
-            continue;
-        }
-        auto entry = std::make_unique<xfAttribute>();
-        if (attr == xfDisplayAttr::NotDisplayed) {
-            entry->keywordId = 2184;
-        } else {
-            entry->keywordId = 2041;
-            entry->value = kNames[i];
-        }
-        xfBaseModel::AddAttribute(std::move(entry));
-    }
-}
 
 void xfFieldModel::Reset() {
     m_checkCodes = 0;
@@ -489,12 +475,17 @@ void xfFieldModel::ReadProperties(xmlNodePtr element) {
     if (const auto text = prop("XFHIDD")) {
         SetHiddenFlag(text->starts_with(L'Y') ? 1 : 0);
     }
-    // A negative length or decimals cannot be measured out; they read as none.
-    if (const auto text = prop("XFLEN")) {
-        SetLength(std::max(0, xfReadDecimal(*text)));
+    // A negative length or decimals cannot be measured out; they read as none. A numeric field holds at
+    // most 63 digits, any other field 32,767 characters.
+    const bool numeric = GetDataType() == L'N';
+    if (const auto v = xfReadDescribedNumber(element, "XFLEN",
+                                             numeric ? kNumericLengthRange : kFieldLengthRange, GetName())) {
+        SetLength(*v);
     }
-    if (const auto text = prop("XFDECP"); text && GetDataType() == L'N') {
-        SetDecimals(std::max(0, xfReadDecimal(*text)));
+    if (numeric) {
+        if (const auto v = xfReadDescribedNumber(element, "XFDECP", kDecimalsRange, GetName())) {
+            SetDecimals(*v);
+        }
     }
     if (const auto text = prop("XFCTYP")) {
         int kind = xfReadDecimal(*text);
@@ -511,13 +502,7 @@ void xfFieldModel::ReadProperties(xmlNodePtr element) {
     if (const auto text = prop("XFXSTY")) {
         SetExtendedStyle(xfReadUnsigned(*text).value_or(GetExtendedStyle()));
     }
-    xfReadDescribedGeometry(element, *this);
-    if (const auto text = prop("XDPOSX")) {
-        SetDPosX(xfReadDecimal(*text));
-    }
-    if (const auto text = prop("XDPOSY")) {
-        SetDPosY(xfReadDecimal(*text));
-    }
+    xfReadDescribedGeometry(element, *this, *this, GetName());
     xfReadQualifierTexts(element, m_qualifiers);
 }
 
@@ -645,10 +630,10 @@ void xfFieldModel::ApplyDimensions(const xfAttribute& entry) {
         return;
     }
     if (const auto w = ReadTagged(upper, L"W:"); w && *w > 0) {
-        SetSizeX(*w);
+        SetSizeX(xfBoundDescribedNumber(*w, kWidthRange, "W:", GetName()));
     }
     if (const auto h = ReadTagged(upper, L"H:"); h && *h > 0) {
-        SetSizeY(*h);
+        SetSizeY(xfBoundDescribedNumber(*h, kHeightRange, "H:", GetName()));
     }
     m_saveKeyId = ReadKeySetting(upper, L"S:", L"SAVE:", m_saveKeyId);
     m_deleteKeyId = ReadKeySetting(upper, L"D:", L"DELETE:", m_deleteKeyId);

@@ -132,9 +132,11 @@ void xfSetIconReferenceSource(const xfIconReferenceSource* source);
 // caller keeps what it had.
 [[nodiscard]] std::optional<std::uint32_t> xfReadUnsigned(std::wstring_view text);
 // What fields and record formats describe alike: the size and position (XFSIZX, XFSIZY, XFPOSX,
-// XFPOSY) through the model's setters, and the qualifier texts (XFC, XFL, XFU, XFG); absent properties
-// change nothing.
-void xfReadDescribedGeometry(xmlNodePtr element, xfBaseModel& model);
+// XFPOSY) through the model's setters, the second placement (XDPOSX, XDPOSY) in the description, each
+// within what a display file can hold (xfDescriptionLimits.h; `described` names the field or format in
+// the trace), and the qualifier texts (XFC, XFL, XFU, XFG); absent properties change nothing.
+void xfReadDescribedGeometry(xmlNodePtr element, xfBaseModel& model, xfDescriptionGeometry& description,
+                             std::wstring_view described);
 void xfReadQualifierTexts(xmlNodePtr element, xfQualifierTexts& qualifiers);
 
 // The field colours of a drawing style, by their member in the style.
@@ -170,9 +172,10 @@ public:
     // A field with its name and data type (generated key fields, subfile columns).
     xfFieldModel(const std::wstring& name, wchar_t type);
     // The copy a subfile row or cell works on. It takes the description, the geometry, the display
-    // attributes without their conditions, the check codes without their conditions, the texts A, the
-    // owner, the parent and the date and input settings, and points back to source; keyword entries,
-    // colours, edit settings, texts B, composite texts, the value list and the value are not copied.
+    // attributes and cursor-keyword bits without their conditions, the number inside the outermost
+    // format, the check codes without their conditions, the texts A, the owner, the parent and the date
+    // and input settings, and points back to source; keyword entries, colours, edit settings, texts B,
+    // composite texts, the value list and the value are not copied.
     explicit xfFieldModel(const xfFieldModel& source);
     xfFieldModel& operator=(const xfFieldModel&) = delete;
     ~xfFieldModel() override;
@@ -510,7 +513,6 @@ private:
     void ApplySettingsField(const std::wstring& before, bool differs);
     [[nodiscard]] bool UsesDateConversion() const;
     bool ApplyServiceKeyword(int id);
-    void CopyDisplayFlags(const xfBaseModel& source);
 
     int m_checkCodes = 0;
     std::vector<std::wstring> m_checkCodeConditions;

@@ -100,14 +100,8 @@ void xfFormatModel::ReadDescription(xmlNodePtr element) {
     if (const auto text = prop("XFXSTY")) {
         SetExtendedStyle(xfReadUnsigned(*text).value_or(GetExtendedStyle()));
     }
-    xfReadDescribedGeometry(element, *this);
+    xfReadDescribedGeometry(element, *this, *this, GetName());
     xfReadQualifierTexts(element, m_qualifiers);
-    if (const auto text = prop("XDPOSX")) {
-        SetDPosX(xfReadDecimal(*text));
-    }
-    if (const auto text = prop("XDPOSY")) {
-        SetDPosY(xfReadDecimal(*text));
-    }
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "kvTestSupport.h"
 #include "xfFileHelpers.h"
 #include "xfHostCodeTables.h"
+#include "xfProfile.h"
 #include "xfTempNames.h"
 #include "xfText.h"
 #include "za400EnvironmentControl.h"
@@ -313,6 +314,17 @@ TEST_F(SessionTest, LoadingALargeAnswerGrowsTheBuffer) {
     EXPECT_EQ(xfExtractZipArchive({}, file), 0);
     EXPECT_EQ(xfExtractZipArchive(scratch.path() / "out", {}), 0);
     EXPECT_EQ(xfExtractZipArchive(scratch.path() / "out", file), 0); // not an archive
+
+    // An answer beyond the limit of what the client takes from one answer never sizes the buffer.
+    env->SetApplicationName(L"KESTRAV400");
+    xfWriteProfileInt(L"KESTRAV400", L"MaxUnzippedSizeMB", 1);
+    const fs::path huge = scratch.path() / "huge.xml";
+    kvtest::WriteFile(huge, "<KVDOC/>");
+    fs::resize_file(huge, (1u << 20) + 1);
+    EXPECT_EQ(session.LoadResponseFile(huge), 0);
+    EXPECT_EQ(session.GetBufferCapacity(), 200000);
+    EXPECT_EQ(session.GetLastError(), xfKestrav400Session::kErrorInvalidServerResponse);
+    xfSetProfileApplicationName(L"");
 }
 
 } // namespace

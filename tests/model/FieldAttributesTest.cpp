@@ -268,22 +268,26 @@ TEST_F(ProtectedFormats, TheHostsCursorPositionMarksTheFieldUnderIt) {
     placed->SetDPosY(5);
     placed->SetDPosX(11);
     xfFieldModel* keyword = AddField(*ctl, L"D", 3, 3, 10, 3, {{2054, L""}});
+    // Columns 9 to 11: the cursor lies one column past it.
+    xfFieldModel* at9 = AddField(*ctl, L"E", 3, 3, 9, 3);
 
     const auto levels = [&] {
         return std::vector<int>{at10->EvaluateKeywords2052(), at13->EvaluateKeywords2052(),
-                                placed->EvaluateKeywords2052(), keyword->EvaluateKeywords2052()};
+                                placed->EvaluateKeywords2052(), keyword->EvaluateKeywords2052(),
+                                at9->EvaluateKeywords2052()};
     };
     // Not the current format, or the pair's condition does not hold: the base levels only.
-    EXPECT_EQ(levels(), (std::vector<int>{kCursorNone, kCursorNone, kCursorNone, kCursorKeyword}));
+    const std::vector<int> none{kCursorNone, kCursorNone, kCursorNone, kCursorKeyword, kCursorNone};
+    EXPECT_EQ(levels(), none);
     job.current = ctl;
-    EXPECT_EQ(levels(), (std::vector<int>{kCursorNone, kCursorNone, kCursorNone, kCursorKeyword}));
+    EXPECT_EQ(levels(), none);
     ctl->GetIndicators().SetIndicator(31, true);
-    EXPECT_EQ(levels(),
-              (std::vector<int>{kCursorHostPosition, kCursorNone, kCursorHostPosition, kCursorKeyword}));
+    EXPECT_EQ(levels(), (std::vector<int>{kCursorHostPosition, kCursorNone, kCursorHostPosition,
+                                          kCursorKeyword, kCursorNone}));
     EXPECT_EQ(at10->GetCursorLevel(), kCursorHostPosition);
     // No cursor position from the host.
     col->SetValue(L"0", false);
-    EXPECT_EQ(levels(), (std::vector<int>{kCursorNone, kCursorNone, kCursorNone, kCursorKeyword}));
+    EXPECT_EQ(levels(), none);
 }
 
 class RecordingControl final : public xfModelObserver {

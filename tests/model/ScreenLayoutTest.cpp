@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -75,7 +76,7 @@ protected:
 
 TEST_F(Screens, EveryFormatGetsItsLines) {
     const std::vector<xmlNodePtr> cases = fixture.Cases();
-    ASSERT_EQ(cases.size(), 9u);
+    ASSERT_EQ(cases.size(), 10u);
     for (xmlNodePtr screen : cases) {
         const std::wstring name = xfXmlGetPropW(screen, "CASE").value_or(L"");
         SCOPED_TRACE(testing::PrintToString(name));
@@ -122,6 +123,18 @@ TEST_F(Screens, AWindowIsLaidOutOnlyOnce) {
     EXPECT_EQ(window->GetSizeY(), 7);
 }
 
+// A format taller than the line map (only a caller can make one: descriptions stop at 255 lines) is left
+// as it is.
+TEST_F(Screens, AFormatTallerThanTheMapIsNotLaidOut) {
+    xfFormatModel master;
+    Load(L"lines beyond the map", master);
+    xfFormatModel* huge = master.FindFormat(L"KVHUGE");
+    huge->xfFormat::SetSizeY(xfScreenLineMap::kCapacity + 100);
+    EXPECT_EQ(master.UpdateOverlay(), 0);
+    EXPECT_EQ(huge->GetSizeY(), xfScreenLineMap::kCapacity + 100);
+    EXPECT_EQ(huge->FindField(L"BOTTOM", false)->GetPosY(), 255);
+}
+
 TEST(ScreenLayout, ActiveFormatsInLineOrder) {
     xfFormatModel master;
     const struct {
@@ -156,52 +169,73 @@ TEST(ScreenLayout, ActiveFormatsInLineOrder) {
 }
 
 TEST(ScreenLayout, RescaleWidthMovesAndWidensFieldsInProportion) {
-    xfFormatModel master;
-    auto owned = std::make_unique<xfFormatModel>();
-    xfFormatModel* format = owned.get();
-    format->SetName(L"KVDET");
-    format->SetSizeX(80);
-    format->SetSizeY(5);
-    format->SetPosY(1);
-    master.AddFormatModel(std::move(owned));
-    const struct {
+    struct FieldCase {
         const wchar_t* name;
         int column;
         int width;
         int newColumn;
         int newWidth;
-    } fields[] = {
-        {L"MID", 41, 10, 67, 17}, // 67 = 41 * 132 / 80; 17 = 51 * 132 / 80 - 67
-        {L"EDGE", 1, 10, 1, 10},  // the first column stays
-        {L"NARROW", 2, 1, 3, 1},  // one character stays one character
-        {L"END", 71, 10, 117, 16},
     };
-    std::vector<xfFieldModel*> models;
-    for (const auto& f : fields) {
-        auto field = std::make_unique<xfFieldModel>(f.name, L'A');
-        field->SetPosX(f.column);
-        field->SetSizeX(f.width);
-        field->SetPosY(1);
-        field->SetSizeY(1);
-        models.push_back(field.get());
-        format->AddFieldModel(std::move(field));
-    }
-    auto nested = std::make_unique<xfFormatModel>();
-    nested->SetName(L"KVNEST");
-    nested->SetSizeX(80);
-    xfFormatModel* inner = nested.get();
-    format->AddFormatModel(std::move(nested));
+    const struct {
+        int oldWidth;
+        int newWidth;
+        std::vector<FieldCase> fields;
+    } scalings[] = {
+        {80,
+         132,
+         {
+             {L"MID", 41, 10, 67, 17},  // 67 = 41 * 132 / 80; 17 = 51 * 132 / 80 - 67
+             {L"EDGE", 1, 10, 1, 10},   // the first column stays
+             {L"NARROW", 41, 1, 67, 1}, // one character stays one character (69 - 67 would be 2)
+             {L"NARROW2", 2, 1, 3, 1},
+             {L"END", 71, 10, 117, 16},
+         }},
+        // Whole-number results must not fall short: 21 * 51 / 21 is 51 exactly.
+        {21,
+         51,
+         {
+             {L"LAST", 21, 1, 51, 1}, {L"MID", 11, 10, 26, 25}, // 26 = 11 * 51 / 21; 25 = 21 * 51 / 21 - 26
+         }},
+    };
+    for (const auto& scaling : scalings) {
+        SCOPED_TRACE(testing::Message() << scaling.oldWidth << " to " << scaling.newWidth);
+        xfFormatModel master;
+        auto owned = std::make_unique<xfFormatModel>();
+        xfFormatModel* format = owned.get();
+        format->SetName(L"KVDET");
+        format->SetSizeX(scaling.oldWidth);
+        format->SetSizeY(5);
+        format->SetPosY(1);
+        master.AddFormatModel(std::move(owned));
+        std::vector<xfFieldModel*> models;
+        for (const FieldCase& f : scaling.fields) {
+            auto field = std::make_unique<xfFieldModel>(f.name, L'A');
+            field->SetPosX(f.column);
+            field->SetSizeX(f.width);
+            field->SetPosY(1);
+            field->SetSizeY(1);
+            models.push_back(field.get());
+            format->AddFieldModel(std::move(field));
+        }
+        auto nested = std::make_unique<xfFormatModel>();
+        nested->SetName(L"KVNEST");
+        nested->SetSizeX(scaling.oldWidth);
+        xfFormatModel* inner = nested.get();
+        format->AddFormatModel(std::move(nested));
 
-    EXPECT_EQ(format->RescaleWidth(132, 24, 80, 24), 80); // not 132 wide: nothing changes
-    EXPECT_EQ(models[0]->GetPosX(), 41);
-    EXPECT_EQ(format->RescaleWidth(80, 24, 132, 27), 132);
-    for (std::size_t i = 0; i < models.size(); ++i) {
-        EXPECT_EQ(models[i]->GetPosX(), fields[i].newColumn) << i;
-        EXPECT_EQ(models[i]->GetSizeX(), fields[i].newWidth) << i;
+        // Not that wide: nothing changes.
+        EXPECT_EQ(format->RescaleWidth(scaling.oldWidth + 1, 24, 80, 24), scaling.oldWidth);
+        EXPECT_EQ(models[0]->GetPosX(), scaling.fields[0].column);
+        EXPECT_EQ(format->RescaleWidth(scaling.oldWidth, 24, scaling.newWidth, 27), scaling.newWidth);
+        for (std::size_t i = 0; i < models.size(); ++i) {
+            SCOPED_TRACE(testing::PrintToString(std::wstring(scaling.fields[i].name)));
+            EXPECT_EQ(models[i]->GetPosX(), scaling.fields[i].newColumn);
+            EXPECT_EQ(models[i]->GetSizeX(), scaling.fields[i].newWidth);
+        }
+        EXPECT_EQ(format->GetSizeX(), scaling.newWidth);
+        EXPECT_EQ(inner->GetSizeX(), scaling.newWidth);
+        EXPECT_EQ(master.RescaleWidth(0, 0, 132, 27), 0); // nothing is 0 columns wide to scale from
     }
-    EXPECT_EQ(format->GetSizeX(), 132);
-    EXPECT_EQ(inner->GetSizeX(), 132);
-    EXPECT_EQ(master.RescaleWidth(0, 0, 132, 27), 0); // nothing is 0 columns wide to scale from
 }
 
 TEST(ScreenLayout, LineMapRefusesLinesOutsideIt) {
@@ -240,8 +274,15 @@ TEST(ScreenLayout, WindowStackEntriesReadAndWrite) {
     EXPECT_TRUE(entry.flag);
     entry.flag = false;
     EXPECT_EQ(xfFormatWindowStackEntry(entry), L"123456789012345678,KVMAIN,KVWINREC,X,N");
-    ASSERT_TRUE(xfParseWindowStackEntry(L"123456789012345678,A,B,C,", entry));
-    EXPECT_TRUE(entry.flag); // only an "N" says no
+    // Only a "Y" says yes: an empty or unknown flag promotes nothing.
+    for (const wchar_t* no : {L"123456789012345678,A,B,C,", L"123456789012345678,A,B,C,N",
+                              L"123456789012345678,A,B,C,y", L"123456789012345678,A,B,C, Y"}) {
+        entry.flag = true;
+        ASSERT_TRUE(xfParseWindowStackEntry(no, entry)) << testing::PrintToString(std::wstring(no));
+        EXPECT_FALSE(entry.flag) << testing::PrintToString(std::wstring(no));
+    }
+    ASSERT_TRUE(xfParseWindowStackEntry(L"123456789012345678,A,B,C,Yes", entry));
+    EXPECT_TRUE(entry.flag);
     for (const wchar_t* bad : {L"", L"12345678901234567", L"123456789012345678,A,B", L"short,A,B,C,Y"}) {
         EXPECT_FALSE(xfParseWindowStackEntry(bad, entry)) << testing::PrintToString(std::wstring(bad));
     }
@@ -259,6 +300,7 @@ TEST(ScreenLayout, PromotingAStackedWindow) {
         {"empty stack", true, nullptr, 0},
         {"entry too short", true, L"KVMAIN,KVWINREC", 0},
         {"flag N", true, L"123456789012345678,KVMAIN,KVWINREC,X,N", 0},
+        {"no flag", true, L"123456789012345678,KVMAIN,KVWINREC,X,", 0},
         {"another record", true, L"123456789012345678,KVOTHER,KVWINREC,X,Y", 0},
         {"no such window record", true, L"123456789012345678,KVMAIN,KVNONE,X,Y", 0},
     };

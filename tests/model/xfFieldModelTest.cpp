@@ -165,6 +165,39 @@ TEST(xfFieldModel, FieldElementsBuildTheFieldTheyDescribe) {
              EXPECT_EQ(f.GetLength(), 0);
              EXPECT_EQ(f.GetDecimals(), 0);
          }},
+        {L"beyondBounds",
+         [](const xfFieldModel& f, const TestFormat&) {
+             EXPECT_EQ(f.GetLength(), 32767);
+             EXPECT_EQ(Described(f), (Geometry{255, 255, 0, 255}));
+             EXPECT_EQ(Current(f), (Geometry{255, 255, 0, 255}));
+             EXPECT_EQ(f.GetDPosX(), -1);
+             EXPECT_EQ(f.GetDPosY(), 255);
+         }},
+        {L"atBounds",
+         [](const xfFieldModel& f, const TestFormat&) {
+             EXPECT_EQ(f.GetLength(), 32767);
+             EXPECT_EQ(Described(f), (Geometry{255, 255, 255, 255}));
+             EXPECT_EQ(f.GetDPosX(), 255);
+             EXPECT_EQ(f.GetDPosY(), -1);
+         }},
+        {L"beyondNumericBounds",
+         [](const xfFieldModel& f, const TestFormat&) {
+             // 63 digits at most, whatever the description says; the value list of keyword 2169 holds
+             // the one value, shown in those digits.
+             EXPECT_EQ(f.GetLength(), 63);
+             EXPECT_EQ(f.GetDecimals(), 63);
+             ASSERT_EQ(f.GetValueList().size(), 1u);
+             EXPECT_LE(f.GetValueList().front().size(), 66u);
+         }},
+        {L"atNumericBounds",
+         [](const xfFieldModel& f, const TestFormat&) {
+             EXPECT_EQ(f.GetLength(), 63);
+             EXPECT_EQ(f.GetDecimals(), 63);
+         }},
+        {L"documentBeyondBounds",
+         [](const xfFieldModel& f, const TestFormat&) {
+             EXPECT_EQ(Current(f), (Geometry{255, 255, 0, 0}));
+         }},
         {L"documentKeys",
          [](const xfFieldModel& f, const TestFormat&) {
              EXPECT_EQ(f.GetSaveKeyId(), 5116);   // "s:f5;"
@@ -356,6 +389,9 @@ TEST(xfFieldModel, ACopyTakesWhatARowNeedsAndPointsBackToItsSource) {
     ASSERT_TRUE(source.AddAttribute(Entry(2176, L"R(F);")));
     ASSERT_TRUE(source.AddAttribute(Entry(2203, L"R(S:F1;D:F2;L:F3);")));
     ASSERT_TRUE(source.AddAttribute(Entry(9999, L"R(filed);")));
+    ASSERT_TRUE(source.AddAttribute(Entry(2052, L"T(34);R();")));
+    ASSERT_TRUE(source.AddAttribute(Entry(2054, L"T(35);R();")));
+    source.SetSequenceNumber(17);
     source.SetValue(L"123", false);
     source.SetChanged(true);
     source.SetAuxX(0x112233);
@@ -389,6 +425,12 @@ TEST(xfFieldModel, ACopyTakesWhatARowNeedsAndPointsBackToItsSource) {
     for (int i = 0; i < kDisplayAttrCount; ++i) {
         EXPECT_EQ(copy.GetDisplayCondition(static_cast<xfDisplayAttr>(i)), L"") << i;
     }
+    // The cursor keywords travel as their bits, like the display attributes without their conditions.
+    EXPECT_EQ(copy.GetCursorKeywordBits(), kCursorKeyword2052Bit | kCursorKeyword2054Bit);
+    for (int slot = 0; slot < kCursorKeywordSlots; ++slot) {
+        EXPECT_EQ(copy.GetCursorCondition(slot), L"") << slot;
+    }
+    EXPECT_EQ(copy.GetSequenceNumber(), 17);
     EXPECT_EQ(copy.GetMAttribute(), L"M");
     EXPECT_EQ(copy.GetDateKind(), 3);
     EXPECT_EQ(copy.GetSourceDateCode(), 11);

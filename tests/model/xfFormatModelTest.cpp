@@ -3,9 +3,14 @@
 // and its QUIT, and what the formats keep in their job.
 #include "xfFormatModel.h"
 #include "kvFormatTree.h"
+#include "kvTestSupport.h"
+#include "xfUserSeparators.h"
 #include "za400EnvironmentControl.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace {
 
@@ -202,6 +207,76 @@ TEST(FormatModel, GeometryOverridesCurrentOverDescription) {
     EXPECT_EQ(bad.GetSizeY(), 12);
     EXPECT_EQ(bad.GetPosY(), 0);
     EXPECT_EQ(bad.GetBaseStyle(), kFormatDefaultBaseStyle);
+}
+
+// Every trace line written under `folder`.
+std::string ReadTraces(const std::filesystem::path& folder) {
+    std::string all;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file() && entry.path().parent_path().filename() == "TRACES") {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            all += text.str();
+        }
+    }
+    return all;
+}
+
+// A hostile description (a numeric field 2,147,483,647 digits long with a value list, places and extents
+// far off any screen) is read without a huge allocation: each number is brought within what a display
+// file can hold and traced, and the display file still shows, takes values and lays out.
+TEST(FormatModel, NumbersBeyondADisplayFileAreBoundedWhereTheyAreRead) {
+    const kvtest::ScratchFolder scratch;
+    za400EnvironmentControl environment;
+    environment.SetTraceEnabled(1);
+    xfSetEnvironment(&environment);
+    xfFormatModel master;
+    const kvtest::DisplayFileFixture fixture("oversizedDescription.xml");
+    ASSERT_NE(fixture.Root(), nullptr);
+    kvtest::ReadDisplayFile(fixture.Root(), master);
+    xfFormatModel* far = master.FindFormat(L"KVFAR");
+    ASSERT_NE(far, nullptr);
+    xfFieldModel* amount = far->FindField(L"AMOUNT", false);
+    xfFieldModel* note = far->FindField(L"NOTE", false);
+    ASSERT_NE(amount, nullptr);
+    ASSERT_NE(note, nullptr);
+
+    EXPECT_EQ(far->GetSizeX(), 255);
+    EXPECT_EQ(far->GetSizeY(), 255);
+    EXPECT_EQ(far->GetPosX(), 1); // within bounds: as described
+    EXPECT_EQ(far->GetPosY(), 255);
+    EXPECT_EQ(far->GetDPosX(), -1);
+    EXPECT_EQ(far->GetDPosY(), 255);
+    EXPECT_EQ(amount->GetLength(), 63);
+    EXPECT_EQ(amount->GetDecimals(), 2);
+    EXPECT_EQ(amount->GetSizeX(), 255);
+    EXPECT_EQ(amount->GetPosX(), 255);
+    EXPECT_EQ(note->GetLength(), 32767);
+
+    const wchar_t point = xfGetUserSeparators().decimal;
+    EXPECT_EQ(amount->GetValueList(), std::vector<std::wstring>{std::wstring(L"1") + point + L"00"});
+    std::wstring shown;
+    amount->FormatForDisplay(shown, L"-12345.5");
+    EXPECT_EQ(shown.size(), 63u);
+    std::wstring plain;
+    note->FormatPlainValue(plain, L"abc"); // blank-filled to its length
+    EXPECT_EQ(plain.size(), 32767u);
+    master.GetActiveFormats() = {L"KVFAR"};
+    EXPECT_EQ(master.UpdateOverlay(), 0);
+    EXPECT_EQ(far->GetSizeY(), 255);
+
+    xfSetEnvironment(nullptr);
+    const std::string traces = ReadTraces(scratch.path());
+    for (const char* line : {"KVFAR: XFSIZX 100000 outside 0..255, taken as 255",
+                             "KVFAR: XFPOSY 2147483647 outside 0..255, taken as 255",
+                             "KVFAR: XDPOSX -9 outside -1..255, taken as -1",
+                             "AMOUNT: XFLEN 2147483647 outside 0..63, taken as 63",
+                             "AMOUNT: XFSIZX 2147483647 outside 0..255, taken as 255",
+                             "NOTE: XFLEN 100000000 outside 0..32767, taken as 32767"}) {
+        EXPECT_NE(traces.find(line), std::string::npos) << line << "\n" << traces;
+    }
+    EXPECT_EQ(traces.find("XFPOSX 1 "), std::string::npos); // numbers within bounds are not traced
 }
 
 // What adding a child does to the height of the format that takes it.
