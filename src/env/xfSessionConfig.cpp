@@ -296,7 +296,7 @@ int xfKVXParmsConfiguration::Load(xfServerConfigurationSource& session) {
     }
     // When the host does not answer, its last copy on disk still serves: the session never replaces a
     // target file with a failed answer.
-    session.GetServerConfiguration(m_localPath);
+    session.GetServerConfiguration(std::filesystem::path(m_localPath));
     return LoadXmlFile();
 }
 

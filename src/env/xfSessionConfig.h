@@ -8,6 +8,7 @@
 // them at once. Flags are 0 or 1; characters hold the first character of the element's text.
 #include "xfObjectArray.h"
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -149,7 +150,7 @@ class xfSessionConfigList : public xfObjectArray<xfSessionConfig> {};
 class xfServerConfigurationSource {
 public:
     virtual ~xfServerConfigurationSource() = default;
-    virtual long GetServerConfiguration(const std::wstring& targetFile) = 0;
+    virtual long GetServerConfiguration(const std::filesystem::path& targetFile) = 0;
 };
 
 // The holder the environment owns: the list the host sent and the current configuration.

@@ -6,6 +6,7 @@
 #include "xfText.h"
 #include "xfTrace.h"
 
+#include <curl/curl.h>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -21,6 +22,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -197,6 +201,36 @@ std::filesystem::path xfHostTrustFile(std::wstring_view host, int port) {
     }
     name += '_' + std::to_string(port) + ".pem";
     return xfUserConfigFolder() / "kestrav400" / "trust" / name;
+}
+
+void xfTrustHostAuthorities(void* curlHandle, std::wstring_view host, int port, const fs::path& extraFile) {
+    CURL* h = static_cast<CURL*>(curlHandle);
+    std::vector<fs::path> extra;
+    if (!extraFile.empty()) {
+        extra.push_back(extraFile);
+    }
+    if (const fs::path trust = xfHostTrustFile(host, port); !trust.empty() && fs::exists(trust)) {
+        extra.push_back(trust);
+    }
+    if (extra.empty()) {
+        return; // the system's authorities alone
+    }
+    // One bundle holds the system's authorities and the extra ones.
+    std::string bundle;
+#if LIBCURL_VERSION_NUM >= 0x075400
+    char* systemBundle = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_CAINFO, &systemBundle) == CURLE_OK && systemBundle) {
+        bundle = xfReadFileBytes(systemBundle).value_or("");
+    }
+#endif
+    for (const fs::path& file : extra) {
+        if (!bundle.empty() && bundle.back() != '\n') {
+            bundle += '\n';
+        }
+        bundle += xfReadFileBytes(file).value_or("");
+    }
+    curl_blob blob{bundle.data(), bundle.size(), CURL_BLOB_COPY};
+    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
 }
 
 int xfInstallHostCertificate(std::wstring_view host, int port) {

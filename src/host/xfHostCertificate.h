@@ -25,6 +25,12 @@ bool xfFetchPresentedCertificate(std::wstring_view host, int port, xfPresentedCe
 // share a file. Empty for an empty host or a port outside 1-65535.
 [[nodiscard]] std::filesystem::path xfHostTrustFile(std::wstring_view host, int port);
 
+// Sets the certificate authorities a libcurl handle trusts for a connection to this host and port: the
+// system's own, the extra file when one is given, and the user's trust file for the host and port when
+// there is one.
+void xfTrustHostAuthorities(void* curlHandle, std::wstring_view host, int port,
+                            const std::filesystem::path& extraFile);
+
 // Asks the user whether to trust what the server presents (Yes/No, No by default); on Yes writes the
 // trust file (mode 0600) and returns 1. 0 when the user declines or nothing could be fetched or written.
 int xfInstallHostCertificate(std::wstring_view host, int port);

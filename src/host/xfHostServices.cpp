@@ -2,6 +2,7 @@
 
 #include "xfClock.h"
 #include "xfFileHelpers.h"
+#include "xfHostCertificate.h"
 #include "xfKestrav400Request.h"
 #include "xfKestrav400Response.h"
 #include "xfKestrav400Session.h"
@@ -185,6 +186,7 @@ long xfDownloadUrl(std::wstring_view url, const fs::path& localFile, std::wstrin
         curl_easy_setopt(h, CURLOPT_USERNAME, userBytes.c_str());
         curl_easy_setopt(h, CURLOPT_PASSWORD, passwordBytes.c_str());
     }
+    xfTrustHostAuthorities(h, parts.host, parts.port, xfToPath(xfGetEnvironment()->GetTrustedCaFile()));
     curl_slist* headers = nullptr;
     if (parts.scheme == L"https") {
         headers = curl_slist_append(headers, "Pragma: no-cache");

@@ -1,6 +1,7 @@
 #include "xfKestrav400Session.h"
 
 #include "CZZCompressionLibrary32Wrapper.h"
+#include "xfHostCertificate.h"
 #include "xfFileHelpers.h"
 #include "xfHostCodeTables.h"
 #include "xfTempNames.h"
@@ -304,15 +305,6 @@ long internetError(CURLcode code, long verifyResult) {
     }
 }
 
-std::string readWholeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string data;
-    if (in) {
-        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return data;
-}
-
 } // namespace
 
 // The upload's body as libcurl asks for it: the name block, then the file.
@@ -521,22 +513,7 @@ void xfKestrav400Session::ConfigureConnection() {
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, m_connectTimeoutMs);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(m_receiveTimeoutMs, m_sendTimeoutMs) / 1000);
-    if (!m_caFile.empty()) {
-        // The extra authorities are trusted beside the system's own: both go in one bundle.
-        std::string bundle;
-#if LIBCURL_VERSION_NUM >= 0x075400
-        char* systemBundle = nullptr;
-        if (curl_easy_getinfo(h, CURLINFO_CAINFO, &systemBundle) == CURLE_OK && systemBundle) {
-            bundle = readWholeFile(systemBundle);
-        }
-#endif
-        if (!bundle.empty() && bundle.back() != '\n') {
-            bundle += '\n';
-        }
-        bundle += readWholeFile(m_caFile);
-        curl_blob blob{bundle.data(), bundle.size(), CURL_BLOB_COPY};
-        curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
-    }
+    xfTrustHostAuthorities(h, m_server, m_port, m_caFile);
 }
 
 void xfKestrav400Session::CloseConnection() {
@@ -716,13 +693,24 @@ void xfKestrav400Session::TraceRequestError(Verb verb) const {
 void xfKestrav400Session::RunRequestCycle(Verb verb, const std::string* body, const fs::path& targetFile) {
     const std::wstring& object = verb == Verb::Get ? m_currentObject : m_objectPath;
     const std::wstring noHeaders;
+    bool askedForTrust = false;
     for (;;) {
         const bool sent = SendRequest(verb, object, verb == Verb::Get ? noHeaders : m_headerText, body,
                                       nullptr, targetFile);
         if (!sent) {
-            // An unknown certificate authority fails like any other error: trust in a host's authority
-            // comes only from the user's confirmation, never from a certificate the host hands out.
             TraceRequestError(verb);
+            // A certificate authority the system does not know: the user may trust what this host presents,
+            // after seeing its fingerprint; the request is then made once more, fully checked. Nothing the
+            // host hands out is ever trusted on its own word.
+            if (verb == Verb::Post && m_secure && m_lastError == kErrorInvalidCa && !askedForTrust) {
+                askedForTrust = true;
+                if (xfInstallHostCertificate(m_server, m_port) == 1) {
+                    CloseConnection();
+                    if (Connect(false)) {
+                        continue;
+                    }
+                }
+            }
             m_answerSize = 0;
             UnstageAnswer();
             return;

@@ -48,7 +48,7 @@ struct xfIfsFileStatus {
 // Receives the status texts of a session (see xfKestrav400Session::OnStatusCallback).
 using xfSessionStatusObserver = void (*)(const std::wstring& text, void* argument);
 
-class xfKestrav400Session {
+class xfKestrav400Session : public xfServerConfigurationSource {
 public:
     static constexpr const wchar_t* kAgentName = L"KESTRAV400 2.0";
     static constexpr long kBufferSize = 131072;
@@ -139,6 +139,8 @@ public:
                      bool deleteObject, bool zip);
     // 1 when the host answered PROCEED, with what it told of the object; 0 otherwise.
     int GetIfsObjectInfo(std::wstring_view objectName, xfIfsFileStatus& status);
+    // Reads a GETIFSOINFO answer: 1 for PROCEED, with what it tells of the object.
+    static int ParseIfsObjectInfo(std::string_view answer, xfIfsFileStatus& status);
 
     // XML services: a request document built from the current session configuration and posted; the
     // answer size, -1 when no document could be built, 0 when the post failed. A target file, when given,
@@ -147,7 +149,7 @@ public:
                        const std::filesystem::path& targetFile);
     long GetDirectoryList(std::wstring_view path, const std::filesystem::path& targetFile);
     long GetEnvironments(std::wstring_view library, std::wstring_view user, const std::filesystem::path& targetFile);
-    long GetServerConfiguration(const std::filesystem::path& targetFile);
+    long GetServerConfiguration(const std::filesystem::path& targetFile) override;
     long GetDisplayFile(std::wstring_view name, std::wstring_view library, long ccsid, const xfSessionConfig& record,
                         const std::filesystem::path& targetFile);
     long GetDisplayFileDate(std::wstring_view library, std::wstring_view name, long ccsid);

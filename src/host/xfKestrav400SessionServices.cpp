@@ -121,7 +121,11 @@ int xfKestrav400Session::GetIfsObjectInfo(std::wstring_view objectName, xfIfsFil
     if (Get(L"ACTION=GETIFSOINFO&IFSOBJNAME=" + q(objectName)) <= 0) {
         return 0;
     }
-    xfXmlDocument doc(xfXmlParseMemory(GetAnswer()));
+    return ParseIfsObjectInfo(GetAnswer(), status);
+}
+
+int xfKestrav400Session::ParseIfsObjectInfo(std::string_view answer, xfIfsFileStatus& status) {
+    xfXmlDocument doc(xfXmlParseMemory(answer));
     xmlNodePtr root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     if (!xfXmlIsElement(root, "KVDOC")) {
         return 0;

@@ -35,17 +35,17 @@ protected:
 // Writes the fixture while the "host" answers, and nothing once it has gone quiet.
 class ScriptedSource final : public xfServerConfigurationSource {
 public:
-    long GetServerConfiguration(const std::wstring& targetFile) override {
+    long GetServerConfiguration(const std::filesystem::path& targetFile) override {
         targets.push_back(targetFile);
         if (!answering) {
             return 0;
         }
-        fs::copy_file(fs::path(KV_TEST_DATA_DIR) / "kvxparms.xml", xfToPath(targetFile),
+        fs::copy_file(fs::path(KV_TEST_DATA_DIR) / "kvxparms.xml", targetFile,
                       fs::copy_options::overwrite_existing);
         return 1;
     }
     bool answering = true;
-    std::vector<std::wstring> targets;
+    std::vector<fs::path> targets;
 };
 
 TEST_F(SessionConfig, ElementsAreStoredByTheirRules) {
@@ -170,7 +170,7 @@ TEST_F(SessionConfig, LoadAsksTheHostEveryTimeAndFallsBackToTheCopyOnDisk) {
     EXPECT_EQ(parms.GetList().GetSize(), 3u);
     const fs::path expected = xfToPath(env->GetXmlDirectory()) / "kvxparms.xml";
     ASSERT_EQ(host.targets.size(), 1u);
-    EXPECT_EQ(xfToPath(host.targets[0]), expected);
+    EXPECT_EQ(host.targets[0], expected);
 
     host.answering = false;
     parms.GetList().RemoveAndDeleteAll();

@@ -1,0 +1,56 @@
+// The host's catalogues and small answers, read from a file as the client keeps them: the session
+// configurations, object information, help-document answers and directory lists.
+#include "kvFuzzScratch.h"
+#include "xfKVHDC.h"
+#include "xfKestrav400Session.h"
+#include "xfSessionConfig.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::filesystem::path file = kvfuzz::ScratchFolder() / "catalogue.xml";
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    xfKVXParmsConfiguration parms;
+    parms.SetLocalPathName(file.wstring());
+    const int parsed = parms.LoadXmlFile();
+    for (std::size_t i = 0; i < parms.GetList().GetSize(); ++i) {
+        const xfSessionConfig& config = *parms.GetList()[i];
+        // Dropped configurations never reach the list; folder values always end with "/".
+        if (config.KVENALLU == 0 || (!config.KVPFFI.empty() && config.KVPFFI.back() != L'/') ||
+            config.KVLANGID.starts_with(L"*")) {
+            __builtin_trap();
+        }
+        xfSessionConfig copy;
+        copy.Assign(config);
+        if (!(copy == config)) {
+            __builtin_trap();
+        }
+    }
+    if (parsed == 0 && !parms.GetList().IsEmpty()) {
+        __builtin_trap();
+    }
+
+    xfIfsFileStatus status;
+    const int info = xfKestrav400Session::ParseIfsObjectInfo(bytes, status);
+    if ((info != 0 && info != 1) || status.fullName.size() > 260 || status.size < 0) {
+        __builtin_trap();
+    }
+
+    xfKVHDC document;
+    document.Parse(bytes.data(), bytes.size());
+
+    std::vector<std::wstring> list{L"x"};
+    if (xfKestrav400Session::LoadDirectoryList(file, list) == 0 && !list.empty()) {
+        __builtin_trap();
+    }
+    return 0;
+}
