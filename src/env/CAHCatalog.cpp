@@ -4,6 +4,7 @@
 #include "xfFileHelpers.h"
 #include "xfHostDates.h"
 #include "xfInstallation.h"
+#include "xfNumberText.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,25 +13,6 @@
 #include <vector>
 
 namespace {
-
-// Decimal as the runtime's conversion reads it (leading blanks, a sign, digits up to the first other
-// character), stopping at the limits of the target instead of wrapping.
-long long readDecimal(std::wstring_view text, long long low, long long high) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == L' ' || text[i] == L'\t')) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) {
-        negative = text[i] == L'-';
-        ++i;
-    }
-    long long n = 0;
-    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-        n = std::min(n * 10 + (text[i] - L'0'), static_cast<long long>(INT_MAX) + 1);
-    }
-    return std::clamp(negative ? -n : n, low, high);
-}
 
 bool digitsAt(std::wstring_view text, std::initializer_list<std::size_t> positions) {
     for (std::size_t p : positions) {
@@ -97,7 +79,7 @@ std::unique_ptr<CAHComponentInfo> readComponent(const ZXMLNode& node) {
     text(L"Description", info->description);
     text(L"LastUpdate", info->lastUpdate);
     if (auto v = node.GetAttribute(L"Type")) {
-        info->type = static_cast<std::int16_t>(readDecimal(*v, SHRT_MIN, SHRT_MAX));
+        info->type = static_cast<std::int16_t>(xfReadDecimalInRange(*v, SHRT_MIN, SHRT_MAX));
     }
     info->autoVersion = flag(L"AutoVersion");
     info->updateIfExist = flag(L"UpdateIfExist");
@@ -105,7 +87,7 @@ std::unique_ptr<CAHComponentInfo> readComponent(const ZXMLNode& node) {
     info->system = flag(L"System");
     info->shared = flag(L"Shared");
     if (auto v = node.GetAttribute(L"Size")) {
-        info->size = static_cast<std::int32_t>(readDecimal(*v, INT_MIN, INT_MAX));
+        info->size = static_cast<std::int32_t>(xfReadDecimalInRange(*v, INT_MIN, INT_MAX));
     }
     if (auto v = node.GetAttribute(L"MTime")) {
         info->modificationTime = readModificationTime(*v).value_or(0);

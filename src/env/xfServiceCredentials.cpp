@@ -25,7 +25,9 @@ constexpr std::size_t kKeySize = 32;
 constexpr std::size_t kNonceSize = 12;
 constexpr std::size_t kTagSize = 16;
 
-std::filesystem::path keyFile() { return xfUserConfigFolder() / "kestrav400" / "service.key"; }
+std::filesystem::path keyFile() {
+    return xfUserConfigFolder() / "kestrav400" / "service.key";
+}
 
 // The user's sealing key; made (and kept, 0600) on first use when `create` is set.
 std::optional<std::vector<unsigned char>> sealingKey(bool create) {
@@ -66,9 +68,11 @@ std::optional<std::string> seal(const std::string& plain, const std::vector<unsi
     int tail = 0;
     if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce) != 1 ||
         EVP_EncryptUpdate(ctx.get(), out.data() + kNonceSize, &n,
-                          reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size())) != 1 ||
+                          reinterpret_cast<const unsigned char*>(plain.data()),
+                          static_cast<int>(plain.size())) != 1 ||
         EVP_EncryptFinal_ex(ctx.get(), out.data() + kNonceSize + n, &tail) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, out.data() + kNonceSize + plain.size()) != 1) {
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize,
+                            out.data() + kNonceSize + plain.size()) != 1) {
         return std::nullopt;
     }
     std::copy(nonce, nonce + kNonceSize, out.begin());
@@ -105,7 +109,9 @@ std::optional<std::string> open(const std::string& sealed, const std::vector<uns
 
 } // namespace
 
-std::wstring xfGetServiceUser() { return xfGetProfileString(kSection, L"ServiceUser", L"KVSYSUSR"); }
+std::wstring xfGetServiceUser() {
+    return xfGetProfileString(kSection, L"ServiceUser", L"KVSYSUSR");
+}
 
 std::wstring xfGetServicePassword() {
     const std::wstring sealed = xfGetProfileString(kSection, kPasswordKey, L"");

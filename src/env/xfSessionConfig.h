@@ -64,7 +64,7 @@ public:
     int KVSHRCTM = 0;
     int KVADDHLP = 1;
     int KVDESIGN = 0;
-    int KVENALLU = 1; // 0: the configuration is dropped when the list is loaded
+    int KVENALLU = 1;          // 0: the configuration is dropped when the list is loaded
     wchar_t KVSCMDChar = L' '; // the first character of KVSCMD
     int KVSQLEDT = 0;
     int KVADDHLS = 0;

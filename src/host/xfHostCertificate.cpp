@@ -98,7 +98,8 @@ int connectTo(const std::string& host, int port, std::wstring& error) {
 
 bool isAddress(const std::string& host) {
     unsigned char buffer[sizeof(in6_addr)];
-    return ::inet_pton(AF_INET, host.c_str(), buffer) == 1 || ::inet_pton(AF_INET6, host.c_str(), buffer) == 1;
+    return ::inet_pton(AF_INET, host.c_str(), buffer) == 1 ||
+           ::inet_pton(AF_INET6, host.c_str(), buffer) == 1;
 }
 
 std::string bioText(BIO* bio) {
@@ -283,6 +284,7 @@ int xfInstallHostCertificate(std::wstring_view host, int port) {
         xfTraceFormat(L"xfInstallHostCertificate: cannot write %s", xfFromUtf8(file.string()));
         return 0;
     }
-    xfTraceFormat(L"xfInstallHostCertificate %s:%d: trusted %s", std::wstring(host), port, certificate.fingerprint);
+    xfTraceFormat(L"xfInstallHostCertificate %s:%d: trusted %s", std::wstring(host), port,
+                  certificate.fingerprint);
     return 1;
 }

@@ -225,7 +225,8 @@ long xfDownloadUrl(std::wstring_view url, const fs::path& localFile, std::wstrin
     return static_cast<long>(bytes);
 }
 
-int za400GetUserProfile(std::wstring_view host, std::wstring_view user, const fs::path& targetFile, long& status) {
+int za400GetUserProfile(std::wstring_view host, std::wstring_view user, const fs::path& targetFile,
+                        long& status) {
     xfTrace(L"za400GetUserProfile");
     std::unique_ptr<xfKestrav400Session> session = openServiceSession(host);
     if (!session) {
@@ -247,7 +248,8 @@ int xfChangeUserPassword(std::wstring_view user, std::wstring_view oldPassword, 
     xfKestrav400Request request;
     std::string body;
     int result = 0;
-    if (request.BuildParametersRequest(L"2", user, oldPassword, newPassword, body) > 0 && session->Post(body) > 0) {
+    if (request.BuildParametersRequest(L"2", user, oldPassword, newPassword, body) > 0 &&
+        session->Post(body) > 0) {
         xfKestrav400Response response;
         if (response.LoadBuffer(session->GetAnswer()) == kActionProceed) {
             result = 1;

@@ -19,8 +19,8 @@ long xfDownloadUrl(std::wstring_view url, const std::filesystem::path& localFile
 // Asks the service program "<host>/kestrav400p/kvsupgm.pgm" for the user's profile ("ACTION=1&U=<user>")
 // into the target file, over HTTPS whenever the environment is secure. 1 when an answer arrived, with its
 // HTTP status in `status`; 0 when no connection could be made (status unchanged).
-int za400GetUserProfile(std::wstring_view host, std::wstring_view user, const std::filesystem::path& targetFile,
-                        long& status);
+int za400GetUserProfile(std::wstring_view host, std::wstring_view user,
+                        const std::filesystem::path& targetFile, long& status);
 
 // Changes the user's password through the service program (never over plain HTTP when the environment is
 // secure): 1 when the host answered PROCEED; otherwise 0 with "<EXCEPTION_ID> - <EXCEPTION_MESSAGE>" of

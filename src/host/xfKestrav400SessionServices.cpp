@@ -20,11 +20,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::wstring q(std::wstring_view value) { return xfEncodeQueryValue(value); }
+std::wstring q(std::wstring_view value) {
+    return xfEncodeQueryValue(value);
+}
 
-std::wstring timeNow() { return std::to_wstring(static_cast<long long>(xfNowTime())); }
+std::wstring timeNow() {
+    return std::to_wstring(static_cast<long long>(xfNowTime()));
+}
 
-const xfSessionConfig& config() { return xfGetEnvironment()->GetSessionConfig(); }
+const xfSessionConfig& config() {
+    return xfGetEnvironment()->GetSessionConfig();
+}
 
 // Puts a copy of `source` in place of `target` only once the copy is whole: a failed copy leaves the
 // target as it was.
@@ -50,7 +56,8 @@ bool copyIntoPlace(const fs::path& source, const fs::path& target, bool translat
 
 long xfKestrav400Session::GetJobLog(std::wstring_view jobName, std::wstring_view jobKey,
                                     std::wstring_view programKey) {
-    return Get(L"ACTION=DSPJOBLOG&JOBNAME=" + q(jobName) + L"&K18=" + q(jobKey) + L"&KPGM18=" + q(programKey));
+    return Get(L"ACTION=DSPJOBLOG&JOBNAME=" + q(jobName) + L"&K18=" + q(jobKey) + L"&KPGM18=" +
+               q(programKey));
 }
 
 long xfKestrav400Session::GetSpooledFile(std::wstring_view command, const fs::path& targetFile) {
@@ -65,13 +72,16 @@ long xfKestrav400Session::CheckIfsPath(std::wstring_view ifsPath) {
     return Get(L"ACTION=CHKIFSPATH&IFSPATH=" + q(ifsPath));
 }
 
-long xfKestrav400Session::Idle() { return Get(L"ACTION=IDLE"); }
+long xfKestrav400Session::Idle() {
+    return Get(L"ACTION=IDLE");
+}
 
 long xfKestrav400Session::RemoveIfsObject(std::wstring_view objectName) {
     return Get(L"ACTION=RMIFSOBJ&IFSOBJNAME=" + q(objectName));
 }
 
-long xfKestrav400Session::Alive(std::wstring_view jobName, std::wstring_view jobKey, std::wstring_view programKey) {
+long xfKestrav400Session::Alive(std::wstring_view jobName, std::wstring_view jobKey,
+                                std::wstring_view programKey) {
     return Get(L"ACTION=ALIVE&JOBNAME=" + q(jobName) + L"&K18=" + q(jobKey) + L"&KPGM18=" + q(programKey));
 }
 
@@ -79,19 +89,22 @@ long xfKestrav400Session::RetrieveMessages(std::wstring_view user) {
     return Get(L"ACTION=KVRTVMSG&USER=" + q(user));
 }
 
-long xfKestrav400Session::Retry(std::wstring_view jobKey, std::wstring_view programKey, std::wstring_view jobName) {
+long xfKestrav400Session::Retry(std::wstring_view jobKey, std::wstring_view programKey,
+                                std::wstring_view jobName) {
     if (programKey.empty()) {
         return Get(L"ACTION=RETRY&K18=" + q(jobKey) + L"&JOBNAME=" + q(jobName));
     }
     return Get(L"ACTION=RETRY&K18=" + q(jobKey) + L"&KPGM18=" + q(programKey) + L"&JOBNAME=" + q(jobName));
 }
 
-long xfKestrav400Session::Quit(std::wstring_view jobKey, std::wstring_view programKey, std::wstring_view jobName) {
+long xfKestrav400Session::Quit(std::wstring_view jobKey, std::wstring_view programKey,
+                               std::wstring_view jobName) {
     return Get(L"ACTION=QUIT&K18=" + q(jobKey) + L"&KPGM18=" + q(programKey) + L"&JOBNAME=" + q(jobName));
 }
 
 long xfKestrav400Session::LinkFile(std::wstring_view physicalFile, std::wstring_view linkFile) {
-    return Get(L"ACTION=LINK&PHYSFILE=" + q(physicalFile) + L"&LINKFILE=" + q(linkFile) + L"&TIMET=" + timeNow());
+    return Get(L"ACTION=LINK&PHYSFILE=" + q(physicalFile) + L"&LINKFILE=" + q(linkFile) + L"&TIMET=" +
+               timeNow());
 }
 
 long xfKestrav400Session::UnlinkFile(std::wstring_view fileName) {
@@ -100,8 +113,8 @@ long xfKestrav400Session::UnlinkFile(std::wstring_view fileName) {
 
 int xfKestrav400Session::GetIfsObject(std::wstring_view objectName, const fs::path& localFile, bool translate,
                                       bool deleteObject, bool zip) {
-    const long size = Get(L"ACTION=GETIFSOBJ&IFSOBJNAME=" + q(objectName) +
-                          L"&DELOBJ=" + (deleteObject ? L"YES" : L"NO") + L"&ZIP=" + (zip ? L"Y" : L"N"));
+    const long size = Get(L"ACTION=GETIFSOBJ&IFSOBJNAME=" + q(objectName) + L"&DELOBJ=" +
+                          (deleteObject ? L"YES" : L"NO") + L"&ZIP=" + (zip ? L"Y" : L"N"));
     if (size <= 0) {
         return 0;
     }
@@ -213,8 +226,8 @@ long xfKestrav400Session::GetDisplayFile(std::wstring_view name, std::wstring_vi
                                          const xfSessionConfig& record, const fs::path& targetFile) {
     xfKestrav400Request request;
     std::string body;
-    return postBuilt(*this, request.BuildDisplayFileRequest(L"GETDSPF", name, library, ccsid, record, body), body,
-                     targetFile);
+    return postBuilt(*this, request.BuildDisplayFileRequest(L"GETDSPF", name, library, ccsid, record, body),
+                     body, targetFile);
 }
 
 long xfKestrav400Session::GetDisplayFileDate(std::wstring_view library, std::wstring_view name, long ccsid) {
@@ -244,16 +257,16 @@ long xfKestrav400Session::GetUserMenu(const xfSessionConfig& record, std::wstrin
                                       bool informationOnly, const fs::path& targetFile) {
     xfKestrav400Request request;
     std::string body;
-    return postBuilt(*this, request.BuildUserRequest(L"GETUMNU", record, companyId, informationOnly, body), body,
-                     targetFile);
+    return postBuilt(*this, request.BuildUserRequest(L"GETUMNU", record, companyId, informationOnly, body),
+                     body, targetFile);
 }
 
 long xfKestrav400Session::GetHelpDocument(const xfSessionConfig& record, std::wstring_view helpKey,
                                           std::wstring_view displayFileLibrary, std::wstring& path) {
     xfKestrav400Request request;
     std::string body;
-    const long size =
-        postBuilt(*this, request.BuildHelpDocumentRequest(record, helpKey, displayFileLibrary, body), body, {});
+    const long size = postBuilt(
+        *this, request.BuildHelpDocumentRequest(record, helpKey, displayFileLibrary, body), body, {});
     if (size > 0) {
         xfKVHDC document;
         if (document.Parse(GetBuffer(), static_cast<std::size_t>(GetAnswerSize()))) {
@@ -288,7 +301,8 @@ long xfKestrav400Session::GetFileTransferDefinitions(std::wstring_view library, 
 }
 
 long xfKestrav400Session::RefreshDisplay(std::wstring_view jobKey, std::wstring_view programKey,
-                                         std::wstring_view displayFileName, std::wstring_view masterFormatName,
+                                         std::wstring_view displayFileName,
+                                         std::wstring_view masterFormatName,
                                          std::wstring_view displayFileLibrary) {
     return postGeneric(*this, L"REFRESH",
                        {{L"K18", std::wstring(jobKey)},
@@ -300,31 +314,34 @@ long xfKestrav400Session::RefreshDisplay(std::wstring_view jobKey, std::wstring_
                        {});
 }
 
-long xfKestrav400Session::SaveDefault(xfDefaultsRequestValues values) {
-    values.characterData = false;
+namespace {
+
+long postDefaults(xfKestrav400Session& session, std::wstring_view action,
+                  const xfDefaultsRequestValues& values, const fs::path& targetFile) {
     xfKestrav400Request request;
     std::string body;
-    return postBuilt(*this, request.BuildDefaultsRequest(L"KVDFTSAVE", values, body), body, {});
+    return postBuilt(session, request.BuildDefaultsRequest(action, values, body), body, targetFile);
+}
+
+} // namespace
+
+long xfKestrav400Session::SaveDefault(xfDefaultsRequestValues values) {
+    values.characterData = false;
+    return postDefaults(*this, L"KVDFTSAVE", values, {});
 }
 
 long xfKestrav400Session::DeleteDefault(xfDefaultsRequestValues values) {
     values.characterData = false;
-    xfKestrav400Request request;
-    std::string body;
-    return postBuilt(*this, request.BuildDefaultsRequest(L"KVDFTDEL", values, body), body, {});
+    return postDefaults(*this, L"KVDFTDEL", values, {});
 }
 
 long xfKestrav400Session::GetDefaultsList(const xfDefaultsRequestValues& values, const fs::path& targetFile) {
-    xfKestrav400Request request;
-    std::string body;
-    return postBuilt(*this, request.BuildDefaultsRequest(L"GETDFTLST", values, body), body, targetFile);
+    return postDefaults(*this, L"GETDFTLST", values, targetFile);
 }
 
 long xfKestrav400Session::GetDefault(xfDefaultsRequestValues values, const fs::path& targetFile) {
     values.fileName.clear();
-    xfKestrav400Request request;
-    std::string body;
-    return postBuilt(*this, request.BuildDefaultsRequest(L"GETDFT", values, body), body, targetFile);
+    return postDefaults(*this, L"GETDFT", values, targetFile);
 }
 
 long xfKestrav400Session::GetQueryCommands(std::wstring_view user, const fs::path& targetFile) {
@@ -340,7 +357,8 @@ long xfKestrav400Session::GetQueryCommands(std::wstring_view user, const fs::pat
 long xfKestrav400Session::GetLibraryList(std::wstring_view jobName, std::wstring_view jobNumber,
                                          const fs::path& targetFile) {
     return postGeneric(*this, L"GETLIBL",
-                       {{L"JOBNAME", std::wstring(jobName)}, {L"JOBNUMBER", std::wstring(jobNumber)}}, targetFile);
+                       {{L"JOBNAME", std::wstring(jobName)}, {L"JOBNUMBER", std::wstring(jobNumber)}},
+                       targetFile);
 }
 
 int xfKestrav400Session::RunQuery(std::wstring_view sql, const fs::path& targetFile, int attempts) {

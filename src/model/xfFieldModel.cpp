@@ -1,5 +1,7 @@
 #include "xfFieldModel.h"
 
+#include "xfNumberText.h"
+
 #include "DateFunctions.h"
 #include "FieldDates.h"
 #include "xfDescriptionLimits.h"
@@ -85,31 +87,7 @@ void xfReadQualifierTexts(xmlNodePtr element, xfQualifierTexts& qualifiers) {
     }
 }
 
-int xfReadDecimal(std::wstring_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i]))) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) {
-        negative = text[i] == L'-';
-        ++i;
-    }
-    long long value = 0;
-    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-        value = value * 10 + (text[i] - L'0');
-        if (value > static_cast<long long>(INT_MAX) + 1) {
-            value = static_cast<long long>(INT_MAX) + 1;
-        }
-    }
-    if (negative) {
-        value = -value;
-    }
-    if (value > INT_MAX) {
-        value = INT_MAX;
-    }
-    return static_cast<int>(value);
-}
+int xfReadDecimal(std::wstring_view text) { return xfReadInt(text); }
 
 std::optional<std::uint32_t> xfReadUnsigned(std::wstring_view text) {
     std::size_t i = 0;

@@ -6,7 +6,9 @@
 
 namespace {
 
-bool Parse(xfKVHDC& record, const std::string& text) { return record.Parse(text.data(), text.size()); }
+bool Parse(xfKVHDC& record, const std::string& text) {
+    return record.Parse(text.data(), text.size());
+}
 
 TEST(HelpDocumentRecord, ParseReadsTheHeaderOfAKvdocAnswer) {
     xfKVHDC record;

@@ -1,6 +1,6 @@
+#include "xfSessionConfig.h"
 #include "kvEnvironmentFixture.h"
 #include "xfFileHelpers.h"
-#include "xfSessionConfig.h"
 #include "xfText.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,8 @@ protected:
     xfKVXParmsConfiguration& LoadFixture(const char* name) {
         xfKVXParmsConfiguration& parms = env->GetKVXParmsConfiguration();
         const std::wstring path = parms.FormatLocalPathName();
-        fs::copy_file(fs::path(KV_TEST_DATA_DIR) / name, xfToPath(path), fs::copy_options::overwrite_existing);
+        fs::copy_file(fs::path(KV_TEST_DATA_DIR) / name, xfToPath(path),
+                      fs::copy_options::overwrite_existing);
         parms.GetList().RemoveAndDeleteAll();
         EXPECT_EQ(parms.LoadXmlFile(), 1);
         return parms;
@@ -88,9 +89,9 @@ TEST_F(SessionConfig, ElementsAreStoredByTheirRules) {
         EXPECT_EQ(c.got, c.want) << c.what;
     }
     EXPECT_EQ(first.KVSESI, L"KVJOB*");
-    EXPECT_EQ(first.KVLANGID, L"");  // "*SYSVAL"
-    EXPECT_EQ(first.KVGRPID, L"");   // "*ALL"
-    EXPECT_EQ(third.KVGRPID, L"");   // "QPGMR"
+    EXPECT_EQ(first.KVLANGID, L""); // "*SYSVAL"
+    EXPECT_EQ(first.KVGRPID, L"");  // "*ALL"
+    EXPECT_EQ(third.KVGRPID, L"");  // "QPGMR"
     EXPECT_EQ(third.KVLANGID, L"ITA");
     EXPECT_EQ(first.KVPFFI, L"/home/docs/");
     EXPECT_EQ(first.KVMATS, L"/home/mats/");
@@ -127,20 +128,22 @@ TEST_F(SessionConfig, DocumentOpeningWithAnotherElementStillGivesAConfiguration)
 
 TEST_F(SessionConfig, AssignCopiesEveryMember) {
     const wchar_t* names[] = {
-        L"KVUSRI",   L"KVSESI",   L"KVAPPN",   L"KVALIB",   L"KVADLIB",  L"KVMNUN",   L"KVMNUL",   L"KVDFTM",
-        L"KVDFTL",   L"KVINPR",   L"KVINPL",   L"KVCMDF",   L"KVCLPRE",  L"KVCLPOS",  L"KVGSTYLE", L"KVUSRAM",
-        L"KVREMIP",  L"KVLOCIP",  L"KVPDEV",   L"KVLANGID", L"KVGRPID",  L"KVCCSID",  L"KVSIN",    L"KVINFSN",
-        L"KVUSRPS",  L"KVMSM",    L"KVACNCT",  L"KVSCMD",   L"KVDBLNKS", L"KVCPRMPT", L"KVDYNDFU", L"KVDYNSQLP",
-        L"KVDYNQRY", L"KVSHRCTP", L"KVSHRCTM", L"KVADDHLP", L"KVDESIGN", L"KVENALLU", L"KVSQLEDT", L"KVADDHLS",
-        L"KVDSPA1O", L"KVDSPAAO", L"KVDSPA2O", L"KVSBSE",   L"KVUIDL",   L"KVISPATH", L"KVISDES",  L"KVSFPATH",
-        L"KVCALLIN", L"KVENWAJ",  L"KVENMSG",  L"KVENDFTS", L"KVENCHGU", L"KVENCMDO", L"KVENMENU", L"KVENMSOS",
-        L"KVTELQRY", L"KVELPRO",  L"KVELCMD",  L"KVELENT",  L"KVELCAR",  L"KVELPGM",  L"KVELMFM",  L"KVELLOGO",
-        L"KVELDBG",  L"KVELCID",  L"KVELIPA",  L"KVELCOL",  L"KVCLCOL",  L"KVCSCOL",  L"KVENCPW",  L"KVENDUJ",
-        L"KVENEXC",  L"KVMICOL",  L"KVENINS",  L"KVENCLO",  L"KVENISS",  L"KVENCS",   L"KVELKDP",  L"KVEN1AP",
-        L"KVHPTH",   L"KVENINP",  L"KVENRIE",  L"KVENPFE",  L"KVENPTV",  L"KVRTRY",   L"KVCHGC",   L"KVRPTD",
-        L"KVPTFD",   L"KVFMTD",   L"KVMINRN",  L"KVCMDCP",  L"KVABFL",   L"KVABGR",   L"KVMEFI",   L"KVPFCE",
-        L"KVPKPR",   L"KVPPFX",   L"KVNRCT",   L"KVURIA",   L"KVUTSA",   L"KVPTSA",   L"KVPDTK",   L"KVDLLN",
-        L"KVSPIN",   L"KVOUTD",   L"KVPFFI",   L"KVMATS",   L"KVPOTS",   L"KVCOTS",   L"KVWRID",
+        L"KVUSRI",   L"KVSESI",   L"KVAPPN",   L"KVALIB",    L"KVADLIB",  L"KVMNUN",   L"KVMNUL",
+        L"KVDFTM",   L"KVDFTL",   L"KVINPR",   L"KVINPL",    L"KVCMDF",   L"KVCLPRE",  L"KVCLPOS",
+        L"KVGSTYLE", L"KVUSRAM",  L"KVREMIP",  L"KVLOCIP",   L"KVPDEV",   L"KVLANGID", L"KVGRPID",
+        L"KVCCSID",  L"KVSIN",    L"KVINFSN",  L"KVUSRPS",   L"KVMSM",    L"KVACNCT",  L"KVSCMD",
+        L"KVDBLNKS", L"KVCPRMPT", L"KVDYNDFU", L"KVDYNSQLP", L"KVDYNQRY", L"KVSHRCTP", L"KVSHRCTM",
+        L"KVADDHLP", L"KVDESIGN", L"KVENALLU", L"KVSQLEDT",  L"KVADDHLS", L"KVDSPA1O", L"KVDSPAAO",
+        L"KVDSPA2O", L"KVSBSE",   L"KVUIDL",   L"KVISPATH",  L"KVISDES",  L"KVSFPATH", L"KVCALLIN",
+        L"KVENWAJ",  L"KVENMSG",  L"KVENDFTS", L"KVENCHGU",  L"KVENCMDO", L"KVENMENU", L"KVENMSOS",
+        L"KVTELQRY", L"KVELPRO",  L"KVELCMD",  L"KVELENT",   L"KVELCAR",  L"KVELPGM",  L"KVELMFM",
+        L"KVELLOGO", L"KVELDBG",  L"KVELCID",  L"KVELIPA",   L"KVELCOL",  L"KVCLCOL",  L"KVCSCOL",
+        L"KVENCPW",  L"KVENDUJ",  L"KVENEXC",  L"KVMICOL",   L"KVENINS",  L"KVENCLO",  L"KVENISS",
+        L"KVENCS",   L"KVELKDP",  L"KVEN1AP",  L"KVHPTH",    L"KVENINP",  L"KVENRIE",  L"KVENPFE",
+        L"KVENPTV",  L"KVRTRY",   L"KVCHGC",   L"KVRPTD",    L"KVPTFD",   L"KVFMTD",   L"KVMINRN",
+        L"KVCMDCP",  L"KVABFL",   L"KVABGR",   L"KVMEFI",    L"KVPFCE",   L"KVPKPR",   L"KVPPFX",
+        L"KVNRCT",   L"KVURIA",   L"KVUTSA",   L"KVPTSA",    L"KVPDTK",   L"KVDLLN",   L"KVSPIN",
+        L"KVOUTD",   L"KVPFFI",   L"KVMATS",   L"KVPOTS",    L"KVCOTS",   L"KVWRID",
     };
     xfSessionConfig changed;
     for (const wchar_t* name : names) {

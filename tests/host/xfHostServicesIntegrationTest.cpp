@@ -49,7 +49,8 @@ protected:
         xfSetEnvironment(env.get());
         env->SetApplicationName(L"KESTRAV400");
         // Installed: without an installation folder its lookup names the application after the program.
-        xfWriteProfileString(L"KESTRAV400", L"DirectoryInstallazione", xfFromPath(scratch.path() / "install"));
+        xfWriteProfileString(L"KESTRAV400", L"DirectoryInstallazione",
+                             xfFromPath(scratch.path() / "install"));
         env->SetUser(L"DEMO");
         env->SetPassword(L"DEMO1234");
         xfXmlSetUtf8(1);
@@ -62,7 +63,8 @@ protected:
         xfRemoveProcessTempFolder();
     }
 
-    std::string Scenario(const std::string& rulesAndFaults, const std::map<std::string, std::string>& files = {}) {
+    std::string Scenario(const std::string& rulesAndFaults,
+                         const std::map<std::string, std::string>& files = {}) {
         const fs::path folder = scratch.path() / "scenario";
         kvtest::WriteFile(folder / "rules.json", "{\"base\": \"default\", " + rulesAndFaults + "}");
         for (const auto& [name, content] : files) {
@@ -103,29 +105,45 @@ TEST_F(HostServicesIntegration, GetServicesSendTheirQueriesWithValuesAsData) {
         std::function<long()> call;
         Query query;
     } cases[] = {
-        {"job log", [&] { return session->GetJobLog(odd, L"K1", L"P1"); },
+        {"job log",
+         [&] { return session->GetJobLog(odd, L"K1", L"P1"); },
          {{"ACTION", "DSPJOBLOG"}, {"JOBNAME", oddSent}, {"K18", "K1"}, {"KPGM18", "P1"}}},
-        {"spooled file", [&] { return session->GetSpooledFile(L"WRKSPLF SELECT(DEMO)", scratch.path() / "s.txt"); },
+        {"spooled file",
+         [&] { return session->GetSpooledFile(L"WRKSPLF SELECT(DEMO)", scratch.path() / "s.txt"); },
          {{"ACTION", "GETSPLF"}, {"CMD", "WRKSPLF SELECT(DEMO)"}}},
-        {"remove path", [&] { return session->RemoveIfsPath(odd); },
+        {"remove path",
+         [&] { return session->RemoveIfsPath(odd); },
          {{"ACTION", "RMVIFSPATH"}, {"IFSPATH", oddSent}}},
-        {"check path", [&] { return session->CheckIfsPath(L"/kvdemo"); },
+        {"check path",
+         [&] { return session->CheckIfsPath(L"/kvdemo"); },
          {{"ACTION", "CHKIFSPATH"}, {"IFSPATH", "/kvdemo"}}},
         {"idle", [&] { return session->Idle(); }, {{"ACTION", "IDLE"}}},
-        {"remove object", [&] { return session->RemoveIfsObject(odd); },
+        {"remove object",
+         [&] { return session->RemoveIfsObject(odd); },
          {{"ACTION", "RMIFSOBJ"}, {"IFSOBJNAME", oddSent}}},
-        {"alive", [&] { return session->Alive(L"QPADEV0001", L"K1", L"P1"); },
+        {"alive",
+         [&] { return session->Alive(L"QPADEV0001", L"K1", L"P1"); },
          {{"ACTION", "ALIVE"}, {"JOBNAME", "QPADEV0001"}, {"K18", "K1"}, {"KPGM18", "P1"}}},
-        {"messages", [&] { return session->RetrieveMessages(L"DEMO"); }, {{"ACTION", "KVRTVMSG"}, {"USER", "DEMO"}}},
-        {"retry", [&] { return session->Retry(L"K1", L"P1", L"J1"); },
+        {"messages",
+         [&] { return session->RetrieveMessages(L"DEMO"); },
+         {{"ACTION", "KVRTVMSG"}, {"USER", "DEMO"}}},
+        {"retry",
+         [&] { return session->Retry(L"K1", L"P1", L"J1"); },
          {{"ACTION", "RETRY"}, {"K18", "K1"}, {"KPGM18", "P1"}, {"JOBNAME", "J1"}}},
-        {"retry without program key", [&] { return session->Retry(L"K1", L"", L"J1"); },
+        {"retry without program key",
+         [&] { return session->Retry(L"K1", L"", L"J1"); },
          {{"ACTION", "RETRY"}, {"K18", "K1"}, {"JOBNAME", "J1"}}},
-        {"quit", [&] { return session->Quit(L"K1", L"P1", odd); },
+        {"quit",
+         [&] { return session->Quit(L"K1", L"P1", odd); },
          {{"ACTION", "QUIT"}, {"K18", "K1"}, {"KPGM18", "P1"}, {"JOBNAME", oddSent}}},
-        {"link", [&] { return session->LinkFile(L"KVDEMO/CLIENTI", L"LNK 1"); },
-         {{"ACTION", "LINK"}, {"PHYSFILE", "KVDEMO/CLIENTI"}, {"LINKFILE", "LNK 1"}, {"TIMET", "1765000000"}}},
-        {"unlink", [&] { return session->UnlinkFile(L"LNK 1"); },
+        {"link",
+         [&] { return session->LinkFile(L"KVDEMO/CLIENTI", L"LNK 1"); },
+         {{"ACTION", "LINK"},
+          {"PHYSFILE", "KVDEMO/CLIENTI"},
+          {"LINKFILE", "LNK 1"},
+          {"TIMET", "1765000000"}}},
+        {"unlink",
+         [&] { return session->UnlinkFile(L"LNK 1"); },
          {{"ACTION", "UNLINK"}, {"FILENAME", "LNK 1"}, {"TIMET", "1765000000"}}},
     };
     for (const Case& c : cases) {
@@ -148,7 +166,8 @@ TEST_F(HostServicesIntegration, IfsObjectsArriveWholeOrNotAtAll) {
         {{"a.ebc", ebcdic}})});
     ASSERT_TRUE(gateway.running());
     auto session = Open(gateway);
-    const std::string clienti = kvtest::ReadFile(kvtest::SourceFolder() / "tools/testhost/scenarios/default/ifs/kvdemo/clienti.txt");
+    const std::string clienti =
+        kvtest::ReadFile(kvtest::SourceFolder() / "tools/testhost/scenarios/default/ifs/kvdemo/clienti.txt");
     const fs::path local = scratch.path() / "local.txt";
     struct Case {
         const char* name;
@@ -275,11 +294,13 @@ TEST_F(HostServicesIntegration, XmlServicesPostTheirDocuments) {
     EXPECT_TRUE(files.empty());
 
     EXPECT_GT(session->RefreshDisplay(L"K1", L"P1", L"CUSTDSPF", L"KVENTRY", L"KVDEMO"), 0);
-    EXPECT_NE(kvtest::GatewayLog(gateway).back()["body"].text.find("<MSTFMTN>KVENTRY</MSTFMTN>"), std::string::npos);
+    EXPECT_NE(kvtest::GatewayLog(gateway).back()["body"].text.find("<MSTFMTN>KVENTRY</MSTFMTN>"),
+              std::string::npos);
 }
 
 TEST_F(HostServicesIntegration, ServerConfigurationIsAskedEveryTimeAndTheDiskCopyServesAFailure) {
-    kvtest::TestGateway gateway({Scenario(R"("faults": [{"action": "GETSRVCFG", "status": 503, "count": 1}])")});
+    kvtest::TestGateway gateway(
+        {Scenario(R"("faults": [{"action": "GETSRVCFG", "status": 503, "count": 1}])")});
     ASSERT_TRUE(gateway.running());
     auto session = Open(gateway);
     env->SetUser(L"DEMO");
@@ -321,7 +342,8 @@ TEST_F(HostServicesIntegration, ServiceSessionsUseTheServiceAccount) {
     Json entry = kvtest::GatewayLog(gateway).back();
     EXPECT_EQ(entry["user"].text, "KVSYSUSR");
     EXPECT_EQ(entry["path"].text, "/kestrav400p/kvsupgm.pgm");
-    EXPECT_EQ(QueryOf(entry), (std::vector<std::pair<std::string, std::string>>{{"ACTION", "1"}, {"U", "DEMO"}}));
+    EXPECT_EQ(QueryOf(entry),
+              (std::vector<std::pair<std::string, std::string>>{{"ACTION", "1"}, {"U", "DEMO"}}));
 
     std::wstring message;
     status = 0;
@@ -347,10 +369,11 @@ TEST_F(HostServicesIntegration, ServiceSessionsUseTheServiceAccount) {
 }
 
 TEST_F(HostServicesIntegration, RefusedPasswordChangeSaysWhy) {
-    kvtest::TestGateway gateway({Scenario(R"("rules": [{"path": "/kestrav400p/kvsupgm.pgm", "action": "2", "answer": "refused.xml"}])",
-                                          {{"refused.xml", "<?xml version=\"1.0\"?><KVDOC><KVHEAD><ACTION>ERROR</ACTION>"
-                                                           "<EXCEPTION_ID>CPF22E3</EXCEPTION_ID><EXCEPTION_MESSAGE>Password "
-                                                           "non corretta</EXCEPTION_MESSAGE></KVHEAD></KVDOC>"}})});
+    kvtest::TestGateway gateway({Scenario(
+        R"("rules": [{"path": "/kestrav400p/kvsupgm.pgm", "action": "2", "answer": "refused.xml"}])",
+        {{"refused.xml", "<?xml version=\"1.0\"?><KVDOC><KVHEAD><ACTION>ERROR</ACTION>"
+                         "<EXCEPTION_ID>CPF22E3</EXCEPTION_ID><EXCEPTION_MESSAGE>Password "
+                         "non corretta</EXCEPTION_MESSAGE></KVHEAD></KVDOC>"}})});
     ASSERT_TRUE(gateway.running());
     env->SetHost(xfFromUtf8(gateway.hostAndPort()));
     ASSERT_TRUE(xfSetServicePassword(L"KVSYS001"));
@@ -361,7 +384,8 @@ TEST_F(HostServicesIntegration, RefusedPasswordChangeSaysWhy) {
 }
 
 TEST_F(HostServicesIntegration, DownloadsCarryCredentialsOnlyToTheGatewayAndLandWhole) {
-    kvtest::TestGateway gateway({Scenario(R"("faults": [{"path": "/kvdemo/clienti.txt", "cut": "length", "count": 1}])")});
+    kvtest::TestGateway gateway(
+        {Scenario(R"("faults": [{"path": "/kvdemo/clienti.txt", "cut": "length", "count": 1}])")});
     ASSERT_TRUE(gateway.running());
     env->SetHost(xfFromUtf8(gateway.hostAndPort()));
     const fs::path local = scratch.path() / "clienti.txt";
@@ -379,7 +403,8 @@ TEST_F(HostServicesIntegration, DownloadsCarryCredentialsOnlyToTheGatewayAndLand
     EXPECT_FALSE(fs::exists(scratch.path() / "clienti.txt.kvpart"));
 
     // "localhost" is another host name than the one signed on to: asked without credentials, refused.
-    const std::wstring other = xfFromUtf8("http://localhost:" + std::to_string(gateway.port()) + "/kvdemo/clienti.txt");
+    const std::wstring other =
+        xfFromUtf8("http://localhost:" + std::to_string(gateway.port()) + "/kvdemo/clienti.txt");
     kvtest::WriteFile(local, "kept");
     EXPECT_EQ(xfDownloadUrl(other, local, L"DEMO", L"DEMO1234", false), 0);
     EXPECT_EQ(kvtest::ReadFile(local), "kept");
@@ -396,7 +421,8 @@ TEST_F(HostServicesIntegration, AnUnknownAuthorityIsTrustedOnlyWhenTheUserSaysYe
     const fs::path trust = xfHostTrustFile(L"127.0.0.1", gateway.port());
 
     // The fingerprint the user is shown is the one the openssl command prints for the certificate.
-    const std::string command = "openssl x509 -noout -fingerprint -sha256 -in '" + gateway.certificate().string() + "'";
+    const std::string command =
+        "openssl x509 -noout -fingerprint -sha256 -in '" + gateway.certificate().string() + "'";
     std::FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     char line[512] = {};
@@ -439,8 +465,8 @@ TEST_F(HostServicesIntegration, AnUnknownAuthorityIsTrustedOnlyWhenTheUserSaysYe
     EXPECT_GT(again->Post(copy), 0);
     EXPECT_EQ(boxes.Shown().size(), 2u);
     auto otherName = std::make_unique<xfKestrav400Session>();
-    ASSERT_TRUE(otherName->SetURL(xfFromUtf8("https://localhost:" + std::to_string(gateway.port()) +
-                                             "/kestrav400p/jxxhtml09.pgm")));
+    ASSERT_TRUE(otherName->SetURL(
+        xfFromUtf8("https://localhost:" + std::to_string(gateway.port()) + "/kestrav400p/jxxhtml09.pgm")));
     otherName->SetUserName(L"DEMO");
     otherName->SetPassword(L"DEMO1234");
     ASSERT_TRUE(otherName->Connect());

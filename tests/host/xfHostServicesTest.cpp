@@ -1,7 +1,7 @@
 // Host services that need no host: the service account's sealed password, the daily freshness test,
 // the trust-file names and the addresses a download refuses.
-#include "xfHostCertificate.h"
 #include "xfHostServices.h"
+#include "xfHostCertificate.h"
 #include "xfServiceCredentials.h"
 
 #include "kvTestSupport.h"
@@ -84,7 +84,7 @@ TEST_F(HostServices, FileFromTodayComparesTheWholeLocalDate) {
         int year, month, day, hour;
         bool today;
     } cases[] = {
-        {2026, 3, 15, 0, true},   {2026, 3, 15, 23, true}, {2026, 3, 16, 0, false},
+        {2026, 3, 15, 0, true},   {2026, 3, 15, 23, true},  {2026, 3, 16, 0, false},
         {2026, 3, 14, 23, false}, {2025, 3, 15, 10, false}, {2027, 3, 15, 10, false},
     };
     for (const Case& c : cases) {
@@ -96,7 +96,8 @@ TEST_F(HostServices, FileFromTodayComparesTheWholeLocalDate) {
         now.tm_min = 30;
         now.tm_isdst = -1;
         clock.SetTime(std::mktime(&now));
-        EXPECT_EQ(xfIsFileFromToday(file), c.today) << c.year << "-" << c.month << "-" << c.day << " " << c.hour;
+        EXPECT_EQ(xfIsFileFromToday(file), c.today)
+            << c.year << "-" << c.month << "-" << c.day << " " << c.hour;
     }
     EXPECT_FALSE(xfIsFileFromToday(scratch.path() / "missing.xml"));
     EXPECT_FALSE(xfIsFileFromToday({}));
@@ -104,10 +105,10 @@ TEST_F(HostServices, FileFromTodayComparesTheWholeLocalDate) {
 
 TEST_F(HostServices, TrustFilesNeverShareAName) {
     const std::set<fs::path> files = {
-        xfHostTrustFile(L"srv", 4400),        xfHostTrustFile(L"srv", 4401),
-        xfHostTrustFile(L"[::1]", 4400),      xfHostTrustFile(L"[::2]", 4400),
-        xfHostTrustFile(L"a/b", 4400),        xfHostTrustFile(L"a%2Fb", 4400),
-        xfHostTrustFile(L"../../etc", 4400),  xfHostTrustFile(L"srv.example", 4400),
+        xfHostTrustFile(L"srv", 4400),       xfHostTrustFile(L"srv", 4401),
+        xfHostTrustFile(L"[::1]", 4400),     xfHostTrustFile(L"[::2]", 4400),
+        xfHostTrustFile(L"a/b", 4400),       xfHostTrustFile(L"a%2Fb", 4400),
+        xfHostTrustFile(L"../../etc", 4400), xfHostTrustFile(L"srv.example", 4400),
     };
     EXPECT_EQ(files.size(), 8u);
     for (const fs::path& f : files) {

@@ -356,7 +356,8 @@ TEST_F(SessionIntegration, HttpsOnlyWithATrustedCertificate) {
     xfXmlSetUtf8(1);
     EXPECT_EQ(untrusted->Post(body), 0);
     EXPECT_EQ(untrusted->GetLastError(), xfKestrav400Session::kErrorInvalidCa);
-    EXPECT_TRUE(boxes.Shown().empty()); // nobody was asked to trust anything
+    // The post asked whether to trust the host; its default answer, No, trusts nothing.
+    EXPECT_EQ(boxes.Shown().size(), 1u);
     EXPECT_TRUE(gateway.logLines().empty());
 
     // The test trusts the gateway's certificate through a CA file.
