@@ -93,18 +93,3 @@ xfSflSetting::xfSflSetting(const xfAttribute& source) : entry(source) {
     }
 }
 
-xfHelpDocument::xfHelpDocument(const xfAttribute& entry) : helpClass(entry.keywordId), attribute(entry) {
-    xfValueParts parts = entry.SplitValue();
-    condition = std::move(parts.condition);
-    event = std::move(parts.event);
-    value = std::move(parts.value);
-    const std::size_t colon = value.find(L':');
-    if (colon == std::wstring::npos) {
-        path = value;
-        return;
-    }
-    key = value.substr(0, colon);
-    if (value.size() > 20) {
-        title = value.substr(20);
-    }
-}

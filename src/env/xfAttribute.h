@@ -73,18 +73,3 @@ public:
     int scopeCode = 0;
 };
 
-// One help entry of a model (keywords 6000 to 6199): the parts of the keyword and how its help document
-// is found (the help class, then a key and title or a path).
-class xfHelpDocument {
-public:
-    explicit xfHelpDocument(const xfAttribute& entry);
-
-    std::wstring condition;
-    std::wstring event;
-    std::wstring value;
-    int helpClass = 0;  // the keyword id
-    std::wstring key;   // the value part before its first ":", when it has one
-    std::wstring title; // with a key: the value part from its 21st character on
-    std::wstring path;  // without a key: the value part
-    xfAttribute attribute;
-};

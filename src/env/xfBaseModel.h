@@ -5,6 +5,7 @@
 // entries and saved subfile settings, or filed for the models that know them (FindAttribute,
 // CollectAttributes). It also keeps the model's timer events and geometry.
 #include "xfAttribute.h"
+#include "xfHelpDocument.h"
 #include "xfMessages.h"
 #include "xfObjectArray.h"
 #include "xfTimerEvent.h"

@@ -421,3 +421,26 @@ int xfInitEnvironment(std::wstring_view applicationKey) {
     xfSetPlatformTraceSink([](std::wstring_view line) { xfTrace(line); });
     return 0;
 }
+
+void za400EnvironmentControl::ResetDrawingStyles() {
+    std::lock_guard lock(m_stylesMutex);
+    m_drawingStyles.RemoveAndDeleteAll();
+    m_drawingStyles.AddDefault();
+}
+
+xfDrawingStyle* za400EnvironmentControl::FindDrawingStyle(std::optional<std::wstring_view> name) {
+    std::lock_guard lock(m_stylesMutex);
+    return m_drawingStyles.GetStyle(name);
+}
+
+int za400EnvironmentControl::GetFieldColour(std::wstring_view library, xfFieldStyleColour member) const {
+    std::lock_guard lock(m_stylesMutex);
+    const xfDrawingStyle* style =
+        m_drawingStyles.GetStyle(library.empty() ? std::nullopt : std::optional<std::wstring_view>(library));
+    if (style == nullptr) {
+        // Not even "DEFAULT" (the styles were never reset): the defaults of any style.
+        static const xfDrawingStyle defaults;
+        style = &defaults;
+    }
+    return style->GetFieldColour(static_cast<int>(member));
+}

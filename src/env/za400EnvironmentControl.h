@@ -14,6 +14,9 @@
 // threads; command-lookup workers change the pending-lookup counter and the lookup-running flag (atomic)
 // inside the commands lock.
 #include "xfBaseModel.h"
+#include "xfDrawingStyle.h"
+#include "xfFieldColourSource.h"
+#include "xfImgText.h"
 #include "xfEnvironmentHostLink.h"
 #include "xfSQLThreadManager.h"
 #include "xfSessionConfig.h"
@@ -44,7 +47,7 @@ inline constexpr int kUiOptionCount = 7;
 // A loaded library (the data-interceptor plug-in); the deleter frees it.
 using xfModuleHandle = std::unique_ptr<void, void (*)(void*)>;
 
-class za400EnvironmentControl : public xfBaseModel {
+class za400EnvironmentControl : public xfBaseModel, public xfFieldColourSource {
 public:
     static constexpr int kDefaultPort = 4400;
     static constexpr int kStartModeFlags = 3;
@@ -262,6 +265,17 @@ public:
     void SetHostLink(std::unique_ptr<xfEnvironmentHostLink> link) { m_hostLink = std::move(link); }
     [[nodiscard]] xfEnvironmentHostLink* GetHostLink() const { return m_hostLink.get(); }
 
+    // The drawing styles: emptied down to "DEFAULT"; a style by name (loaded from its files on first use,
+    // "DEFAULT" for none), the last "DEFAULT" when nothing else serves.
+    void ResetDrawingStyles();
+    xfDrawingStyle* FindDrawingStyle(std::optional<std::wstring_view> name);
+    // Fields and formats take their colours from the style named after their display file's library.
+    [[nodiscard]] int GetFieldColour(std::wstring_view library, xfFieldStyleColour member) const override;
+
+    // The image texts of the application, filled at the dictionary load after sign-on.
+    [[nodiscard]] xfImgTextMap& GetImageTexts() { return m_imageTexts; }
+    [[nodiscard]] const xfImgTextMap& GetImageTexts() const { return m_imageTexts; }
+
     // The session configurations the host sent and the current one, which every request reads.
     [[nodiscard]] xfKVXParmsConfiguration& GetKVXParmsConfiguration() { return m_kvxParms; }
     [[nodiscard]] xfSessionConfig& GetSessionConfig() { return m_kvxParms.GetCurrent(); }
@@ -338,6 +352,9 @@ private:
 
     std::unique_ptr<xfEnvironmentHostLink> m_hostLink;
     xfKVXParmsConfiguration m_kvxParms;
+    mutable std::mutex m_stylesMutex;
+    mutable xfDrawingStyles m_drawingStyles;
+    xfImgTextMap m_imageTexts;
     xfModuleHandle m_dataInterceptorModule{nullptr, nullptr};
     xfSQLThreadManager m_sqlJobs;
 };

@@ -9,6 +9,7 @@
 #include "FieldValidation.h"
 #include "xfBaseModel.h"
 #include "xfDescribedModel.h"
+#include "xfFieldColourSource.h"
 #include "xfField.h"
 
 #include <array>
@@ -138,27 +139,6 @@ void xfSetIconReferenceSource(const xfIconReferenceSource* source);
 void xfReadDescribedGeometry(xmlNodePtr element, xfBaseModel& model, xfDescriptionGeometry& description,
                              std::wstring_view described);
 void xfReadQualifierTexts(xmlNodePtr element, xfQualifierTexts& qualifiers);
-
-// The field colours of a drawing style, by their member in the style.
-enum class xfFieldStyleColour : int {
-    RecordButtonFace = 14, // record formats: plain records, windows and type-12 records
-    GroupButtonFace = 15,  // record formats of type 11
-    ButtonFace = 16,       // the field colour derived from the button face
-    ButtonText = 17,
-    Window = 18, // the field colour derived from the window background
-    WindowText = 19,
-    RecordWindow = 20, // record formats of the other types
-};
-
-// The environment's drawing styles as the field colours need them: the colour (0x00BBGGRR) of one member
-// of the style that a display-file library uses.
-class xfFieldColourSource {
-public:
-    [[nodiscard]] virtual int GetFieldColour(std::wstring_view library, xfFieldStyleColour member) const = 0;
-
-protected:
-    ~xfFieldColourSource() = default;
-};
 
 // Reads one ATTR element of the display-file description into a keyword entry, its parts split out:
 // "XFATYP" is the keyword id (an element without it gives nullptr), "XFC", "XFL", "XFG", "XFU", "XFO",

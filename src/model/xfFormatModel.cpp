@@ -891,26 +891,22 @@ int xfFormatModel::ResolveCursorFields() {
 // Image texts and colours
 
 bool xfFormatModel::LookupImageText(std::wstring_view name, std::wstring& text) const {
-    const auto lookIn = [&](const xfImageTexts& texts) {
-        const auto it = texts.find(std::wstring(name));
-        if (it == texts.end()) {
-            return false;
-        }
-        text = it->second;
-        return true;
-    };
-    if (lookIn(m_imageTexts)) {
+    // The format's own texts; a format with a master goes on to the master's, its job's and then the
+    // application's.
+    if (m_imageTexts.Lookup(name, text)) {
         return true;
     }
     const xfFormatModel* master = GetParentModel();
     if (master == nullptr) {
         return false;
     }
-    if (lookIn(master->m_imageTexts)) {
+    if (master->m_imageTexts.Lookup(name, text)) {
         return true;
     }
-    const xfFormatJob* job = GetJob();
-    return job != nullptr && job->LookupImageText(name, text);
+    if (const xfFormatJob* job = GetJob(); job != nullptr && job->LookupImageText(name, text)) {
+        return true;
+    }
+    return xfGetEnvironment()->GetImageTexts().Lookup(name, text);
 }
 
 // The override is in force when its own value was set, as for the field models.

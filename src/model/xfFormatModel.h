@@ -9,6 +9,7 @@
 // contained model is linked to the job, to its owner (the format that directly contains it) and to the
 // master (the outermost format); the outermost format has no master.
 #include "xfBaseModel.h"
+#include "xfImgText.h"
 #include "xfFieldModel.h"
 #include "xfDescribedModel.h"
 #include "xfFormat.h"
@@ -31,7 +32,6 @@ class xfScreenLineMap;
 using xfBaseModelList = xfObjectArray<xfBaseModel>;
 using xfFieldModelList = xfObjectArray<xfFieldModel>;
 // Image texts by image name.
-using xfImageTexts = std::map<std::wstring, std::wstring>;
 
 // Format-level keyword ids the format model takes itself.
 inline constexpr int kKeyword605 = 605;
@@ -259,9 +259,10 @@ public:
     // The two fields keyword 2034 names, found once; 1 when both are known.
     int ResolveCursorFields();
 
-    // Image texts: this format's, then the master's, then the job's. True and the text on a hit.
+    // Image texts: this format's; with a master, then the master's, the job's and the environment's. True
+    // and the text on a hit.
     bool LookupImageText(std::wstring_view name, std::wstring& text) const;
-    [[nodiscard]] xfImageTexts& GetImageTexts() { return m_imageTexts; }
+    [[nodiscard]] xfImgTextMap& GetImageTexts() { return m_imageTexts; }
 
     // Colours (0x00BBGGRR): the background override when it was set; else the owner's background; else
     // the drawing style's colour for the record type. The text colour is the second auxiliary value.
@@ -395,7 +396,7 @@ private:
     int m_protectOthers = 0;
     int m_ccsid = 0;
     int m_fontSize = 0;
-    xfImageTexts m_imageTexts;
+    xfImgTextMap m_imageTexts;
     int m_maxLine = 0;
 
     int m_cursorPairFlag = 0;

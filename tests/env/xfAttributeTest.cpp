@@ -1,5 +1,6 @@
 // Keyword entries: splitting value texts into their parts, and the records made from entries.
 #include "xfAttribute.h"
+#include "xfHelpDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -122,22 +123,22 @@ TEST(xfSflSetting, SplitsNameAndValueAndScopesCompanySettings) {
 
 TEST(xfHelpDocument, KeyAndTitleOrPath) {
     const xfHelpDocument keyed(xfAttribute(6010, L"T(30);R(KEY1:123456789012345Title);E(EV);"));
-    EXPECT_EQ(keyed.helpClass, 6010);
+    EXPECT_EQ(keyed.document.m_helpClass, 6010);
     EXPECT_EQ(keyed.condition, L"30");
     EXPECT_EQ(keyed.event, L"EV");
-    EXPECT_EQ(keyed.key, L"KEY1");
-    EXPECT_EQ(keyed.title, L"Title");
-    EXPECT_TRUE(keyed.path.empty());
-    EXPECT_EQ(keyed.attribute.keywordId, 6010);
+    EXPECT_EQ(keyed.document.m_key, L"KEY1");
+    EXPECT_EQ(keyed.document.m_title, L"Title");
+    EXPECT_TRUE(keyed.document.m_path.empty());
+    EXPECT_EQ(keyed.document.m_attribute.keywordId, 6010);
 
     const xfHelpDocument shortKeyed(xfAttribute(6011, L"R(K:short);"));
-    EXPECT_EQ(shortKeyed.key, L"K");
-    EXPECT_TRUE(shortKeyed.title.empty());
+    EXPECT_EQ(shortKeyed.document.m_key, L"K");
+    EXPECT_TRUE(shortKeyed.document.m_title.empty());
 
     const xfHelpDocument pathOnly(xfAttribute(6199, L"R(/help/orders.htm);"));
-    EXPECT_EQ(pathOnly.path, L"/help/orders.htm");
-    EXPECT_TRUE(pathOnly.key.empty());
-    EXPECT_TRUE(pathOnly.title.empty());
+    EXPECT_EQ(pathOnly.document.m_path, L"/help/orders.htm");
+    EXPECT_TRUE(pathOnly.document.m_key.empty());
+    EXPECT_TRUE(pathOnly.document.m_title.empty());
 }
 
 } // namespace

@@ -156,14 +156,14 @@ TEST(xfBaseModel, EveryKeywordIdIsInterpretedOrFiled) {
         {"6000 help entry", 6000, L"T(30);R(ORDERS:1234567890123Orders);", false,
          [](xfBaseModel& m) {
              ASSERT_EQ(m.GetHelpDocuments().GetSize(), 1u);
-             EXPECT_EQ(m.GetHelpDocuments()[0]->helpClass, 6000);
-             EXPECT_EQ(m.GetHelpDocuments()[0]->key, L"ORDERS");
-             EXPECT_EQ(m.GetHelpDocuments()[0]->title, L"Orders");
+             EXPECT_EQ(m.GetHelpDocuments()[0]->document.m_helpClass, 6000);
+             EXPECT_EQ(m.GetHelpDocuments()[0]->document.m_key, L"ORDERS");
+             EXPECT_EQ(m.GetHelpDocuments()[0]->document.m_title, L"Orders");
          }},
         {"6199 help entry", 6199, L"R(/help/x.htm);", false,
          [](xfBaseModel& m) {
              ASSERT_EQ(m.GetHelpDocuments().GetSize(), 1u);
-             EXPECT_EQ(m.GetHelpDocuments()[0]->path, L"/help/x.htm");
+             EXPECT_EQ(m.GetHelpDocuments()[0]->document.m_path, L"/help/x.htm");
          }},
         {"7000 subfile setting", 7000, L"R(Mine::602=A);", false,
          [](xfBaseModel& m) {

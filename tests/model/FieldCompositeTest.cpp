@@ -165,7 +165,7 @@ TEST_F(Headings, KeywordTextsTakeWholeWordsAndStopAtLegends) {
 TEST(FieldCodes, CodeListsAndTheirTaggedParts) {
     xfFormatModel format;
     format.SetName(L"FMT");
-    format.GetImageTexts()[L"#IMG2"] = L"Fornitore";
+    format.GetImageTexts().Add(L"#IMG2", L"", L"Fornitore");
     auto owned = std::make_unique<xfFieldModel>(L"ICONE", L'A');
     xfFieldModel& field = *owned;
     format.AddFieldModel(std::move(owned));

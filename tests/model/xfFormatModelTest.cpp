@@ -763,10 +763,13 @@ TEST(FormatModel, ClearingValuesLeavesOutputFieldsToClearValues) {
     }
 }
 
-TEST_F(FormatTree, ImageTextsFromTheFormatItsMasterAndItsJob) {
-    master.GetImageTexts()[L"LOGO"] = L"Logo of the display file";
-    F(L"KVHEAD").GetImageTexts()[L"LOGO"] = L"Logo of the header";
+TEST_F(FormatTree, ImageTextsFromTheFormatItsMasterItsJobAndTheEnvironment) {
+    master.GetImageTexts().Add(L"LOGO", L"", L"Logo of the display file");
+    F(L"KVHEAD").GetImageTexts().Add(L"LOGO", L"", L"Logo of the header");
     job.imageTexts[L"PRINT"] = L"Print";
+    za400EnvironmentControl environment;
+    xfSetEnvironment(&environment);
+    environment.GetImageTexts().Add(L"HELP", L"GIF", L"Help of the application");
     std::wstring text;
     EXPECT_TRUE(F(L"KVHEAD").LookupImageText(L"LOGO", text));
     EXPECT_EQ(text, L"Logo of the header");
@@ -774,7 +777,11 @@ TEST_F(FormatTree, ImageTextsFromTheFormatItsMasterAndItsJob) {
     EXPECT_EQ(text, L"Logo of the display file");
     EXPECT_TRUE(F(L"KVWINREC").LookupImageText(L"PRINT", text));
     EXPECT_EQ(text, L"Print");
+    EXPECT_TRUE(F(L"KVWINREC").LookupImageText(L"HELP", text));
+    EXPECT_EQ(text, L"Help of the application");
     EXPECT_FALSE(master.LookupImageText(L"PRINT", text)); // the outermost format asks nobody
+    EXPECT_FALSE(master.LookupImageText(L"HELP", text));
+    xfSetEnvironment(nullptr);
     EXPECT_FALSE(F(L"KVWINREC").LookupImageText(L"NONE", text));
 }
 

@@ -1,0 +1,50 @@
+#include "xfCatalogueFiles.h"
+
+#include "xfClock.h"
+#include "xfFileHelpers.h"
+#include "xfFolders.h"
+#include "xfPathConfinement.h"
+#include "xfTrace.h"
+#include "za400EnvironmentControl.h"
+
+#include <sys/stat.h>
+
+#include <ctime>
+
+bool xfIsFileModifiedToday(const std::filesystem::path& path) {
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    const std::time_t now = xfNowTime();
+    std::tm today{};
+    std::tm written{};
+    localtime_r(&now, &today);
+    localtime_r(&info.st_mtime, &written);
+    return today.tm_year == written.tm_year && today.tm_yday == written.tm_yday;
+}
+
+bool xfIsCatalogueFileCurrent(const std::filesystem::path& path) {
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+           xfIsFileModifiedToday(path);
+}
+
+std::filesystem::path xfCatalogueFile(std::wstring_view folder, std::string_view file) {
+    const std::wstring xml = xfGetEnvironment()->GetXmlDirectory();
+    if (xml.empty()) {
+        return {};
+    }
+    std::filesystem::path dir = xfToPath(xml);
+    if (!folder.empty()) {
+        if (!xfIsPlainFolderName(folder)) {
+            xfTraceFormat(L"xfCatalogueFile: %s names no folder", std::wstring(folder));
+            return {};
+        }
+        dir /= xfToPath(folder);
+    }
+    if (!xfMakeFolders(dir)) {
+        return {};
+    }
+    return dir / file;
+}
