@@ -1,10 +1,15 @@
 // The host's catalogues and small answers, read from a file as the client keeps them: the session
 // configurations, object information, help-document answers and directory lists.
 #include "kvFuzzScratch.h"
+#include "xfDrawingStyle.h"
+#include "xfImgText.h"
 #include "xfKVHDC.h"
+#include "xfKvDft.h"
+#include "xfKvFtr.h"
 #include "xfKestrav400Session.h"
 #include "xfSessionConfig.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -52,5 +57,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (xfKestrav400Session::LoadDirectoryList(file, list) == 0 && !list.empty()) {
         __builtin_trap();
     }
+    xfDrawingStyle style;
+    xfDrawingStyles::ReadStyleFile(style, file);
+    if (style.GetFieldColour(18) != style.GetNamedColour(xfSystemColour::COLOR_WINDOW)) {
+        __builtin_trap();
+    }
+    xfImgTextMap texts;
+    texts.ParseFile(file);
+    if (texts.GetCount() > texts.GetList().GetSize()) {
+        __builtin_trap();
+    }
+    xfKvFtrMap transfers;
+    transfers.ParseFile(file);
+    for (std::size_t i = 0; i < transfers.GetList().GetSize(); ++i) {
+        const std::wstring command = xfBuildFileTransferCommand(*transfers.GetList()[i], L"LIB");
+        // Every value stays inside its apostrophes: an even count of them.
+        if (std::count(command.begin(), command.end(), L'\'') % 2 != 0) {
+            __builtin_trap();
+        }
+    }
+    xfKvDftMap defaults;
+    defaults.ParseFile(file);
     return 0;
 }

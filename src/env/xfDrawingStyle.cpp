@@ -72,24 +72,6 @@ bool startsAtZero(xfSystemColour colour) {
     }
 }
 
-// The file's first root-level XFSTYLES: every XFSTYLE child, in document order, into the style.
-void readStyleFile(xfDrawingStyle& style, const fs::path& file) {
-    xfXmlDocument doc(file.empty() ? nullptr : xfXmlParseFile(file));
-    if (!doc) {
-        return;
-    }
-    for (xmlNodePtr root = doc->children; root; root = root->next) {
-        if (!xfXmlIsElement(root, "XFSTYLES")) {
-            continue;
-        }
-        for (xmlNodePtr child = root->children; child; child = child->next) {
-            if (xfXmlIsElement(child, "XFSTYLE")) {
-                style.ParseElement(child);
-            }
-        }
-        return;
-    }
-}
 
 // "<Xml>/<name>/<file>" for a name that is a plain folder name; empty otherwise, or without an Xml folder.
 fs::path styleFile(std::wstring_view name, const char* file) {
@@ -232,14 +214,32 @@ int xfDrawingStyles::LoadStyleSet(std::optional<std::wstring_view> name) {
 void xfDrawingStyles::LoadUserStyles(xfDrawingStyle& style) {
     const std::wstring xml = xfGetEnvironment()->GetXmlDirectory();
     if (!xml.empty()) {
-        readStyleFile(style, xfToPath(xml) / "userstyles.xml");
+        ReadStyleFile(style, xfToPath(xml) / "userstyles.xml");
     }
 }
 
 void xfDrawingStyles::LoadStyles(xfDrawingStyle& style, std::wstring_view name) {
-    readStyleFile(style, styleFile(name, "styles.xml"));
+    ReadStyleFile(style, styleFile(name, "styles.xml"));
 }
 
 void xfDrawingStyles::LoadUserLibStyles(xfDrawingStyle& style, std::wstring_view name) {
-    readStyleFile(style, styleFile(name, "userlibstyles.xml"));
+    ReadStyleFile(style, styleFile(name, "userlibstyles.xml"));
+}
+
+void xfDrawingStyles::ReadStyleFile(xfDrawingStyle& style, const fs::path& file) {
+    xfXmlDocument doc(file.empty() ? nullptr : xfXmlParseFile(file));
+    if (!doc) {
+        return;
+    }
+    for (xmlNodePtr root = doc->children; root; root = root->next) {
+        if (!xfXmlIsElement(root, "XFSTYLES")) {
+            continue;
+        }
+        for (xmlNodePtr child = root->children; child; child = child->next) {
+            if (xfXmlIsElement(child, "XFSTYLE")) {
+                style.ParseElement(child);
+            }
+        }
+        return;
+    }
 }

@@ -8,6 +8,7 @@
 #include <libxml/tree.h>
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,4 +120,6 @@ public:
     void LoadUserStyles(xfDrawingStyle& style);
     void LoadStyles(xfDrawingStyle& style, std::wstring_view name);
     void LoadUserLibStyles(xfDrawingStyle& style, std::wstring_view name);
+    // The file's first root-level XFSTYLES: every XFSTYLE child, in document order, into the style.
+    static void ReadStyleFile(xfDrawingStyle& style, const std::filesystem::path& file);
 };

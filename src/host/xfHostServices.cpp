@@ -1,5 +1,6 @@
 #include "xfHostServices.h"
 
+#include "xfCatalogueFiles.h"
 #include "xfClock.h"
 #include "xfFileHelpers.h"
 #include "xfHostCertificate.h"
@@ -138,18 +139,7 @@ struct FileClose {
 
 } // namespace
 
-bool xfIsFileFromToday(const fs::path& path) {
-    struct stat info {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0) {
-        return false;
-    }
-    const std::time_t now = xfNowTime();
-    std::tm today{};
-    std::tm written{};
-    localtime_r(&now, &today);
-    localtime_r(&info.st_mtime, &written);
-    return today.tm_year == written.tm_year && today.tm_yday == written.tm_yday;
-}
+bool xfIsFileFromToday(const fs::path& path) { return xfIsFileModifiedToday(path); }
 
 long xfDownloadUrl(std::wstring_view url, const fs::path& localFile, std::wstring_view user,
                    std::wstring_view password, bool forceSecure) {

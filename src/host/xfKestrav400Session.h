@@ -14,6 +14,8 @@
 //
 // Calling order: construct, SetURL (the environment's CGI URL), SetUserName and SetPassword, Connect, any
 // number of Get / Post / PostFile, Close, destroy. A session is used by one thread at a time.
+#include "xfImgText.h"
+#include "xfKVHCL.h"
 #include "xfKestrav400Request.h"
 
 #include <filesystem>
@@ -48,7 +50,7 @@ struct xfIfsFileStatus {
 // Receives the status texts of a session (see xfKestrav400Session::OnStatusCallback).
 using xfSessionStatusObserver = void (*)(const std::wstring& text, void* argument);
 
-class xfKestrav400Session : public xfServerConfigurationSource {
+class xfKestrav400Session : public xfServerConfigurationSource, public xfImageTextSource {
 public:
     static constexpr const wchar_t* kAgentName = L"KESTRAV400 2.0";
     static constexpr long kBufferSize = 131072;
@@ -146,7 +148,7 @@ public:
     // answer size, -1 when no document could be built, 0 when the post failed. A target file, when given,
     // receives the answer; otherwise it is in the buffer.
     long GetImageTexts(std::wstring_view library, std::wstring_view user, std::wstring_view applicationName,
-                       const std::filesystem::path& targetFile);
+                       const std::filesystem::path& targetFile) override;
     long GetDirectoryList(std::wstring_view path, const std::filesystem::path& targetFile);
     long GetEnvironments(std::wstring_view library, std::wstring_view user, const std::filesystem::path& targetFile);
     long GetServerConfiguration(const std::filesystem::path& targetFile) override;
@@ -161,7 +163,8 @@ public:
     long GetHelpDocument(const xfSessionConfig& record, std::wstring_view helpKey,
                          std::wstring_view displayFileLibrary, std::wstring& path);
     long GetCommandsCatalogue(std::wstring_view library, std::wstring_view user, const std::filesystem::path& targetFile);
-    long GetFileTransferDefinitions(std::wstring_view library, std::wstring_view user,
+    long GetFileTransferDefinitions(std::wstring_view library, std::wstring_view user, std::wstring_view language,
+                                    std::wstring_view group, std::wstring_view company,
                                     const std::filesystem::path& targetFile);
     long RefreshDisplay(std::wstring_view jobKey, std::wstring_view programKey, std::wstring_view displayFileName,
                         std::wstring_view masterFormatName, std::wstring_view displayFileLibrary);
@@ -177,6 +180,10 @@ public:
     // 500 ms apart, then the result once in any case. The result fetch's 1 or 0; -1 when the host named no
     // result or nothing was answered.
     int RunQuery(std::wstring_view sql, const std::filesystem::path& targetFile, int attempts);
+    // The help classes of an application folder: the host is asked (SELECT * FROM KVHCL, 60 attempts) into
+    // "<Xml>/<folder>/HelpCls.xml" only when that file was not written today. The number of classes the
+    // list holds afterwards.
+    long GetHelpClasses(std::wstring_view folder, xfKVHCLList& list);
     // Posts EXECR with the command; the answer's action code, -1 without an answer.
     int ExecuteRemoteCommand(std::wstring_view command);
     // The FILE texts of a directory-list file (root KVHELPTMPLTS): 0 when the file does not parse, else 1.

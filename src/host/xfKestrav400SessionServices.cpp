@@ -4,6 +4,7 @@
 #include "xfKestrav400Response.h"
 #include "xfKestrav400Session.h"
 
+#include "xfCatalogueFiles.h"
 #include "xfClock.h"
 #include "xfFileHelpers.h"
 #include "xfKVHDC.h"
@@ -290,13 +291,14 @@ long xfKestrav400Session::GetCommandsCatalogue(std::wstring_view library, std::w
 }
 
 long xfKestrav400Session::GetFileTransferDefinitions(std::wstring_view library, std::wstring_view user,
-                                                     const fs::path& targetFile) {
+                                                     std::wstring_view language, std::wstring_view group,
+                                                     std::wstring_view company, const fs::path& targetFile) {
     return postGeneric(*this, L"GETKVFTR",
                        {{L"LIBRARY", std::wstring(library)},
                         {L"USER", std::wstring(user)},
-                        {L"LANGID", config().KVLANGID},
-                        {L"GRPID", config().KVGRPID},
-                        {L"COMPID", xfGetEnvironment()->GetCompanyId()}},
+                        {L"LANGID", std::wstring(language)},
+                        {L"GRPID", std::wstring(group)},
+                        {L"COMPID", std::wstring(company)}},
                        targetFile);
 }
 
@@ -431,4 +433,16 @@ int xfKestrav400Session::LoadDirectoryList(const fs::path& file, std::vector<std
         break;
     }
     return 1;
+}
+
+long xfKestrav400Session::GetHelpClasses(std::wstring_view folder, xfKVHCLList& list) {
+    const fs::path path = xfCatalogueFile(folder, "HelpCls.xml");
+    if (path.empty()) {
+        return static_cast<long>(list.GetSize());
+    }
+    // Once a day per application: the classes change with the host's help library, not with each window.
+    if (!xfIsFileModifiedToday(path)) {
+        RunQuery(L"SELECT * FROM KVHCL", path, 60);
+    }
+    return static_cast<long>(list.GetSize());
 }
