@@ -22,13 +22,8 @@ constexpr FunctionName kFunctionNames[] = {{L"SUM", kSubfileFunctionSum},
                                            {L"MAX", kSubfileFunctionMax},
                                            {L"COUNT", kSubfileFunctionCount}};
 
-struct ParsedDefinition {
-    std::wstring fieldName;
-    int functions = 0;
-};
-
 // The steps both definition readers share; none when the text is refused.
-std::optional<ParsedDefinition> ParseDefinition(std::wstring_view text, bool dropQuotes) {
+std::optional<xfParsedSubfileDefinition> ParseDefinition(std::wstring_view text, bool dropQuotes) {
     if (text.starts_with(kRowPrefix)) {
         text.remove_prefix(kRowPrefix.size());
     }
@@ -37,7 +32,7 @@ std::optional<ParsedDefinition> ParseDefinition(std::wstring_view text, bool dro
     if (open == std::wstring_view::npos || open < 2) {
         return std::nullopt;
     }
-    ParsedDefinition parsed;
+    xfParsedSubfileDefinition parsed;
     parsed.fieldName.assign(text.substr(0, open));
     if (dropQuotes) {
         std::erase(parsed.fieldName, L'"');
@@ -123,17 +118,14 @@ void ApplyGroupOptions(std::wstring_view options, xfSubfileGroupField* head) {
 } // namespace
 
 bool xfSubfileSummaryField::Parse(std::wstring_view text) {
-    std::optional<ParsedDefinition> parsed = ParseDefinition(text, true);
-    if (!parsed) {
-        return false;
-    }
-    m_fieldName = std::move(parsed->fieldName);
-    m_functions |= parsed->functions;
-    return true;
+    return Take(ParseDefinition(text, true));
 }
 
 bool xfColumnFunctionField::Parse(std::wstring_view text) {
-    std::optional<ParsedDefinition> parsed = ParseDefinition(xfUserUpper(text), false);
+    return Take(ParseDefinition(xfUserUpper(text), false));
+}
+
+bool xfSubfileSummaryField::Take(std::optional<xfParsedSubfileDefinition> parsed) {
     if (!parsed) {
         return false;
     }

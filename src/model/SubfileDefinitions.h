@@ -8,11 +8,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class xfSubfileRow;
+
+// What a definition text gave: the field name and the function bits.
+struct xfParsedSubfileDefinition {
+    std::wstring fieldName;
+    int functions = 0;
+};
 
 // The function bits of summary and column-function definitions.
 inline constexpr int kSubfileFunctionSum = 1;
@@ -38,6 +45,9 @@ public:
     [[nodiscard]] const std::wstring& GetFieldName() const { return m_fieldName; }
 
 protected:
+    // Keeps what a reader found; false (and the definition as it was) when it found nothing.
+    bool Take(std::optional<xfParsedSubfileDefinition> parsed);
+
     int m_functions = 0;
     std::wstring m_fieldName;
 };

@@ -151,10 +151,7 @@ void xfSubfileRow::SetFieldValue(xfFieldModel* field, const std::wstring& text, 
         return;
     }
     field->SetValue(text, true);
-    if (mark) {
-        field->SetChanged(true);
-        m_changeCode = L'C';
-    }
+    MarkChanged(field, mark);
 }
 
 void xfSubfileRow::SetFieldNumber(xfFieldModel* field, double number, bool mark) {
@@ -162,6 +159,10 @@ void xfSubfileRow::SetFieldNumber(xfFieldModel* field, double number, bool mark)
         return;
     }
     field->SetNumber(number, true);
+    MarkChanged(field, mark);
+}
+
+void xfSubfileRow::MarkChanged(xfFieldModel* field, bool mark) {
     if (mark) {
         field->SetChanged(true);
         m_changeCode = L'C';
@@ -206,19 +207,18 @@ void xfSubfileRow::SetVisible(int visible, bool write) {
 }
 
 void xfSubfileRow::Hide(bool write) {
-    SetVisible(0, write);
-    if (m_groupRow != 0 && m_collapsed == 0) {
-        for (xfSubfileRow* child = m_firstChild; child != nullptr; child = child->m_nextSibling) {
-            child->Hide(write);
-        }
-    }
+    SetVisibleDownTheTree(0, write);
 }
 
 void xfSubfileRow::Show(bool write) {
-    SetVisible(1, write);
+    SetVisibleDownTheTree(1, write);
+}
+
+void xfSubfileRow::SetVisibleDownTheTree(int visible, bool write) {
+    SetVisible(visible, write);
     if (m_groupRow != 0 && m_collapsed == 0) {
         for (xfSubfileRow* child = m_firstChild; child != nullptr; child = child->m_nextSibling) {
-            child->Show(write);
+            child->SetVisibleDownTheTree(visible, write);
         }
     }
 }

@@ -158,6 +158,9 @@ private:
     [[nodiscard]] xfFieldModel* GetTreeStateField() const { return GetField(m_treeStateFieldIndex); }
     // Takes a field out of every cell and link that shows it, and deletes it when the row owns its fields.
     void DropField(xfFieldModel* field);
+    void MarkChanged(xfFieldModel* field, bool mark);
+    // The row, and for a group row that is not collapsed every child down the tree.
+    void SetVisibleDownTheTree(int visible, bool write);
 
     int m_ownsFields = 1;
     int m_recordNumber = 0;
