@@ -209,13 +209,13 @@ TEST(xfSubfileRow, MarkedSettersSetTheChangeCode) {
 
 // A filter written as rows of fields of alternatives of conditions.
 using Alternatives = std::vector<std::vector<std::wstring>>;
-using FilterSpec = std::vector<std::vector<std::pair<std::wstring, Alternatives>>>;
+using FilterLayout = std::vector<std::vector<std::pair<std::wstring, Alternatives>>>;
 
-std::unique_ptr<xfSflFilterList> MakeFilter(const FilterSpec& spec) {
+std::unique_ptr<xfSflFilterList> MakeFilter(const FilterLayout& layout) {
     auto filter = std::make_unique<xfSflFilterList>();
-    for (const auto& rowSpec : spec) {
+    for (const auto& rowLayout : layout) {
         auto filterRow = std::make_unique<xfSflFilterRow>();
-        for (const auto& [name, alternatives] : rowSpec) {
+        for (const auto& [name, alternatives] : rowLayout) {
             auto field = std::make_unique<xfSflFilterField>(name, L"");
             for (const auto& conditions : alternatives) {
                 auto orRules = std::make_unique<xfSflFilterFieldOrRules>();
@@ -234,7 +234,7 @@ std::unique_ptr<xfSflFilterList> MakeFilter(const FilterSpec& spec) {
 TEST(xfSubfileRow, FilterRowsOrFieldsAndAlternativesOrRulesAnd) {
     const struct {
         const char* what;
-        FilterSpec filter;
+        FilterLayout filter;
         bool passes;
     } cases[] = {
         {"an empty filter", {}, true},
