@@ -6,7 +6,7 @@
 #include "xfServiceCredentials.h"
 
 #include "kvGatewayLog.h"
-#include "kvTestSupport.h"
+#include "kvHostEnvironmentFixture.h"
 #include "xfClock.h"
 #include "xfFileHelpers.h"
 #include "xfProfile.h"
@@ -60,26 +60,17 @@ bool InOrder(const std::string& body, const std::vector<std::string>& elements) 
     return true;
 }
 
-class HostCatalogues : public ::testing::Test {
+class HostCatalogues : public kvtest::HostEnvironmentTest {
 protected:
     void SetUp() override {
-        env = std::make_unique<za400EnvironmentControl>();
-        xfSetEnvironment(env.get());
-        env->SetApplicationName(L"KESTRAV400");
-        xfWriteProfileString(L"KESTRAV400", L"DirectoryInstallazione",
-                             xfFromPath(scratch.path() / "install"));
-        env->SetUser(L"DEMO");
-        env->SetPassword(L"DEMO1234");
+        HostEnvironmentTest::SetUp();
         xfXmlSetUtf8(1);
         ASSERT_TRUE(xfSetServicePassword(L"KVSYS001"));
     }
     void TearDown() override {
         xfSetServicePassword(L"");
         xfXmlSetUtf8(0);
-        xfSetEnvironment(nullptr);
-        env.reset();
-        xfSetProfileApplicationName(L"");
-        xfRemoveProcessTempFolder();
+        HostEnvironmentTest::TearDown();
     }
 
     std::string Scenario(const std::string& rulesAndFaults,
@@ -103,8 +94,6 @@ protected:
         return session;
     }
 
-    kvtest::ScratchFolder scratch;
-    std::unique_ptr<za400EnvironmentControl> env;
     int scenarios = 0;
 };
 

@@ -2,7 +2,7 @@
 // and the host text the sign-on splits.
 #include "xfServerEnvironment.h"
 
-#include "kvTestSupport.h"
+#include "kvHostEnvironmentFixture.h"
 #include "xfFileHelpers.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfHostServices.h"
@@ -19,25 +19,12 @@ namespace {
 
 const fs::path kData = fs::path(KV_TEST_DATA_DIR) / "catalogues";
 
-class ServerEnvironment : public ::testing::Test {
+class ServerEnvironment : public kvtest::HostEnvironmentTest {
 protected:
     void SetUp() override {
-        env = std::make_unique<za400EnvironmentControl>();
-        xfSetEnvironment(env.get());
-        env->SetApplicationName(L"KESTRAV400");
-        xfWriteProfileString(L"KESTRAV400", L"DirectoryInstallazione",
-                             xfFromPath(scratch.path() / "install"));
-        env->SetUser(L"DEMO");
+        HostEnvironmentTest::SetUp();
         env->SetHost(L"srv:4400");
     }
-    void TearDown() override {
-        xfSetEnvironment(nullptr);
-        env.reset();
-        xfSetProfileApplicationName(L"");
-        xfRemoveProcessTempFolder();
-    }
-    kvtest::ScratchFolder scratch;
-    std::unique_ptr<za400EnvironmentControl> env;
 };
 
 TEST_F(ServerEnvironment, EntriesAreTheirFirstTenNonBlanksAndErrorIsDropped) {
