@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -54,11 +55,14 @@ void KvCmdParseFile(benchmark::State& state) {
 BENCHMARK(KvCmdParseFile)->Unit(benchmark::kMillisecond);
 
 void KvCmdPlainLibxml2Parse(benchmark::State& state) {
-    const std::string path = CatalogueFile().string();
     for (auto _ : state) {
+        // Read from disk each time, as the map reads its file. (The program's external-entity loader refuses
+        // every load, so the file is read here and handed to the parser as memory.)
+        std::ifstream file(CatalogueFile(), std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         xmlDocPtr doc =
-            xmlReadFile(path.c_str(), nullptr,
-                        XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+            xmlReadMemory(content.data(), static_cast<int>(content.size()), nullptr, nullptr,
+                          XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
         if (!doc) {
             state.SkipWithError("the catalogue did not parse");
             break;
