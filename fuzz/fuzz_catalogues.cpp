@@ -1,8 +1,11 @@
 // The host's catalogues and small answers, read from a file as the client keeps them: the session
-// configurations, object information, help-document answers and directory lists.
+// configurations, object information, help-document answers, directory lists, the server environments,
+// the user profile, the CGI environment and the commands catalogue.
 #include "kvFuzzScratch.h"
 #include "xfKVHDC.h"
 #include "xfKestrav400Session.h"
+#include "xfKvCmd.h"
+#include "xfServerEnvironment.h"
 #include "xfSessionConfig.h"
 
 #include <cstddef>
@@ -51,6 +54,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::wstring> list{L"x"};
     if (xfKestrav400Session::LoadDirectoryList(file, list) == 0 && !list.empty()) {
         __builtin_trap();
+    }
+
+    xfServerEnvs envs;
+    envs.ParseFile(file.wstring());
+    for (std::size_t i = 0; i < envs.GetList().GetSize(); ++i) {
+        const std::wstring& value = envs.GetList()[i]->m_value;
+        if (value.size() > xfServerEnvs::kValueLength || value == L"ERROR") {
+            __builtin_trap();
+        }
+    }
+
+    xfHttpServerEnvironment cgi;
+    cgi.LoadBuffer(bytes);
+
+    xfKvCmdMap commands;
+    if (commands.ParseFile(file.wstring()) == 0 && commands.GetAllCommands().GetSize() != 0) {
+        __builtin_trap();
+    }
+    for (std::size_t i = 0; i < commands.GetAllCommands().GetSize(); ++i) {
+        const xfKvCmd& command = *commands.GetAllCommands()[i];
+        if (command.m_percentCount + command.m_ampersandCount > 2 * xfKvCmd::kSlots ||
+            commands.Lookup(command.m_commandKey) == nullptr) {
+            __builtin_trap();
+        }
     }
     return 0;
 }

@@ -3,9 +3,13 @@
 #include "xfClock.h"
 #include "xfFileHelpers.h"
 #include "xfHostCertificate.h"
+#include "xfHostEnvironmentLink.h"
 #include "xfKestrav400Request.h"
 #include "xfKestrav400Response.h"
 #include "xfKestrav400Session.h"
+#include "xfNumberText.h"
+#include "xfPathConfinement.h"
+#include "xfServerEnvironment.h"
 #include "xfServiceCredentials.h"
 #include "xfText.h"
 #include "xfTrace.h"
@@ -15,6 +19,7 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdio>
 #include <cwctype>
 #include <memory>
@@ -138,17 +143,63 @@ struct FileClose {
 
 } // namespace
 
+bool xfIsSameLocalDate(std::time_t first, std::time_t second) {
+    std::tm a{};
+    std::tm b{};
+    if (!localtime_r(&first, &a) || !localtime_r(&second, &b)) {
+        return false;
+    }
+    return a.tm_year == b.tm_year && a.tm_yday == b.tm_yday;
+}
+
 bool xfIsFileFromToday(const fs::path& path) {
     struct stat info {};
     if (path.empty() || ::stat(path.c_str(), &info) != 0) {
         return false;
     }
-    const std::time_t now = xfNowTime();
-    std::tm today{};
-    std::tm written{};
-    localtime_r(&now, &today);
-    localtime_r(&info.st_mtime, &written);
-    return today.tm_year == written.tm_year && today.tm_yday == written.tm_yday;
+    return xfIsSameLocalDate(info.st_mtime, xfNowTime());
+}
+
+std::wstring xfFormatCataloguePath(std::wstring_view library, std::wstring_view fileName) {
+    std::wstring folder = xfGetEnvironment()->GetXmlDirectory();
+    if (folder.empty()) {
+        return {};
+    }
+    if (!library.empty()) {
+        const std::wstring name = xfConfineName(library);
+        if (name.empty()) {
+            xfTraceFormat(L"xfFormatCataloguePath: library %s names no folder", std::wstring(library));
+            return {};
+        }
+        folder += L"/" + name;
+        std::error_code error;
+        fs::create_directories(xfToPath(folder), error);
+        if (error) {
+            return {};
+        }
+    }
+    return folder + L"/" + std::wstring(fileName);
+}
+
+namespace {
+
+// A port from a host text or a profile value; 0 when the text holds none.
+int readPort(std::wstring_view text) {
+    const long long value = xfReadDecimalInRange(text, 0, LLONG_MAX);
+    return value >= 1 && value <= 65535 ? static_cast<int>(value) : 0;
+}
+
+} // namespace
+
+void xfSplitHostText(std::wstring_view hostText, std::wstring& host, int& port) {
+    const std::size_t colon = hostText.find(L':');
+    host = std::wstring(hostText.substr(0, colon));
+    port = za400EnvironmentControl::kDefaultPort;
+    if (colon != std::wstring_view::npos) {
+        if (const int value = readPort(hostText.substr(colon + 1)); value > 0) {
+            port = value;
+        }
+    }
 }
 
 long xfDownloadUrl(std::wstring_view url, const fs::path& localFile, std::wstring_view user,
@@ -259,5 +310,57 @@ int xfChangeUserPassword(std::wstring_view user, std::wstring_view oldPassword, 
     }
     status = session->GetStatus();
     session->Close();
+    return result;
+}
+
+int za400LoadUserProfile(std::wstring_view hostText, std::wstring_view user) {
+    xfTrace(L"za400LoadUserProfile");
+    int result = 1;
+    long status = xfKestrav400Session::kNoStatus;
+    za400EnvironmentControl* env = xfGetEnvironment();
+    std::wstring host;
+    int port = za400EnvironmentControl::kDefaultPort;
+    xfSplitHostText(hostText, host, port);
+    env->SetHost(hostText);
+    env->SetDefaultPort(port);
+
+    xfUserProfile& profile = xfGetHostLink().GetUserProfile();
+    profile.InitPath();
+    if (!profile.GetPath().empty()) {
+        // The service credentials go to the environment's own host and port only.
+        za400GetUserProfile(env->GetHostAndPort(), user, xfToPath(profile.GetPath()), status);
+    }
+    if (status < 200 || status > 299) {
+        return result;
+    }
+    xfTrace(L"za400LoadUserProfile: ok");
+    profile.Load(false);
+    const xfKestrav400Response& answer = profile.GetResponse();
+    env->SetPasswordExpiryDays(answer.GetPasswordExpiryDays());
+    auto placeAt = [&](int hostPort) {
+        env->SetHost(host + L":" + std::to_wstring(hostPort));
+        env->SetPort(hostPort);
+    };
+    switch (answer.GetActionCode()) {
+    case kActionProceed: {
+        // The answer may ask for HTTPS, never take it away: the password is still to be sent.
+        if (profile.GetValue(xfUserProfile::XODSSL) == L"S") {
+            env->SetSecure(1);
+        } else if (env->IsSecure() != 0) {
+            xfTrace(L"za400LoadUserProfile: the profile asks for plain HTTP; secure connections stay on");
+        }
+        const int profilePort = readPort(profile.GetValue(xfUserProfile::XODHTP));
+        placeAt(profilePort > 0 ? profilePort : port);
+        break;
+    }
+    case kActionDisabledUser:
+        result = kActionDisabledUser;
+        break;
+    case kActionNoRecord:
+        placeAt(port);
+        break;
+    default:
+        break;
+    }
     return result;
 }
