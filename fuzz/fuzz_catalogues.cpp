@@ -1,5 +1,6 @@
 // The host's catalogues and small answers, read from a file as the client keeps them: the session
-// configurations, object information, help-document answers and directory lists.
+// configurations, object information, help-document answers, directory lists, the server environments,
+// the user profile, the CGI environment and the commands catalogue.
 #include "kvFuzzScratch.h"
 #include "xfDrawingStyle.h"
 #include "xfImgText.h"
@@ -7,6 +8,8 @@
 #include "xfKvDft.h"
 #include "xfKvFtr.h"
 #include "xfKestrav400Session.h"
+#include "xfKvCmd.h"
+#include "xfServerEnvironment.h"
 #include "xfSessionConfig.h"
 
 #include <algorithm>
@@ -78,5 +81,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     xfKvDftMap defaults;
     defaults.ParseFile(file);
+
+    xfServerEnvs envs;
+    envs.ParseFile(file.wstring());
+    for (std::size_t i = 0; i < envs.GetList().GetSize(); ++i) {
+        const std::wstring& value = envs.GetList()[i]->m_value;
+        if (value.size() > xfServerEnvs::kValueLength || value == L"ERROR") {
+            __builtin_trap();
+        }
+    }
+
+    xfHttpServerEnvironment cgi;
+    cgi.LoadBuffer(bytes);
+
+    xfKvCmdMap commands;
+    if (commands.ParseFile(file.wstring()) == 0 && commands.GetAllCommands().GetSize() != 0) {
+        __builtin_trap();
+    }
+    for (std::size_t i = 0; i < commands.GetAllCommands().GetSize(); ++i) {
+        const xfKvCmd& command = *commands.GetAllCommands()[i];
+        if (command.m_percentCount + command.m_ampersandCount > 2 * xfKvCmd::kSlots ||
+            commands.Lookup(command.m_commandKey) == nullptr) {
+            __builtin_trap();
+        }
+    }
     return 0;
 }

@@ -11,17 +11,21 @@
 
 #include <ctime>
 
+bool xfIsSameLocalDate(std::time_t first, std::time_t second) {
+    std::tm a{};
+    std::tm b{};
+    if (!localtime_r(&first, &a) || !localtime_r(&second, &b)) {
+        return false;
+    }
+    return a.tm_year == b.tm_year && a.tm_yday == b.tm_yday;
+}
+
 bool xfIsFileModifiedToday(const std::filesystem::path& path) {
     struct stat info {};
     if (path.empty() || ::stat(path.c_str(), &info) != 0) {
         return false;
     }
-    const std::time_t now = xfNowTime();
-    std::tm today{};
-    std::tm written{};
-    localtime_r(&now, &today);
-    localtime_r(&info.st_mtime, &written);
-    return today.tm_year == written.tm_year && today.tm_yday == written.tm_yday;
+    return xfIsSameLocalDate(info.st_mtime, xfNowTime());
 }
 
 bool xfIsCatalogueFileCurrent(const std::filesystem::path& path) {

@@ -1,8 +1,11 @@
 #pragma once
 // Local copies of host catalogues: where they live and whether today's copy can serve.
+#include <ctime>
 #include <filesystem>
 #include <string_view>
 
+// True when both times fall on the same local date: day, month and year.
+[[nodiscard]] bool xfIsSameLocalDate(std::time_t first, std::time_t second);
 // True when the file exists and was last written on today's local date: the whole date, so a copy from
 // the same day of another month or year is not today's (the injected clock's today).
 [[nodiscard]] bool xfIsFileModifiedToday(const std::filesystem::path& path);

@@ -240,6 +240,13 @@ public:
     void SetNotificationWanted(int on) { m_notificationWanted = on; }
     [[nodiscard]] int GetStartState() const { return m_startState; }
     void SetStartState(int state) { m_startState = state; }
+    // Days before the user's password expires, as the user profile's answer told them; -1 when unknown.
+    [[nodiscard]] int GetPasswordExpiryDays() const { return m_passwordExpiryDays; }
+    void SetPasswordExpiryDays(int days) { m_passwordExpiryDays = days; }
+    // The commands switch: while it is off the commands catalogue is not loaded (the user-menu load turns
+    // it off for a session configuration that offers no commands).
+    [[nodiscard]] int GetCommandsSwitch() const { return m_commandsSwitch; }
+    void SetCommandsSwitch(int on) { m_commandsSwitch = on; }
 
     // The user's separators (from the locale; see xfUserSeparators.h).
     [[nodiscard]] xfUserSeparators GetUserSeparators() const;
@@ -349,6 +356,8 @@ private:
     std::atomic<int> m_pendingLookups{0};
     std::atomic<int> m_lookupRunning{1};
     int m_startState = -1;
+    int m_passwordExpiryDays = -1;
+    int m_commandsSwitch = 1;
 
     std::unique_ptr<xfEnvironmentHostLink> m_hostLink;
     xfKVXParmsConfiguration m_kvxParms;

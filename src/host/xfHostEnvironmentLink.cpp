@@ -3,6 +3,9 @@
 #include "xfKestrav400Session.h"
 #include "xfSessionLink.h"
 #include "xfTrace.h"
+#include "za400EnvironmentControl.h"
+
+#include <memory>
 
 void xfHostEnvironmentLink::SendFinalQuit(const xfFinalQuitRequest& request) {
     xfKestrav400Session session(request.agentName.empty() ? std::wstring(xfKestrav400Session::kAgentName)
@@ -22,4 +25,15 @@ void xfHostEnvironmentLink::SendFinalQuit(const xfFinalQuitRequest& request) {
         xfTrace(L"Final QUIT: the host did not answer");
     }
     session.Close();
+}
+
+xfHostEnvironmentLink& xfGetHostLink() {
+    za400EnvironmentControl* env = xfGetEnvironment();
+    auto* link = dynamic_cast<xfHostEnvironmentLink*>(env->GetHostLink());
+    if (!link) {
+        auto made = std::make_unique<xfHostEnvironmentLink>();
+        link = made.get();
+        env->SetHostLink(std::move(made));
+    }
+    return *link;
 }

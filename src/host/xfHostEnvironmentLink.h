@@ -1,20 +1,34 @@
 #pragma once
-// The host layer's side of the environment's link (xfEnvironmentHostLink): the final QUIT of the shared
-// host job goes out on a short-lived session of its own. The single-job flag and the release name are
-// filled by whoever loads the session configuration and the server environment.
+// The host layer's side of the environment's link (xfEnvironmentHostLink): the host catalogues the
+// environment keeps for the whole run (the server environments, the user profile, the CGI environment and
+// the commands catalogue), the release name the CGI environment reports, and the final QUIT of the shared
+// host job, which goes out on a short-lived session of its own.
 #include "xfEnvironmentHostLink.h"
+#include "xfKvCmd.h"
+#include "xfServerEnvironment.h"
 
 #include <string>
 
 class xfHostEnvironmentLink final : public xfEnvironmentHostLink {
 public:
-    [[nodiscard]] std::wstring GetReleaseName() const override { return m_releaseName; }
+    // KESTRAV_LIBRARY of the CGI environment.
+    [[nodiscard]] std::wstring GetReleaseName() const override { return m_serverEnvironment.KESTRAV_LIBRARY; }
     // Opens a session for the request's URL and credentials and sends the QUIT; failures are swallowed
     // (traced), since shutdown goes on whatever the host answers.
     void SendFinalQuit(const xfFinalQuitRequest& request) override;
 
-    void SetReleaseName(std::wstring name) { m_releaseName = std::move(name); }
+    [[nodiscard]] xfHttpServerEnvironment& GetServerEnvironment() { return m_serverEnvironment; }
+    [[nodiscard]] xfUserProfile& GetUserProfile() { return m_userProfile; }
+    [[nodiscard]] xfServerEnvs& GetServerEnvs() { return m_serverEnvs; }
+    [[nodiscard]] xfKvCmdMap& GetCommands() { return m_commands; }
 
 private:
-    std::wstring m_releaseName;
+    xfHttpServerEnvironment m_serverEnvironment;
+    xfUserProfile m_userProfile;
+    xfServerEnvs m_serverEnvs;
+    xfKvCmdMap m_commands;
 };
+
+// The current environment's host link; one is installed when the environment has none of the host layer's
+// kind yet.
+[[nodiscard]] xfHostEnvironmentLink& xfGetHostLink();

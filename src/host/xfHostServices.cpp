@@ -4,9 +4,13 @@
 #include "xfClock.h"
 #include "xfFileHelpers.h"
 #include "xfHostCertificate.h"
+#include "xfHostEnvironmentLink.h"
 #include "xfKestrav400Request.h"
 #include "xfKestrav400Response.h"
 #include "xfKestrav400Session.h"
+#include "xfNumberText.h"
+#include "xfPathConfinement.h"
+#include "xfServerEnvironment.h"
 #include "xfServiceCredentials.h"
 #include "xfText.h"
 #include "xfTrace.h"
@@ -16,6 +20,7 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdio>
 #include <cwctype>
 #include <memory>
@@ -141,6 +146,32 @@ struct FileClose {
 
 bool xfIsFileFromToday(const fs::path& path) { return xfIsFileModifiedToday(path); }
 
+std::wstring xfFormatCataloguePath(std::wstring_view library, std::wstring_view fileName) {
+    const fs::path path = xfCatalogueFile(library, xfToUtf8(fileName));
+    return path.empty() ? std::wstring() : xfFromPath(path);
+}
+
+namespace {
+
+// A port from a host text or a profile value; 0 when the text holds none.
+int readPort(std::wstring_view text) {
+    const long long value = xfReadDecimalInRange(text, 0, LLONG_MAX);
+    return value >= 1 && value <= 65535 ? static_cast<int>(value) : 0;
+}
+
+} // namespace
+
+void xfSplitHostText(std::wstring_view hostText, std::wstring& host, int& port) {
+    const std::size_t colon = hostText.find(L':');
+    host = std::wstring(hostText.substr(0, colon));
+    port = za400EnvironmentControl::kDefaultPort;
+    if (colon != std::wstring_view::npos) {
+        if (const int value = readPort(hostText.substr(colon + 1)); value > 0) {
+            port = value;
+        }
+    }
+}
+
 long xfDownloadUrl(std::wstring_view url, const fs::path& localFile, std::wstring_view user,
                    std::wstring_view password, bool forceSecure) {
     UrlParts parts;
@@ -249,5 +280,57 @@ int xfChangeUserPassword(std::wstring_view user, std::wstring_view oldPassword, 
     }
     status = session->GetStatus();
     session->Close();
+    return result;
+}
+
+int za400LoadUserProfile(std::wstring_view hostText, std::wstring_view user) {
+    xfTrace(L"za400LoadUserProfile");
+    int result = 1;
+    long status = xfKestrav400Session::kNoStatus;
+    za400EnvironmentControl* env = xfGetEnvironment();
+    std::wstring host;
+    int port = za400EnvironmentControl::kDefaultPort;
+    xfSplitHostText(hostText, host, port);
+    env->SetHost(hostText);
+    env->SetDefaultPort(port);
+
+    xfUserProfile& profile = xfGetHostLink().GetUserProfile();
+    profile.InitPath();
+    if (!profile.GetPath().empty()) {
+        // The service credentials go to the environment's own host and port only.
+        za400GetUserProfile(env->GetHostAndPort(), user, xfToPath(profile.GetPath()), status);
+    }
+    if (status < 200 || status > 299) {
+        return result;
+    }
+    xfTrace(L"za400LoadUserProfile: ok");
+    profile.Load(false);
+    const xfKestrav400Response& answer = profile.GetResponse();
+    env->SetPasswordExpiryDays(answer.GetPasswordExpiryDays());
+    auto placeAt = [&](int hostPort) {
+        env->SetHost(host + L":" + std::to_wstring(hostPort));
+        env->SetPort(hostPort);
+    };
+    switch (answer.GetActionCode()) {
+    case kActionProceed: {
+        // The answer may ask for HTTPS, never take it away: the password is still to be sent.
+        if (profile.GetValue(xfUserProfile::XODSSL) == L"S") {
+            env->SetSecure(1);
+        } else if (env->IsSecure() != 0) {
+            xfTrace(L"za400LoadUserProfile: the profile asks for plain HTTP; secure connections stay on");
+        }
+        const int profilePort = readPort(profile.GetValue(xfUserProfile::XODHTP));
+        placeAt(profilePort > 0 ? profilePort : port);
+        break;
+    }
+    case kActionDisabledUser:
+        result = kActionDisabledUser;
+        break;
+    case kActionNoRecord:
+        placeAt(port);
+        break;
+    default:
+        break;
+    }
     return result;
 }

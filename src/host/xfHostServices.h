@@ -2,12 +2,33 @@
 // Host services that open a short-lived session of their own: the user-profile query and the password
 // change on the gateway's service program (authenticated with the service account), and plain downloads
 // of web objects. Plus the daily freshness test of the local copies of host catalogues.
+#include "xfCatalogueFiles.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 // True when the file exists and was last written on today's local date (the injected clock's today).
 [[nodiscard]] bool xfIsFileFromToday(const std::filesystem::path& path);
+
+// "<Xml>/<library>/<file name>" (the library folder made when missing), or "<Xml>/<file name>" without a
+// library (xfCatalogueFile). The library comes from the host or the session configuration: one that is no
+// plain folder name gives no path, as does a missing per-user host folder or a folder that cannot be made;
+// nothing is then fetched or written.
+[[nodiscard]] std::wstring xfFormatCataloguePath(std::wstring_view library, std::wstring_view fileName);
+
+// The host text split as the sign-on gives it: the part before the first ":" and the port after it;
+// 4400 without ":" or when what follows is not a port (1 to 65535).
+void xfSplitHostText(std::wstring_view hostText, std::wstring& host, int& port);
+
+// Loads the user profile at sign-on: the environment's host becomes the host text and its default port
+// the port of that text (xfSplitHostText); the environment's user profile is fetched into its file
+// (za400GetUserProfile, to the environment's host and port only) and, on a 2xx answer, read, and the
+// answer's PWDEXPDAYS become the environment's password-expiry days. Then by the answer's action:
+// PROCEED makes the host "<host>:<XODHTP>" (the text's port when XODHTP is no port) and turns secure on
+// for XODSSL "S" (an answer never turns it off); ENOREC makes the host "<host>:<port of the text>";
+// EDISUSR gives 8. 1 in every other case, a profile that could not be fetched included.
+int za400LoadUserProfile(std::wstring_view hostText, std::wstring_view user);
 
 // Fetches an http or https URL into the local file; the bytes written, 0 on failure. Only a status of
 // exactly 200 with a body counts; the local file is replaced only once the whole body has arrived.

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+class xfHttpServerEnvironment;
+
 // Shows the wait cursor while a session waits for the host (true) and takes it away (false). The user
 // interface installs it; without one nothing is shown.
 using xfWaitCursorHook = void (*)(bool waiting);
@@ -134,6 +136,8 @@ public:
     long Quit(std::wstring_view jobKey, std::wstring_view programKey, std::wstring_view jobName);
     long LinkFile(std::wstring_view physicalFile, std::wstring_view linkFile);
     long UnlinkFile(std::wstring_view fileName);
+    // GETSRVENV: a non-empty answer is loaded into the CGI environment, which reads its values.
+    long GetServerEnvironment(xfHttpServerEnvironment& environment);
     // An object of the host's file system into a local file: 1 when it arrived (unzipped first when the
     // host zipped it, EBCDIC XML translated when asked), 0 when the host has no such object (ENOENT) or the
     // request failed. The local file is touched only when a whole object is there to replace it with.
@@ -150,10 +154,11 @@ public:
     long GetImageTexts(std::wstring_view library, std::wstring_view user, std::wstring_view applicationName,
                        const std::filesystem::path& targetFile) override;
     long GetDirectoryList(std::wstring_view path, const std::filesystem::path& targetFile);
-    long GetEnvironments(std::wstring_view library, std::wstring_view user, const std::filesystem::path& targetFile);
+    long GetEnvironments(std::wstring_view library, std::wstring_view user,
+                         const std::filesystem::path& targetFile);
     long GetServerConfiguration(const std::filesystem::path& targetFile) override;
-    long GetDisplayFile(std::wstring_view name, std::wstring_view library, long ccsid, const xfSessionConfig& record,
-                        const std::filesystem::path& targetFile);
+    long GetDisplayFile(std::wstring_view name, std::wstring_view library, long ccsid,
+                        const xfSessionConfig& record, const std::filesystem::path& targetFile);
     long GetDisplayFileDate(std::wstring_view library, std::wstring_view name, long ccsid);
     long UpdateDisplayFileDescription(std::wstring_view library, std::wstring_view name, long ccsid);
     long GetMenuInfo(const xfSessionConfig& record, std::wstring_view companyId);
@@ -162,18 +167,21 @@ public:
     // The help document of a key: the answer's XPATHD into `path`.
     long GetHelpDocument(const xfSessionConfig& record, std::wstring_view helpKey,
                          std::wstring_view displayFileLibrary, std::wstring& path);
-    long GetCommandsCatalogue(std::wstring_view library, std::wstring_view user, const std::filesystem::path& targetFile);
+    long GetCommandsCatalogue(std::wstring_view library, std::wstring_view user,
+                              const std::filesystem::path& targetFile);
     long GetFileTransferDefinitions(std::wstring_view library, std::wstring_view user, std::wstring_view language,
                                     std::wstring_view group, std::wstring_view company,
                                     const std::filesystem::path& targetFile);
-    long RefreshDisplay(std::wstring_view jobKey, std::wstring_view programKey, std::wstring_view displayFileName,
-                        std::wstring_view masterFormatName, std::wstring_view displayFileLibrary);
+    long RefreshDisplay(std::wstring_view jobKey, std::wstring_view programKey,
+                        std::wstring_view displayFileName, std::wstring_view masterFormatName,
+                        std::wstring_view displayFileLibrary);
     long SaveDefault(xfDefaultsRequestValues values);
     long DeleteDefault(xfDefaultsRequestValues values);
     long GetDefaultsList(const xfDefaultsRequestValues& values, const std::filesystem::path& targetFile);
     long GetDefault(xfDefaultsRequestValues values, const std::filesystem::path& targetFile);
     long GetQueryCommands(std::wstring_view user, const std::filesystem::path& targetFile);
-    long GetLibraryList(std::wstring_view jobName, std::wstring_view jobNumber, const std::filesystem::path& targetFile);
+    long GetLibraryList(std::wstring_view jobName, std::wstring_view jobNumber,
+                        const std::filesystem::path& targetFile);
 
     // Runs an SQL statement on the host (XFQQ03) and fetches its result into the target file (the answer
     // file when none is given): when the host names a ready marker, it is fetched up to `attempts` times,

@@ -9,6 +9,7 @@
 #include "xfFileHelpers.h"
 #include "xfKVHDC.h"
 #include "xfNumberText.h"
+#include "xfServerEnvironment.h"
 #include "xfTempNames.h"
 #include "xfTrace.h"
 #include "xfXml.h"
@@ -110,6 +111,14 @@ long xfKestrav400Session::LinkFile(std::wstring_view physicalFile, std::wstring_
 
 long xfKestrav400Session::UnlinkFile(std::wstring_view fileName) {
     return Get(L"ACTION=UNLINK&FILENAME=" + q(fileName) + L"&TIMET=" + timeNow());
+}
+
+long xfKestrav400Session::GetServerEnvironment(xfHttpServerEnvironment& environment) {
+    const long size = Get(L"ACTION=GETSRVENV");
+    if (size > 0) {
+        environment.LoadBuffer(GetAnswer());
+    }
+    return size;
 }
 
 int xfKestrav400Session::GetIfsObject(std::wstring_view objectName, const fs::path& localFile, bool translate,

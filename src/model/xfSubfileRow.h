@@ -1,0 +1,192 @@
+#pragma once
+// One row of a subfile: its own copies of the subfile record's field models (or, for rows built over
+// another row's fields, those fields shared), the record's 99 indicators, the grid cells that show the
+// fields, and the links and flags the grouping tree gives it. Rows are made and deleted by the subfile
+// models; a row deletes its fields only when it owns them, its cells and its sub-rows always.
+#include "SubfileDefinitions.h"
+#include "xfInd99Model.h"
+#include "xfSubfileCell.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class xfSflFilterList;
+class xfSflFilterRow;
+class xfSflFilterField;
+class xfAndRulesArray;
+
+// Tree states of a row, as the tree-state field keeps them.
+inline constexpr int kTreeStateNone = 0;
+inline constexpr int kTreeStateHidden = 1;
+inline constexpr int kTreeStateShown = 2;
+// SetTreeState: read the state from the tree-state field.
+inline constexpr int kTreeStateRead = -2;
+
+class xfSubfileRow;
+using xfSubfileRowList = xfObjectArray<xfSubfileRow>;
+
+class xfSubfileRow {
+public:
+    xfSubfileRow();
+    virtual ~xfSubfileRow();
+    xfSubfileRow(const xfSubfileRow&) = delete;
+    xfSubfileRow& operator=(const xfSubfileRow&) = delete;
+
+    // Fields and cells.
+    // Appends the field (owned when the row owns its fields). A field the description hides or one of
+    // kind 805 gets no cell; a field with the "D" attribute joins the cell already at its screen column
+    // and line; any other field gets a new cell copied from it.
+    void AddField(xfFieldModel* field);
+    void AddCell(std::unique_ptr<xfSubfileCell> cell);
+    // Removes and deletes cell i, with the first field whose name matches it (deleted when the row owns
+    // its fields). Nothing happens outside 0 to count-1.
+    void RemoveCell(int i);
+    [[nodiscard]] xfFieldModel* GetField(int i) const { return m_fields.GetAt(i); }
+    [[nodiscard]] xfSubfileCell* GetCell(int i) const {
+        return i < 0 ? nullptr : m_cells.GetAt(static_cast<std::size_t>(i));
+    }
+    [[nodiscard]] int GetFieldCount() const { return m_fields.GetCount(); }
+    [[nodiscard]] int GetCellCount() const { return static_cast<int>(m_cells.GetSize()); }
+    [[nodiscard]] const xfFieldsList& GetFields() const { return m_fields; }
+    [[nodiscard]] const xfSubfileRowCells& GetCells() const { return m_cells; }
+    // The last field whose name matches, or none.
+    [[nodiscard]] xfFieldModel* FindField(std::wstring_view name) const;
+    // The index of the first field whose name matches, or -1.
+    [[nodiscard]] int FindFirstFieldIndex(std::wstring_view name) const;
+    // The row becomes a copy of other: what it held is dropped, then every field of other is copied from
+    // the field it was copied from itself (or from that field, when it is no copy) and given other's shown
+    // text; the cells are rebuilt by field name; the record number, change code, group, generated,
+    // collapsed and visible flags, level, group number and the group main field and cell (callers replace
+    // these two) follow other. The copies are the row's own: it owns its fields from then on.
+    void CopyFrom(xfSubfileRow& other);
+    // Every field gets the empty value; nobody is told.
+    void ClearValues();
+    // The field's value (or number) with observers told; with mark the field is marked changed and the
+    // row's change code becomes "C".
+    void SetFieldValue(xfFieldModel* field, const std::wstring& text, bool mark);
+    void SetFieldNumber(xfFieldModel* field, double number, bool mark);
+    // The secondary group fields with a field and a column index: their row field is shown after the
+    // value of the cell at that index.
+    void AttachGroupFields(const xfSubfileGroupFieldList& groupFields);
+    // Empties the fields (deleting them when the row owns them) and deletes every cell.
+    void RemoveAllFieldsAndCells();
+
+    // Visibility and the grouping tree.
+    void SetCollapsed(int collapsed) { m_collapsed = collapsed; }
+    void SetExpanded(int expanded) { m_collapsed = expanded != 0 ? 0 : 1; }
+    // With write the tree state follows (shown or hidden), marked as a change.
+    void SetVisible(int visible, bool write);
+    // The row, and for a group row that is not collapsed every child down the tree.
+    void Hide(bool write);
+    void Show(bool write);
+    // Group rows only (0 otherwise): collapsed; data rows and group rows among the children are hidden,
+    // the generated ones (summary rows) stay; with recursive the group children are collapsed too.
+    int Collapse(bool recursive, bool write);
+    // Group rows below the level limit only (0 otherwise): no longer collapsed, every child shown; with
+    // recursive the group children are expanded too.
+    int Expand(bool recursive, int levelLimit, bool write);
+    // Without a tree-state field: the current state. kTreeStateRead reads the state from the field's text;
+    // any other state that is not 0 and differs from the current one is written into the field (marked
+    // unless noMark). The state is kept and answered.
+    int SetTreeState(int state, bool noMark);
+    // With a tree-state field and a state set: back to 0, written with the change mark.
+    void ResetTreeState();
+
+    // Filter tests. An empty (or missing) filter passes; a filter passes when one of its rows does; a row
+    // when every field filter does; a field filter when one of its alternatives holds for the first row
+    // field of its name (none without alternatives or without that field); an alternative when every
+    // condition holds for the field (also when there is no list or no field).
+    [[nodiscard]] bool MatchesFilter(const xfSflFilterList* filter);
+    [[nodiscard]] bool MatchesFilterRow(const xfSflFilterRow* filterRow);
+    [[nodiscard]] bool MatchesFilterField(const xfSflFilterField& filterField);
+    [[nodiscard]] static bool MatchesFilterValues(const xfAndRulesArray* rules, xfFieldModel* field);
+
+    // Members.
+    [[nodiscard]] int OwnsFields() const { return m_ownsFields; }
+    void SetOwnsFields(int owns) { m_ownsFields = owns; }
+    [[nodiscard]] int GetRecordNumber() const { return m_recordNumber; }
+    void SetRecordNumber(int number) { m_recordNumber = number; }
+    [[nodiscard]] wchar_t GetChangeCode() const { return m_changeCode; }
+    void SetChangeCode(wchar_t code) { m_changeCode = code; }
+    [[nodiscard]] xfInd99Model& GetIndicators() { return m_indicators; }
+    [[nodiscard]] const xfInd99Model& GetIndicators() const { return m_indicators; }
+    [[nodiscard]] int IsGroupRow() const { return m_groupRow; }
+    void SetGroupRow(int group) { m_groupRow = group; }
+    [[nodiscard]] int IsGenerated() const { return m_generated; }
+    void SetGenerated(int generated) { m_generated = generated; }
+    [[nodiscard]] int IsCollapsed() const { return m_collapsed; }
+    [[nodiscard]] int IsVisible() const { return m_visible; }
+    [[nodiscard]] int WantsSummary() const { return m_wantsSummary; }
+    void SetWantsSummary(int wants) { m_wantsSummary = wants; }
+    [[nodiscard]] int GetGroupOptionD() const { return m_groupOptionD; }
+    void SetGroupOptionD(int option) { m_groupOptionD = option; }
+    [[nodiscard]] int GetGroupNumber() const { return m_groupNumber; }
+    void SetGroupNumber(int number) { m_groupNumber = number; }
+    [[nodiscard]] int GetLevel() const { return m_level; }
+    void SetLevel(int level) { m_level = level; }
+    [[nodiscard]] int GetPositionInGroup() const { return m_positionInGroup; }
+    void SetPositionInGroup(int position) { m_positionInGroup = position; }
+    [[nodiscard]] int GetTreeState() const { return m_treeState; }
+    [[nodiscard]] int GetTreeStateFieldIndex() const { return m_treeStateFieldIndex; }
+    void SetTreeStateFieldIndex(int index) { m_treeStateFieldIndex = index; }
+    [[nodiscard]] std::uint16_t GetSummaryFunction() const { return m_summaryFunction; }
+    void SetSummaryFunction(std::uint16_t function) { m_summaryFunction = function; }
+    [[nodiscard]] int GetChildCount() const { return m_childCount; }
+    void SetChildCount(int count) { m_childCount = count; }
+    [[nodiscard]] int GetAccumulatedCount() const { return m_accumulatedCount; }
+    void SetAccumulatedCount(int count) { m_accumulatedCount = count; }
+    [[nodiscard]] xfFieldModel* GetGroupMainField() const { return m_groupMainField; }
+    void SetGroupMainField(xfFieldModel* field) { m_groupMainField = field; }
+    [[nodiscard]] xfSubfileCell* GetGroupCell() const { return m_groupCell; }
+    void SetGroupCell(xfSubfileCell* cell) { m_groupCell = cell; }
+    // Tree links (not owned).
+    [[nodiscard]] xfSubfileRow* GetParent() const { return m_parent; }
+    void SetParent(xfSubfileRow* row) { m_parent = row; }
+    [[nodiscard]] xfSubfileRow* GetFirstChild() const { return m_firstChild; }
+    void SetFirstChild(xfSubfileRow* row) { m_firstChild = row; }
+    [[nodiscard]] xfSubfileRow* GetPreviousSibling() const { return m_previousSibling; }
+    void SetPreviousSibling(xfSubfileRow* row) { m_previousSibling = row; }
+    [[nodiscard]] xfSubfileRow* GetNextSibling() const { return m_nextSibling; }
+    void SetNextSibling(xfSubfileRow* row) { m_nextSibling = row; }
+    // The summary sub-rows and a group's summary row; the row owns them.
+    [[nodiscard]] xfSubfileRowList& GetSubRows() { return m_subRows; }
+
+private:
+    // The tree-state field, or none.
+    [[nodiscard]] xfFieldModel* GetTreeStateField() const { return GetField(m_treeStateFieldIndex); }
+    // Takes a field out of every cell and link that shows it, and deletes it when the row owns its fields.
+    void DropField(xfFieldModel* field);
+    void MarkChanged(xfFieldModel* field, bool mark);
+    // The row, and for a group row that is not collapsed every child down the tree.
+    void SetVisibleDownTheTree(int visible, bool write);
+
+    int m_ownsFields = 1;
+    int m_recordNumber = 0;
+    wchar_t m_changeCode = L' ';
+    xfInd99Model m_indicators;
+    xfFieldsList m_fields;
+    xfSubfileRowCells m_cells;
+    int m_groupRow = 0;
+    int m_generated = 0;
+    int m_collapsed = 0;
+    int m_visible = 1;
+    int m_wantsSummary = 1;
+    int m_groupOptionD = 1;
+    int m_groupNumber = 0;
+    int m_level = 0;
+    int m_positionInGroup = 0;
+    int m_treeState = kTreeStateNone;
+    int m_treeStateFieldIndex = -1;
+    std::uint16_t m_summaryFunction = 0;
+    int m_childCount = 0;
+    int m_accumulatedCount = 0;
+    xfFieldModel* m_groupMainField = nullptr;
+    xfSubfileCell* m_groupCell = nullptr;
+    xfSubfileRow* m_parent = nullptr;
+    xfSubfileRow* m_firstChild = nullptr;
+    xfSubfileRow* m_previousSibling = nullptr;
+    xfSubfileRow* m_nextSibling = nullptr;
+    xfSubfileRowList m_subRows;
+};

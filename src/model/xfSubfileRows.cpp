@@ -1,0 +1,275 @@
+// The row store of a subfile: sorting and the walks of the grouping tree.
+#include "xfSubfileRows.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+std::wstring WithoutSemicolons(std::wstring_view name) {
+    std::wstring text(name);
+    std::erase(text, L';');
+    return text;
+}
+
+} // namespace
+
+// The store lists rows the subfile model owns; only the total row is its own.
+xfSubfileRows::~xfSubfileRows() = default;
+
+// ---------------------------------------------------------------------------
+// Sorting
+
+void xfSubfileRows::Sort(const std::vector<std::wstring>& keyNames) {
+    if (IsEmpty()) {
+        return;
+    }
+    SetSortKeys(keyNames);
+    if (!m_sortKeyNames.empty()) {
+        QuickSort([this](xfSubfileRow* a, xfSubfileRow* b) { return CompareRows(a, b); }, 0,
+                  static_cast<std::ptrdiff_t>(GetSize()) - 1);
+    }
+    if (m_ascending == 0) {
+        Reverse();
+    }
+}
+
+void xfSubfileRows::SetSortKeys(const std::vector<std::wstring>& keyNames) {
+    m_sortKeyNames.clear();
+    m_sortKeyCells.clear();
+    const xfSubfileRow* first = GetAt(0);
+    if (first == nullptr) {
+        return;
+    }
+    // Empty names are no keys at all, so key names and key cells stay side by side.
+    for (const std::wstring& name : keyNames) {
+        if (name.empty()) {
+            continue;
+        }
+        int cell = -1;
+        for (int c = 0; c < first->GetCellCount(); ++c) {
+            if (first->GetCell(c)->MatchesName(name)) {
+                cell = c;
+                break;
+            }
+        }
+        m_sortKeyNames.push_back(name);
+        m_sortKeyCells.push_back(cell);
+    }
+}
+
+xfFieldModel* xfSubfileRows::GetKeyField(xfSubfileRow& row, std::size_t k) const {
+    if (m_sortKeyCells[k] >= 0) {
+        xfSubfileCell* cell = row.GetCell(m_sortKeyCells[k]);
+        return cell != nullptr ? cell->GetMainField() : nullptr;
+    }
+    return row.GetField(row.FindFirstFieldIndex(m_sortKeyNames[k]));
+}
+
+int xfSubfileRows::CompareRows(xfSubfileRow* a, xfSubfileRow* b) const {
+    if (a == nullptr || b == nullptr) {
+        return 0;
+    }
+    for (std::size_t k = 0; k < m_sortKeyNames.size(); ++k) {
+        xfFieldModel* fieldA = GetKeyField(*a, k);
+        xfFieldModel* fieldB = GetKeyField(*b, k);
+        if (fieldA == nullptr || fieldB == nullptr) {
+            return 0;
+        }
+        const int result = xfFieldModel::CompareValues(fieldA, fieldB);
+        if (result != 0) {
+            return result;
+        }
+    }
+    return 0;
+}
+
+int xfSubfileRows::CompareRecordNumbers(const xfSubfileRow* a, const xfSubfileRow* b) {
+    if (a == nullptr || b == nullptr) {
+        return 0;
+    }
+    return a->GetRecordNumber() < b->GetRecordNumber()
+               ? -1
+               : (a->GetRecordNumber() > b->GetRecordNumber() ? 1 : 0);
+}
+
+// The comparison of rows with equal keys is no strict weak ordering (a row without a key field equals
+// every row), so the standard sorts may not be given it; this partition sort only ever compares a row with
+// the pivot and stays within low to high whatever the comparator answers.
+void xfSubfileRows::QuickSort(const xfSubfileRowComparator& comparator, std::ptrdiff_t low,
+                              std::ptrdiff_t high) {
+    std::vector<xfSubfileRow*>& rows = Items();
+    if (low < 0 || high >= static_cast<std::ptrdiff_t>(rows.size())) {
+        return;
+    }
+    while (low < high) {
+        xfSubfileRow* const pivot = rows[static_cast<std::size_t>((low + high) / 2)];
+        std::ptrdiff_t i = low;
+        std::ptrdiff_t j = high;
+        for (;;) {
+            while (i < high && comparator(rows[static_cast<std::size_t>(i)], pivot) < 0) {
+                ++i;
+            }
+            while (j > low && comparator(rows[static_cast<std::size_t>(j)], pivot) > 0) {
+                --j;
+            }
+            if (i < j) {
+                std::swap(rows[static_cast<std::size_t>(i)], rows[static_cast<std::size_t>(j)]);
+            }
+            if (j < i) {
+                break;
+            }
+            --j;
+            ++i;
+            if (j < i) {
+                break;
+            }
+        }
+        // The parts low to j and i to high are sorted independently, so which comes first does not change
+        // the order; the smaller one is the nested call and the larger one the next turn.
+        if (j - low < high - i) {
+            if (low < j) {
+                QuickSort(comparator, low, j);
+            }
+            low = i;
+        } else {
+            if (i < high) {
+                QuickSort(comparator, i, high);
+            }
+            high = j;
+        }
+    }
+}
+
+void xfSubfileRows::SortByRecordNumber() {
+    QuickSort(CompareRecordNumbers, 0, static_cast<std::ptrdiff_t>(GetSize()) - 1);
+}
+
+// ---------------------------------------------------------------------------
+// Visibility and the tree
+
+void xfSubfileRows::RemoveGeneratedRows() {
+    std::erase_if(Items(), [](const xfSubfileRow* row) { return row->IsGenerated() != 0; });
+}
+
+int xfSubfileRows::CountVisibleRows(int i) const {
+    if (i < 0 || i >= GetCount()) {
+        return 0;
+    }
+    int count = 0;
+    for (int r = 0; r <= i; ++r) {
+        count += GetAt(r)->IsVisible() != 0 ? 1 : 0;
+    }
+    return count;
+}
+
+int xfSubfileRows::SetTreeLevelField(std::wstring_view name) {
+    m_treeLevelFieldName = WithoutSemicolons(name);
+    m_groupColumns.clear();
+    return GetCount();
+}
+
+void xfSubfileRows::SetTreeStateField(std::wstring_view name) {
+    m_treeStateFieldName = WithoutSemicolons(name);
+}
+
+void xfSubfileRows::CollapseGroups(int index, bool mark) {
+    if (index >= 0) {
+        xfSubfileRow* row = GetAt(index);
+        if (row != nullptr && row->IsGroupRow() != 0) {
+            row->Collapse(false, mark);
+        }
+        return;
+    }
+    if (index != -1) {
+        return;
+    }
+    for (xfSubfileRow* row : *this) {
+        if (row->IsGroupRow() == 0) {
+            continue;
+        }
+        if (row->IsGenerated() != 0 && row->GetLevel() > m_minimumLevel) {
+            row->Hide(false);
+            row->Collapse(false, mark);
+        } else if (row->GetLevel() == m_minimumLevel) {
+            row->Collapse(true, mark);
+        }
+    }
+}
+
+void xfSubfileRows::ExpandGroups(int index, int levelLimit, bool mark) {
+    if (index >= 0) {
+        xfSubfileRow* row = GetAt(index);
+        if (row == nullptr || row->IsGroupRow() == 0 || row->GetLevel() >= levelLimit) {
+            return;
+        }
+        row->SetCollapsed(0);
+        for (xfSubfileRow* child = row->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+            child->Show(mark);
+        }
+        return;
+    }
+    if (index == kExpandAllGroups) {
+        // The sibling links come from the grouping pass; the walk never takes more steps than there are rows.
+        std::size_t steps = 0;
+        for (xfSubfileRow* row = GetAt(0);
+             row != nullptr && row->GetLevel() == m_minimumLevel && steps < GetSize();
+             row = row->GetNextSibling(), ++steps) {
+            if (row->IsGroupRow() != 0) {
+                row->Expand(true, levelLimit, mark);
+            }
+        }
+        return;
+    }
+    if (index != kExpandFromTreeStates) {
+        return;
+    }
+    for (xfSubfileRow* row : *this) {
+        if (row->SetTreeState(kTreeStateRead, true) != kTreeStateShown || row->IsVisible() != 0) {
+            continue;
+        }
+        const int limit = row->IsGroupRow() != 0 ? row->GetLevel() : kNoLevelLimit;
+        for (xfSubfileRow* parent = row->GetParent(); parent != nullptr; parent = parent->GetParent()) {
+            if (parent->IsCollapsed() != 0) {
+                parent->Expand(false, limit, mark);
+            }
+        }
+        if (row->IsGroupRow() == 0) {
+            for (xfSubfileRow* next = row->GetNextSibling(); next != nullptr; next = next->GetNextSibling()) {
+                if (next->IsVisible() == 0) {
+                    next->Show(mark);
+                }
+            }
+        }
+    }
+}
+
+void xfSubfileRows::SetTreeStateOfRemainingRows(int value) {
+    for (xfSubfileRow* row : *this) {
+        if (value == -2) {
+            if (row->GetTreeState() != kTreeStateNone) {
+                row->ResetTreeState();
+            }
+        } else if (value == -1) {
+            if (row->GetTreeState() == kTreeStateNone) {
+                row->SetTreeState(kTreeStateShown, true);
+            }
+        } else if (value > 0) {
+            if (row->GetTreeState() == kTreeStateNone) {
+                row->SetTreeState(value < row->GetLevel() ? kTreeStateHidden : kTreeStateShown, true);
+            }
+        }
+    }
+}
+
+void xfSubfileRows::ResetGrouping() {
+    m_sortKeyNames.clear();
+    m_sortKeyCells.clear();
+    m_groupCount = 0;
+    m_groupColumns.clear();
+    m_minimumLevel = 0;
+    m_maximumLevel = 0;
+    m_treeColumnCount = 0;
+    m_ascending = 1;
+    m_groupingMode = -1;
+}
