@@ -12,4 +12,6 @@ std::wstring xfDoubleApostrophes(std::wstring_view value) {
     return out;
 }
 
-std::wstring xfClString(std::wstring_view value) { return L"'" + xfDoubleApostrophes(value) + L"'"; }
+std::wstring xfClString(std::wstring_view value) {
+    return L"'" + xfDoubleApostrophes(value) + L"'";
+}

@@ -17,7 +17,7 @@ public:
     std::array<std::wstring, 4> m_heads;
     std::array<std::wstring, 10> m_parameterTexts; // the M attribute of parameter i
     std::array<std::wstring, 2> m_names;
-    std::array<int, 10> m_parameterValues{};       // LO (or D when LO is below 1) of parameter i
+    std::array<int, 10> m_parameterValues{}; // LO (or D when LO is below 1) of parameter i
     std::array<int, 4> m_flags{};
     std::array<std::wstring, 5> m_strings;
     std::array<int, 6> m_values{};

@@ -1,5 +1,6 @@
 #include "xfDrawingStyle.h"
 
+#include "xfCatalogueFiles.h"
 #include "xfFileHelpers.h"
 #include "xfNumberText.h"
 #include "xfPathConfinement.h"
@@ -17,22 +18,48 @@ namespace {
 
 // The element names of the named colours, in member order.
 constexpr const char* kColourNames[kNamedColourCount] = {
-    "_3DDKSHADOW",      "_3DFACE",     "BTNFACE",
-    "_3DHILIGHT",       "_3DHIGHLIGHT", "BTNHILIGHT",
-    "BTNHIGHLIGHT",     "_3DLIGHT",    "_3DSHADOW",
-    "BTNSHADOW",        "ACTIVEBORDER", "ACTIVECAPTION",
-    "APPWORKSPACE",     "BACKGROUND",  "DESKTOP",
-    "BTNTEXT",          "CAPTIONTEXT", "GRADIENTACTIVECAPTION",
-    "GRADIENTINACTIVECAPTION", "GRAYTEXT", "HIGHLIGHT",
-    "HIGHLIGHTTEXT",    "HOTLIGHT",    "INACTIVEBORDER",
-    "INACTIVECAPTION",  "INACTIVECAPTIONTEXT", "INFOBK",
-    "INFOTEXT",         "MENU",        "MENUHILIGHT",
-    "MENUBAR",          "MENUTEXT",    "SCROLLBAR",
-    "WINDOW",           "WINDOWFRAME", "WINDOWTEXT",
+    "_3DDKSHADOW",
+    "_3DFACE",
+    "BTNFACE",
+    "_3DHILIGHT",
+    "_3DHIGHLIGHT",
+    "BTNHILIGHT",
+    "BTNHIGHLIGHT",
+    "_3DLIGHT",
+    "_3DSHADOW",
+    "BTNSHADOW",
+    "ACTIVEBORDER",
+    "ACTIVECAPTION",
+    "APPWORKSPACE",
+    "BACKGROUND",
+    "DESKTOP",
+    "BTNTEXT",
+    "CAPTIONTEXT",
+    "GRADIENTACTIVECAPTION",
+    "GRADIENTINACTIVECAPTION",
+    "GRAYTEXT",
+    "HIGHLIGHT",
+    "HIGHLIGHTTEXT",
+    "HOTLIGHT",
+    "INACTIVEBORDER",
+    "INACTIVECAPTION",
+    "INACTIVECAPTIONTEXT",
+    "INFOBK",
+    "INFOTEXT",
+    "MENU",
+    "MENUHILIGHT",
+    "MENUBAR",
+    "MENUTEXT",
+    "SCROLLBAR",
+    "WINDOW",
+    "WINDOWFRAME",
+    "WINDOWTEXT",
     "EASYREADING",
 };
 
-constexpr int rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
+constexpr int rgb(int r, int g, int b) {
+    return r | (g << 8) | (b << 16);
+}
 
 constexpr int kEasyReading = 0xCDFBFE;
 
@@ -72,7 +99,6 @@ bool startsAtZero(xfSystemColour colour) {
     }
 }
 
-
 // "<Xml>/<name>/<file>" for a name that is a plain folder name; empty otherwise, or without an Xml folder.
 fs::path styleFile(std::wstring_view name, const char* file) {
     const std::wstring xml = xfGetEnvironment()->GetXmlDirectory();
@@ -84,7 +110,9 @@ fs::path styleFile(std::wstring_view name, const char* file) {
 
 } // namespace
 
-void xfSetSystemColourSource(const xfSystemColourSource* source) { g_source.store(source); }
+void xfSetSystemColourSource(const xfSystemColourSource* source) {
+    g_source.store(source);
+}
 
 int xfGetSystemColour(xfSystemColour colour) {
     const xfSystemColourSource* source = g_source.load();
@@ -104,8 +132,10 @@ void xfDrawingStyle::SetDefaults() {
     m_videoFonts = {8, 8, 8, 8};
     for (int i = 0; i < kNamedColourCount; ++i) {
         const auto colour = static_cast<xfSystemColour>(i);
-        m_namedColours[static_cast<std::size_t>(i)] =
-            colour == xfSystemColour::COLOR_EASYREADING ? kEasyReading : startsAtZero(colour) ? 0 : xfGetSystemColour(colour);
+        m_namedColours[static_cast<std::size_t>(i)] = colour == xfSystemColour::COLOR_EASYREADING
+                                                          ? kEasyReading
+                                                      : startsAtZero(colour) ? 0
+                                                                             : xfGetSystemColour(colour);
     }
 }
 
@@ -115,12 +145,17 @@ bool xfDrawingStyle::Parse(std::string_view name, std::wstring_view text) {
         const char* name;
         int* member;
     } sizes[] = {
-        {"FONTDIM", &m_fontSize},           {"SUBFILEOPT", &m_subfileOption},
+        {"FONTDIM", &m_fontSize},
+        {"SUBFILEOPT", &m_subfileOption},
         {"SUBFILEMINFONT", &m_smallestSubfileFont},
-        {"VIDEODIM1", &m_videoWidths[0]},   {"VIDEODIM2", &m_videoWidths[1]},
-        {"VIDEODIM3", &m_videoWidths[2]},   {"VIDEODIM4", &m_videoWidths[3]},
-        {"VIDEOFONT1", &m_videoFonts[0]},   {"VIDEOFONT2", &m_videoFonts[1]},
-        {"VIDEOFONT3", &m_videoFonts[2]},   {"VIDEOFONT4", &m_videoFonts[3]},
+        {"VIDEODIM1", &m_videoWidths[0]},
+        {"VIDEODIM2", &m_videoWidths[1]},
+        {"VIDEODIM3", &m_videoWidths[2]},
+        {"VIDEODIM4", &m_videoWidths[3]},
+        {"VIDEOFONT1", &m_videoFonts[0]},
+        {"VIDEOFONT2", &m_videoFonts[1]},
+        {"VIDEOFONT3", &m_videoFonts[2]},
+        {"VIDEOFONT4", &m_videoFonts[3]},
     };
     for (const Size& size : sizes) {
         if (name == size.name) {
@@ -231,15 +266,6 @@ void xfDrawingStyles::ReadStyleFile(xfDrawingStyle& style, const fs::path& file)
     if (!doc) {
         return;
     }
-    for (xmlNodePtr root = doc->children; root; root = root->next) {
-        if (!xfXmlIsElement(root, "XFSTYLES")) {
-            continue;
-        }
-        for (xmlNodePtr child = root->children; child; child = child->next) {
-            if (xfXmlIsElement(child, "XFSTYLE")) {
-                style.ParseElement(child);
-            }
-        }
-        return;
-    }
+    xfForEachCatalogueEntry(doc.get(), "XFSTYLES", "XFSTYLE",
+                            [&style](xmlNodePtr entry) { style.ParseElement(entry); });
 }

@@ -44,27 +44,20 @@ int xfImgTextMap::LoadFromHost(xfImageTextSource& session, std::wstring_view lib
     return ParseFile(m_localPath);
 }
 
-bool xfImgTextMap::IsCacheCurrent() const { return xfIsCatalogueFileCurrent(m_localPath); }
+bool xfImgTextMap::IsCacheCurrent() const {
+    return xfIsCatalogueFileCurrent(m_localPath);
+}
 
 int xfImgTextMap::ParseFile(const std::filesystem::path& path) {
     xfXmlDocument doc(path.empty() ? nullptr : xfXmlParseFile(path));
     if (!doc) {
         return 0;
     }
-    for (xmlNodePtr root = doc->children; root; root = root->next) {
-        if (!xfXmlIsElement(root, "XFIMGDOC")) {
-            continue;
-        }
-        for (xmlNodePtr entry = root->children; entry; entry = entry->next) {
-            if (!xfXmlIsElement(entry, "XFIMG")) {
-                continue;
-            }
-            xmlNodePtr first = entry->children;
-            Add(xfXmlGetPropW(entry, "NAME").value_or(L""), xfXmlGetPropW(entry, "EXT").value_or(L""),
-                xfXmlIsTextNode(first) ? xfXmlGetTextW(first) : std::wstring());
-        }
-        break;
-    }
+    xfForEachCatalogueEntry(doc.get(), "XFIMGDOC", "XFIMG", [this](xmlNodePtr entry) {
+        xmlNodePtr first = entry->children;
+        Add(xfXmlGetPropW(entry, "NAME").value_or(L""), xfXmlGetPropW(entry, "EXT").value_or(L""),
+            xfXmlIsTextNode(first) ? xfXmlGetTextW(first) : std::wstring());
+    });
     return 1;
 }
 

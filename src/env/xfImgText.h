@@ -27,8 +27,8 @@ using xfImgTextList = xfObjectArray<xfImgText>;
 class xfImageTextSource {
 public:
     virtual ~xfImageTextSource() = default;
-    virtual long GetImageTexts(std::wstring_view library, std::wstring_view user, std::wstring_view application,
-                               const std::filesystem::path& targetFile) = 0;
+    virtual long GetImageTexts(std::wstring_view library, std::wstring_view user,
+                               std::wstring_view application, const std::filesystem::path& targetFile) = 0;
 };
 
 class xfImgTextMap {

@@ -144,7 +144,19 @@ struct FileClose {
 
 } // namespace
 
-bool xfIsFileFromToday(const fs::path& path) { return xfIsFileModifiedToday(path); }
+std::unique_ptr<xfKestrav400Session> xfOpenUserSession() {
+    za400EnvironmentControl* env = xfGetEnvironment();
+    auto session = std::make_unique<xfKestrav400Session>(xfKestrav400Session::kAgentName);
+    session->SetURL(env->GetCgiUrl());
+    session->SetUserName(env->GetUser());
+    session->SetPassword(env->GetPassword());
+    session->Connect();
+    return session;
+}
+
+bool xfIsFileFromToday(const fs::path& path) {
+    return xfIsFileModifiedToday(path);
+}
 
 std::wstring xfFormatCataloguePath(std::wstring_view library, std::wstring_view fileName) {
     const fs::path path = xfCatalogueFile(library, xfToUtf8(fileName));

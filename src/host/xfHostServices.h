@@ -5,8 +5,15 @@
 #include "xfCatalogueFiles.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
+
+class xfKestrav400Session;
+
+// A session on the environment's CGI address with the signed-on user, connected (the catalogue loaders'
+// sessions; a failed connection shows in the requests that follow).
+[[nodiscard]] std::unique_ptr<xfKestrav400Session> xfOpenUserSession();
 
 // True when the file exists and was last written on today's local date (the injected clock's today).
 [[nodiscard]] bool xfIsFileFromToday(const std::filesystem::path& path);

@@ -8,9 +8,9 @@
 class xfKVHCL {
 public:
     virtual ~xfKVHCL() = default;
-    int m_id = 0;         // XHLPCL
-    std::wstring m_code;  // XHLPCD
-    std::wstring m_path;  // XPATHA
+    int m_id = 0;        // XHLPCL
+    std::wstring m_code; // XHLPCD
+    std::wstring m_path; // XPATHA
     xfKVHDCList m_documents;
 };
 

@@ -1,5 +1,7 @@
 #include "xfKvDft.h"
 
+#include "xfCatalogueFiles.h"
+#include "xfHostServices.h"
 #include "xfKestrav400Session.h"
 #include "xfTempNames.h"
 #include "xfXml.h"
@@ -7,13 +9,9 @@
 
 int xfKvDftMap::Load() {
     za400EnvironmentControl* env = xfGetEnvironment();
-    xfKestrav400Session session(xfKestrav400Session::kAgentName);
-    session.SetURL(env->GetCgiUrl());
-    session.SetUserName(env->GetUser());
-    session.SetPassword(env->GetPassword());
-    session.Connect();
+    const std::unique_ptr<xfKestrav400Session> session = xfOpenUserSession();
     const xfSessionConfig& config = env->GetSessionConfig();
-    return LoadFromHost(session, config.KVADLIB, env->GetUser(), config.KVLANGID, config.KVGRPID,
+    return LoadFromHost(*session, config.KVADLIB, env->GetUser(), config.KVLANGID, config.KVGRPID,
                         env->GetCompanyId(), xfGetTempFileName(L"@DF"));
 }
 
@@ -37,8 +35,9 @@ bool xfKvDftMap::ParseEntry(xfKvDft& entry, std::string_view name, std::wstring_
         const char* name;
         std::wstring xfKvDft::*member;
     } static const members[] = {
-        {"XDFTID", &xfKvDft::m_id},     {"XDFTDS", &xfKvDft::m_description}, {"XFUSER", &xfKvDft::m_user},
-        {"XFCOMP", &xfKvDft::m_company}, {"XFGRP", &xfKvDft::m_group},       {"XFLANG", &xfKvDft::m_language},
+        {"XDFTID", &xfKvDft::m_id},   {"XDFTDS", &xfKvDft::m_description},
+        {"XFUSER", &xfKvDft::m_user}, {"XFCOMP", &xfKvDft::m_company},
+        {"XFGRP", &xfKvDft::m_group}, {"XFLANG", &xfKvDft::m_language},
     };
     for (const Member& m : members) {
         if (name == m.name) {
@@ -58,26 +57,12 @@ int xfKvDftMap::ParseFile(const std::filesystem::path& file) {
     if (!doc) {
         return 0;
     }
-    for (xmlNodePtr root = doc->children; root; root = root->next) {
-        if (!xfXmlIsElement(root, "KVDOC")) {
-            continue;
-        }
-        for (xmlNodePtr node = root->children; node; node = node->next) {
-            if (!xfXmlIsElement(node, "KVDFT")) {
-                continue;
-            }
-            auto entry = std::make_unique<xfKvDft>();
-            for (xmlNodePtr child = node->children; child; child = child->next) {
-                if (child->type == XML_ELEMENT_NODE) {
-                    if (auto text = xfXmlGetNodeTextW(child); text && !text->empty()) {
-                        ParseEntry(*entry, reinterpret_cast<const char*>(child->name), *text);
-                    }
-                }
-            }
-            Add(std::move(entry));
-        }
-        break;
-    }
+    xfForEachCatalogueEntry(doc.get(), "KVDOC", "KVDFT", [this](xmlNodePtr node) {
+        auto entry = std::make_unique<xfKvDft>();
+        xfForEachEntryValue(
+            node, [&](std::string_view name, std::wstring_view text) { ParseEntry(*entry, name, text); });
+        Add(std::move(entry));
+    });
     return 1;
 }
 

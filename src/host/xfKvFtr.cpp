@@ -2,6 +2,7 @@
 
 #include "xfCatalogueFiles.h"
 #include "xfClQuote.h"
+#include "xfHostServices.h"
 #include "xfKestrav400Session.h"
 #include "xfXml.h"
 #include "za400EnvironmentControl.h"
@@ -9,20 +10,18 @@
 namespace {
 
 // "N..." is off; any other text on.
-int notNFlag(std::wstring_view text) { return !text.empty() && text.front() == L'N' ? 0 : 1; }
+int notNFlag(std::wstring_view text) {
+    return !text.empty() && text.front() == L'N' ? 0 : 1;
+}
 
 } // namespace
 
 int xfKvFtrMap::Load() {
     za400EnvironmentControl* env = xfGetEnvironment();
-    xfKestrav400Session session(xfKestrav400Session::kAgentName);
-    session.SetURL(env->GetCgiUrl());
-    session.SetUserName(env->GetUser());
-    session.SetPassword(env->GetPassword());
-    session.Connect();
+    const std::unique_ptr<xfKestrav400Session> session = xfOpenUserSession();
     const xfSessionConfig& config = env->GetSessionConfig();
-    return LoadFromHost(session, config.KVADLIB, env->GetUser(), config.KVLANGID, config.KVGRPID, env->GetCompanyId(),
-                        true);
+    return LoadFromHost(*session, config.KVADLIB, env->GetUser(), config.KVLANGID, config.KVGRPID,
+                        env->GetCompanyId(), true);
 }
 
 int xfKvFtrMap::LoadFromHost(xfKestrav400Session& session, std::wstring_view library, std::wstring_view user,
@@ -48,8 +47,9 @@ bool xfKvFtrMap::ParseEntry(xfKvFtr& definition, std::string_view name, std::wst
         const char* name;
         std::wstring xfKvFtr::*member;
     } static const members[] = {
-        {"XFTRID", &xfKvFtr::m_id},     {"XFTRDS", &xfKvFtr::m_description}, {"XFUSER", &xfKvFtr::m_user},
-        {"XFCOMP", &xfKvFtr::m_company}, {"XFGRP", &xfKvFtr::m_group},       {"XFLANG", &xfKvFtr::m_language},
+        {"XFTRID", &xfKvFtr::m_id},   {"XFTRDS", &xfKvFtr::m_description},
+        {"XFUSER", &xfKvFtr::m_user}, {"XFCOMP", &xfKvFtr::m_company},
+        {"XFGRP", &xfKvFtr::m_group}, {"XFLANG", &xfKvFtr::m_language},
     };
     for (const Member& m : members) {
         if (name == m.name) {
@@ -69,35 +69,21 @@ int xfKvFtrMap::ParseFile(const std::filesystem::path& path) {
     if (!doc) {
         return 0;
     }
-    for (xmlNodePtr root = doc->children; root; root = root->next) {
-        if (!xfXmlIsElement(root, "KVFTRDOC")) {
-            continue;
-        }
-        for (xmlNodePtr entry = root->children; entry; entry = entry->next) {
-            if (!xfXmlIsElement(entry, "KVFTR")) {
-                continue;
-            }
-            auto definition = std::make_unique<xfKvFtr>();
-            xfKvFtr& filled = *definition;
-            Add(std::move(definition));
-            for (xmlNodePtr child = entry->children; child; child = child->next) {
-                if (child->type == XML_ELEMENT_NODE) {
-                    if (auto text = xfXmlGetNodeTextW(child); text && !text->empty()) {
-                        ParseEntry(filled, reinterpret_cast<const char*>(child->name), *text);
-                    }
-                }
-            }
-        }
-        break;
-    }
+    xfForEachCatalogueEntry(doc.get(), "KVFTRDOC", "KVFTR", [this](xmlNodePtr entry) {
+        auto definition = std::make_unique<xfKvFtr>();
+        xfKvFtr& filled = *definition;
+        Add(std::move(definition));
+        xfForEachEntryValue(
+            entry, [&](std::string_view name, std::wstring_view text) { ParseEntry(filled, name, text); });
+    });
     return 1;
 }
 
 std::wstring xfBuildFileTransferCommand(const xfKvFtr& definition, std::wstring_view library) {
     const std::wstring id = xfClString(definition.m_id);
     const std::wstring language = xfClString(definition.m_language);
-    const std::wstring rest = xfClString(definition.m_company) + L" " + xfClString(definition.m_group) + L" " +
-                              xfClString(definition.m_user) + L" " + xfClString(library);
+    const std::wstring rest = xfClString(definition.m_company) + L" " + xfClString(definition.m_group) +
+                              L" " + xfClString(definition.m_user) + L" " + xfClString(library);
     if (definition.m_standard != 0) {
         return L"CALL PGM(KVFTRPC) PARM(" + id + L" " + language + L" '' " + rest + L" 'S')";
     }

@@ -38,7 +38,8 @@ public:
     // Keeps the library, asks the host into "<Xml>/<library>/kvftr.xml" and parses the file. The host is
     // asked whatever `refresh` says: a local copy never serves on its own.
     int LoadFromHost(xfKestrav400Session& session, std::wstring_view library, std::wstring_view user,
-                     std::wstring_view language, std::wstring_view group, std::wstring_view company, bool refresh);
+                     std::wstring_view language, std::wstring_view group, std::wstring_view company,
+                     bool refresh);
     // "<Xml>/<library>/kvftr.xml", the folders made; empty without a usable folder.
     std::filesystem::path FormatLocalPathName(std::wstring_view library);
     // Appends the definitions of the file's first KVFTRDOC (its KVFTR children): 0 when the file does not

@@ -1,5 +1,7 @@
 #include "xfServerEnvironment.h"
 
+#include "xfCatalogueFiles.h"
+
 #include "xfFileHelpers.h"
 #include "xfHostServices.h"
 #include "xfKestrav400Session.h"
@@ -79,21 +81,12 @@ int xfServerEnvs::ParseFile(const std::wstring& path) {
         xfTrace(L"xfServerEnvs::ParseFile Parse Error");
         return 0;
     }
-    for (xmlNodePtr root = doc->children; root; root = root->next) {
-        if (!xfXmlIsElement(root, "XFENVDOC")) {
-            continue;
+    xfForEachCatalogueEntry(doc.get(), "XFENVDOC", "ENV", [this](xmlNodePtr child) {
+        auto entry = std::make_unique<xfServerEnv>();
+        if (ParseEntry(child, *entry)) {
+            m_list.Add(std::move(entry));
         }
-        for (xmlNodePtr child = root->children; child; child = child->next) {
-            if (!xfXmlIsElement(child, "ENV")) {
-                continue;
-            }
-            auto entry = std::make_unique<xfServerEnv>();
-            if (ParseEntry(child, *entry)) {
-                m_list.Add(std::move(entry));
-            }
-        }
-        break;
-    }
+    });
     return 1;
 }
 

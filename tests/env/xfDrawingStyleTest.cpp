@@ -1,8 +1,8 @@
 // Drawing styles, image texts and the small shared records and helpers of the host catalogues.
+#include "xfDrawingStyle.h"
 #include "kvEnvironmentFixture.h"
 #include "xfClQuote.h"
 #include "xfCommandValues.h"
-#include "xfDrawingStyle.h"
 #include "xfFileHelpers.h"
 #include "xfImgText.h"
 #include "xfText.h"
@@ -54,7 +54,8 @@ TEST_F(DrawingStyles, LaterFilesOverrideEarlierOnesAndDefaultReadsNone) {
         {"styles over userstyles", lib->GetNamedColour(xfSystemColour::COLOR_WINDOW), 333},
         {"userstyles where nothing later says", lib->GetNamedColour(xfSystemColour::COLOR_BTNFACE), 222},
         {"the second XFSTYLE over the first", lib->GetNamedColour(xfSystemColour::COLOR_WINDOWTEXT), 555},
-        {"a colour named with a leading underscore", lib->GetNamedColour(xfSystemColour::COLOR_3DDKSHADOW), 7},
+        {"a colour named with a leading underscore", lib->GetNamedColour(xfSystemColour::COLOR_3DDKSHADOW),
+         7},
         {"sizes", lib->m_smallestSubfileFont, 6},
         {"video widths", lib->m_videoWidths[3], 160},
         {"field colour 16 follows BTNFACE", lib->GetFieldColour(16), 222},
@@ -103,7 +104,10 @@ TEST(ImageTexts, NamesAreMadeAsTheHostNamesItsImages) {
     struct Case {
         const wchar_t* name;
         const wchar_t* text;
-    } cases[] = {{L"#A#B", L"Immagine A"}, {L"A%B", L"Percentuale"}, {L"#X#Y", L"Sterlina"}, {L"LOGO", L"Secondo"},
+    } cases[] = {{L"#A#B", L"Immagine A"},
+                 {L"A%B", L"Percentuale"},
+                 {L"#X#Y", L"Sterlina"},
+                 {L"LOGO", L"Secondo"},
                  {L"VUOTO", L""}};
     for (const Case& c : cases) {
         EXPECT_TRUE(map.Lookup(c.name, text)) << xfToUtf8(c.name);

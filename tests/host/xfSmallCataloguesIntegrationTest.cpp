@@ -46,7 +46,8 @@ protected:
         xfSetEnvironment(env.get());
         env->SetApplicationName(L"KESTRAV400");
         // Installed: without an installation folder its lookup names the application after the program.
-        xfWriteProfileString(L"KESTRAV400", L"DirectoryInstallazione", xfFromPath(scratch.path() / "install"));
+        xfWriteProfileString(L"KESTRAV400", L"DirectoryInstallazione",
+                             xfFromPath(scratch.path() / "install"));
         ASSERT_TRUE(gateway.running());
         env->SetHost(xfFromUtf8(gateway.hostAndPort()));
         env->SetUser(L"DEMO");
@@ -118,8 +119,8 @@ TEST_F(SmallCatalogues, FileTransfersAreAskedAtEveryLoadAndRunQuotedCommands) {
     EXPECT_EQ(Posted("GETKVFTR"), 2);
     EXPECT_EQ(second.GetLocalPath(), xfToPath(env->GetXmlDirectory()) / "KVDEMO" / "kvftr.xml");
     EXPECT_TRUE(InOrder(kvtest::GatewayLog(gateway).back()["body"].text,
-                        {"<LIBRARY>KVDEMO</LIBRARY>", "<USER>DEMO</USER>", "<LANGID>ITA</LANGID>", "<GRPID>GRP1</GRPID>",
-                         "<COMPID>001</COMPID>"}));
+                        {"<LIBRARY>KVDEMO</LIBRARY>", "<USER>DEMO</USER>", "<LANGID>ITA</LANGID>",
+                         "<GRPID>GRP1</GRPID>", "<COMPID>001</COMPID>"}));
     ASSERT_EQ(second.GetList().GetSize(), 2u);
     EXPECT_EQ(xfBuildFileTransferCommand(*second.GetList()[0], L"KVDEMO"),
               L"CALL PGM(KVFTRPC) PARM('CLIENTI' 'ITA' '' '001' 'GRP1' 'DEMO' 'KVDEMO' 'S')");
