@@ -7,6 +7,7 @@
 #include "xfSessionConfig.h"
 
 #include "kvGatewayLog.h"
+#include "kvHostEnvironmentFixture.h"
 #include "kvTestSupport.h"
 #include "xfClock.h"
 #include "xfFileHelpers.h"
@@ -42,25 +43,15 @@ std::vector<std::pair<std::string, std::string>> QueryOf(const Json& entry) {
     return values;
 }
 
-class HostServicesIntegration : public ::testing::Test {
+class HostServicesIntegration : public kvtest::HostEnvironmentTest {
 protected:
     void SetUp() override {
-        env = std::make_unique<za400EnvironmentControl>();
-        xfSetEnvironment(env.get());
-        env->SetApplicationName(L"KESTRAV400");
-        // Installed: without an installation folder its lookup names the application after the program.
-        xfWriteProfileString(L"KESTRAV400", L"DirectoryInstallazione",
-                             xfFromPath(scratch.path() / "install"));
-        env->SetUser(L"DEMO");
-        env->SetPassword(L"DEMO1234");
+        HostEnvironmentTest::SetUp();
         xfXmlSetUtf8(1);
     }
     void TearDown() override {
         xfXmlSetUtf8(0);
-        xfSetEnvironment(nullptr);
-        env.reset();
-        xfSetProfileApplicationName(L"");
-        xfRemoveProcessTempFolder();
+        HostEnvironmentTest::TearDown();
     }
 
     std::string Scenario(const std::string& rulesAndFaults,
@@ -86,8 +77,6 @@ protected:
         return session;
     }
 
-    kvtest::ScratchFolder scratch;
-    std::unique_ptr<za400EnvironmentControl> env;
 };
 
 TEST_F(HostServicesIntegration, GetServicesSendTheirQueriesWithValuesAsData) {

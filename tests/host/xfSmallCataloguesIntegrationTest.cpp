@@ -6,6 +6,7 @@
 #include "xfKvFtr.h"
 
 #include "kvGatewayLog.h"
+#include "kvHostEnvironmentFixture.h"
 #include "kvTestSupport.h"
 #include "xfClock.h"
 #include "xfFileHelpers.h"
@@ -39,19 +40,12 @@ bool InOrder(const std::string& body, std::initializer_list<const char*> texts) 
     return true;
 }
 
-class SmallCatalogues : public ::testing::Test {
+class SmallCatalogues : public kvtest::HostEnvironmentTest {
 protected:
     void SetUp() override {
-        env = std::make_unique<za400EnvironmentControl>();
-        xfSetEnvironment(env.get());
-        env->SetApplicationName(L"KESTRAV400");
-        // Installed: without an installation folder its lookup names the application after the program.
-        xfWriteProfileString(L"KESTRAV400", L"DirectoryInstallazione",
-                             xfFromPath(scratch.path() / "install"));
+        HostEnvironmentTest::SetUp();
         ASSERT_TRUE(gateway.running());
         env->SetHost(xfFromUtf8(gateway.hostAndPort()));
-        env->SetUser(L"DEMO");
-        env->SetPassword(L"DEMO1234");
         env->SetCompanyId(L"001");
         xfSessionConfig& config = env->GetSessionConfig();
         config.KVADLIB = L"KVDEMO";
@@ -68,10 +62,7 @@ protected:
     void TearDown() override {
         session.reset();
         xfXmlSetUtf8(0);
-        xfSetEnvironment(nullptr);
-        env.reset();
-        xfSetProfileApplicationName(L"");
-        xfRemoveProcessTempFolder();
+        HostEnvironmentTest::TearDown();
     }
     // How many posts of that action the gateway saw.
     int Posted(const char* action) {
@@ -82,9 +73,7 @@ protected:
         return n;
     }
 
-    kvtest::ScratchFolder scratch;
     kvtest::TestGateway gateway;
-    std::unique_ptr<za400EnvironmentControl> env;
     std::unique_ptr<xfKestrav400Session> session;
 };
 
