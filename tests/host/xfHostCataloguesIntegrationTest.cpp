@@ -75,12 +75,8 @@ protected:
 
     std::string Scenario(const std::string& rulesAndFaults,
                          const std::map<std::string, std::string>& files = {}) {
-        const fs::path folder = scratch.path() / ("scenario" + std::to_string(++scenarios));
-        kvtest::WriteFile(folder / "rules.json", "{\"base\": \"default\", " + rulesAndFaults + "}");
-        for (const auto& [name, content] : files) {
-            kvtest::WriteFile(folder / name, content);
-        }
-        return folder.string();
+        return kvtest::WriteScenario(scratch.path() / ("scenario" + std::to_string(++scenarios)),
+                                     rulesAndFaults, files);
     }
 
     std::unique_ptr<xfKestrav400Session> Open(const kvtest::TestGateway& gateway) {

@@ -54,14 +54,8 @@ protected:
         HostEnvironmentTest::TearDown();
     }
 
-    std::string Scenario(const std::string& rulesAndFaults,
-                         const std::map<std::string, std::string>& files = {}) {
-        const fs::path folder = scratch.path() / "scenario";
-        kvtest::WriteFile(folder / "rules.json", "{\"base\": \"default\", " + rulesAndFaults + "}");
-        for (const auto& [name, content] : files) {
-            kvtest::WriteFile(folder / name, content);
-        }
-        return folder.string();
+    std::string Scenario(const std::string& rulesAndFaults, const std::map<std::string, std::string>& files = {}) {
+        return kvtest::WriteScenario(scratch.path() / "scenario", rulesAndFaults, files);
     }
 
     // The environment signed on to the gateway; its CGI address and a connected session.

@@ -46,15 +46,8 @@ protected:
         xfRemoveProcessTempFolder();
     }
 
-    // A scenario on top of the default one: the rules and faults given, plus data files.
-    std::string Scenario(const std::string& rulesAndFaults,
-                         const std::map<std::string, std::string>& files = {}) {
-        const fs::path folder = scratch.path() / "scenario";
-        kvtest::WriteFile(folder / "rules.json", "{\"base\": \"default\", " + rulesAndFaults + "}");
-        for (const auto& [name, content] : files) {
-            kvtest::WriteFile(folder / name, content);
-        }
-        return folder.string();
+    std::string Scenario(const std::string& rulesAndFaults, const std::map<std::string, std::string>& files = {}) {
+        return kvtest::WriteScenario(scratch.path() / "scenario", rulesAndFaults, files);
     }
 
     std::unique_ptr<xfKestrav400Session> Open(const kvtest::TestGateway& gateway,

@@ -17,8 +17,8 @@ namespace kvtest {
 
 namespace {
 
-const char* const kRelocated[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "KV_MACHINE_DIR",
-                                  "TMPDIR", "HOME"};
+const char* const kRelocated[] = {"XDG_DATA_HOME",  "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR",
+                                  "KV_MACHINE_DIR", "TMPDIR",          "HOME"};
 
 fs::path makeTempFolder(const char* prefix) {
     std::string templ = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
@@ -80,8 +80,13 @@ void WriteFile(const fs::path& file, const std::string& content) {
 TestGateway::TestGateway(const Options& options) {
     m_dir = makeTempFolder("kvgateway-");
     m_log = m_dir / "requests.jsonl";
-    std::vector<std::string> args = {"python3", (SourceFolder() / "tools" / "testhost").string(), "--port", "0",
-                                     "--log", m_log.string(), "--exit-with-parent"};
+    std::vector<std::string> args = {"python3",
+                                     (SourceFolder() / "tools" / "testhost").string(),
+                                     "--port",
+                                     "0",
+                                     "--log",
+                                     m_log.string(),
+                                     "--exit-with-parent"};
     if (!options.scenario.empty()) {
         args.insert(args.end(), {"--scenario", options.scenario});
     }
@@ -156,6 +161,15 @@ std::vector<std::string> TestGateway::logLines() const {
         }
     }
     return lines;
+}
+
+std::string WriteScenario(const std::filesystem::path& folder, const std::string& rulesAndFaults,
+                          const std::map<std::string, std::string>& files) {
+    WriteFile(folder / "rules.json", "{\"base\": \"default\", " + rulesAndFaults + "}");
+    for (const auto& [name, content] : files) {
+        WriteFile(folder / name, content);
+    }
+    return folder.string();
 }
 
 } // namespace kvtest

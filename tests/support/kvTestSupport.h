@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests.
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,5 +56,10 @@ private:
 [[nodiscard]] std::filesystem::path SourceFolder();
 [[nodiscard]] std::string ReadFile(const std::filesystem::path& file);
 void WriteFile(const std::filesystem::path& file, const std::string& content);
+// A scenario of the simulated gateway on top of the default one, written into `folder`: the rules and
+// faults given (the members of rules.json after "base") and the data files. The folder's path.
+[[nodiscard]] std::string WriteScenario(const std::filesystem::path& folder,
+                                        const std::string& rulesAndFaults,
+                                        const std::map<std::string, std::string>& files = {});
 
 } // namespace kvtest
