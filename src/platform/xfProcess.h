@@ -49,6 +49,16 @@ private:
 void xfSetProcessLauncher(xfProcessLauncher* launcher);
 [[nodiscard]] xfProcessLauncher& xfGetProcessLauncher();
 
+// The one way a password reaches a started program: this variable of the child's environment, never an
+// argument (arguments are visible to every user of the machine). Companion programs read it at start.
+inline constexpr wchar_t kChildPasswordVariable[] = L"KV_PASSWORD";
+// Adds the password to the request's child environment; nothing for an empty password.
+inline void xfPassPassword(xfProcessRequest& request, const std::wstring& password) {
+    if (!password.empty()) {
+        request.extraEnv.push_back(std::wstring(kChildPasswordVariable) + L"=" + password);
+    }
+}
+
 inline pid_t xfStartProcess(const xfProcessRequest& request) { return xfGetProcessLauncher().Start(request); }
 
 class xfScopedProcessLauncher {
