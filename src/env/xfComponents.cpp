@@ -1,7 +1,7 @@
 #include "xfComponents.h"
 
-#include "xfRegistry.h"
 #include "xfFileHelpers.h"
+#include "xfRegistry.h"
 #include "xfTrace.h"
 
 #include <openssl/evp.h>
@@ -82,7 +82,8 @@ const xfComponentInfo* xfFindComponent(int id) {
 }
 
 fs::path xfGetComponentPublicKey() {
-    const auto value = xfRegistryGetString(xfRegistryRoot::LocalMachine, kComponentKeyPath, kComponentKeyValue);
+    const auto value =
+        xfRegistryGetString(xfRegistryRoot::LocalMachine, kComponentKeyPath, kComponentKeyValue);
     return value ? xfToPath(*value) : fs::path();
 }
 
@@ -128,10 +129,11 @@ int xfInstallVerifiedFile(const fs::path& downloaded, const fs::path& signature,
         fs::remove(downloaded, ec);
         return 0;
     }
-    const auto perms = isProgram(target) ? fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                               fs::perms::others_read | fs::perms::others_exec
-                                         : fs::perms::owner_read | fs::perms::owner_write |
-                                               fs::perms::group_read | fs::perms::others_read;
+    const auto perms =
+        isProgram(target)
+            ? fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                  fs::perms::others_exec
+            : fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
     fs::permissions(target, perms, ec);
     return 1;
 }

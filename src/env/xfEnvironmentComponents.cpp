@@ -13,8 +13,8 @@
 #include "xfTrace.h"
 
 #include <dlfcn.h>
-#include <uuid/uuid.h>
 #include <unistd.h>
+#include <uuid/uuid.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -75,7 +75,8 @@ void za400EnvironmentControl::RegisterInstallation(xfUuidSource makeUuid) {
     const std::size_t split = versionKey.rfind(L'\\');
     setMachineString(versionKey.substr(0, split), versionKey.substr(split + 1), kVersion);
     std::wstring code =
-        xfRegistryGetString(xfRegistryRoot::LocalMachine, kMainSettings, L"PrimaryInstallationCode").value_or(L"");
+        xfRegistryGetString(xfRegistryRoot::LocalMachine, kMainSettings, L"PrimaryInstallationCode")
+            .value_or(L"");
     if (code.empty()) {
         const std::array<unsigned char, 16> uuid = makeUuid ? makeUuid() : systemUuid();
         const bool nil = std::all_of(uuid.begin(), uuid.end(), [](unsigned char b) { return b == 0; });
@@ -83,7 +84,8 @@ void za400EnvironmentControl::RegisterInstallation(xfUuidSource makeUuid) {
             std::array<std::uint8_t, 16> bytes{};
             std::copy(uuid.begin(), uuid.end(), bytes.begin());
             code = xfFormatInstallationCode(bytes);
-            xfRegistrySetString(xfRegistryRoot::LocalMachine, kMainSettings, L"PrimaryInstallationCode", code);
+            xfRegistrySetString(xfRegistryRoot::LocalMachine, kMainSettings, L"PrimaryInstallationCode",
+                                code);
         }
         const std::time_t now = xfNowTime();
         std::tm local{};
@@ -150,9 +152,9 @@ int za400EnvironmentControl::DownloadComponent(int id, const std::wstring& path)
             const fs::path downloaded(pattern);
             const std::wstring user = GetUser();
             const std::wstring password = GetPassword();
-            const bool fetched = m_hostLink->DownloadFile(url, downloaded, user, password, secure) > 0 &&
-                                 m_hostLink->DownloadFile(url + kSignatureSuffix, signature, user, password,
-                                                          secure) > 0;
+            const bool fetched =
+                m_hostLink->DownloadFile(url, downloaded, user, password, secure) > 0 &&
+                m_hostLink->DownloadFile(url + kSignatureSuffix, signature, user, password, secure) > 0;
             std::error_code ec;
             if (!fetched || !xfInstallVerifiedFile(downloaded, signature, target)) {
                 fs::remove(downloaded, ec);
@@ -181,7 +183,8 @@ int za400EnvironmentControl::CallDataInterceptor(int keyId, int modifiers, void*
         }
     }
     if (m_dataInterceptorModule) {
-        auto entry = reinterpret_cast<xfInterceptorEntry>(::dlsym(m_dataInterceptorModule.get(), "KVDataInterceptorR"));
+        auto entry = reinterpret_cast<xfInterceptorEntry>(
+            ::dlsym(m_dataInterceptorModule.get(), "KVDataInterceptorR"));
         if (entry) {
             const std::wstring application = GetApplicationName();
             const std::wstring user = GetUser();

@@ -48,9 +48,11 @@ const ShellMessage kShellMessages[] = {
     {27, 57416, L"The file name association is incomplete or invalid."},
     {28, 57418, L"The DDE transaction could not be completed because the request timed out."},
     {29, 57423, L"The DDE transaction failed."},
-    {30, 57417, L"The DDE transaction could not be completed because other DDE transactions were being processed."},
-    {31, 57420, L"There is no application associated with the given file name extension./n This error will also be "
-                L"returned if you attempt to print a file that is not printable."},
+    {30, 57417,
+     L"The DDE transaction could not be completed because other DDE transactions were being processed."},
+    {31, 57420,
+     L"There is no application associated with the given file name extension./n This error will also be "
+     L"returned if you attempt to print a file that is not printable."},
     {32, 57419, L"The specified dynamic-link library was not found."},
 };
 
@@ -127,7 +129,8 @@ za400UIEnvironmentControl::~za400UIEnvironmentControl() {
 int za400UIEnvironmentControl::LoadUserInterfaceSettings(std::wstring_view applicationKey) {
     xfSetEnvironment(this);
     xfInitEnvironment(applicationKey);
-    SetCompanyId(xfGetProfileString(kApplicationsSection, L"LastInformationSystem-" + GetHostAndPort(), L"001"));
+    SetCompanyId(
+        xfGetProfileString(kApplicationsSection, L"LastInformationSystem-" + GetHostAndPort(), L"001"));
     SetWorkBookModeFlag(xfGetProfileBool(kUserSection, L"WorkBookMode", false) ? 1 : 0);
     SetMaximizeSessionFlag(xfGetProfileBool(kUserSection, L"MaximizeSession", false) ? 1 : 0);
     for (const auto& o : kUiOptions) {
@@ -192,9 +195,15 @@ int za400UIEnvironmentControl::StartObjectBroker(const xfObjectLaunch& r) {
     }
     const bool wasRunning = xfAgentIsRunning(kObjectBrokerTitle);
     xfProcessRequest request;
-    request.argv = {program,          L"/O" + r.object,      L"/H" + r.host,
-                    L"/U" + r.user,   L"/L" + r.library,     L"/G" + r.cgiProgram,
-                    L"/C" + r.cacheFolder, L"/A" + GetInstallDirectory(), L"/W" + GetApplicationName(),
+    request.argv = {program,
+                    L"/O" + r.object,
+                    L"/H" + r.host,
+                    L"/U" + r.user,
+                    L"/L" + r.library,
+                    L"/G" + r.cgiProgram,
+                    L"/C" + r.cacheFolder,
+                    L"/A" + GetInstallDirectory(),
+                    L"/W" + GetApplicationName(),
                     L"/S" + SecureFlag()};
     Start(request, r.password);
     for (int i = 0; !wasRunning && i < 10 && !xfAgentIsRunning(kObjectBrokerTitle); ++i) {
@@ -204,10 +213,10 @@ int za400UIEnvironmentControl::StartObjectBroker(const xfObjectLaunch& r) {
 }
 
 int za400UIEnvironmentControl::ShellExecuteWithMessage(const std::wstring& verb, const std::wstring& file,
-                                                       const std::wstring& parameters, const std::wstring& folder,
-                                                       int showMode) {
-    const int result = m_desktop ? m_desktop->ShellExecute(verb, file, parameters, folder, showMode)
-                                 : openWithDesktop(file);
+                                                       const std::wstring& parameters,
+                                                       const std::wstring& folder, int showMode) {
+    const int result =
+        m_desktop ? m_desktop->ShellExecute(verb, file, parameters, folder, showMode) : openWithDesktop(file);
     for (const auto& m : kShellMessages) {
         if (m.result == result) {
             xfMessageBoxRequest box;
@@ -231,20 +240,27 @@ void za400UIEnvironmentControl::StartMailAgent(const std::wstring& file) {
         return;
     }
     xfProcessRequest request;
-    request.argv = {program,           L"/U" + GetUser(),   L"/H" + GetHostAndPort(),
-                    L"/A" + GetApplicationName(), L"/C" + GetCgiProgram(), L"/F" + file,
-                    L"/KTRUE",         L"/S" + SecureFlag()};
+    request.argv = {program,
+                    L"/U" + GetUser(),
+                    L"/H" + GetHostAndPort(),
+                    L"/A" + GetApplicationName(),
+                    L"/C" + GetCgiProgram(),
+                    L"/F" + file,
+                    L"/KTRUE",
+                    L"/S" + SecureFlag()};
     Start(request, GetPassword());
 }
 
-int za400UIEnvironmentControl::StartSiblingProgram(const std::wstring& file, const std::wstring& description) {
+int za400UIEnvironmentControl::StartSiblingProgram(const std::wstring& file,
+                                                   const std::wstring& description) {
     std::wstring program;
     if (EnsureComponent(kComponentMailAgent, program) != 0) {
         return 0;
     }
     xfProcessRequest request;
-    request.argv = {program, L"/U" + GetUser(), L"/F" + file, L"/D" + (description.empty() ? L" " : description),
-                    L"/KFALSE", L"/S" + SecureFlag()};
+    request.argv = {program,      L"/U" + GetUser(),
+                    L"/F" + file, L"/D" + (description.empty() ? L" " : description),
+                    L"/KFALSE",   L"/S" + SecureFlag()};
     Start(request, L"");
     return 1;
 }
@@ -261,8 +277,12 @@ void za400UIEnvironmentControl::StartUpdater() {
         return;
     }
     xfProcessRequest request;
-    request.argv = {xfFromPath(program), L"/H" + GetHostAndPort(), L"/U" + GetUser(), L"/S" + SecureFlag(),
-                    L"/A" + GetApplicationName(), L"/L" + GetServerReleaseName(),
+    request.argv = {xfFromPath(program),
+                    L"/H" + GetHostAndPort(),
+                    L"/U" + GetUser(),
+                    L"/S" + SecureFlag(),
+                    L"/A" + GetApplicationName(),
+                    L"/L" + GetServerReleaseName(),
                     L"/C[" + GetSignOnText() + L"]"};
     if (!Start(request, GetPassword())) {
         xfMessageBoxRequest box;
@@ -345,7 +365,8 @@ int za400UIEnvironmentControl::StartObjectViewer(const xfObjectLaunch& o) {
     return 1;
 }
 
-int za400UIEnvironmentControl::StartEmbeddedObjectProgram(const xfObjectLaunch& o, bool readOnly, pid_t& pid) {
+int za400UIEnvironmentControl::StartEmbeddedObjectProgram(const xfObjectLaunch& o, bool readOnly,
+                                                          pid_t& pid) {
     std::wstring program;
     if (EnsureComponent(kComponentEmbedded, program) != 0) {
         xfMessageBoxRequest box;
@@ -355,8 +376,8 @@ int za400UIEnvironmentControl::StartEmbeddedObjectProgram(const xfObjectLaunch& 
         return 0;
     }
     xfProcessRequest request;
-    request.argv = {program, L"/O" + o.object, L"/H" + o.host, L"/U" + o.user, L"/L" + o.library,
-                    L"/G" + o.cgiProgram, L"/C" + o.cacheFolder};
+    request.argv = {program,           L"/O" + o.object,     L"/H" + o.host,       L"/U" + o.user,
+                    L"/L" + o.library, L"/G" + o.cgiProgram, L"/C" + o.cacheFolder};
     if (readOnly) {
         request.argv.emplace_back(L"/R");
     }
@@ -364,13 +385,15 @@ int za400UIEnvironmentControl::StartEmbeddedObjectProgram(const xfObjectLaunch& 
     return 1;
 }
 
-int za400UIEnvironmentControl::StartReportEditor(const std::wstring& hostAnswer, const std::wstring& displayFile,
+int za400UIEnvironmentControl::StartReportEditor(const std::wstring& hostAnswer,
+                                                 const std::wstring& displayFile,
                                                  const std::wstring& displayFileName,
                                                  const std::wstring& printFileLibrary,
                                                  const std::wstring& windowHandle) {
     std::wstring folder;
     std::wstring program;
-    if (xfGetInstallDirectory(L"QDRRPTEDITOR", folder) && xfGetInstalledProgramPath(L"QDRRPTEDITOR", program)) {
+    if (xfGetInstallDirectory(L"QDRRPTEDITOR", folder) &&
+        xfGetInstalledProgramPath(L"QDRRPTEDITOR", program)) {
         const std::wstring file = xfFromPath(xfGetTempFileName(L"@KV"));
         const xfSessionConfig& config = GetSessionConfig();
         xfXmlCmdLine document;
@@ -392,8 +415,9 @@ int za400UIEnvironmentControl::StartReportEditor(const std::wstring& hostAnswer,
         }
     } else {
         // The install page is asked for the way the host is reached: over HTTPS when secure.
-        ShellExecuteWithMessage(L"", (IsSecure() ? L"https://" : L"http://") + GetHostAndPort() +
-                                         L"/Kestrav400/qdrreporteditor/install.htm",
+        ShellExecuteWithMessage(L"",
+                                (IsSecure() ? L"https://" : L"http://") + GetHostAndPort() +
+                                    L"/Kestrav400/qdrreporteditor/install.htm",
                                 L"", L"", 1);
     }
     return 1;

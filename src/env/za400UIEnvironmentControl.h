@@ -24,8 +24,8 @@ public:
     // Opens a session window (query = false) or a query window for the command.
     virtual void OpenCommandWindow(const std::wstring& command, bool query) = 0;
     // The desktop's opening of a file or address; the shell's result (above 32 for success).
-    virtual int ShellExecute(const std::wstring& verb, const std::wstring& file, const std::wstring& parameters,
-                             const std::wstring& folder, int showMode) = 0;
+    virtual int ShellExecute(const std::wstring& verb, const std::wstring& file,
+                             const std::wstring& parameters, const std::wstring& folder, int showMode) = 0;
     virtual void SetWaitCursor(bool /*on*/) {}
 };
 
@@ -57,7 +57,7 @@ struct xfObjectLaunch {
     std::wstring host;
     std::wstring user;
     std::wstring password;
-    std::wstring library;     // display-file library
+    std::wstring library; // display-file library
     std::wstring cgiProgram;
     std::wstring cacheFolder; // objects cache folder
 };
@@ -89,8 +89,8 @@ public:
     int StartObjectBroker(const xfObjectLaunch& request);
 
     // The desktop's opening of a file; its failures are shown as their messages. The shell's result.
-    int ShellExecuteWithMessage(const std::wstring& verb, const std::wstring& file, const std::wstring& parameters,
-                                const std::wstring& folder, int showMode);
+    int ShellExecuteWithMessage(const std::wstring& verb, const std::wstring& file,
+                                const std::wstring& parameters, const std::wstring& folder, int showMode);
     void OpenMailReference(const std::wstring& reference);
 
     void StartMailAgent(const std::wstring& file);

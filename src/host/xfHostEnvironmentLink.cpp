@@ -29,7 +29,8 @@ void xfHostEnvironmentLink::SendFinalQuit(const xfFinalQuitRequest& request) {
 }
 
 long xfHostEnvironmentLink::DownloadFile(const std::wstring& url, const std::filesystem::path& localFile,
-                                         const std::wstring& user, const std::wstring& password, bool secure) {
+                                         const std::wstring& user, const std::wstring& password,
+                                         bool secure) {
     return xfDownloadUrl(url, localFile, user, password, secure);
 }
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 struct xfProcessRequest {
-    std::vector<std::wstring> argv;       // argv[0] is the program; a bare name is looked up in PATH
-    std::filesystem::path workingFolder;  // empty: the caller's
-    std::vector<std::wstring> extraEnv;   // "NAME=value" entries added to the environment
+    std::vector<std::wstring> argv;      // argv[0] is the program; a bare name is looked up in PATH
+    std::filesystem::path workingFolder; // empty: the caller's
+    std::vector<std::wstring> extraEnv;  // "NAME=value" entries added to the environment
 };
 
 class xfProcessLauncher {
@@ -59,7 +59,9 @@ inline void xfPassPassword(xfProcessRequest& request, const std::wstring& passwo
     }
 }
 
-inline pid_t xfStartProcess(const xfProcessRequest& request) { return xfGetProcessLauncher().Start(request); }
+inline pid_t xfStartProcess(const xfProcessRequest& request) {
+    return xfGetProcessLauncher().Start(request);
+}
 
 class xfScopedProcessLauncher {
 public:

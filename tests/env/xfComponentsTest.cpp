@@ -1,4 +1,5 @@
-// Companion components: where they come from, the signature that guards them, and the data-interceptor plug-in.
+// Companion components: where they come from, the signature that guards them, and the data-interceptor
+// plug-in.
 #include "xfComponents.h"
 
 #include "kvEnvironmentFixture.h"
@@ -23,12 +24,13 @@ namespace {
 // A host link that serves files from a map by URL and records what was asked.
 class FileHostLink final : public xfEnvironmentHostLink {
 public:
-    FileHostLink(std::map<std::wstring, std::string>& files, std::vector<std::wstring>& asked, std::wstring release)
+    FileHostLink(std::map<std::wstring, std::string>& files, std::vector<std::wstring>& asked,
+                 std::wstring release)
         : m_files(files), m_asked(asked), m_release(std::move(release)) {}
     std::wstring GetReleaseName() const override { return m_release; }
     void SendFinalQuit(const xfFinalQuitRequest&) override {}
-    long DownloadFile(const std::wstring& url, const fs::path& local, const std::wstring&, const std::wstring&,
-                      bool) override {
+    long DownloadFile(const std::wstring& url, const fs::path& local, const std::wstring&,
+                      const std::wstring&, bool) override {
         m_asked.push_back(url);
         const auto it = m_files.find(url);
         if (it == m_files.end()) {
@@ -95,7 +97,8 @@ protected:
     void UseKey(const Signer& signer) {
         const fs::path key = scratch.path() / "key.pem";
         signer.WritePublicKey(key);
-        xfRegistrySetString(xfRegistryRoot::LocalMachine, kComponentKeyPath, kComponentKeyValue, xfFromPath(key));
+        xfRegistrySetString(xfRegistryRoot::LocalMachine, kComponentKeyPath, kComponentKeyValue,
+                            xfFromPath(key));
     }
     void Offer(const std::wstring& url, const std::string& data, const std::string& sig) {
         files[url] = data;
@@ -142,7 +145,8 @@ TEST_F(Components, EnsureTable) {
     Offer(L"http://srv:4400/kestrav400/applet/4.2/JXOBROKER.EXE", data, signer.Sign(data));
     EXPECT_EQ(env->EnsureComponent(1, path), 0);
     EXPECT_EQ(path, xfFromPath(install / "4.2" / "jxobroker.exe"));
-    EXPECT_NE(std::find(asked.begin(), asked.end(), L"http://srv:4400/kestrav400/applet/4.2/MORQA.EXE"), asked.end());
+    EXPECT_NE(std::find(asked.begin(), asked.end(), L"http://srv:4400/kestrav400/applet/4.2/MORQA.EXE"),
+              asked.end());
     EXPECT_NE(std::find(asked.begin(), asked.end(), L"http://srv:4400/kestrav400/applet/4.2/OBRAVIN5.DLL"),
               asked.end());
 }
@@ -202,9 +206,11 @@ TEST_F(Components, DataInterceptorSeesEveryKey) {
         env->CallDataInterceptor(key, modifiers, &model);
     }
     ASSERT_NE(env->GetDataInterceptorModule(), nullptr);
-    auto calls = reinterpret_cast<CallList>(dlsym(env->GetDataInterceptorModule(), "kvTestInterceptorCalls"))();
-    const std::vector<std::wstring> expected{L"F13|KESTRAV400|DEMO|srv:4400|model", L"F12|KESTRAV400|DEMO|srv:4400|model",
-                                             L"ENTER|KESTRAV400|DEMO|srv:4400|model", L"|KESTRAV400|DEMO|srv:4400|model"};
+    auto calls =
+        reinterpret_cast<CallList>(dlsym(env->GetDataInterceptorModule(), "kvTestInterceptorCalls"))();
+    const std::vector<std::wstring> expected{
+        L"F13|KESTRAV400|DEMO|srv:4400|model", L"F12|KESTRAV400|DEMO|srv:4400|model",
+        L"ENTER|KESTRAV400|DEMO|srv:4400|model", L"|KESTRAV400|DEMO|srv:4400|model"};
     EXPECT_EQ(*calls, expected);
 }
 

@@ -8,7 +8,8 @@
 
 namespace {
 
-xfCommandValues Values(std::vector<std::wstring> texts, std::vector<std::pair<std::wstring, int>> kinds = {}) {
+xfCommandValues Values(std::vector<std::wstring> texts,
+                       std::vector<std::pair<std::wstring, int>> kinds = {}) {
     xfCommandValues v;
     v.m_texts = std::move(texts);
     for (std::size_t i = 0; i < kinds.size(); ++i) {
@@ -110,7 +111,9 @@ class InstallationCode : public kvtest::EnvironmentTest {};
 std::array<unsigned char, 16> FixedUuid() {
     return {0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xde, 0xf0, 0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
 }
-std::array<unsigned char, 16> NilUuid() { return {}; }
+std::array<unsigned char, 16> NilUuid() {
+    return {};
+}
 
 TEST_F(InstallationCode, MadeOnceStoredAndKept) {
     env->RegisterInstallation(&FixedUuid);
@@ -118,8 +121,10 @@ TEST_F(InstallationCode, MadeOnceStoredAndKept) {
     EXPECT_EQ(xfRegistryGetString(xfRegistryRoot::LocalMachine, L"Software\\ZOL Srl\\MainSettings",
                                   L"PrimaryInstallationCode"),
               L"123456789ABCDEF00123456789ABCDEF");
-    EXPECT_TRUE(xfRegistryGetString(xfRegistryRoot::LocalMachine, L"Software\\ZOL Srl\\MainSettings", L"DateTime"));
-    EXPECT_EQ(xfRegistryGetString(xfRegistryRoot::LocalMachine, L"Software\\ZOL Srl\\Kestrav400", L"CurrentVersion"),
+    EXPECT_TRUE(
+        xfRegistryGetString(xfRegistryRoot::LocalMachine, L"Software\\ZOL Srl\\MainSettings", L"DateTime"));
+    EXPECT_EQ(xfRegistryGetString(xfRegistryRoot::LocalMachine, L"Software\\ZOL Srl\\Kestrav400",
+                                  L"CurrentVersion"),
               L"4.00.001");
     // A stored code wins over a new UUID.
     env->RegisterInstallation(&NilUuid);

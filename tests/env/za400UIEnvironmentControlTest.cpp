@@ -25,8 +25,11 @@ namespace {
 
 class Desktop final : public xfUiDesktop {
 public:
-    void OpenCommandWindow(const std::wstring& command, bool query) override { opened.push_back(command + (query ? L"?" : L"")); }
-    int ShellExecute(const std::wstring&, const std::wstring& file, const std::wstring&, const std::wstring&, int) override {
+    void OpenCommandWindow(const std::wstring& command, bool query) override {
+        opened.push_back(command + (query ? L"?" : L""));
+    }
+    int ShellExecute(const std::wstring&, const std::wstring& file, const std::wstring&, const std::wstring&,
+                     int) override {
         files.push_back(file);
         return result;
     }
@@ -70,8 +73,9 @@ protected:
             for (const auto& a : r.argv) {
                 EXPECT_EQ(a.find(L"S3cret!"), std::wstring::npos) << a;
             }
-            const std::vector<std::wstring> expected =
-                withPassword ? std::vector<std::wstring>{L"KV_PASSWORD=S3cret!"} : std::vector<std::wstring>{};
+            const std::vector<std::wstring> expected = withPassword
+                                                           ? std::vector<std::wstring>{L"KV_PASSWORD=S3cret!"}
+                                                           : std::vector<std::wstring>{};
             EXPECT_EQ(r.extraEnv, expected) << r.argv.front();
         }
     }
@@ -118,8 +122,10 @@ TEST_F(UIEnvironment, StartOptionsAndSetters) {
 TEST_F(UIEnvironment, DataInterceptorPathComesOnlyFromTheMachine) {
     // A user's own settings name a library: never taken.
     xfWriteProfileString(L"KVDATAINTERCEPTOR", L"DirectoryInstallazioneUtente", L"/home/x");
-    xfRegistrySetString(xfRegistryRoot::CurrentUser, L"Software\\ZOL Srl\\KVDATAINTERCEPTOR", L"InstallDirectory", L"/home/x/");
-    xfRegistrySetString(xfRegistryRoot::CurrentUser, L"Software\\ZOL Srl\\KVDATAINTERCEPTOR", L"Filename", L"evil.so");
+    xfRegistrySetString(xfRegistryRoot::CurrentUser, L"Software\\ZOL Srl\\KVDATAINTERCEPTOR",
+                        L"InstallDirectory", L"/home/x/");
+    xfRegistrySetString(xfRegistryRoot::CurrentUser, L"Software\\ZOL Srl\\KVDATAINTERCEPTOR", L"Filename",
+                        L"evil.so");
     env->LoadUserInterfaceSettings(L"KESTRAV400");
     EXPECT_EQ(env->GetDataInterceptorLibrary(), L"");
     xfRegisterProgram(L"KVDATAINTERCEPTOR", L"/opt/kvdi", L"KVDI.DLL");
@@ -140,13 +146,14 @@ TEST_F(UIEnvironment, LaunchersKeepThePasswordOutOfArguments) {
     env->StartClientInstance(L"/Uuser name /WS3cret! /C[CALL X /Y]");
     const auto started = launcher.Started();
     ASSERT_EQ(started.size(), 4u);
-    EXPECT_EQ(started[0].argv, (std::vector<std::wstring>{mail, L"/UO'BRIEN", L"/Hsrv:4400", L"/AKESTRAV400",
-                                                           L"/Cjxxhtml09.pgm", L"/F/t/a.xml", L"/KTRUE", L"/SN"}));
+    EXPECT_EQ(started[0].argv,
+              (std::vector<std::wstring>{mail, L"/UO'BRIEN", L"/Hsrv:4400", L"/AKESTRAV400",
+                                         L"/Cjxxhtml09.pgm", L"/F/t/a.xml", L"/KTRUE", L"/SN"}));
     EXPECT_EQ(started[1].argv, (std::vector<std::wstring>{viewer, L"/O/c/obj.pdf", L"/Hh", L"/UU"}));
-    EXPECT_EQ(started[2].argv, (std::vector<std::wstring>{embedded, L"/OOBJ", L"/Hh", L"/UU", L"/LLIB", L"/Gpgm",
-                                                           L"/C/cache", L"/R"}));
+    EXPECT_EQ(started[2].argv, (std::vector<std::wstring>{embedded, L"/OOBJ", L"/Hh", L"/UU", L"/LLIB",
+                                                          L"/Gpgm", L"/C/cache", L"/R"}));
     EXPECT_EQ(started[3].argv, (std::vector<std::wstring>{xfFromPath(install / "KESTRAV400"), L"/Uuser name",
-                                                           L"/C[CALL X /Y]"}));
+                                                          L"/C[CALL X /Y]"}));
     ExpectPasswordOnlyInEnvironment(true);
 
     // Without the program: 57368 for the embedded-object program, nothing started.
@@ -195,7 +202,8 @@ TEST_F(UIEnvironment, HelpAgentOverItsSocket) {
     ASSERT_EQ(received.rfind("/F", 0), 0u);
     const fs::path sent = received.substr(2);
     EXPECT_EQ(sent.filename().string().rfind("@HP", 0), 0u);
-    EXPECT_EQ(fs::status(sent).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(sent).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(fs::status(sent.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
     const std::string doc = kvtest::ReadFile(sent);
     std::size_t at = 0;
@@ -263,14 +271,19 @@ TEST_F(UIEnvironment, PrintAndJobsCommands) {
         int menu;
         wchar_t msos;
         const wchar_t* command; // nullptr: none
-    } jobs[] = {{5000, L'*', L"CALL KVLISTJOBC"}, {5001, L'*', nullptr},       {5002, L'*', L"CALL KVMSGR"},
-                {5003, L'*', nullptr},            {5003, L'N', nullptr},       {5003, L'Y', L"CALL KVMSGN PARM('Y' '' '')"},
+    } jobs[] = {{5000, L'*', L"CALL KVLISTJOBC"},
+                {5001, L'*', nullptr},
+                {5002, L'*', L"CALL KVMSGR"},
+                {5003, L'*', nullptr},
+                {5003, L'N', nullptr},
+                {5003, L'Y', L"CALL KVMSGN PARM('Y' '' '')"},
                 {5003, L'Z', L"CALL KVMSGN PARM('N' '' '')"}};
     for (const auto& c : jobs) {
         job.commands.clear();
         config.KVENMSOS = c.msos;
         env->RunJobsCommand(c.menu);
-        EXPECT_EQ(job.commands, c.command ? std::vector<std::wstring>{c.command} : std::vector<std::wstring>{})
+        EXPECT_EQ(job.commands,
+                  c.command ? std::vector<std::wstring>{c.command} : std::vector<std::wstring>{})
             << c.menu;
     }
     env->SetActiveJob(nullptr);
