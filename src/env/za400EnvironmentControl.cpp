@@ -5,6 +5,7 @@
 #include "xfRegistry.h"
 #include "xfTrace.h"
 #include "ZXMLParser.h"
+#include "xfEnvironmentServices.h"
 #include "xfXml.h"
 
 
@@ -397,11 +398,11 @@ void xfSetEnvironment(za400EnvironmentControl* environment) {
 int xfInitEnvironment(std::wstring_view applicationKey) {
     // The XML library's start: its parser, and request documents in UTF-8 until the sign-on learns what the
     // server takes.
-    xfXmlInitLibrary();
-    xfXmlSetUtf8(1);
+    xfInitXmlParser();
     za400EnvironmentControl* env = xfGetEnvironment();
     env->SetApplicationName(applicationKey);
     xfImportOldProfileIfNeeded();
+    env->RegisterInstallation();
     env->GetWorkingDirectory();
 
     const std::wstring host = xfGetProfileString(kClientServerSection, L"Hostname", L"");

@@ -148,6 +148,8 @@ public:
     std::wstring GetInstallDirectory();
     // 1 when the server environment names a release other than "KESTRAV400".
     int IsReleaseVersionRequired();
+    // The server environment's release name; empty without a host link.
+    [[nodiscard]] std::wstring GetServerReleaseName() const { return ReleaseName(); }
     // The installation folder, plus the release name as a folder when a release version is required.
     std::wstring GetComponentDirectory();
     // "<user data>/ZOL Srl/Kestrav400"; the installation folder when that cannot be made.
@@ -216,6 +218,34 @@ public:
 
     [[nodiscard]] std::wstring GetInstallationCode() const;
     void SetInstallationCode(std::wstring_view code);
+    // The machine's installation record, run at start: "CurrentVersion" "4.00.001" (written when it
+    // differs), then the installation code read from "PrimaryInstallationCode" or, when there is none, made
+    // from a new UUID (a nil UUID makes none) and written with "DateTime" (local time,
+    // "%Y.%m.%d %H:%M:%S"), all under the machine hive. A machine hive that cannot be written leaves a code
+    // for this run only. `makeUuid` stands in for the system's generator (tests).
+    using xfUuidSource = std::array<unsigned char, 16> (*)();
+    void RegisterInstallation(xfUuidSource makeUuid = nullptr);
+
+    // Companion components (xfComponents.h). Id 18 is present without a look; for a component of the
+    // catalogue the path becomes the installed product's program or, when not installed, its file in the
+    // component folder; another id keeps the path given. A missing file is downloaded; the object broker
+    // in the component folder brings its helper program (10) and library (11) with it. 0 when the file
+    // exists afterwards.
+    int EnsureComponent(int id, std::wstring& path);
+    // Fetches the component and its signature from the gateway's applet folder (the release's folder when
+    // the host names a release; HTTPS when secure) through the host link, and keeps it only when the
+    // signature verifies: the file never carries the component's name before that. 0 when the path exists
+    // afterwards.
+    int DownloadComponent(int id, const std::wstring& path);
+    // The data-interceptor plug-in sees every submitted key: the key's name ("ENTER" for 13, "F1" to "F12"
+    // for 5112 to 5123, "F13" to "F24" with Shift, bit 0 of the modifiers; empty for any other key), the
+    // application, the user, host and port, and the format model. The library, whose path only the machine
+    // configuration gives, is loaded at the first call (a failed load is tried again at the next); one
+    // without the export is skipped. 0.
+    int CallDataInterceptor(int keyId, int modifiers, void* formatModel);
+    // Starts the data-interceptor loader of the installed product "KVDATAINTERCEPTOR" ("KVdildr.exe" of its
+    // folder) for a display file, without waiting; nothing when it is not installed. 0.
+    int RunDataInterceptorLoader(std::wstring_view displayFileLibrary, std::wstring_view displayFileName);
 
     // Options and flags of the user interface and the application shell.
     [[nodiscard]] int GetOption(xfUiOption option) const { return m_options[static_cast<int>(option)]; }
@@ -376,7 +406,8 @@ void xfSetEnvironment(za400EnvironmentControl* environment);
 [[nodiscard]] za400EnvironmentControl* xfGetDefaultEnvironment();
 
 // The start of the current environment (run once by the user-interface environment's start settings):
-// the XML library, the application name, the one-time import of the old profile file, the work folder,
+// the XML library, the application name, the one-time import of the old profile file, the installation
+// record (RegisterInstallation), the work folder,
 // the settings Hostname, Username, Jobname, PrintLog, PrintLogOnCGI and TraceEnabled, port 4400, and the
 // trace as the platform layer's trace sink. Returns 0.
 int xfInitEnvironment(std::wstring_view applicationKey);

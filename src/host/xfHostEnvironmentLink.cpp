@@ -1,5 +1,6 @@
 #include "xfHostEnvironmentLink.h"
 
+#include "xfHostServices.h"
 #include "xfKestrav400Session.h"
 #include "xfSessionLink.h"
 #include "xfTrace.h"
@@ -25,6 +26,12 @@ void xfHostEnvironmentLink::SendFinalQuit(const xfFinalQuitRequest& request) {
         xfTrace(L"Final QUIT: the host did not answer");
     }
     session.Close();
+}
+
+long xfHostEnvironmentLink::DownloadFile(const std::wstring& url, const std::filesystem::path& localFile,
+                                         const std::wstring& user, const std::wstring& password,
+                                         bool secure) {
+    return xfDownloadUrl(url, localFile, user, password, secure);
 }
 
 xfHostEnvironmentLink& xfGetHostLink() {

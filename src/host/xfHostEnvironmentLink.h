@@ -16,6 +16,9 @@ public:
     // Opens a session for the request's URL and credentials and sends the QUIT; failures are swallowed
     // (traced), since shutdown goes on whatever the host answers.
     void SendFinalQuit(const xfFinalQuitRequest& request) override;
+    // xfDownloadUrl: whole or nothing, credentials only to the gateway.
+    long DownloadFile(const std::wstring& url, const std::filesystem::path& localFile,
+                      const std::wstring& user, const std::wstring& password, bool secure) override;
 
     [[nodiscard]] xfHttpServerEnvironment& GetServerEnvironment() { return m_serverEnvironment; }
     [[nodiscard]] xfUserProfile& GetUserProfile() { return m_userProfile; }

@@ -8,9 +8,9 @@
 #include <vector>
 
 struct xfProcessRequest {
-    std::vector<std::wstring> argv;       // argv[0] is the program; a bare name is looked up in PATH
-    std::filesystem::path workingFolder;  // empty: the caller's
-    std::vector<std::wstring> extraEnv;   // "NAME=value" entries added to the environment
+    std::vector<std::wstring> argv;      // argv[0] is the program; a bare name is looked up in PATH
+    std::filesystem::path workingFolder; // empty: the caller's
+    std::vector<std::wstring> extraEnv;  // "NAME=value" entries added to the environment
 };
 
 class xfProcessLauncher {
@@ -49,7 +49,19 @@ private:
 void xfSetProcessLauncher(xfProcessLauncher* launcher);
 [[nodiscard]] xfProcessLauncher& xfGetProcessLauncher();
 
-inline pid_t xfStartProcess(const xfProcessRequest& request) { return xfGetProcessLauncher().Start(request); }
+// The one way a password reaches a started program: this variable of the child's environment, never an
+// argument (arguments are visible to every user of the machine). Companion programs read it at start.
+inline constexpr wchar_t kChildPasswordVariable[] = L"KV_PASSWORD";
+// Adds the password to the request's child environment; nothing for an empty password.
+inline void xfPassPassword(xfProcessRequest& request, const std::wstring& password) {
+    if (!password.empty()) {
+        request.extraEnv.push_back(std::wstring(kChildPasswordVariable) + L"=" + password);
+    }
+}
+
+inline pid_t xfStartProcess(const xfProcessRequest& request) {
+    return xfGetProcessLauncher().Start(request);
+}
 
 class xfScopedProcessLauncher {
 public:

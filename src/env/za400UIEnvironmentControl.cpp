@@ -1,0 +1,512 @@
+#include "za400UIEnvironmentControl.h"
+
+#include "xfAgentChannel.h"
+#include "xfClQuote.h"
+#include "xfClock.h"
+#include "xfComponents.h"
+#include "xfEnvironmentServices.h"
+#include "xfFileHelpers.h"
+#include "xfIniFile.h"
+#include "xfInstallation.h"
+#include "xfMessageBox.h"
+#include "xfMessages.h"
+#include "xfProfile.h"
+#include "xfTempNames.h"
+#include "xfTrace.h"
+#include "xfXmlCmdLine.h"
+
+#include <cwctype>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const wchar_t kUserSection[] = L"SezioneUtente";
+const wchar_t kApplicationsSection[] = L"SezioneApplicazioni";
+constexpr int kComponentBroker = 1;
+constexpr int kComponentMailAgent = 3;
+constexpr int kComponentHelpAgent = 5;
+constexpr int kComponentEmbedded = 6;
+constexpr int kComponentViewer = 8;
+constexpr unsigned kMsgAttachmentsMissing = 57368;
+constexpr unsigned kMsgCommandFailed = 57465;
+constexpr int kShellSuccess = 42;
+
+struct ShellMessage {
+    int result;
+    unsigned id;
+    const wchar_t* text;
+};
+const ShellMessage kShellMessages[] = {
+    {2, 57346, L"File non trovato."},
+    {3, 57346, L"File non trovato."},
+    {5, 57415, L"Operating system denied access to the specified file."},
+    {8, 57421, L"There was not enough memory to complete the operation."},
+    {11, 57414, L"The .exe file is invalid (non-Win32® .exe or error in .exe image)."},
+    {26, 57422, L"A sharing violation occurred."},
+    {27, 57416, L"The file name association is incomplete or invalid."},
+    {28, 57418, L"The DDE transaction could not be completed because the request timed out."},
+    {29, 57423, L"The DDE transaction failed."},
+    {30, 57417,
+     L"The DDE transaction could not be completed because other DDE transactions were being processed."},
+    {31, 57420,
+     L"There is no application associated with the given file name extension./n This error will also be "
+     L"returned if you attempt to print a file that is not printable."},
+    {32, 57419, L"The specified dynamic-link library was not found."},
+};
+
+struct UiOption {
+    xfUiOption option;
+    const wchar_t* section;
+    const wchar_t* key;
+    bool defaultValue;
+};
+const UiOption kUiOptions[] = {
+    {xfUiOption::RZAttribute, kUserSection, L"RZAttribute", false},
+    {xfUiOption::Point2Comma, kUserSection, L"Point2Comma", false},
+    {xfUiOption::DisableCmdSrvTimer, kUserSection, L"DisableCmdSrvTimer", false},
+    {xfUiOption::OptimizeGridWidth, kUserSection, L"OptimizeGridWidth", false},
+    {xfUiOption::SaveLastUser, kApplicationsSection, L"SaveLastUser", true},
+    {xfUiOption::PlaySound, kUserSection, L"PlaySound", false},
+    {xfUiOption::DisableSelMulti, kUserSection, L"DisableSelMulti", false},
+};
+
+// A command line as an argument vector: words split at blanks, a double-quoted part kept whole.
+std::vector<std::wstring> splitWords(std::wstring_view line) {
+    std::vector<std::wstring> words;
+    std::wstring word;
+    bool quoted = false;
+    bool any = false;
+    for (wchar_t c : line) {
+        if (c == L'"') {
+            quoted = !quoted;
+            any = true;
+        } else if (c == L' ' && !quoted) {
+            if (any) {
+                words.push_back(word);
+            }
+            word.clear();
+            any = false;
+        } else {
+            word += c;
+            any = true;
+        }
+    }
+    if (any) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+// The desktop's opening of a file when no user interface is installed: xdg-open, never a shell.
+int openWithDesktop(const std::wstring& file) {
+    xfProcessRequest request;
+    request.argv = {L"xdg-open", file};
+    return xfStartProcess(request) > 0 ? kShellSuccess : 2;
+}
+
+} // namespace
+
+za400UIEnvironmentControl::za400UIEnvironmentControl() {
+    for (auto option : {xfUiOption::RZAttribute, xfUiOption::Point2Comma, xfUiOption::DisableCmdSrvTimer,
+                        xfUiOption::OptimizeGridWidth, xfUiOption::SaveLastUser, xfUiOption::PlaySound,
+                        xfUiOption::DisableSelMulti}) {
+        SetOption(option, 0);
+    }
+    SetLookupRunning(1);
+}
+
+za400UIEnvironmentControl::~za400UIEnvironmentControl() {
+    if (IsShutDown() || xfGetEnvironment() == this) {
+        // Only an environment that ran its start owns a settings section worth clearing.
+        if (!GetApplicationName().empty()) {
+            SaveCurrentShortcut(L"");
+        }
+    }
+}
+
+int za400UIEnvironmentControl::LoadUserInterfaceSettings(std::wstring_view applicationKey) {
+    xfSetEnvironment(this);
+    xfInitEnvironment(applicationKey);
+    SetCompanyId(
+        xfGetProfileString(kApplicationsSection, L"LastInformationSystem-" + GetHostAndPort(), L"001"));
+    SetWorkBookModeFlag(xfGetProfileBool(kUserSection, L"WorkBookMode", false) ? 1 : 0);
+    SetMaximizeSessionFlag(xfGetProfileBool(kUserSection, L"MaximizeSession", false) ? 1 : 0);
+    for (const auto& o : kUiOptions) {
+        SetOption(o.option, xfGetProfileBool(o.section, o.key, o.defaultValue) ? 1 : 0);
+    }
+    SetCommandsBarFlag(xfGetProfileBool(kUserSection, L"CommandsBar", true) ? 1 : 0);
+
+    // The plug-in runs inside the client with every key the user submits: its path comes only from the
+    // machine's configuration (the installation record, the machine's old profile file), never from
+    // settings a user can write.
+    std::wstring folder = xfIniReadValue(xfOldProfileFile(), L"KVDATAINTERCEPTOR", L"DirectoryInstallazione")
+                              .value_or(L"")
+                              .substr(0, 511);
+    std::wstring path;
+    if (!xfGetInstalledProgramPath(L"KVDATAINTERCEPTOR", path) && !folder.empty()) {
+        xfRegisterProgram(L"KVDATAINTERCEPTOR", folder, L"KVDI.DLL");
+        path = xfFromPath(xfToPath(folder) / "KVDI.DLL");
+    }
+    SetDataInterceptorLibrary(path);
+    return 0;
+}
+
+void za400UIEnvironmentControl::SetMaximizeSession(int on) {
+    xfWriteProfileBool(kUserSection, L"MaximizeSession", on != 0);
+    SetMaximizeSessionFlag(on);
+}
+
+void za400UIEnvironmentControl::SetCommandsBar(int on) {
+    xfWriteProfileBool(kUserSection, L"CommandsBar", on != 0);
+    SetCommandsBarFlag(on);
+}
+
+void za400UIEnvironmentControl::SetWorkBookMode(int on) {
+    xfWriteProfileBool(kUserSection, L"WorkBookMode", on != 0);
+}
+
+void za400UIEnvironmentControl::RunCommand(const std::wstring& command) {
+    if (m_desktop) {
+        m_desktop->OpenCommandWindow(command, false);
+    }
+}
+
+void za400UIEnvironmentControl::RunQueryCommand(const std::wstring& command) {
+    if (m_desktop) {
+        m_desktop->OpenCommandWindow(command, true);
+    }
+}
+
+bool za400UIEnvironmentControl::Start(xfProcessRequest request, const std::wstring& password, pid_t* pid) {
+    xfPassPassword(request, password);
+    const pid_t started = xfStartProcess(request);
+    if (pid) {
+        *pid = started;
+    }
+    return started > 0;
+}
+
+int za400UIEnvironmentControl::StartObjectBroker(const xfObjectLaunch& r) {
+    std::wstring program;
+    if (EnsureComponent(kComponentBroker, program) != 0) {
+        return 0;
+    }
+    const bool wasRunning = xfAgentIsRunning(kObjectBrokerTitle);
+    xfProcessRequest request;
+    request.argv = {program,
+                    L"/O" + r.object,
+                    L"/H" + r.host,
+                    L"/U" + r.user,
+                    L"/L" + r.library,
+                    L"/G" + r.cgiProgram,
+                    L"/C" + r.cacheFolder,
+                    L"/A" + GetInstallDirectory(),
+                    L"/W" + GetApplicationName(),
+                    L"/S" + SecureFlag()};
+    Start(request, r.password);
+    for (int i = 0; !wasRunning && i < 10 && !xfAgentIsRunning(kObjectBrokerTitle); ++i) {
+        xfPause(std::chrono::milliseconds(250));
+    }
+    return 1;
+}
+
+int za400UIEnvironmentControl::ShellExecuteWithMessage(const std::wstring& verb, const std::wstring& file,
+                                                       const std::wstring& parameters,
+                                                       const std::wstring& folder, int showMode) {
+    const int result =
+        m_desktop ? m_desktop->ShellExecute(verb, file, parameters, folder, showMode) : openWithDesktop(file);
+    for (const auto& m : kShellMessages) {
+        if (m.result == result) {
+            xfMessageBoxRequest box;
+            box.messageId = m.id;
+            box.text = m.text;
+            box.icon = xfMsgIcon::Error;
+            xfMessageBox(box);
+            break;
+        }
+    }
+    return result;
+}
+
+void za400UIEnvironmentControl::OpenMailReference(const std::wstring& reference) {
+    ShellExecuteWithMessage(L"", reference, L"", L"", 1);
+}
+
+void za400UIEnvironmentControl::StartMailAgent(const std::wstring& file) {
+    std::wstring program;
+    if (EnsureComponent(kComponentMailAgent, program) != 0) {
+        return;
+    }
+    xfProcessRequest request;
+    request.argv = {program,
+                    L"/U" + GetUser(),
+                    L"/H" + GetHostAndPort(),
+                    L"/A" + GetApplicationName(),
+                    L"/C" + GetCgiProgram(),
+                    L"/F" + file,
+                    L"/KTRUE",
+                    L"/S" + SecureFlag()};
+    Start(request, GetPassword());
+}
+
+int za400UIEnvironmentControl::StartSiblingProgram(const std::wstring& file,
+                                                   const std::wstring& description) {
+    std::wstring program;
+    if (EnsureComponent(kComponentMailAgent, program) != 0) {
+        return 0;
+    }
+    xfProcessRequest request;
+    request.argv = {program,      L"/U" + GetUser(),
+                    L"/F" + file, L"/D" + (description.empty() ? L" " : description),
+                    L"/KFALSE",   L"/S" + SecureFlag()};
+    Start(request, L"");
+    return 1;
+}
+
+void za400UIEnvironmentControl::StartUpdater() {
+    xfTrace(L"Velumo");
+    const fs::path program = xfToPath(GetComponentDirectory()) / "VELUMO.EXE";
+    xfTrace(xfFromPath(program));
+    // The updater replaces the client's own files: it runs only when the machine's key vouches for it.
+    fs::path signature = program;
+    signature += kSignatureSuffix;
+    if (!xfVerifyDetachedSignature(program, signature, xfGetComponentPublicKey())) {
+        xfTrace(L"Velumo: the signature does not verify");
+        return;
+    }
+    xfProcessRequest request;
+    request.argv = {xfFromPath(program),
+                    L"/H" + GetHostAndPort(),
+                    L"/U" + GetUser(),
+                    L"/S" + SecureFlag(),
+                    L"/A" + GetApplicationName(),
+                    L"/L" + GetServerReleaseName(),
+                    L"/C[" + GetSignOnText() + L"]"};
+    if (!Start(request, GetPassword())) {
+        xfMessageBoxRequest box;
+        box.messageId = kShellMessages[0].id;
+        box.text = kShellMessages[0].text;
+        box.icon = xfMsgIcon::Error;
+        xfMessageBox(box);
+    }
+}
+
+void za400UIEnvironmentControl::StartHelpAgent(const std::wstring& parameterFile) {
+    if (!xfAgentIsRunning(kHelpAgentTitle)) {
+        std::wstring program;
+        if (EnsureComponent(kComponentHelpAgent, program) == 0) {
+            xfProcessRequest request;
+            request.argv = {program};
+            Start(request, L"");
+            xfPause(std::chrono::milliseconds(2000));
+        }
+    }
+    if (parameterFile.empty()) {
+        return;
+    }
+    if (!xfAgentIsRunning(kHelpAgentTitle)) {
+        std::error_code ec;
+        fs::remove(xfToPath(parameterFile), ec);
+        return;
+    }
+    xfAgentPost(kHelpAgentTitle, parameterFile.starts_with(L"/F") ? parameterFile : L"/F" + parameterFile);
+}
+
+int za400UIEnvironmentControl::RequestFieldHelp(const xfFieldHelpInfo* field) {
+    if (!xfAgentIsRunning(kHelpAgentTitle)) {
+        return 0;
+    }
+    if (!m_activeJob) {
+        return 1;
+    }
+    std::wstring file;
+    std::wstring program;
+    if (field && EnsureComponent(kComponentHelpAgent, program) == 0) {
+        file = xfFromPath(xfGetTempFileName(L"@HP"));
+        const xfSessionConfig& config = GetSessionConfig();
+        xfXmlCmdLine document;
+        document.AddArg(L"HOST", GetHostAndPort());
+        document.AddArg(L"USR", GetUser());
+        document.AddArg(L"PWD", GetPassword());
+        document.AddArg(L"DSPFN", m_activeJob->GetDisplayFileName());
+        document.AddArg(L"DSPFL", m_activeJob->GetDisplayFileLibrary());
+        document.AddArg(L"FMTN", field->formatName);
+        document.AddArg(L"FLDN", field->formatName + field->fieldName);
+        document.AddArg(L"APP", config.KVAPPN);
+        document.AddArg(L"SES", config.KVSESI);
+        if (IsSecure()) {
+            document.AddArg(L"SSL", L"Y");
+        }
+        if (!field->keyUnit.empty()) {
+            document.AddArg(L"KEYUN", field->keyUnit);
+        }
+        const std::wstring keys = m_activeJob->GetFunctionKeyText();
+        if (!keys.empty()) {
+            document.AddArg(L"DSPFT", keys);
+        }
+        if (file.empty() || !document.Save(xfToPath(file))) {
+            file.clear();
+        }
+    }
+    StartHelpAgent(file);
+    return 1;
+}
+
+int za400UIEnvironmentControl::StartObjectViewer(const xfObjectLaunch& o) {
+    std::wstring program;
+    if (EnsureComponent(kComponentViewer, program) != 0) {
+        return 0;
+    }
+    xfProcessRequest request;
+    request.argv = {program, L"/O" + o.currentUrl, L"/H" + o.host, L"/U" + o.user};
+    Start(request, o.password);
+    return 1;
+}
+
+int za400UIEnvironmentControl::StartEmbeddedObjectProgram(const xfObjectLaunch& o, bool readOnly,
+                                                          pid_t& pid) {
+    std::wstring program;
+    if (EnsureComponent(kComponentEmbedded, program) != 0) {
+        xfMessageBoxRequest box;
+        box.messageId = kMsgAttachmentsMissing;
+        box.text = L"Gestore allegati non installato.";
+        xfMessageBox(box);
+        return 0;
+    }
+    xfProcessRequest request;
+    request.argv = {program,           L"/O" + o.object,     L"/H" + o.host,       L"/U" + o.user,
+                    L"/L" + o.library, L"/G" + o.cgiProgram, L"/C" + o.cacheFolder};
+    if (readOnly) {
+        request.argv.emplace_back(L"/R");
+    }
+    Start(request, o.password, &pid);
+    return 1;
+}
+
+int za400UIEnvironmentControl::StartReportEditor(const std::wstring& hostAnswer,
+                                                 const std::wstring& displayFile,
+                                                 const std::wstring& displayFileName,
+                                                 const std::wstring& printFileLibrary,
+                                                 const std::wstring& windowHandle) {
+    std::wstring folder;
+    std::wstring program;
+    if (xfGetInstallDirectory(L"QDRRPTEDITOR", folder) &&
+        xfGetInstalledProgramPath(L"QDRRPTEDITOR", program)) {
+        const std::wstring file = xfFromPath(xfGetTempFileName(L"@KV"));
+        const xfSessionConfig& config = GetSessionConfig();
+        xfXmlCmdLine document;
+        document.AddArg(L"DSPFNAME", displayFileName);
+        document.AddArg(L"USER", GetUser());
+        document.AddArg(L"PWD", GetPassword());
+        document.AddArg(L"APPNAME", GetApplicationName());
+        document.AddArg(L"KVGRPID", config.KVGRPID);
+        document.AddArg(L"LANGID", config.KVLANGID);
+        document.AddArg(L"HOST", GetHostAndPort());
+        document.AddArg(L"PRTFILIB", printFileLibrary);
+        document.AddArg(L"HOSTRSP", hostAnswer);
+        document.AddArg(L"DSPF", displayFile);
+        document.AddArg(L"WNDH", windowHandle);
+        if (!file.empty() && document.Save(xfToPath(file))) {
+            xfProcessRequest request;
+            request.argv = {program, L"/F" + file};
+            Start(request, L"");
+        }
+    } else {
+        // The install page is asked for the way the host is reached: over HTTPS when secure.
+        ShellExecuteWithMessage(L"",
+                                (IsSecure() ? L"https://" : L"http://") + GetHostAndPort() +
+                                    L"/Kestrav400/qdrreporteditor/install.htm",
+                                L"", L"", 1);
+    }
+    return 1;
+}
+
+void za400UIEnvironmentControl::StartClientInstance(const std::wstring& arguments) {
+    xfProcessRequest request;
+    request.argv = {xfFromPath(xfToPath(GetInstallDirectory()) / xfToPath(GetApplicationName()))};
+    std::wstring password;
+    const xfCommandLine line((L" " + arguments).c_str());
+    for (int i = 1; i <= line.GetCount(); ++i) {
+        const std::wstring argument = line.GetArgument(i);
+        if (argument.starts_with(L"/W") || argument.starts_with(L"-W")) {
+            password = argument.substr(2);
+        } else {
+            request.argv.push_back(argument);
+        }
+    }
+    Start(request, password);
+}
+
+void za400UIEnvironmentControl::RunProgram(const std::wstring& commandLine) {
+    if (commandLine.starts_with(L"KESTRAV400.EXE")) {
+        StartClientInstance(commandLine.size() > 15 ? commandLine.substr(15) : std::wstring());
+        return;
+    }
+    // A bare program name is found through PATH, where the Windows client asked its App Paths.
+    xfProcessRequest request;
+    request.argv = splitWords(commandLine);
+    if (request.argv.empty() || !Start(request, L"")) {
+        xfMessageBoxRequest box;
+        box.messageId = kMsgCommandFailed;
+        box.text = L"Errore in esecuzione comando:\n" + commandLine;
+        box.icon = xfMsgIcon::Error;
+        xfMessageBox(box);
+    }
+}
+
+void za400UIEnvironmentControl::DispatchCommand(const std::wstring& command) {
+    if (m_activeJob) {
+        m_activeJob->SubmitStartCommand(command);
+    } else {
+        RunCommand(command);
+    }
+}
+
+void za400UIEnvironmentControl::RunPrintCommand() {
+    if (m_desktop) {
+        m_desktop->SetWaitCursor(true);
+    }
+    const wchar_t change = GetSessionConfig().KVENCHGU;
+    std::wstring command = L"CALL KVPRTR PARM('*LOCAL' " + xfClString(GetUser());
+    if (change != L'*') {
+        command += change == L'Y' ? L" 'Y'" : L" 'N'";
+    }
+    command += L")";
+    DispatchCommand(command);
+    if (m_desktop) {
+        m_desktop->SetWaitCursor(false);
+    }
+}
+
+void za400UIEnvironmentControl::RunJobsCommand(int menuId) {
+    const xfSessionConfig& config = GetSessionConfig();
+    std::wstring command;
+    if (menuId == 5000 && config.KVENDUJ) {
+        command = L"CALL KVLISTJOBC";
+    } else if (menuId == 5001 && config.KVENWAJ) {
+        command = L"CALL KVWAJR";
+    } else if (menuId == 5002 && config.KVENMSG) {
+        command = L"CALL KVMSGR";
+    } else if (menuId == 5003 && config.KVENMSOS != L'*' && config.KVENMSOS != L'N') {
+        command = std::wstring(L"CALL KVMSGN PARM('") + (config.KVENMSOS == L'Y' ? L"Y" : L"N") + L"' '' '')";
+    }
+    if (!command.empty()) {
+        DispatchCommand(command);
+    }
+}
+
+void za400UIEnvironmentControl::SendSubfileMessage(int code) {
+    if (!m_activeJob) {
+        return;
+    }
+    if (xfBaseModel* target = m_activeJob->GetSubfileMessageTarget()) {
+        target->UpdateAllObservers(nullptr, xfSubfileMessage(code, 0, 0, 0));
+    }
+}
+
+za400UIEnvironmentControl* xfGetUIEnvironment() {
+    static za400UIEnvironmentControl* const environment = new za400UIEnvironmentControl();
+    return environment;
+}

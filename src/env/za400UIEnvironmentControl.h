@@ -1,0 +1,129 @@
+#pragma once
+// The environment of the running client: the user-interface options read at start, the companion programs
+// it starts (object broker, help agent, mail agent, updater, object viewer, embedded-object program, report
+// editor, other client instances, any program) and the host commands behind a few menu items.
+//
+// Everything desktop-specific is reached through interfaces the user interface installs: opening a
+// session or query window for a command and the desktop's opening of a file (xfUiDesktop), and the job of
+// the active session window (xfActiveJob). Without them the environment opens nothing and opens files with
+// xdg-open.
+//
+// Every program is started with an argument vector. A password never travels as an argument: a companion
+// program finds it in its environment (kChildPasswordVariable, xfProcess.h).
+#include "xfBaseModel.h"
+#include "xfProcess.h"
+#include "za400EnvironmentControl.h"
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+class xfUiDesktop {
+public:
+    virtual ~xfUiDesktop() = default;
+    // Opens a session window (query = false) or a query window for the command.
+    virtual void OpenCommandWindow(const std::wstring& command, bool query) = 0;
+    // The desktop's opening of a file or address; the shell's result (above 32 for success).
+    virtual int ShellExecute(const std::wstring& verb, const std::wstring& file,
+                             const std::wstring& parameters, const std::wstring& folder, int showMode) = 0;
+    virtual void SetWaitCursor(bool /*on*/) {}
+};
+
+// The job of the active session window.
+class xfActiveJob {
+public:
+    virtual ~xfActiveJob() = default;
+    virtual void SubmitStartCommand(const std::wstring& command) = 0;
+    [[nodiscard]] virtual std::wstring GetDisplayFileName() const = 0;
+    [[nodiscard]] virtual std::wstring GetDisplayFileLibrary() const = 0;
+    // The job's function-key texts of its current format; empty without one.
+    [[nodiscard]] virtual std::wstring GetFunctionKeyText() const = 0;
+    // The subfile model that a subfile message goes to (window format, current format or a subfile of the
+    // master format); nullptr for none.
+    [[nodiscard]] virtual xfBaseModel* GetSubfileMessageTarget() = 0;
+};
+
+// What a field help request tells the help agent about the field.
+struct xfFieldHelpInfo {
+    std::wstring formatName;
+    std::wstring fieldName;
+    std::wstring keyUnit; // the "XFO" text of the field's keyword-6001 entry; empty for none
+};
+
+// The values of an object request or object reference that a companion program is started with.
+struct xfObjectLaunch {
+    std::wstring object;     // the object reference
+    std::wstring currentUrl; // the object's current URL (the local file once fetched)
+    std::wstring host;
+    std::wstring user;
+    std::wstring password;
+    std::wstring library; // display-file library
+    std::wstring cgiProgram;
+    std::wstring cacheFolder; // objects cache folder
+};
+
+class za400UIEnvironmentControl : public za400EnvironmentControl {
+public:
+    static constexpr const wchar_t* kHelpAgentTitle = L"Kestrav400 Help Agent";
+    static constexpr const wchar_t* kObjectBrokerTitle = L"Web Object Broker";
+
+    za400UIEnvironmentControl();
+    ~za400UIEnvironmentControl() override;
+
+    // Makes this environment current, runs the environment's start and reads the options of the user
+    // interface and the data-interceptor path (installation record, else the machine's "za400.ini"). 0.
+    int LoadUserInterfaceSettings(std::wstring_view applicationKey);
+    void SetMaximizeSession(int on);
+    void SetCommandsBar(int on);
+    // Writes the key only; the caller sets the flag.
+    void SetWorkBookMode(int on);
+
+    void SetDesktop(xfUiDesktop* desktop) { m_desktop = desktop; }
+    void SetActiveJob(xfActiveJob* job) { m_activeJob = job; }
+    [[nodiscard]] xfActiveJob* GetActiveJob() const { return m_activeJob; }
+
+    void RunCommand(const std::wstring& command) override;
+    void RunQueryCommand(const std::wstring& command) override;
+    // Starts the object broker (component 1) for the request and waits up to 10 x 250 ms for it to listen;
+    // 1, or 0 when the broker is missing.
+    int StartObjectBroker(const xfObjectLaunch& request);
+
+    // The desktop's opening of a file; its failures are shown as their messages. The shell's result.
+    int ShellExecuteWithMessage(const std::wstring& verb, const std::wstring& file,
+                                const std::wstring& parameters, const std::wstring& folder, int showMode);
+    void OpenMailReference(const std::wstring& reference);
+
+    void StartMailAgent(const std::wstring& file);
+    int StartSiblingProgram(const std::wstring& file, const std::wstring& description);
+    // Runs the updater "VELUMO.EXE" of the component folder, only when its signature verifies.
+    void StartUpdater();
+    void StartHelpAgent(const std::wstring& parameterFile);
+    // 0 when the help agent is not running, else 1.
+    int RequestFieldHelp(const xfFieldHelpInfo* field);
+    int StartObjectViewer(const xfObjectLaunch& object);
+    // 1 with the started process in `pid` (for the caller to wait on); 0 when the program is missing.
+    int StartEmbeddedObjectProgram(const xfObjectLaunch& object, bool readOnly, pid_t& pid);
+    int StartReportEditor(const std::wstring& hostAnswer, const std::wstring& displayFile,
+                          const std::wstring& displayFileName, const std::wstring& printFileLibrary,
+                          const std::wstring& windowHandle);
+    // Another client: "<installation folder>/<application name>" with the switches of the arguments; a
+    // "/W" password switch goes to the child's environment instead.
+    void StartClientInstance(const std::wstring& arguments);
+    void RunProgram(const std::wstring& commandLine);
+
+    void RunPrintCommand();
+    void RunJobsCommand(int menuId);
+    void SendSubfileMessage(int code);
+
+private:
+    // Starts the request; true when it started.
+    bool Start(xfProcessRequest request, const std::wstring& password, pid_t* pid = nullptr);
+    [[nodiscard]] std::wstring SecureFlag() const { return IsSecure() ? L"Y" : L"N"; }
+    void DispatchCommand(const std::wstring& command);
+
+    xfUiDesktop* m_desktop = nullptr;
+    xfActiveJob* m_activeJob = nullptr;
+};
+
+// The single user-interface environment (made on first use).
+[[nodiscard]] za400UIEnvironmentControl* xfGetUIEnvironment();

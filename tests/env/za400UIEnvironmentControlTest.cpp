@@ -1,0 +1,292 @@
+// The user-interface environment: its start options and the companion programs it starts.
+#include "za400UIEnvironmentControl.h"
+
+#include "kvEnvironmentFixture.h"
+#include "xfAgentChannel.h"
+#include "xfClock.h"
+#include "xfFileHelpers.h"
+#include "xfInstallation.h"
+#include "xfMessageBox.h"
+#include "xfProfile.h"
+#include "xfRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Desktop final : public xfUiDesktop {
+public:
+    void OpenCommandWindow(const std::wstring& command, bool query) override {
+        opened.push_back(command + (query ? L"?" : L""));
+    }
+    int ShellExecute(const std::wstring&, const std::wstring& file, const std::wstring&, const std::wstring&,
+                     int) override {
+        files.push_back(file);
+        return result;
+    }
+    std::vector<std::wstring> opened, files;
+    int result = 42;
+};
+
+class Job final : public xfActiveJob {
+public:
+    void SubmitStartCommand(const std::wstring& c) override { commands.push_back(c); }
+    std::wstring GetDisplayFileName() const override { return L"CUSTDSPF"; }
+    std::wstring GetDisplayFileLibrary() const override { return L"KVDEMO"; }
+    std::wstring GetFunctionKeyText() const override { return L"F3=Fine"; }
+    xfBaseModel* GetSubfileMessageTarget() override { return nullptr; }
+    std::vector<std::wstring> commands;
+};
+
+class UIEnvironment : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env = std::make_unique<za400UIEnvironmentControl>();
+        env->LoadUserInterfaceSettings(L"KESTRAV400");
+        install = scratch.path() / "install";
+        fs::create_directories(install);
+        xfWriteProfileString(L"KESTRAV400", L"DirectoryInstallazione", xfFromPath(install));
+        env->SetHost(L"srv:4400");
+        env->SetUser(L"O'BRIEN");
+        env->SetPassword(L"S3cret!");
+        env->SetDesktop(&desktop);
+    }
+    void TearDown() override {
+        env->Shutdown();
+        xfSetEnvironment(nullptr);
+        env.reset();
+        xfSetPlatformTraceSink(nullptr);
+        xfSetProfileApplicationName(L"");
+    }
+    // Every recorded start: the password in no argument, and in the one variable of the child.
+    void ExpectPasswordOnlyInEnvironment(bool withPassword) {
+        for (const auto& r : launcher.Started()) {
+            for (const auto& a : r.argv) {
+                EXPECT_EQ(a.find(L"S3cret!"), std::wstring::npos) << a;
+            }
+            const std::vector<std::wstring> expected = withPassword
+                                                           ? std::vector<std::wstring>{L"KV_PASSWORD=S3cret!"}
+                                                           : std::vector<std::wstring>{};
+            EXPECT_EQ(r.extraEnv, expected) << r.argv.front();
+        }
+    }
+    std::wstring Component(const char* name) {
+        const fs::path p = install / name;
+        kvtest::WriteFile(p, "x");
+        return xfFromPath(p);
+    }
+
+    kvtest::ScratchFolder scratch;
+    std::unique_ptr<za400UIEnvironmentControl> env;
+    fs::path install;
+    Desktop desktop;
+    xfRecordingLauncher launcher;
+    xfScopedProcessLauncher scopedLauncher{launcher};
+    xfScriptedMessageBox box;
+    xfScopedMessageBox scopedBox{box};
+    xfManualClock clock;
+    xfScopedClock scopedClock{clock};
+};
+
+TEST_F(UIEnvironment, StartOptionsAndSetters) {
+    EXPECT_EQ(xfGetEnvironment(), env.get());
+    EXPECT_EQ(env->GetOption(xfUiOption::SaveLastUser), 1);
+    EXPECT_EQ(env->GetOption(xfUiOption::PlaySound), 0);
+    EXPECT_EQ(env->GetWorkBookMode(), 0);
+    EXPECT_EQ(env->GetCommandsBar(), 1);
+    EXPECT_EQ(env->GetCompanyId(), L"001");
+    xfWriteProfileBool(L"SezioneUtente", L"PlaySound", true);
+    xfWriteProfileBool(L"SezioneApplicazioni", L"SaveLastUser", false);
+    env->LoadUserInterfaceSettings(L"KESTRAV400");
+    EXPECT_EQ(env->GetOption(xfUiOption::PlaySound), 1);
+    EXPECT_EQ(env->GetOption(xfUiOption::SaveLastUser), 0);
+    env->SetMaximizeSession(1);
+    env->SetCommandsBar(0);
+    env->SetWorkBookMode(1);
+    EXPECT_TRUE(xfGetProfileBool(L"SezioneUtente", L"MaximizeSession", false));
+    EXPECT_FALSE(xfGetProfileBool(L"SezioneUtente", L"CommandsBar", true));
+    EXPECT_TRUE(xfGetProfileBool(L"SezioneUtente", L"WorkBookMode", false));
+    EXPECT_EQ(env->GetWorkBookMode(), 0);
+    EXPECT_EQ(env->GetCommandsBar(), 0);
+}
+
+TEST_F(UIEnvironment, DataInterceptorPathComesOnlyFromTheMachine) {
+    // A user's own settings name a library: never taken.
+    xfWriteProfileString(L"KVDATAINTERCEPTOR", L"DirectoryInstallazioneUtente", L"/home/x");
+    xfRegistrySetString(xfRegistryRoot::CurrentUser, L"Software\\ZOL Srl\\KVDATAINTERCEPTOR",
+                        L"InstallDirectory", L"/home/x/");
+    xfRegistrySetString(xfRegistryRoot::CurrentUser, L"Software\\ZOL Srl\\KVDATAINTERCEPTOR", L"Filename",
+                        L"evil.so");
+    env->LoadUserInterfaceSettings(L"KESTRAV400");
+    EXPECT_EQ(env->GetDataInterceptorLibrary(), L"");
+    xfRegisterProgram(L"KVDATAINTERCEPTOR", L"/opt/kvdi", L"KVDI.DLL");
+    env->LoadUserInterfaceSettings(L"KESTRAV400");
+    EXPECT_EQ(env->GetDataInterceptorLibrary(), L"/opt/kvdi/KVDI.DLL");
+}
+
+TEST_F(UIEnvironment, LaunchersKeepThePasswordOutOfArguments) {
+    const std::wstring mail = Component("JxMailAgnt.exe");
+    const std::wstring viewer = Component("jxoview.exe");
+    const std::wstring embedded = Component("jxeoleob.exe");
+    env->StartMailAgent(L"/t/a.xml");
+    xfObjectLaunch o{L"OBJ", L"/c/obj.pdf", L"h", L"U", L"S3cret!", L"LIB", L"pgm", L"/cache"};
+    EXPECT_EQ(env->StartObjectViewer(o), 1);
+    pid_t pid = 0;
+    EXPECT_EQ(env->StartEmbeddedObjectProgram(o, true, pid), 1);
+    EXPECT_EQ(pid, 4242);
+    env->StartClientInstance(L"/Uuser name /WS3cret! /C[CALL X /Y]");
+    const auto started = launcher.Started();
+    ASSERT_EQ(started.size(), 4u);
+    EXPECT_EQ(started[0].argv,
+              (std::vector<std::wstring>{mail, L"/UO'BRIEN", L"/Hsrv:4400", L"/AKESTRAV400",
+                                         L"/Cjxxhtml09.pgm", L"/F/t/a.xml", L"/KTRUE", L"/SN"}));
+    EXPECT_EQ(started[1].argv, (std::vector<std::wstring>{viewer, L"/O/c/obj.pdf", L"/Hh", L"/UU"}));
+    EXPECT_EQ(started[2].argv, (std::vector<std::wstring>{embedded, L"/OOBJ", L"/Hh", L"/UU", L"/LLIB",
+                                                          L"/Gpgm", L"/C/cache", L"/R"}));
+    EXPECT_EQ(started[3].argv, (std::vector<std::wstring>{xfFromPath(install / "KESTRAV400"), L"/Uuser name",
+                                                          L"/C[CALL X /Y]"}));
+    ExpectPasswordOnlyInEnvironment(true);
+
+    // Without the program: 57368 for the embedded-object program, nothing started.
+    fs::remove(xfToPath(embedded));
+    EXPECT_EQ(env->StartEmbeddedObjectProgram(o, false, pid), 0);
+    EXPECT_EQ(box.ShownIds(), std::vector<unsigned>{57368});
+}
+
+TEST_F(UIEnvironment, HelpAgentOverItsSocket) {
+    // No agent: it is started, awaited on the clock, and the file goes when it still does not listen.
+    Component("Jx400Help.exe");
+    const fs::path file = scratch.path() / "p.xml";
+    kvtest::WriteFile(file, "x");
+    const auto before = clock.now();
+    env->StartHelpAgent(xfFromPath(file));
+    EXPECT_EQ(launcher.Started().size(), 1u);
+    EXPECT_EQ(clock.now() - before, std::chrono::milliseconds(2000));
+    EXPECT_FALSE(fs::exists(file));
+
+    // A listening agent of this user gets "/F<path>".
+    const std::string path = xfAgentSocketPath(za400UIEnvironmentControl::kHelpAgentTitle).string();
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strcpy(a.sun_path, path.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    Job job;
+    env->SetActiveJob(&job);
+    xfFieldHelpInfo field{L"KVENTRY", L"CUST", L""};
+    EXPECT_EQ(env->RequestFieldHelp(&field), 1);
+    std::string received;
+    for (int i = 0; i < 4 && received.empty(); ++i) {
+        const int c = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK);
+        if (c < 0) {
+            break;
+        }
+        char buffer[512];
+        const ssize_t n = recv(c, buffer, sizeof(buffer), 0);
+        if (n > 0) {
+            received.assign(buffer, static_cast<std::size_t>(n));
+        }
+        close(c);
+    }
+    close(listener);
+    ASSERT_EQ(received.rfind("/F", 0), 0u);
+    const fs::path sent = received.substr(2);
+    EXPECT_EQ(sent.filename().string().rfind("@HP", 0), 0u);
+    EXPECT_EQ(fs::status(sent).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(sent.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    const std::string doc = kvtest::ReadFile(sent);
+    std::size_t at = 0;
+    for (const char* name : {"HOST", "USR", "PWD", "DSPFN", "DSPFL", "FMTN", "FLDN", "APP", "SES", "DSPFT"}) {
+        const std::size_t found = doc.find(std::string("N=\"") + name + "\"", at);
+        ASSERT_NE(found, std::string::npos) << name;
+        at = found;
+    }
+    EXPECT_NE(doc.find(">KVENTRYCUST<"), std::string::npos);
+    env->SetActiveJob(nullptr);
+}
+
+TEST_F(UIEnvironment, ShellResultsAndPrograms) {
+    for (auto [result, id] : {std::pair{2, 57346u}, {5, 57415u}, {31, 57420u}, {32, 57419u}}) {
+        desktop.result = result;
+        EXPECT_EQ(env->ShellExecuteWithMessage(L"", L"f", L"", L"", 1), result);
+        EXPECT_EQ(box.ShownIds().back(), id);
+    }
+    const std::size_t shown = box.ShownIds().size();
+    desktop.result = 42;
+    env->ShellExecuteWithMessage(L"", L"f", L"", L"", 1);
+    EXPECT_EQ(box.ShownIds().size(), shown);
+
+    // The report editor's install page follows the secure flag.
+    env->SetSecure(1);
+    EXPECT_EQ(env->StartReportEditor(L"", L"", L"", L"", L""), 1);
+    EXPECT_EQ(desktop.files.back(), L"https://srv:4400/Kestrav400/qdrreporteditor/install.htm");
+
+    env->RunProgram(L"KESTRAV400.EXE /C:X");
+    env->RunProgram(L"/usr/bin/prog \"a b\" c");
+    env->RunProgram(L"notepad.exe x");
+    const auto started = launcher.Started();
+    ASSERT_EQ(started.size(), 3u);
+    EXPECT_EQ(started[0].argv, (std::vector<std::wstring>{xfFromPath(install / "KESTRAV400"), L"/C:X"}));
+    EXPECT_EQ(started[1].argv, (std::vector<std::wstring>{L"/usr/bin/prog", L"a b", L"c"}));
+    EXPECT_EQ(started[2].argv, (std::vector<std::wstring>{L"notepad.exe", L"x"}));
+    ExpectPasswordOnlyInEnvironment(false);
+
+    xfRecordingLauncher failing(-1);
+    xfScopedProcessLauncher scoped(failing);
+    env->RunProgram(L"nothing here");
+    EXPECT_EQ(box.Shown().back().messageId, 57465u);
+    EXPECT_EQ(box.Shown().back().text, L"Errore in esecuzione comando:\nnothing here");
+}
+
+TEST_F(UIEnvironment, PrintAndJobsCommands) {
+    xfSessionConfig& config = env->GetSessionConfig();
+    struct Case {
+        wchar_t change;
+        const wchar_t* command;
+    } prints[] = {{L'*', L"CALL KVPRTR PARM('*LOCAL' 'O''BRIEN')"},
+                  {L'Y', L"CALL KVPRTR PARM('*LOCAL' 'O''BRIEN' 'Y')"},
+                  {L'X', L"CALL KVPRTR PARM('*LOCAL' 'O''BRIEN' 'N')"}};
+    for (const auto& c : prints) {
+        config.KVENCHGU = c.change;
+        env->RunPrintCommand();
+        EXPECT_EQ(desktop.opened.back(), c.command);
+    }
+    Job job;
+    env->SetActiveJob(&job);
+    config.KVENDUJ = 1;
+    config.KVENWAJ = 0;
+    config.KVENMSG = 1;
+    struct JobCase {
+        int menu;
+        wchar_t msos;
+        const wchar_t* command; // nullptr: none
+    } jobs[] = {{5000, L'*', L"CALL KVLISTJOBC"},
+                {5001, L'*', nullptr},
+                {5002, L'*', L"CALL KVMSGR"},
+                {5003, L'*', nullptr},
+                {5003, L'N', nullptr},
+                {5003, L'Y', L"CALL KVMSGN PARM('Y' '' '')"},
+                {5003, L'Z', L"CALL KVMSGN PARM('N' '' '')"}};
+    for (const auto& c : jobs) {
+        job.commands.clear();
+        config.KVENMSOS = c.msos;
+        env->RunJobsCommand(c.menu);
+        EXPECT_EQ(job.commands,
+                  c.command ? std::vector<std::wstring>{c.command} : std::vector<std::wstring>{})
+            << c.menu;
+    }
+    env->SetActiveJob(nullptr);
+}
+
+} // namespace
