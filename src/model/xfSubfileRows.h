@@ -22,6 +22,9 @@ inline constexpr int kExpandAllGroups = -1;
 inline constexpr int kExpandFromTreeStates = -2;
 // The level limit that lets every level expand.
 inline constexpr int kNoLevelLimit = 9999;
+// Grouping levels a store builds at most: the group names come from the host, and each level is one more
+// step of the nested group walk.
+inline constexpr int kMaxGroupLevels = 256;
 
 class xfSubfileRows : public xfRefList<xfSubfileRow> {
 public:
@@ -81,6 +84,35 @@ public:
     // Back to no grouping: no keys, no group columns, levels 0, ascending, grouping mode -1.
     void ResetGrouping();
 
+    // Grouping passes (SubfileGrouping.cpp).
+    // Takes the generated rows out; in grouping mode 0 the group rows are taken out and deleted, in mode 1
+    // every row stops being a group row; in both every remaining row loses its tree links, group number
+    // and level and is shown (its tree state left alone).
+    void RemoveGroupRows();
+    // The group fields built from the names against the first row (at most kMaxGroupLevels names count),
+    // and the cell of each group field that is not secondary as a group column.
+    void SetGroupColumns(const std::vector<std::wstring>& names);
+    // Whether a and b agree on every group column; level receives the first level where they differ (the
+    // number of columns compared when they agree). A row lacking a column's cell ends the walk as agreeing.
+    bool IsSameGroup(xfSubfileRow* a, xfSubfileRow* b, int& level) const;
+    // Group rows gone, group columns set from the names, and each data row given its group number, its
+    // position in the group and the level where it leaves the previous row's group.
+    void NumberGroups(const std::vector<std::wstring>& names);
+    // Grouping mode 0: a group row before each group at every level, linked as a tree. Mode 1: the rows
+    // linked as a tree by the numbers in their tree level fields. Other modes do nothing.
+    void BuildGroups();
+    // One group row at the cursor for the group of the row there, with its nested groups or member rows
+    // as children; the cursor ends after the group.
+    xfSubfileRow* BuildGroupRow(xfSubfileRow* parent, int level);
+    // A new general summary row, bound to the definitions through the first row, gathering every row
+    // (without group fields) or every top-level row after its own group (with them).
+    void BuildTotalRow(xfSubfileSummaryFields& definitions);
+    // Each group that wants one gets its summary row and sub-rows after its members; then the total row's
+    // sub-rows (without group fields) or the total row labelled "Riepilogo Generale" and its sub-rows.
+    void BuildSummaryRows();
+    // The summary rows of one group row and of the groups nested in it; the cursor ends after them.
+    void BuildSummaryRowsOf(xfSubfileRow* group);
+
     // Members.
     [[nodiscard]] xfSubfileGroupFieldList& GetGroupFields() { return m_groupFields; }
     [[nodiscard]] const std::vector<std::wstring>& GetSortKeyNames() const { return m_sortKeyNames; }
@@ -118,6 +150,14 @@ public:
 private:
     // The field a key compares in a row: the main field of the key's cell, or the first of its name.
     [[nodiscard]] xfFieldModel* GetKeyField(xfSubfileRow& row, std::size_t k) const;
+    // The group field that is not secondary for a level, or none.
+    [[nodiscard]] xfSubfileGroupField* GetLevelGroupField(int level) const;
+    // Gives a group, summary or total row its group cell at the level's column and that cell's main field
+    // (none without a column), and the level's group options.
+    void SetGroupCellOf(xfSubfileRow& row, int level) const;
+    // Inserts rows as the children of parent at the cursor, which passes them.
+    void InsertChildren(xfSubfileRow& parent, const std::vector<xfSubfileRow*>& children);
+    void BuildTree();
 
     xfSubfileGroupFieldList m_groupFields;
     std::vector<std::wstring> m_sortKeyNames;
