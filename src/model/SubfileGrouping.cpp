@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <string>
 
 namespace {
@@ -252,26 +253,12 @@ void xfSubfileRow::AccumulateGroup(const xfSubfileSummaryFields& definitions) {
 
 void xfSubfileRows::RemoveGroupRows() {
     RemoveGeneratedRows();
-    if (m_totalRow != nullptr) {
-        // The rows it was linked beside may be deleted below.
-        m_totalRow->SetPreviousSibling(nullptr);
-        m_totalRow->SetNextSibling(nullptr);
-    }
-    if (m_groupingMode == -1) {
+    DetachTotalRow();
+    // The group rows this store made go whatever the grouping mode is now: the grid may have reset it
+    // since they were built.
+    const bool deleted = DeleteGroupRowsMade();
+    if (m_groupingMode == -1 && !deleted) {
         return;
-    }
-    if (m_groupingMode == 0) {
-        std::vector<xfSubfileRow*> groupRows;
-        std::erase_if(Items(), [&groupRows](xfSubfileRow* row) {
-            if (row->IsGroupRow() == 0) {
-                return false;
-            }
-            groupRows.push_back(row);
-            return true;
-        });
-        for (xfSubfileRow* row : groupRows) {
-            delete row;
-        }
     }
     for (xfSubfileRow* row : *this) {
         if (m_groupingMode == 1) {
@@ -285,6 +272,32 @@ void xfSubfileRows::RemoveGroupRows() {
         row->SetLevel(0);
         row->SetVisible(1, false);
     }
+}
+
+void xfSubfileRows::DetachTotalRow() {
+    if (m_totalRow == nullptr) {
+        return;
+    }
+    // The row it follows must not lead to it once it is replaced, nor may it lead to a row deleted later.
+    if (xfSubfileRow* previous = m_totalRow->GetPreviousSibling();
+        previous != nullptr && previous->GetNextSibling() == m_totalRow.get()) {
+        previous->SetNextSibling(nullptr);
+    }
+    m_totalRow->SetPreviousSibling(nullptr);
+    m_totalRow->SetNextSibling(nullptr);
+}
+
+bool xfSubfileRows::DeleteGroupRowsMade() {
+    if (m_groupRowsMade.empty()) {
+        return false;
+    }
+    const std::set<const xfSubfileRow*> made(m_groupRowsMade.begin(), m_groupRowsMade.end());
+    std::erase_if(Items(), [&made](const xfSubfileRow* row) { return made.contains(row); });
+    for (xfSubfileRow* row : m_groupRowsMade) {
+        delete row;
+    }
+    m_groupRowsMade.clear();
+    return true;
 }
 
 void xfSubfileRows::SetGroupColumns(const std::vector<std::wstring>& names) {
@@ -416,6 +429,7 @@ xfSubfileRow* xfSubfileRows::BuildGroupRow(xfSubfileRow* parent, int level) {
     SetGroupCellOf(*group, level);
     group->SetParent(parent);
     // The store deletes its group rows when they are removed (RemoveGroupRows).
+    m_groupRowsMade.push_back(group);
     InsertRow(m_cursor++, made.release());
 
     if (level < m_groupCount - 1) {
@@ -544,8 +558,9 @@ void xfSubfileRows::BuildTotalRow(xfSubfileSummaryFields& definitions) {
     total->SetGroupMainField(nullptr);
     total->CreateSummarySubRows(definitions);
     total->SetGenerated(1);
-    // The old total row and its sub-rows leave the store before they are deleted.
+    // The old total row and its sub-rows leave the store and the links before they are deleted.
     RemoveGeneratedRows();
+    DetachTotalRow();
     m_totalRow = std::move(total);
     if (m_groupFields.IsEmpty()) {
         for (xfSubfileRow* row : *this) {

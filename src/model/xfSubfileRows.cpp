@@ -14,8 +14,10 @@ std::wstring WithoutSemicolons(std::wstring_view name) {
 
 } // namespace
 
-// The store lists rows the subfile model owns; only the total row is its own.
-xfSubfileRows::~xfSubfileRows() = default;
+// The store lists rows the subfile model owns; only the total row and the group rows it made are its own.
+xfSubfileRows::~xfSubfileRows() {
+    DeleteGroupRowsMade();
+}
 
 // ---------------------------------------------------------------------------
 // Sorting

@@ -85,7 +85,7 @@ public:
     void ResetGrouping();
 
     // Grouping passes (SubfileGrouping.cpp).
-    // Takes the generated rows out; in grouping mode 0 the group rows are taken out and deleted, in mode 1
+    // Takes the generated rows out and deletes the group rows the store made (grouping mode 0); in mode 1
     // every row stops being a group row; in both every remaining row loses its tree links, group number
     // and level and is shown (its tree state left alone).
     void RemoveGroupRows();
@@ -158,6 +158,10 @@ private:
     // Inserts rows as the children of parent at the cursor, which passes them.
     void InsertChildren(xfSubfileRow& parent, const std::vector<xfSubfileRow*>& children);
     void BuildTree();
+    // Takes the group rows BuildGroupRow made out of the store and deletes them; false when there were none.
+    bool DeleteGroupRowsMade();
+    // Unlinks the total row from the row it follows.
+    void DetachTotalRow();
 
     xfSubfileGroupFieldList m_groupFields;
     std::vector<std::wstring> m_sortKeyNames;
@@ -173,4 +177,6 @@ private:
     std::wstring m_treeLevelFieldName;
     std::wstring m_treeStateFieldName;
     std::unique_ptr<xfSubfileRow> m_totalRow;
+    // The group rows of grouping mode 0, which the store owns.
+    std::vector<xfSubfileRow*> m_groupRowsMade;
 };
