@@ -17,6 +17,55 @@
 // The order of two rows for a sort: negative, 0 or positive.
 using xfSubfileRowComparator = std::function<int(xfSubfileRow*, xfSubfileRow*)>;
 
+// The partition sort of the row store (the middle item is the pivot; items that compare equal may change
+// places), over any items: it only ever compares an item with the pivot and stays within low to high
+// whatever the comparison answers, so a comparison that is no strict weak ordering cannot break it. Only
+// the smaller part is sorted by a nested call, so the depth stays logarithmic however the items split.
+template <class Item, class Compare>
+void xfPartitionSort(std::vector<Item>& items, const Compare& compare, std::ptrdiff_t low,
+                     std::ptrdiff_t high) {
+    if (low < 0 || high >= static_cast<std::ptrdiff_t>(items.size())) {
+        return;
+    }
+    while (low < high) {
+        const Item pivot = items[static_cast<std::size_t>((low + high) / 2)];
+        std::ptrdiff_t i = low;
+        std::ptrdiff_t j = high;
+        for (;;) {
+            while (i < high && compare(items[static_cast<std::size_t>(i)], pivot) < 0) {
+                ++i;
+            }
+            while (j > low && compare(items[static_cast<std::size_t>(j)], pivot) > 0) {
+                --j;
+            }
+            if (i < j) {
+                std::swap(items[static_cast<std::size_t>(i)], items[static_cast<std::size_t>(j)]);
+            }
+            if (j < i) {
+                break;
+            }
+            --j;
+            ++i;
+            if (j < i) {
+                break;
+            }
+        }
+        // The parts low to j and i to high are sorted independently, so which comes first does not change
+        // the order; the smaller one is the nested call and the larger one the next turn.
+        if (j - low < high - i) {
+            if (low < j) {
+                xfPartitionSort(items, compare, low, j);
+            }
+            low = i;
+        } else {
+            if (i < high) {
+                xfPartitionSort(items, compare, i, high);
+            }
+            high = j;
+        }
+    }
+}
+
 // ExpandGroups: every top-level group, or the rows whose stored tree state says shown.
 inline constexpr int kExpandAllGroups = -1;
 inline constexpr int kExpandFromTreeStates = -2;
@@ -148,6 +197,7 @@ public:
     void SetTotalRow(std::unique_ptr<xfSubfileRow> row) { m_totalRow = std::move(row); }
 
 private:
+    void SortByPreparedKeys();
     // The field a key compares in a row: the main field of the key's cell, or the first of its name.
     [[nodiscard]] xfFieldModel* GetKeyField(xfSubfileRow& row, std::size_t k) const;
     // The group field that is not secondary for a level, or none.
