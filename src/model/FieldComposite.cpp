@@ -372,39 +372,52 @@ int xfFieldModel::CompareValues(xfFieldModel* a, xfFieldModel* b) {
     if (a == nullptr || b == nullptr || a->GetDataType() != b->GetDataType()) {
         return 0;
     }
+    return CompareSortKeys(MakeSortKey(*a), MakeSortKey(*b));
+}
+
+xfFieldModel::SortKey xfFieldModel::MakeSortKey(xfFieldModel& field) {
+    SortKey key;
+    key.dataType = field.GetDataType();
     // The keywords live with the field a grid cell was copied from; a field that is no copy has its own.
-    const xfFieldModel& sourceA = a->GetSource() != nullptr ? *a->GetSource() : *a;
-    const xfFieldModel& sourceB = b->GetSource() != nullptr ? *b->GetSource() : *b;
-    const xfAttribute* formatA = sourceA.FindAttribute(kKeywordDateFormat);
-    const xfAttribute* formatB = sourceB.FindAttribute(kKeywordDateFormat);
-    if (formatA != nullptr && formatB != nullptr) {
-        const int kindA = DateKindForOrder(*a, *formatA);
-        const int kindB = DateKindForOrder(*b, *formatB);
-        const std::wstring keyA =
-            kindA != 0 ? DateOrderKey(a->GetShownText(), kindA + 10) : a->GetShownText();
-        const std::wstring keyB =
-            kindB != 0 ? DateOrderKey(b->GetShownText(), kindB + 10) : b->GetShownText();
-        return Sign(keyA.compare(keyB));
+    const xfFieldModel& source = field.GetSource() != nullptr ? *field.GetSource() : field;
+    const xfAttribute* format = source.FindAttribute(kKeywordDateFormat);
+    key.hasDateFormat = format != nullptr;
+    key.sourceDateCode = field.GetSourceDateCode();
+    // A plain number compares by its value alone: its shown text (an edited number) is not needed.
+    if (key.hasDateFormat || key.sourceDateCode >= 1 || key.dataType != L'N') {
+        key.shownText = field.GetShownText();
     }
-    if (a->GetSourceDateCode() < 1 || b->GetSourceDateCode() < 1) {
-        if (a->GetDataType() == L'N') {
-            const double x = a->GetNumber();
-            const double y = b->GetNumber();
-            return y > x ? -1 : (y < x ? 1 : 0);
-        }
-        const std::wstring textA = a->GetShownText();
-        return Sign(textA.compare(b->GetShownText()));
+    if (format != nullptr) {
+        const int kind = DateKindForOrder(field, *format);
+        key.dateFormatKey = kind != 0 ? DateOrderKey(key.shownText, kind + 10) : key.shownText;
     }
-    const auto digitsOnly = [](const std::wstring& text) {
+    if (key.sourceDateCode >= 1) {
         std::wstring digits;
-        for (const wchar_t c : text) {
+        for (const wchar_t c : key.shownText) {
             if (c >= L'0' && c <= L'9') {
                 digits.push_back(c);
             }
         }
-        return digits;
-    };
-    const std::wstring keyA = DateOrderKey(digitsOnly(a->GetShownText()), a->GetSourceDateCode());
-    const std::wstring keyB = DateOrderKey(digitsOnly(b->GetShownText()), b->GetSourceDateCode());
-    return Sign(keyA.compare(keyB));
+        key.dateDigitsKey = DateOrderKey(std::move(digits), key.sourceDateCode);
+    }
+    if (key.dataType == L'N') {
+        key.number = field.GetNumber();
+    }
+    return key;
+}
+
+int xfFieldModel::CompareSortKeys(const SortKey& a, const SortKey& b) {
+    if (a.dataType != b.dataType) {
+        return 0;
+    }
+    if (a.hasDateFormat && b.hasDateFormat) {
+        return Sign(a.dateFormatKey.compare(b.dateFormatKey));
+    }
+    if (a.sourceDateCode < 1 || b.sourceDateCode < 1) {
+        if (a.dataType == L'N') {
+            return b.number > a.number ? -1 : (b.number < a.number ? 1 : 0);
+        }
+        return Sign(a.shownText.compare(b.shownText));
+    }
+    return Sign(a.dateDigitsKey.compare(b.dateDigitsKey));
 }

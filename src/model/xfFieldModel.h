@@ -9,8 +9,8 @@
 #include "FieldValidation.h"
 #include "xfBaseModel.h"
 #include "xfDescribedModel.h"
-#include "xfFieldColourSource.h"
 #include "xfField.h"
+#include "xfFieldColourSource.h"
 
 #include <array>
 #include <cstdint>
@@ -387,6 +387,19 @@ public:
     // The order of two fields for a grid sort: -1, 0 or 1. Fields of different types (or a missing one)
     // are equal; dates compare by year, month and day, numbers by value, other texts by code unit.
     [[nodiscard]] static int CompareValues(xfFieldModel* a, xfFieldModel* b);
+    // What CompareValues reads of one field, taken once: a sort of many rows prepares each field's key
+    // and compares keys, with the same answers as CompareValues on the fields.
+    struct SortKey {
+        wchar_t dataType = 0;
+        bool hasDateFormat = false;
+        std::wstring dateFormatKey; // with a date format: the text in date order
+        int sourceDateCode = 0;
+        double number = 0;
+        std::wstring shownText;
+        std::wstring dateDigitsKey; // with a date code: the digits in date order
+    };
+    [[nodiscard]] static SortKey MakeSortKey(xfFieldModel& field);
+    [[nodiscard]] static int CompareSortKeys(const SortKey& a, const SortKey& b);
     [[nodiscard]] const std::wstring& GetPreviousValue() const { return m_previousValue; }
     [[nodiscard]] bool IsChanged() const { return m_changed != 0; }
     void SetChanged(bool changed) { m_changed = changed ? 1 : 0; }

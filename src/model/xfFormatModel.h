@@ -9,12 +9,12 @@
 // contained model is linked to the job, to its owner (the format that directly contains it) and to the
 // master (the outermost format); the outermost format has no master.
 #include "xfBaseModel.h"
-#include "xfImgText.h"
-#include "xfFieldModel.h"
 #include "xfDescribedModel.h"
+#include "xfFieldModel.h"
 #include "xfFormat.h"
 #include "xfFormatJob.h"
 #include "xfFormatSessionLink.h"
+#include "xfImgText.h"
 #include "xfInd99Model.h"
 #include "xfObjectArray.h"
 
@@ -28,6 +28,20 @@
 #include <vector>
 
 class xfScreenLineMap;
+class ZXMLWriter;
+
+// What a catalogue command asks of the fields of a screen: each field offered may fill parameters whose
+// rules it meets. The host layer, which knows the commands, implements it.
+class xfCommandValueCollector {
+public:
+    // Offers one field; true when it filled at least one parameter.
+    virtual bool Offer(xfFieldModel& field) = 0;
+    // True once every parameter of the command has a value.
+    [[nodiscard]] virtual bool AllFound() const = 0;
+
+protected:
+    ~xfCommandValueCollector() = default;
+};
 
 using xfBaseModelList = xfObjectArray<xfBaseModel>;
 using xfFieldModelList = xfObjectArray<xfFieldModel>;
@@ -137,8 +151,8 @@ public:
     std::unique_ptr<xfBaseModel> RemoveContainedModel(const xfBaseModel* model);
     std::unique_ptr<xfFieldModel> RemoveField(const xfFieldModel* field);
     // A field of kind 803 or 804 goes to the fields list; any other grows the format to hold it and is
-    // contained.
-    bool AddFieldModel(std::unique_ptr<xfFieldModel> field);
+    // contained. Subfile records decide for themselves which fields become columns.
+    virtual bool AddFieldModel(std::unique_ptr<xfFieldModel> field);
     // Grows the format to hold the child, then contains it.
     bool AddFormatModel(std::unique_ptr<xfFormatModel> format);
     // The next sequence number of the display file (counted on the outermost format; the first is 0x9001).
@@ -236,6 +250,17 @@ public:
     // other fields lower it); any other format has none, answers -1 and lets a new value go.
     [[nodiscard]] virtual int GetItemRowLimit() const { return -1; }
     virtual void SetItemRowLimit(int /*limit*/) {}
+    // After the host's data reached a subfile record: every cell chooses the field it shows again. Nothing
+    // for other formats.
+    virtual void RechooseCellFields() {}
+    // Every row value of a subfile record emptied; other formats have no rows.
+    virtual void BlankRowValues() {}
+    // Offers the fields that hold the cursor's values to a command: a subfile record offers its current
+    // row. 1 when every parameter was found; a plain format offers nothing here and answers 0.
+    virtual int CollectCommandValues(xfCommandValueCollector& /*collector*/) { return 0; }
+    // A grouped subfile writes its rows, groups and totals into an open writer; other formats write
+    // nothing.
+    virtual void ExportGroupedRows(ZXMLWriter& /*writer*/) {}
 
     // Master format and protection. Stores the format the answer named; its outermost format protects the
     // other formats while the master carries keyword 2109 with a condition that holds (or none). The job

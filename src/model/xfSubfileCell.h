@@ -46,6 +46,8 @@ public:
     [[nodiscard]] const xfFieldsList& GetFields() const { return m_fields; }
     void AddSecondaryField(xfFieldModel* field);
     [[nodiscard]] const xfFieldsList& GetSecondaryFields() const { return m_secondaryFields; }
+    // A summary label replaces the group value: the secondary names go.
+    void ClearSecondaryFields() { m_secondaryFields.RemoveAll(); }
     // The row gives up a field it deletes: the cell stops showing it.
     void ForgetField(const xfFieldModel* field);
 

@@ -196,6 +196,22 @@ void xfSubfileRow::RemoveAllFieldsAndCells() {
     }
 }
 
+int xfSubfileRow::MoveHiddenCellsLast() {
+    std::vector<std::unique_ptr<xfSubfileCell>> hidden;
+    std::vector<std::unique_ptr<xfSubfileCell>> shown;
+    while (!m_cells.IsEmpty()) {
+        std::unique_ptr<xfSubfileCell> cell = m_cells.RemoveAt(0);
+        (cell->GetHiddenFlag() != 0 ? hidden : shown).push_back(std::move(cell));
+    }
+    const int count = static_cast<int>(shown.size());
+    for (auto* part : {&shown, &hidden}) {
+        for (auto& cell : *part) {
+            m_cells.Add(std::move(cell));
+        }
+    }
+    return count;
+}
+
 // ---------------------------------------------------------------------------
 // Visibility and the grouping tree
 

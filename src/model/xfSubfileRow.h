@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class xfSflFilterList;
 class xfSflFilterRow;
@@ -23,6 +24,16 @@ inline constexpr int kTreeStateHidden = 1;
 inline constexpr int kTreeStateShown = 2;
 // SetTreeState: read the state from the tree-state field.
 inline constexpr int kTreeStateRead = -2;
+
+// What a summary sub-row has gathered for one column: the exact sum and the extreme of the values in units
+// of the column's last decimal, and the number of data rows behind them, so totals over groups equal the
+// same computation over the rows themselves.
+struct xfSummaryTotal {
+    __int128 sum = 0;
+    __int128 extreme = 0;
+    long long rows = 0;
+    bool has = false;
+};
 
 class xfSubfileRow;
 using xfSubfileRowList = xfObjectArray<xfSubfileRow>;
@@ -72,6 +83,22 @@ public:
     void AttachGroupFields(const xfSubfileGroupFieldList& groupFields);
     // Empties the fields (deleting them when the row owns them) and deletes every cell.
     void RemoveAllFieldsAndCells();
+    // The cells that are not hidden first, in their order, then the hidden ones; answers how many are not
+    // hidden.
+    int MoveHiddenCellsLast();
+
+    // Summaries (SubfileGrouping.cpp).
+    // One sub-row per function the definitions use (SUM, AVG, MIN, MAX, COUNT in this order): a copy of
+    // this row with its values cleared, labelled "Totale", "Media", "Minimo", "Massimo" or "Conteggio" in
+    // the field the definitions' label names, appended to the sub-rows.
+    void CreateSummarySubRows(const xfSubfileSummaryFields& definitions);
+    // Adds source (a data row, or a group row with its sub-rows' totals) to this summary row: each sub-row
+    // takes the source's values of the definitions' fields for its function, in exact decimals; the first
+    // sub-row's results are also this row's own. The walk over the definitions ends at the first one not
+    // bound to a field.
+    void Accumulate(xfSubfileRow& source, const xfSubfileSummaryFields& definitions);
+    // A group row: its sub-rows made, then every child (a group child after its own subtree) added.
+    void AccumulateGroup(const xfSubfileSummaryFields& definitions);
 
     // Visibility and the grouping tree.
     void SetCollapsed(int collapsed) { m_collapsed = collapsed; }
@@ -161,6 +188,11 @@ private:
     void MarkChanged(xfFieldModel* field, bool mark);
     // The row, and for a group row that is not collapsed every child down the tree.
     void SetVisibleDownTheTree(int visible, bool write);
+    // The total gathered for a field index, made on first use.
+    [[nodiscard]] xfSummaryTotal& TotalAt(std::size_t index);
+    [[nodiscard]] const xfSummaryTotal* FindTotal(std::size_t index) const {
+        return index < m_totals.size() ? &m_totals[index] : nullptr;
+    }
 
     int m_ownsFields = 1;
     int m_recordNumber = 0;
@@ -189,4 +221,5 @@ private:
     xfSubfileRow* m_previousSibling = nullptr;
     xfSubfileRow* m_nextSibling = nullptr;
     xfSubfileRowList m_subRows;
+    std::vector<xfSummaryTotal> m_totals;
 };

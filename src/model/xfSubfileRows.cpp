@@ -14,8 +14,10 @@ std::wstring WithoutSemicolons(std::wstring_view name) {
 
 } // namespace
 
-// The store lists rows the subfile model owns; only the total row is its own.
-xfSubfileRows::~xfSubfileRows() = default;
+// The store lists rows the subfile model owns; only the total row and the group rows it made are its own.
+xfSubfileRows::~xfSubfileRows() {
+    DeleteGroupRowsMade();
+}
 
 // ---------------------------------------------------------------------------
 // Sorting
@@ -26,11 +28,52 @@ void xfSubfileRows::Sort(const std::vector<std::wstring>& keyNames) {
     }
     SetSortKeys(keyNames);
     if (!m_sortKeyNames.empty()) {
-        QuickSort([this](xfSubfileRow* a, xfSubfileRow* b) { return CompareRows(a, b); }, 0,
-                  static_cast<std::ptrdiff_t>(GetSize()) - 1);
+        SortByPreparedKeys();
     }
     if (m_ascending == 0) {
         Reverse();
+    }
+}
+
+// The same partition steps and the same answers as CompareRows, but each row's key fields are read once:
+// a comparison then only compares prepared texts and numbers.
+void xfSubfileRows::SortByPreparedKeys() {
+    std::vector<xfSubfileRow*>& rows = Items();
+    const std::size_t keys = m_sortKeyNames.size();
+    struct Prepared {
+        xfSubfileRow* row;
+        std::size_t first; // of its keys in `prepared`
+    };
+    std::vector<xfFieldModel::SortKey> prepared(rows.size() * keys);
+    std::vector<char> present(rows.size() * keys, 0);
+    std::vector<Prepared> items;
+    items.reserve(rows.size());
+    for (xfSubfileRow* row : rows) {
+        const Prepared item{row, items.size() * keys};
+        for (std::size_t k = 0; row != nullptr && k < keys; ++k) {
+            if (xfFieldModel* field = GetKeyField(*row, k); field != nullptr) {
+                prepared[item.first + k] = xfFieldModel::MakeSortKey(*field);
+                present[item.first + k] = 1;
+            }
+        }
+        items.push_back(item);
+    }
+    const auto compare = [&](const Prepared& a, const Prepared& b) {
+        for (std::size_t k = 0; k < keys; ++k) {
+            // A key field a row lacks ends the comparison as equal, as in CompareRows.
+            if (!present[a.first + k] || !present[b.first + k]) {
+                return 0;
+            }
+            const int result = xfFieldModel::CompareSortKeys(prepared[a.first + k], prepared[b.first + k]);
+            if (result != 0) {
+                return result;
+            }
+        }
+        return 0;
+    };
+    xfPartitionSort(items, compare, 0, static_cast<std::ptrdiff_t>(items.size()) - 1);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        rows[i] = items[i].row;
     }
 }
 
@@ -93,52 +136,9 @@ int xfSubfileRows::CompareRecordNumbers(const xfSubfileRow* a, const xfSubfileRo
                : (a->GetRecordNumber() > b->GetRecordNumber() ? 1 : 0);
 }
 
-// The comparison of rows with equal keys is no strict weak ordering (a row without a key field equals
-// every row), so the standard sorts may not be given it; this partition sort only ever compares a row with
-// the pivot and stays within low to high whatever the comparator answers.
 void xfSubfileRows::QuickSort(const xfSubfileRowComparator& comparator, std::ptrdiff_t low,
                               std::ptrdiff_t high) {
-    std::vector<xfSubfileRow*>& rows = Items();
-    if (low < 0 || high >= static_cast<std::ptrdiff_t>(rows.size())) {
-        return;
-    }
-    while (low < high) {
-        xfSubfileRow* const pivot = rows[static_cast<std::size_t>((low + high) / 2)];
-        std::ptrdiff_t i = low;
-        std::ptrdiff_t j = high;
-        for (;;) {
-            while (i < high && comparator(rows[static_cast<std::size_t>(i)], pivot) < 0) {
-                ++i;
-            }
-            while (j > low && comparator(rows[static_cast<std::size_t>(j)], pivot) > 0) {
-                --j;
-            }
-            if (i < j) {
-                std::swap(rows[static_cast<std::size_t>(i)], rows[static_cast<std::size_t>(j)]);
-            }
-            if (j < i) {
-                break;
-            }
-            --j;
-            ++i;
-            if (j < i) {
-                break;
-            }
-        }
-        // The parts low to j and i to high are sorted independently, so which comes first does not change
-        // the order; the smaller one is the nested call and the larger one the next turn.
-        if (j - low < high - i) {
-            if (low < j) {
-                QuickSort(comparator, low, j);
-            }
-            low = i;
-        } else {
-            if (i < high) {
-                QuickSort(comparator, i, high);
-            }
-            high = j;
-        }
-    }
+    xfPartitionSort(Items(), comparator, low, high);
 }
 
 void xfSubfileRows::SortByRecordNumber() {

@@ -17,11 +17,63 @@
 // The order of two rows for a sort: negative, 0 or positive.
 using xfSubfileRowComparator = std::function<int(xfSubfileRow*, xfSubfileRow*)>;
 
+// The partition sort of the row store (the middle item is the pivot; items that compare equal may change
+// places), over any items: it only ever compares an item with the pivot and stays within low to high
+// whatever the comparison answers, so a comparison that is no strict weak ordering cannot break it. Only
+// the smaller part is sorted by a nested call, so the depth stays logarithmic however the items split.
+template <class Item, class Compare>
+void xfPartitionSort(std::vector<Item>& items, const Compare& compare, std::ptrdiff_t low,
+                     std::ptrdiff_t high) {
+    if (low < 0 || high >= static_cast<std::ptrdiff_t>(items.size())) {
+        return;
+    }
+    while (low < high) {
+        const Item pivot = items[static_cast<std::size_t>((low + high) / 2)];
+        std::ptrdiff_t i = low;
+        std::ptrdiff_t j = high;
+        for (;;) {
+            while (i < high && compare(items[static_cast<std::size_t>(i)], pivot) < 0) {
+                ++i;
+            }
+            while (j > low && compare(items[static_cast<std::size_t>(j)], pivot) > 0) {
+                --j;
+            }
+            if (i < j) {
+                std::swap(items[static_cast<std::size_t>(i)], items[static_cast<std::size_t>(j)]);
+            }
+            if (j < i) {
+                break;
+            }
+            --j;
+            ++i;
+            if (j < i) {
+                break;
+            }
+        }
+        // The parts low to j and i to high are sorted independently, so which comes first does not change
+        // the order; the smaller one is the nested call and the larger one the next turn.
+        if (j - low < high - i) {
+            if (low < j) {
+                xfPartitionSort(items, compare, low, j);
+            }
+            low = i;
+        } else {
+            if (i < high) {
+                xfPartitionSort(items, compare, i, high);
+            }
+            high = j;
+        }
+    }
+}
+
 // ExpandGroups: every top-level group, or the rows whose stored tree state says shown.
 inline constexpr int kExpandAllGroups = -1;
 inline constexpr int kExpandFromTreeStates = -2;
 // The level limit that lets every level expand.
 inline constexpr int kNoLevelLimit = 9999;
+// Grouping levels a store builds at most: the group names come from the host, and each level is one more
+// step of the nested group walk.
+inline constexpr int kMaxGroupLevels = 256;
 
 class xfSubfileRows : public xfRefList<xfSubfileRow> {
 public:
@@ -81,6 +133,35 @@ public:
     // Back to no grouping: no keys, no group columns, levels 0, ascending, grouping mode -1.
     void ResetGrouping();
 
+    // Grouping passes (SubfileGrouping.cpp).
+    // Takes the generated rows out and deletes the group rows the store made (grouping mode 0); in mode 1
+    // every row stops being a group row; in both every remaining row loses its tree links, group number
+    // and level and is shown (its tree state left alone).
+    void RemoveGroupRows();
+    // The group fields built from the names against the first row (at most kMaxGroupLevels names count),
+    // and the cell of each group field that is not secondary as a group column.
+    void SetGroupColumns(const std::vector<std::wstring>& names);
+    // Whether a and b agree on every group column; level receives the first level where they differ (the
+    // number of columns compared when they agree). A row lacking a column's cell ends the walk as agreeing.
+    bool IsSameGroup(xfSubfileRow* a, xfSubfileRow* b, int& level) const;
+    // Group rows gone, group columns set from the names, and each data row given its group number, its
+    // position in the group and the level where it leaves the previous row's group.
+    void NumberGroups(const std::vector<std::wstring>& names);
+    // Grouping mode 0: a group row before each group at every level, linked as a tree. Mode 1: the rows
+    // linked as a tree by the numbers in their tree level fields. Other modes do nothing.
+    void BuildGroups();
+    // One group row at the cursor for the group of the row there, with its nested groups or member rows
+    // as children; the cursor ends after the group.
+    xfSubfileRow* BuildGroupRow(xfSubfileRow* parent, int level);
+    // A new general summary row, bound to the definitions through the first row, gathering every row
+    // (without group fields) or every top-level row after its own group (with them).
+    void BuildTotalRow(xfSubfileSummaryFields& definitions);
+    // Each group that wants one gets its summary row and sub-rows after its members; then the total row's
+    // sub-rows (without group fields) or the total row labelled "Riepilogo Generale" and its sub-rows.
+    void BuildSummaryRows();
+    // The summary rows of one group row and of the groups nested in it; the cursor ends after them.
+    void BuildSummaryRowsOf(xfSubfileRow* group);
+
     // Members.
     [[nodiscard]] xfSubfileGroupFieldList& GetGroupFields() { return m_groupFields; }
     [[nodiscard]] const std::vector<std::wstring>& GetSortKeyNames() const { return m_sortKeyNames; }
@@ -116,8 +197,21 @@ public:
     void SetTotalRow(std::unique_ptr<xfSubfileRow> row) { m_totalRow = std::move(row); }
 
 private:
+    void SortByPreparedKeys();
     // The field a key compares in a row: the main field of the key's cell, or the first of its name.
     [[nodiscard]] xfFieldModel* GetKeyField(xfSubfileRow& row, std::size_t k) const;
+    // The group field that is not secondary for a level, or none.
+    [[nodiscard]] xfSubfileGroupField* GetLevelGroupField(int level) const;
+    // Gives a group, summary or total row its group cell at the level's column and that cell's main field
+    // (none without a column), and the level's group options.
+    void SetGroupCellOf(xfSubfileRow& row, int level) const;
+    // Inserts rows as the children of parent at the cursor, which passes them.
+    void InsertChildren(xfSubfileRow& parent, const std::vector<xfSubfileRow*>& children);
+    void BuildTree();
+    // Takes the group rows BuildGroupRow made out of the store and deletes them; false when there were none.
+    bool DeleteGroupRowsMade();
+    // Unlinks the total row from the row it follows.
+    void DetachTotalRow();
 
     xfSubfileGroupFieldList m_groupFields;
     std::vector<std::wstring> m_sortKeyNames;
@@ -133,4 +227,6 @@ private:
     std::wstring m_treeLevelFieldName;
     std::wstring m_treeStateFieldName;
     std::unique_ptr<xfSubfileRow> m_totalRow;
+    // The group rows of grouping mode 0, which the store owns.
+    std::vector<xfSubfileRow*> m_groupRowsMade;
 };

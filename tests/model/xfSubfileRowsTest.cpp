@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 
 namespace {
 
@@ -100,6 +101,33 @@ TEST(xfSubfileRows, EqualKeysEndInTheOrderOfThePartitionSteps) {
     }
     store.rows.Sort({L"AMOUNT"});
     EXPECT_EQ(store.RecordNumbers(), (std::vector<int>{4, 2, 5, 1, 3}));
+}
+
+TEST(xfSubfileRows, SortingByPreparedKeysGivesTheOrderOfTheRowComparison) {
+    // Many equal keys, rows lacking a key field and two keys: the prepared sort must give exactly the order
+    // the same partition steps give with CompareRows.
+    std::mt19937 random(11);
+    for (int round = 0; round < 20; ++round) {
+        Store sorted;
+        Store compared;
+        for (int r = 1; r <= 60; ++r) {
+            std::vector<std::pair<std::wstring, std::wstring>> values{
+                {L"REGION", std::wstring(1, static_cast<wchar_t>(L'A' + random() % 3))},
+                {L"AMOUNT", std::to_wstring(static_cast<int>(random() % 7) - 3)}};
+            if (random() % 5 != 0) {
+                values.emplace_back(L"RECKEY", L"K" + std::to_wstring(random() % 4));
+            }
+            sorted.Add(values, r);
+            compared.Add(values, r);
+        }
+        const std::vector<std::wstring> keys{L"REGION", L"RECKEY", L"AMOUNT"};
+        sorted.rows.Sort(keys);
+        compared.rows.SetSortKeys(keys);
+        compared.rows.QuickSort(
+            [&](xfSubfileRow* a, xfSubfileRow* b) { return compared.rows.CompareRows(a, b); }, 0,
+            static_cast<std::ptrdiff_t>(compared.rows.GetSize()) - 1);
+        EXPECT_EQ(sorted.RecordNumbers(), compared.RecordNumbers()) << "round " << round;
+    }
 }
 
 TEST(xfSubfileRows, ABadSplitNeitherLeavesTheRowsNorDeepensTheSort) {

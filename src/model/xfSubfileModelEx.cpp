@@ -1,0 +1,210 @@
+// The extended subfile model: both row stores, the template row and its cells as columns, the filter and
+// the grid's passes over the view rows.
+#include "xfSubfileModelEx.h"
+
+namespace {
+
+constexpr int kKindFormatLevel803 = 803;
+constexpr int kKindFormatLevel804 = 804;
+
+} // namespace
+
+xfSubfileModelEx::xfSubfileModelEx() {
+    // The template row shows the column field models themselves; the format owns them.
+    m_templateRow.SetOwnsFields(0);
+}
+
+xfSubfileModelEx::~xfSubfileModelEx() {
+    xfSubfileModelEx::DeleteAllRows();
+    m_templateRow.RemoveAllFieldsAndCells();
+}
+
+bool xfSubfileModelEx::AddFieldModel(std::unique_ptr<xfFieldModel> field) {
+    if (!field) {
+        return false;
+    }
+    const int kind = field->GetComponentKind();
+    if (kind == kKindFormatLevel803 || kind == kKindFormatLevel804) {
+        return AddField(std::move(field));
+    }
+    xfFieldModel* column = field.get();
+    if (!AddContainedModel(std::move(field))) {
+        return false;
+    }
+    m_templateRow.AddField(column);
+    return true;
+}
+
+void xfSubfileModelEx::DeleteContainedModels() {
+    m_templateRow.RemoveAllFieldsAndCells();
+    xfSubfileModel::DeleteContainedModels();
+}
+
+void xfSubfileModelEx::RechooseCellFields() {
+    for (xfSubfileRow* row : m_viewRows) {
+        for (const auto& cell : row->GetCells()) {
+            cell->ChooseMainField(true);
+        }
+    }
+}
+
+void xfSubfileModelEx::DeleteAllRows() {
+    xfSubfileModel::DeleteAllRows();
+    m_viewRows.RemoveGroupRows();
+    m_viewRows.RemoveAll();
+    while (xfSubfileRow* row = m_allRows.RemoveAt(0)) {
+        delete row;
+    }
+}
+
+xfSubfileRow* xfSubfileModelEx::NewRow(int recordNumber) {
+    auto row = std::make_unique<xfSubfileRow>();
+    row->CopyFrom(m_templateRow);
+    row->SetRecordNumber(recordNumber);
+    row->SetOwnsFields(1);
+    m_viewRows.AddRow(row.get());
+    m_allRows.AddRow(row.get());
+    return row.release();
+}
+
+void xfSubfileModelEx::AddViewRowsFromBaseRows() {
+    for (xfSubfileRow* base : xfSubfileModel::GetAllRows()) {
+        auto row = std::make_unique<xfSubfileRow>();
+        row->SetOwnsFields(0);
+        for (int k = 0; k < GetVisibleColumnCount(); ++k) {
+            row->AddField(base->GetField(GetVisibleColumnMap()[static_cast<std::size_t>(k)]));
+        }
+        m_viewRows.AddRow(row.get());
+        // Kept with every row received, so the model deletes it like any other.
+        m_allRows.AddRow(row.release());
+    }
+}
+
+void xfSubfileModelEx::RebuildColumnMap() {
+    xfSubfileModel::RebuildColumnMap();
+    const int shown = m_templateRow.MoveHiddenCellsLast();
+    if (GetFlatColumnArrangement() != 0) {
+        std::vector<int> cells(static_cast<std::size_t>(shown));
+        for (int i = 0; i < shown; ++i) {
+            cells[static_cast<std::size_t>(i)] = i;
+        }
+        SetVisibleColumns(cells);
+    }
+}
+
+xfFieldModel* xfSubfileModelEx::GetColumnField(int i) const {
+    if (GetFlatColumnArrangement() == 0) {
+        return xfSubfileModel::GetColumnField(i);
+    }
+    return m_templateRow.GetField(i);
+}
+
+xfFieldModel* xfSubfileModelEx::FindColumnField(std::wstring_view name) const {
+    for (xfFieldModel* field : m_templateRow.GetFields()) {
+        if (field->MatchesName(name)) {
+            return field;
+        }
+    }
+    return nullptr;
+}
+
+xfFieldModel* xfSubfileModelEx::GetColumnMainField(int i) const {
+    if (GetFlatColumnArrangement() == 0) {
+        return xfSubfileModel::GetColumnMainField(i);
+    }
+    xfSubfileCell* cell = m_templateRow.GetCell(i);
+    return cell != nullptr ? cell->GetMainField() : nullptr;
+}
+
+xfFieldModel* xfSubfileModelEx::GetRowCellField(int row, int column) const {
+    if (GetFlatColumnArrangement() == 0) {
+        return xfSubfileModel::GetRowCellField(row, column);
+    }
+    const xfSubfileRow* found = GetRow(row);
+    if (found == nullptr || column < 0 || column >= GetVisibleColumnCount()) {
+        return nullptr;
+    }
+    xfSubfileCell* cell = found->GetCell(column);
+    return cell != nullptr ? cell->GetMainField() : nullptr;
+}
+
+xfFieldModel* xfSubfileModelEx::GetCellField(int row, int column) const {
+    if (row < 0) {
+        return GetColumnMainField(column);
+    }
+    if (column < 0 || column >= m_templateRow.GetCellCount()) {
+        return nullptr;
+    }
+    const xfFieldModel* field = GetRowCellField(row, column);
+    return field != nullptr ? field->GetSource() : nullptr;
+}
+
+xfFieldModel* xfSubfileModelEx::FindRowCellFieldByName(int row, std::wstring_view name) const {
+    const xfSubfileRow* found = GetRow(row);
+    if (found == nullptr) {
+        return nullptr;
+    }
+    for (int k = 0; k < GetVisibleColumnCount(); ++k) {
+        xfSubfileCell* cell = found->GetCell(GetVisibleColumnMap()[static_cast<std::size_t>(k)]);
+        xfFieldModel* main = cell != nullptr ? cell->GetMainField() : nullptr;
+        if (main != nullptr && main->MatchesName(name)) {
+            return main;
+        }
+    }
+    return nullptr;
+}
+
+int xfSubfileModelEx::BuildGroupFields() {
+    m_groupFields.RemoveAndDeleteAll();
+    xfBuildSubfileGroupFields(GetGroupFieldNames(), m_templateRow, m_groupFields);
+    return static_cast<int>(m_groupFields.GetSize());
+}
+
+void xfSubfileModelEx::ApplyFilter(const xfSflFilterList* filter) {
+    m_viewRows.RemoveGeneratedRows();
+    if (m_allRows.GetCount() <= 1) {
+        return;
+    }
+    m_viewRows.RemoveGroupRows();
+    m_viewRows.RemoveAll();
+    for (xfSubfileRow* row : m_allRows) {
+        if (row->MatchesFilter(filter)) {
+            m_viewRows.AddRow(row);
+        }
+    }
+}
+
+void xfSubfileModelEx::RunGroupPass() {
+    m_viewRows.NumberGroups(GetGroupFieldNames());
+    m_viewRows.BuildGroups();
+    if (!GetSummaryDefinitions().IsEmpty()) {
+        m_viewRows.BuildTotalRow(GetSummaryDefinitions());
+        m_viewRows.BuildSummaryRows();
+    }
+}
+
+void xfSubfileModelEx::RunGridPasses() {
+    // What an earlier pass generated goes first, so each pass starts from the data rows.
+    m_viewRows.RemoveGroupRows();
+    if (!GetTreeLevelFieldName().empty()) {
+        m_viewRows.SetGroupColumns({});
+        m_viewRows.BuildGroups();
+        return;
+    }
+    if (GetSortFieldCount() > 0) {
+        m_viewRows.Sort(GetSortFieldNames());
+        if (GetGroupFieldCount() > 0) {
+            RunGroupPass();
+        }
+        return;
+    }
+    if (GetGroupFieldCount() > 0) {
+        RunGroupPass();
+        return;
+    }
+    if (!GetSummaryDefinitions().IsEmpty()) {
+        m_viewRows.SetGroupColumns({});
+        m_viewRows.BuildTotalRow(GetSummaryDefinitions());
+        m_viewRows.BuildSummaryRows();
+    }
+}

@@ -1,0 +1,483 @@
+// The subfile models: keywords, settings texts, columns, rows, the cursor request, command values, texts,
+// saved settings, grouping and summaries, over the subfile record of data/subfileRecord.xml.
+#include "kvFormatTree.h"
+#include "xfSubfileModelEx.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The record's fields as columns of an extended subfile model, as the display-file loader adds them.
+class SubfileModel : public ::testing::Test {
+protected:
+    SubfileModel() {
+        kvtest::DisplayFileFixture file("subfileRecord.xml");
+        model.SetName(L"SFL01");
+        for (xmlNodePtr n = file.Root()->children; n != nullptr; n = n->next) {
+            if (xfXmlIsElement(n, "COMP")) {
+                model.AddFieldModel(xfFieldModel::CreateFromElement(n, &model));
+            }
+        }
+        model.RebuildColumnMap();
+    }
+
+    // Rows with REGION, AGENT and AMOUNT values.
+    void AddRows(const std::vector<std::vector<std::wstring>>& values) {
+        for (const auto& v : values) {
+            xfSubfileRow* row = model.NewRow(model.GetAllRows().GetCount() + 1);
+            const wchar_t* names[] = {L"REGION", L"AGENT", L"AMOUNT", L"LEVELFLD"};
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                row->FindField(names[i])->SetValue(v[i], false);
+            }
+        }
+    }
+
+    void Keyword(int id, const std::wstring& value) {
+        model.AddAttribute(std::make_unique<xfAttribute>(id, value));
+    }
+
+    // The view rows as the grid lists them: "G" a group row, "S" a generated row, "D" a data row, each
+    // with its group cell's text or its region.
+    std::vector<std::wstring> ViewRows() {
+        std::vector<std::wstring> out;
+        for (xfSubfileRow* row : model.GetRows()) {
+            std::wstring kind = row->IsGenerated() != 0 ? L"S" : (row->IsGroupRow() != 0 ? L"G" : L"D");
+            std::wstring text = row->GetGroupCell() != nullptr ? row->GetGroupCell()->GetShownText()
+                                                               : row->FindField(L"REGION")->GetShownText();
+            if (row->GetSummaryFunction() != 0) {
+                text =
+                    row->FindField(L"AGENT")->GetShownText() + L" " + row->FindField(L"AMOUNT")->GetValue();
+            }
+            out.push_back(kind + L":" + text);
+        }
+        return out;
+    }
+
+    xfSubfileModelEx model;
+};
+
+TEST_F(SubfileModel, KeywordsFileTheirValues) {
+    struct Case {
+        int id;
+        std::wstring value;
+        std::function<void(xfSubfileModelEx&)> check;
+    };
+    const std::vector<Case> cases = {
+        {602, L"A;B", [](auto& m) { EXPECT_EQ(m.GetSortFieldNames(), std::vector<std::wstring>{L"A"}); }},
+        {602, L"\"X\";;Y;",
+         [](auto& m) {
+             EXPECT_EQ(m.GetSortFieldNames(), (std::vector<std::wstring>{L"X", L"Y"}));
+         }},
+        {603, L"C:2;CODE;",
+         [](auto& m) {
+             EXPECT_EQ(m.GetGroupFieldNames(), std::vector<std::wstring>{L"CODE"});
+             EXPECT_EQ(m.GetInitialLevel(), 2);
+             EXPECT_EQ(m.GetShownLevel(), 2);
+         }},
+        {603, L" C:12 ;",
+         [](auto& m) { EXPECT_EQ(m.GetGroupFieldNames(), std::vector<std::wstring>{L"C:12"}); }},
+        {604, L"LEVEL;S:STATE;C:1",
+         [](auto& m) {
+             EXPECT_EQ(m.GetTreeLevelFieldName(), L"LEVEL");
+             EXPECT_EQ(m.GetTreeStateFieldName(), L"STATE");
+             EXPECT_EQ(m.GetInitialLevel(), 1);
+             EXPECT_TRUE(m.GetSortFieldNames().empty());
+             EXPECT_TRUE(m.GetGroupFieldNames().empty());
+         }},
+        {607, L"AMOUNT<SUM>;AGENT<COUNT>",
+         [](auto& m) { EXPECT_EQ(m.GetSummaryDefinitions().GetSize(), 2U); }},
+        {608, L"T(99);R(amount<max>;);",
+         [](auto& m) {
+             ASSERT_EQ(m.GetColumnFunctionDefinitions().GetSize(), 1U);
+             EXPECT_EQ(m.GetColumnFunctionDefinitions()[0]->GetFieldName(), L"AMOUNT");
+         }},
+        {609, L"1", [](auto& m) { EXPECT_EQ(m.GetPropagateToTreeMembers(), 1); }},
+        {2178, L"0", [](auto& m) { EXPECT_EQ(m.GetKeywordValue(2178), 0); }},
+        {2178, L"", [](auto& m) { EXPECT_EQ(m.GetKeywordValue(2178), 1); }},
+        {2191, L"", [](auto& m) { EXPECT_EQ(m.GetKeywordValue(2191), 1); }},
+        {2192, L"7", [](auto& m) { EXPECT_EQ(m.GetKeywordValue(2192), 7); }},
+        {2193, L"0", [](auto& m) { EXPECT_EQ(m.GetKeywordValue(2193), 0); }},
+        {2195, L"3", [](auto& m) { EXPECT_EQ(m.GetKeywordValue(2195), 3); }},
+        {2303, L"", [](auto& m) { EXPECT_EQ(m.GetKeywordValue(2303), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        xfSubfileModelEx fresh;
+        fresh.AddAttribute(std::make_unique<xfAttribute>(c.id, c.value));
+        c.check(fresh);
+        EXPECT_EQ(fresh.FindAttribute(c.id), nullptr) << "taken, not filed";
+    }
+    for (const int kept : {605, 606, 2194}) {
+        xfSubfileModelEx fresh;
+        fresh.AddAttribute(std::make_unique<xfAttribute>(kept, L"1"));
+        EXPECT_TRUE(kept == 605 || fresh.FindAttribute(kept) != nullptr) << kept;
+    }
+}
+
+TEST_F(SubfileModel, UserSettingHoldsHostLayoutBack) {
+    Keyword(602, L"A;");
+    Keyword(603, L"G;");
+    Keyword(607, L"AMOUNT<SUM>;");
+    model.SetUserSettingActive(1);
+    Keyword(602, L"B;");
+    Keyword(603, L"H;");
+    Keyword(607, L"");
+    EXPECT_EQ(model.GetSortFieldNames(), std::vector<std::wstring>{L"A"});
+    EXPECT_EQ(model.GetGroupFieldNames(), std::vector<std::wstring>{L"G"});
+    EXPECT_EQ(model.GetSummaryDefinitions().GetSize(), 1U);
+    EXPECT_EQ(model.FindAttribute(602), nullptr);
+    EXPECT_EQ(model.FindAttribute(607), nullptr);
+}
+
+TEST_F(SubfileModel, SettingsTextsFileEntriesInOrder) {
+    model.ApplySettings(L"604=LEVELFLD;602=REGION;AGENT;603=R(C:1;REGION;);");
+    EXPECT_EQ(model.GetSortFieldNames(), (std::vector<std::wstring>{L"REGION", L"AGENT"}));
+    EXPECT_EQ(model.GetGroupFieldNames(), std::vector<std::wstring>{L"REGION"});
+    EXPECT_TRUE(model.GetTreeLevelFieldName().empty()) << "602 after 604 ends the tree";
+    EXPECT_EQ(model.GetCurrentSetting().entry.value, L"604=LEVELFLD;602=REGION;AGENT;603=R(C:1;REGION;);");
+    EXPECT_EQ(model.IsSettingsApplied(), 1);
+
+    xfSubfileModelEx other;
+    other.ApplySettings(L"602=REGION;604=LEVELFLD;");
+    EXPECT_TRUE(other.GetSortFieldNames().empty());
+    EXPECT_EQ(other.GetTreeLevelFieldName(), L"LEVELFLD");
+}
+
+TEST_F(SubfileModel, SettingChangedFlagFollowsUserSetting) {
+    struct Case {
+        int active;
+        int applying;
+        std::wstring stored;
+        std::wstring text;
+        int changed, activeAfter, applyingAfter;
+        std::wstring storedAfter;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, L"", L"602=A;", 1, 0, 0, L"602=A;"},
+        {1, 0, L"602=A;", L"602=A;", 0, 1, 0, L"602=A;"},
+        {1, 0, L"602=A;", L"602=B;", 1, 0, 0, L"602=B;"},
+        {0, 1, L"602=A;", L"602=B;", 0, 0, 1, L"602=A;"},
+        // No layout entry: the flag the stored text left stays.
+        {0, 0, L"602=A;", L"2178=0;", 1, 0, 0, L"602=A;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        xfSubfileModelEx m;
+        if (!c.stored.empty()) {
+            m.ApplySettings(c.stored);
+        }
+        m.SetUserSettingActive(c.active);
+        m.SetApplyingUserSetting(c.applying);
+        m.ApplySettings(c.text);
+        EXPECT_EQ(m.GetSettingChanged(), c.changed);
+        EXPECT_EQ(m.IsUserSettingActive(), c.activeAfter);
+        EXPECT_EQ(m.IsApplyingUserSetting(), c.applyingAfter);
+        EXPECT_EQ(m.GetCurrentSetting().entry.value, c.storedAfter);
+    }
+}
+
+TEST_F(SubfileModel, ColumnMapsAndRangesGiveNone) {
+    model.SetFlatColumnArrangement(0);
+    model.RebuildColumnMap();
+    // RECKEY and TREESTATE are hidden, LEVELFLD is of kind 805.
+    EXPECT_EQ(model.GetVisibleColumnMap(), (std::vector<int>{0, 1, 2, 3, 4, -1}));
+    EXPECT_EQ(model.GetColumnField(8), nullptr);
+    EXPECT_EQ(model.GetColumnField(-1), nullptr);
+    EXPECT_EQ(model.GetColumnField(2)->GetName(), L"AMOUNT");
+
+    model.SetFlatColumnArrangement(1);
+    model.GetTemplateRow().GetCell(1)->SetHiddenFlag(1); // AGENT
+    model.RebuildColumnMap();
+    EXPECT_EQ(model.GetVisibleColumnCount(), 3);
+    EXPECT_EQ(model.GetVisibleColumnMap(), (std::vector<int>{0, 1, 2, -1}));
+    EXPECT_EQ(model.GetColumnMainField(1)->GetName(), L"AMOUNT");
+    EXPECT_EQ(model.GetColumnMainField(3)->GetName(), L"AGENT") << "hidden cells last";
+    EXPECT_EQ(model.GetColumnMainField(4), nullptr);
+    EXPECT_EQ(model.GetColumnField(8), nullptr);
+
+    AddRows({{L"A"}});
+    EXPECT_EQ(model.GetRow(-1), nullptr);
+    EXPECT_EQ(model.GetRow(model.GetRowCount()), nullptr);
+    EXPECT_EQ(model.GetRowField(0, 99), nullptr);
+    EXPECT_EQ(model.GetRowField(1, 0), nullptr);
+    EXPECT_EQ(model.GetRowCellField(0, 3), nullptr) << "outside the visible columns";
+    EXPECT_EQ(model.GetCellField(0, 0), model.GetColumnField(0));
+}
+
+TEST_F(SubfileModel, RowsCopyTheTemplateAndGoWithBothStores) {
+    model.FindColumnField(L"AGENT")->SetValue(L"ROSSI", false);
+    AddRows({{L"A"}, {L"B"}});
+    xfSubfileRow* row = model.GetRow(1);
+    EXPECT_EQ(row->GetRecordNumber(), 2);
+    EXPECT_EQ(row->FindField(L"AGENT")->GetValue(), L"ROSSI");
+    EXPECT_EQ(row->FindField(L"AGENT")->GetSource(), model.FindColumnField(L"AGENT"));
+    EXPECT_EQ(row->GetCellCount(), model.GetColumnCount());
+    EXPECT_EQ(model.FindRowByRecordNumber(2), row);
+    EXPECT_EQ(model.FindReferencedField(L"REGION", 1)->GetValue(), L"B");
+
+    model.GetRows().SetGroupingMode(0);
+    Keyword(603, L"REGION;");
+    model.RunGridPasses();
+    model.DeleteAllRows();
+    EXPECT_EQ(model.GetRows().GetCount(), 0);
+    EXPECT_EQ(model.GetAllRows().GetCount(), 0);
+}
+
+TEST_F(SubfileModel, PositionCursorUnderARowsIndicators) {
+    model.FindColumnField(L"AMOUNT")->AddAttribute(std::make_unique<xfAttribute>(2041, L"T(50);R(PC);"));
+    AddRows({{L"A"}, {L"B"}});
+    EXPECT_EQ(model.EvaluateKeywords2052(), 0);
+    model.GetRow(1)->GetIndicators().SetIndicator(50, true);
+    EXPECT_EQ(model.EvaluateKeywords2052(), 1);
+}
+
+class RecordingCollector final : public xfCommandValueCollector {
+public:
+    bool Offer(xfFieldModel& field) override {
+        offered.push_back(field.GetName() + L"=" + field.GetValue());
+        return true;
+    }
+    [[nodiscard]] bool AllFound() const override { return !offered.empty(); }
+    std::vector<std::wstring> offered;
+};
+
+TEST_F(SubfileModel, CommandValuesComeFromTheCurrentRow) {
+    AddRows({{L"A", L"X"}, {L"B", L"Y"}});
+    RecordingCollector noJob;
+    EXPECT_EQ(model.CollectCommandValues(noJob), 0);
+    EXPECT_TRUE(noJob.offered.empty());
+
+    kvtest::FakeFormatJob job;
+    model.SetJobLink(&job);
+    model.SetCurrentRowIndex(1);
+    RecordingCollector collector;
+    EXPECT_EQ(model.CollectCommandValues(collector), 1);
+    ASSERT_GE(collector.offered.size(), 2U);
+    EXPECT_EQ(collector.offered[0], L"REGION=B");
+    EXPECT_EQ(collector.offered[1], L"AGENT=Y");
+    model.SetJobLink(nullptr);
+}
+
+TEST_F(SubfileModel, CodeListsPairCodesAndTexts) {
+    xfFieldModel* region = model.FindColumnField(L"REGION");
+    region->AddAttribute(std::make_unique<xfAttribute>(2177, L"N:Nord;S:Sud;C;X:Y"));
+    model.ReadCodeList(*region);
+    EXPECT_EQ(model.GetCodes(), (std::vector<std::wstring>{L"N", L"S"}));
+    EXPECT_EQ(model.GetItems(), (std::vector<std::wstring>{L"N=Nord", L"S=Sud"}));
+    EXPECT_EQ(model.GetCodeFieldName(), L"REGION");
+}
+
+TEST_F(SubfileModel, ItemTextsSplitIntoNamedItems) {
+    struct Case {
+        std::wstring text;
+        int result;
+        std::vector<std::wstring> items;
+    };
+    const std::vector<Case> cases = {
+        {L"  K1=uno  K2: due tre  ", 1, {L"K1=uno", L"K2: due tre"}},
+        {L"nessun separatore", 2, {}},
+        {L"LUNGHISSIMO=1", 2, {}},
+        {L"K1=uno LUNGHISSIMO=1", 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        xfSubfileModelEx m;
+        xfFieldModel field(L"ITEMS", L'A');
+        field.SetLength(4);
+        field.SetValue(c.text, false);
+        EXPECT_EQ(m.SplitItemText(field, true), c.result);
+        EXPECT_EQ(m.GetItems(), c.items);
+    }
+}
+
+TEST_F(SubfileModel, GroupValueReachesTheNodesBelow) {
+    struct Case {
+        std::vector<std::wstring> levels;
+        std::vector<bool> reached;
+    };
+    const std::vector<Case> cases = {
+        {{L"1", L"2", L"3", L"2", L"1"}, {false, true, true, true, false}},
+        {{L"9", L"10", L"11", L"9"}, {false, true, true, false}},
+    };
+    for (const Case& c : cases) {
+        xfSubfileModelEx m;
+        kvtest::DisplayFileFixture file("subfileRecord.xml");
+        for (xmlNodePtr n = file.Root()->children; n != nullptr; n = n->next) {
+            if (xfXmlIsElement(n, "COMP")) {
+                m.AddFieldModel(xfFieldModel::CreateFromElement(n, &m));
+            }
+        }
+        m.AddAttribute(std::make_unique<xfAttribute>(604, L"LEVELFLD;"));
+        m.FindColumnField(L"AGENT")->AddAttribute(std::make_unique<xfAttribute>(2177, L"A:B;"));
+        m.ReadCodeList(*m.FindColumnField(L"AGENT"));
+        for (const std::wstring& level : c.levels) {
+            m.NewRow(0)->FindField(L"LEVELFLD")->SetValue(level, false);
+        }
+        xfSubfileRow* node = m.GetRow(0);
+        xfFieldModel* agent = node->FindField(L"AGENT");
+        agent->SetValue(L"NEW", false);
+        m.PropagateGroupValue(*node, *agent, 0);
+        for (std::size_t i = 1; i < c.levels.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(m.GetRow(static_cast<int>(i))->FindField(L"AGENT")->GetValue() == L"NEW", c.reached[i]);
+            EXPECT_EQ(m.GetRow(static_cast<int>(i))->GetChangeCode() == L'C', c.reached[i]);
+        }
+    }
+}
+
+TEST_F(SubfileModel, SavedSettingsStaySortedAndGoOneByOne) {
+    for (const wchar_t* name : {L"MARIO", L"ANNA", L"ZENO", L"LUCA"}) {
+        model.AddSflSetting(L"C", L"L", L"G", L"U", name, L"602=A;", false, 1);
+    }
+    xfSflSetting* byDefault = model.AddSflSetting(L"C", L"L", L"G", L"U", L"BRUNO", L"x", true, 2);
+    EXPECT_EQ(byDefault->entry.keywordId, kSflSettingDefaultKind);
+    EXPECT_EQ(byDefault->value, L"x");
+    auto names = [this] {
+        std::vector<std::wstring> out;
+        for (const auto& s : model.GetSflSettings()) {
+            out.push_back(s->name);
+        }
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::wstring>{L"ANNA", L"BRUNO", L"LUCA", L"MARIO", L"ZENO"}));
+    model.RemoveSflSetting(model.GetSflSettings()[2]);
+    EXPECT_EQ(names(), (std::vector<std::wstring>{L"ANNA", L"BRUNO", L"MARIO", L"ZENO"}));
+    xfSflSetting stranger{xfAttribute()};
+    model.RemoveSflSetting(&stranger);
+    model.RemoveSflSetting(nullptr);
+    EXPECT_EQ(model.GetSflSettings().GetSize(), 4U);
+}
+
+TEST_F(SubfileModel, GroupsNumberRowsAndBuildGroupRows) {
+    AddRows({{L"A", L"1"}, {L"A", L"2"}, {L"B", L"1"}});
+    model.GetRows().SetGroupingMode(0);
+    Keyword(603, L"REGION;");
+    model.RunGridPasses();
+    EXPECT_EQ(ViewRows(), (std::vector<std::wstring>{L"G:A", L"D:A", L"D:A", L"G:B", L"D:B"}));
+    const int numbers[] = {0, 0, 1};
+    const int positions[] = {1, 2, 1};
+    for (int i = 0; i < 3; ++i) {
+        xfSubfileRow* row = model.GetAllRows().GetAt(i);
+        EXPECT_EQ(row->GetGroupNumber(), numbers[i]);
+        EXPECT_EQ(row->GetPositionInGroup(), positions[i]);
+    }
+    xfSubfileRows& view = model.GetRows();
+    EXPECT_EQ(view.GetAt(0)->GetNextSibling(), view.GetAt(3));
+    EXPECT_EQ(view.GetAt(2)->GetParent(), view.GetAt(0));
+
+    model.ApplyFilter(nullptr);
+    EXPECT_EQ(ViewRows(), (std::vector<std::wstring>{L"D:A", L"D:A", L"D:B"}));
+}
+
+TEST_F(SubfileModel, OuterChangeClosesTheInnerGroup) {
+    AddRows({{L"A", L"X"}, {L"A", L"Y"}, {L"B", L"Y"}});
+    model.GetRows().SetGroupingMode(0);
+    Keyword(603, L"REGION;AGENT;");
+    model.RunGridPasses();
+    EXPECT_EQ(ViewRows(),
+              (std::vector<std::wstring>{L"G:A", L"G:X", L"D:A", L"G:Y", L"D:A", L"G:B", L"G:Y", L"D:B"}));
+    xfSubfileRows& view = model.GetRows();
+    EXPECT_EQ(view.GetAt(6)->GetParent(), view.GetAt(5)) << "B's own Y group";
+    EXPECT_EQ(view.GetAt(3)->GetNextSibling(), nullptr);
+    EXPECT_EQ(view.GetAt(6)->GetLevel(), 1);
+}
+
+TEST_F(SubfileModel, TreeLevelsLinkNodes) {
+    AddRows({{L"A", L"", L"", L"0"}, {L"B", L"", L"", L"1"}, {L"C", L"", L"", L"1"}, {L"D", L"", L"", L"0"}});
+    Keyword(604, L"LEVELFLD;");
+    model.GetRows().SetGroupingMode(1);
+    model.GetRows().SetTreeLevelField(model.GetTreeLevelFieldName());
+    model.RunGridPasses();
+    xfSubfileRows& view = model.GetRows();
+    EXPECT_EQ(view.GetAt(0)->IsGroupRow(), 1);
+    EXPECT_EQ(view.GetAt(0)->GetFirstChild(), view.GetAt(1));
+    EXPECT_EQ(view.GetAt(1)->GetNextSibling(), view.GetAt(2));
+    EXPECT_EQ(view.GetAt(2)->GetParent(), view.GetAt(0));
+    EXPECT_EQ(view.GetAt(0)->GetNextSibling(), view.GetAt(3));
+    EXPECT_EQ(view.GetAt(3)->GetParent(), nullptr);
+}
+
+TEST_F(SubfileModel, GroupSummaryThenGeneralSummary) {
+    AddRows({{L"A", L"1", L"1.50"}, {L"A", L"2", L"2.25"}});
+    model.GetRows().SetGroupingMode(0);
+    model.GetSummaryDefinitions().SetLabel(L"AGENT");
+    Keyword(603, L"REGION;");
+    Keyword(607, L"AMOUNT<SUM>;");
+    model.GetSummaryDefinitions().SetLabel(L"AGENT");
+    model.RunGridPasses();
+    EXPECT_EQ(ViewRows(),
+              (std::vector<std::wstring>{L"G:A", L"D:A", L"D:A", L"S:Riepilogo - A", L"S:Totale 3.75",
+                                         L"S:Riepilogo Generale", L"S:Totale 3.75"}));
+    // A second run starts again from the data rows.
+    model.RunGridPasses();
+    EXPECT_EQ(model.GetRows().GetCount(), 7);
+}
+
+TEST_F(SubfileModel, TotalsWeighEveryDataRowOnce) {
+    struct Case {
+        std::wstring groups;
+        std::vector<std::vector<std::wstring>> rows;
+        std::wstring functions;
+        std::vector<std::wstring> totals; // the sub-rows of the general summary, in function order
+    };
+    const std::vector<Case> cases = {
+        {L"", {{L"A", L"", L"-5"}, {L"A", L"", L"-2"}, {L"A", L"", L"-9"}}, L"MAX", {L"Massimo -2.00"}},
+        {L"", {{L"A", L"", L"2"}, {L"A", L"", L"4"}, {L"A", L"", L"6"}}, L"AVG", {L"Media 4.00"}},
+        {L"REGION;",
+         {{L"A", L"", L"1"}, {L"B", L"", L"2"}, {L"B", L"", L"3"}, {L"B", L"", L"10"}},
+         L"AVG,COUNT",
+         {L"Media 4.00", L"Conteggio 4.00"}},
+        {L"",
+         {{L"A", L"", L"1"}, {L"A", L"", L"5"}},
+         L"SUM,AVG,MIN,MAX,COUNT",
+         {L"Totale 6.00", L"Media 3.00", L"Minimo 1.00", L"Massimo 5.00", L"Conteggio 2.00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.functions);
+        model.DeleteAllRows();
+        AddRows(c.rows);
+        model.GetRows().SetGroupingMode(c.groups.empty() ? -1 : 0);
+        Keyword(603, c.groups);
+        Keyword(607, L"AMOUNT<" + c.functions + L">;");
+        model.GetSummaryDefinitions().SetLabel(L"AGENT");
+        model.RunGridPasses();
+        const std::vector<std::wstring> view = ViewRows();
+        ASSERT_GE(view.size(), c.totals.size());
+        const std::vector<std::wstring> tail(view.end() - static_cast<std::ptrdiff_t>(c.totals.size()),
+                                             view.end());
+        std::vector<std::wstring> expected;
+        for (const std::wstring& t : c.totals) {
+            expected.push_back(L"S:" + t);
+        }
+        EXPECT_EQ(tail, expected);
+    }
+}
+
+TEST(SubfileSummaryRow, ExactSumOfManySmallAmounts) {
+    xfSubfileRow source;
+    auto amount = std::make_unique<xfFieldModel>(L"AMOUNT", L'N');
+    amount->SetLength(9);
+    amount->SetDecimals(2);
+    source.AddField(amount.release());
+    source.GetField(0)->SetValue(L"0.10", false);
+    xfSubfileSummaryFields definitions;
+    auto sum = std::make_unique<xfSubfileSummaryField>();
+    ASSERT_TRUE(sum->Parse(L"AMOUNT<SUM>"));
+    definitions.Add(std::move(sum));
+    definitions.BindToRow(source);
+    xfSubfileRow total;
+    total.CopyFrom(source);
+    total.ClearValues();
+    total.CreateSummarySubRows(definitions);
+    for (int i = 0; i < 100000; ++i) {
+        total.Accumulate(source, definitions);
+    }
+    EXPECT_EQ(total.GetSubRows()[0]->GetField(0)->GetValue(), L"10000.00");
+    EXPECT_EQ(total.GetField(0)->GetValue(), L"10000.00");
+}
+
+} // namespace
