@@ -3,14 +3,13 @@
 #include "xfComponents.h"
 
 #include "kvEnvironmentFixture.h"
+#include "kvSigner.h"
 #include "xfFileHelpers.h"
 #include "xfInstallation.h"
 #include "xfRegistry.h"
 #include "xfText.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -48,37 +47,6 @@ private:
     std::wstring m_release;
 };
 
-// An Ed25519 key pair made for the test: the public key is written as the machine's setting.
-class Signer {
-public:
-    Signer() {
-        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-        EVP_PKEY_keygen_init(ctx);
-        EVP_PKEY_keygen(ctx, &m_key);
-        EVP_PKEY_CTX_free(ctx);
-    }
-    ~Signer() { EVP_PKEY_free(m_key); }
-    void WritePublicKey(const fs::path& file) const {
-        FILE* f = std::fopen(file.c_str(), "w");
-        PEM_write_PUBKEY(f, m_key);
-        std::fclose(f);
-    }
-    std::string Sign(const std::string& data) const {
-        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-        EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, m_key);
-        std::size_t size = 0;
-        EVP_DigestSign(ctx, nullptr, &size, reinterpret_cast<const unsigned char*>(data.data()), data.size());
-        std::string sig(size, '\0');
-        EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &size,
-                       reinterpret_cast<const unsigned char*>(data.data()), data.size());
-        EVP_MD_CTX_free(ctx);
-        return sig;
-    }
-
-private:
-    EVP_PKEY* m_key = nullptr;
-};
-
 class Components : public kvtest::EnvironmentTest {
 protected:
     void SetUp() override {
@@ -94,7 +62,7 @@ protected:
     void Link(const std::wstring& release = L"") {
         env->SetHostLink(std::make_unique<FileHostLink>(files, asked, release));
     }
-    void UseKey(const Signer& signer) {
+    void UseKey(const kvtest::Signer& signer) {
         const fs::path key = scratch.path() / "key.pem";
         signer.WritePublicKey(key);
         xfRegistrySetString(xfRegistryRoot::LocalMachine, kComponentKeyPath, kComponentKeyValue,
@@ -114,7 +82,7 @@ protected:
 
 TEST_F(Components, EnsureTable) {
     Link(L"4.2");
-    Signer signer;
+    kvtest::Signer signer;
     UseKey(signer);
     // 18 is present without a look and the path is left as given.
     std::wstring path = L"/nowhere/x";
@@ -153,8 +121,8 @@ TEST_F(Components, EnsureTable) {
 
 TEST_F(Components, OnlyVerifiedDownloadsAreKeptAndMadeExecutable) {
     Link();
-    Signer signer;
-    Signer stranger;
+    kvtest::Signer signer;
+    kvtest::Signer stranger;
     const std::string data = "mail agent program";
     const std::wstring url = L"http://srv:4400/kestrav400/applet/JXMAILAGNT.EXE";
     const fs::path target = install / "JxMailAgnt.exe";
