@@ -219,7 +219,8 @@ void xfSubfileModel::ApplyFieldsOrder() {
         }
         if (k < count) {
             map[k] = i;
-        } else if (map.size() < kMaxColumnOrderEntries) {
+        } else {
+            // Every shown column gets a place, however many entries a damaged file held.
             map.push_back(i);
             entries.push_back(column->GetName());
         }

@@ -1,0 +1,258 @@
+// The per-user grid settings of a subfile (column order and widths, hidden columns, zoom, reading
+// options), the generated columns of the extended model and the grouped rows export, over the records
+// of data/grid.
+#include "ZXMLWriter.h"
+#include "kvFormatTree.h"
+#include "kvTestSupport.h"
+#include "xfFileHelpers.h"
+#include "xfIniFile.h"
+#include "xfSubfileModelEx.h"
+#include "xfText.h"
+#include "za400EnvironmentControl.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kGridData = fs::path(KV_TEST_DATA_DIR) / "grid";
+
+class GridSettings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        xfSetEnvironment(&env);
+        env.SetHost(L"srv:4400");
+        env.SetUser(L"ROSSI");
+        xml = xfToPath(env.GetXmlDirectory());
+        ASSERT_FALSE(xml.empty());
+        master.SetName(L"MSTFMT");
+        master.GetHeader().displayFileLibrary = L"KVLIB";
+    }
+    void TearDown() override { xfSetEnvironment(nullptr); }
+
+    // The record's fields as columns of the subfile, as the display-file loader adds them.
+    void Load(xfSubfileModelEx& m, const char* record, const wchar_t* name = L"SFL01") {
+        kvtest::DisplayFileFixture file((std::string("grid/") + record).c_str());
+        m.SetName(name);
+        for (xmlNodePtr n = file.Root()->children; n != nullptr; n = n->next) {
+            if (xfXmlIsElement(n, "COMP")) {
+                m.AddFieldModel(xfFieldModel::CreateFromElement(n, &m));
+            }
+        }
+        m.RebuildColumnMap();
+        m.SetMasterFormat(&master);
+    }
+
+    [[nodiscard]] fs::path SettingsFile() const {
+        return xml / "KVLIB" / "Settings" / "za400GridSettings.ini";
+    }
+    void UseSettings(const char* fixture) {
+        fs::create_directories(SettingsFile().parent_path());
+        fs::copy_file(kGridData / fixture, SettingsFile(), fs::copy_options::overwrite_existing);
+    }
+    [[nodiscard]] std::optional<std::wstring> Saved(const wchar_t* key) const {
+        return xfIniReadValue(SettingsFile(), L"MSTFMTSFL01", key);
+    }
+
+    // The names of the visible columns, in their order.
+    static std::vector<std::wstring> Columns(xfSubfileModelEx& m) {
+        std::vector<std::wstring> names;
+        for (int i = 0; i < m.GetVisibleColumnCount(); ++i) {
+            names.push_back(
+                m.GetColumnMainField(m.GetVisibleColumnMap()[static_cast<std::size_t>(i)])->GetName());
+        }
+        return names;
+    }
+    static std::vector<std::wstring> CellNames(const xfSubfileRow& row) {
+        std::vector<std::wstring> names;
+        for (const auto& cell : row.GetCells()) {
+            names.push_back(cell->GetName());
+        }
+        return names;
+    }
+
+    kvtest::ScratchFolder scratch;
+    za400EnvironmentControl env;
+    fs::path xml;
+    xfFormatModel master;
+    xfSubfileModelEx model;
+};
+
+TEST_F(GridSettings, PathAndSectionComeFromTheMasterFormatAndItsLibrary) {
+    Load(model, "gridRecord.xml");
+    model.FormatSettingsPath();
+    EXPECT_EQ(xfToPath(model.GetSettingsPath()), SettingsFile());
+    EXPECT_EQ(model.GetSettingsSection(), L"MSTFMTSFL01");
+    EXPECT_TRUE(fs::is_directory(SettingsFile().parent_path()));
+}
+
+TEST_F(GridSettings, WithoutAFileLoadsAreEmptyGettersAnswerDefaultsAndNothingIsWritten) {
+    struct Case {
+        const char* what;
+        const wchar_t* library;
+        bool master;
+    };
+    const Case cases[] = {{"no master format", L"KVLIB", false},
+                          {"an empty library", L"", true},
+                          {"a library that is only dots", L"..", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        master.GetHeader().displayFileLibrary = c.library;
+        xfSubfileModelEx m;
+        Load(m, "gridRecord.xml");
+        if (!c.master) {
+            m.SetMasterFormat(nullptr);
+        }
+        m.LoadGridSettings();
+        m.SetZoomFactor(150);
+        std::wstring text = L"left over";
+        EXPECT_EQ(m.LoadFieldsOrder(text), 0);
+        EXPECT_EQ(text, L"");
+        EXPECT_EQ(m.LoadHiddenFields(text), 0);
+        EXPECT_EQ(m.GetZoomFactor(), 100);
+        EXPECT_EQ(m.GetEasyReading(), 1);
+        EXPECT_EQ(m.GetFlatColumnArrangement(), 1);
+        m.ApplyFieldsOrder();
+        m.HideColumn(0);
+        EXPECT_EQ(Columns(m), (std::vector<std::wstring>{L"A", L"B"}));
+        EXPECT_FALSE(fs::exists(xml / "Settings")) << "nothing in the Xml folder itself";
+        EXPECT_FALSE(fs::exists(SettingsFile()));
+    }
+}
+
+TEST_F(GridSettings, AHostLibraryIsConfinedAndASectionCannotAddLines) {
+    master.GetHeader().displayFileLibrary = L"../../outside/KVLIB";
+    master.SetName(L"MST\nFieldsOrder=X:W1;");
+    Load(model, "gridRecord.xml");
+    model.LoadGridSettings();
+    EXPECT_EQ(xfToPath(model.GetSettingsPath()), SettingsFile());
+    model.ApplyFieldsOrder();
+    model.SetZoomFactor(120);
+    EXPECT_FALSE(fs::exists(xml.parent_path() / "outside"));
+    // The section would break the file's lines: nothing of it reaches the file.
+    const std::string bytes = fs::exists(SettingsFile()) ? kvtest::ReadFile(SettingsFile()) : std::string();
+    EXPECT_EQ(bytes.find("X:W1"), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find("MST"), std::string::npos) << bytes;
+}
+
+TEST_F(GridSettings, ZoomReadingAndFlatArrangementAreStoredAndMissingIntegersWrittenBack) {
+    Load(model, "gridRecord.xml");
+    model.LoadGridSettings();
+    EXPECT_EQ(model.GetZoomFactor(), 100);
+    EXPECT_EQ(Saved(L"ZoomFactor"), L"100") << "a missing integer's default is written back";
+    model.SetZoomFactor(140);
+    model.SetEasyReading(0);
+    model.SetFlatColumnArrangement(0);
+    xfSubfileModelEx again;
+    Load(again, "gridRecord.xml");
+    again.LoadGridSettings();
+    EXPECT_EQ(again.GetZoomFactor(), 140);
+    EXPECT_EQ(again.GetEasyReading(), 0);
+    EXPECT_EQ(again.GetFlatColumnArrangement(), 0);
+    EXPECT_EQ(again.IsFlatColumnModel(), 0);
+    EXPECT_EQ(Saved(L"EasyReading"), L"FALSE");
+}
+
+TEST_F(GridSettings, SavedOrdersBecomeTheColumnMap) {
+    struct Case {
+        const char* fixture; // none: no file
+        bool flat;
+        std::vector<std::wstring> columns;
+        std::optional<std::wstring> saved;
+    };
+    const Case cases[] = {
+        // First display: the order is made from the columns and saved.
+        {nullptr, true, {L"A", L"B"}, L"A:W5;B:W3;"},
+        {nullptr, false, {L"A", L"B"}, L"A:W5;B:W3;"},
+        // An old file of bare names is converted and saved back.
+        {"oldFormat.ini", true, {L"A", L"B"}, L"A:W5;B:W3;"},
+        {"oldFormat.ini", false, {L"A", L"B"}, L"A:W5;B:W3;"},
+        // Columns not saved follow in column order.
+        {"onlyB.ini", false, {L"B", L"A"}, L"B:W3;"},
+        {"onlyB.ini", true, {L"B", L"A"}, L"B:W3;"},
+        // A name without a column is dropped (and the flat file follows) or closes up.
+        {"unknownName.ini", true, {L"B", L"A"}, L"B:W3;A:W5;"},
+        {"unknownName.ini", false, {L"B", L"A"}, L"ZZ:W4;B:W3;A:W5;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture ? c.fixture : "no file") + (c.flat ? " flat" : " columns"));
+        fs::remove_all(xml / "KVLIB");
+        if (c.fixture != nullptr) {
+            UseSettings(c.fixture);
+        }
+        xfSubfileModelEx m;
+        Load(m, "gridRecord.xml");
+        m.LoadGridSettings();
+        m.SetFlatColumnArrangement(c.flat ? 1 : 0);
+        m.ApplyFieldsOrder();
+        EXPECT_EQ(Columns(m), c.columns);
+        EXPECT_EQ(Saved(L"FieldsOrder"), c.saved);
+        if (c.flat) {
+            EXPECT_EQ(CellNames(m.GetTemplateRow()), c.columns);
+        }
+    }
+}
+
+TEST_F(GridSettings, TheFlatModelSavesAgainOnlyWhenTheKeptOrderDiffers) {
+    UseSettings("keptOrder.ini");
+    const std::string before = kvtest::ReadFile(SettingsFile());
+    Load(model, "gridRecord.xml");
+    model.LoadGridSettings();
+    model.ApplyFieldsOrder();
+    EXPECT_EQ(Columns(model), (std::vector<std::wstring>{L"B", L"A"}));
+    EXPECT_EQ(kvtest::ReadFile(SettingsFile()), before);
+}
+
+TEST_F(GridSettings, AHiddenColumnLeavesTheOrderAndTheNextLoadDropsItsCells) {
+    Load(model, "gridRecord.xml");
+    model.LoadGridSettings();
+    model.ApplyFieldsOrder();
+    for (int i = 0; i < 3; ++i) {
+        model.NewRow(i + 1)->FindField(L"A")->SetValue(L"a" + std::to_wstring(i), false);
+    }
+    model.HideColumn(0);
+    EXPECT_EQ(Saved(L"FieldsOrder"), L"B:W3;");
+    EXPECT_EQ(Saved(L"HiddenFields"), L"A;");
+
+    model.LoadGridSettings();
+    EXPECT_NE(model.FindColumnField(L"A")->GetHiddenFlag(), 0);
+    EXPECT_EQ(CellNames(model.GetTemplateRow()), (std::vector<std::wstring>{L"B"}));
+    for (xfSubfileRow* row : model.GetRows()) {
+        EXPECT_EQ(CellNames(*row), (std::vector<std::wstring>{L"B"}));
+        EXPECT_NE(row->FindField(L"A"), nullptr) << "the value still goes to the host";
+    }
+    model.ApplyFieldsOrder();
+    EXPECT_EQ(Columns(model), (std::vector<std::wstring>{L"B"}));
+}
+
+TEST_F(GridSettings, HidingANameRemovesThatEntryNotOneThatHoldsIt) {
+    UseSettings("prefix.ini");
+    Load(model, "prefixRecord.xml");
+    model.LoadGridSettings();
+    model.ApplyFieldsOrder();
+    model.HideColumn(1); // AB
+    EXPECT_EQ(Saved(L"FieldsOrder"), L"XAB:W4;");
+    EXPECT_EQ(Saved(L"HiddenFields"), L"B;AB;");
+}
+
+TEST_F(GridSettings, ADamagedOrderIsBoundedAndEntriesWithoutWidthMatchNothing) {
+    fs::create_directories(SettingsFile().parent_path());
+    std::wstring longOrder = L"A:W5;";
+    for (int i = 0; i < 5000; ++i) {
+        longOrder += L"Q" + std::to_wstring(i) + L":W9;";
+    }
+    ASSERT_TRUE(xfIniWriteValue(SettingsFile(), L"MSTFMTSFL01", L"FieldsOrder", longOrder + L"B;:::;;"));
+    Load(model, "gridRecord.xml");
+    model.LoadGridSettings();
+    model.SetFlatColumnArrangement(0);
+    model.ApplyFieldsOrder();
+    EXPECT_EQ(Columns(model), (std::vector<std::wstring>{L"A", L"B"}));
+}
+
+} // namespace
