@@ -38,7 +38,7 @@ protected:
 
     // The record's fields as columns of the subfile, as the display-file loader adds them.
     void Load(xfSubfileModelEx& m, const char* record, const wchar_t* name = L"SFL01") {
-        kvtest::DisplayFileFixture file((std::string("grid/") + record).c_str());
+        kvtest::DisplayFileFixture file(record);
         m.SetName(name);
         for (xmlNodePtr n = file.Root()->children; n != nullptr; n = n->next) {
             if (xfXmlIsElement(n, "COMP")) {
@@ -69,6 +69,9 @@ protected:
         }
         return names;
     }
+    void Keyword(xfSubfileModelEx& m, int id, const std::wstring& value) {
+        m.AddAttribute(std::make_unique<xfAttribute>(id, value));
+    }
     static std::vector<std::wstring> CellNames(const xfSubfileRow& row) {
         std::vector<std::wstring> names;
         for (const auto& cell : row.GetCells()) {
@@ -85,7 +88,7 @@ protected:
 };
 
 TEST_F(GridSettings, PathAndSectionComeFromTheMasterFormatAndItsLibrary) {
-    Load(model, "gridRecord.xml");
+    Load(model, "grid/gridRecord.xml");
     model.FormatSettingsPath();
     EXPECT_EQ(xfToPath(model.GetSettingsPath()), SettingsFile());
     EXPECT_EQ(model.GetSettingsSection(), L"MSTFMTSFL01");
@@ -105,7 +108,7 @@ TEST_F(GridSettings, WithoutAFileLoadsAreEmptyGettersAnswerDefaultsAndNothingIsW
         SCOPED_TRACE(c.what);
         master.GetHeader().displayFileLibrary = c.library;
         xfSubfileModelEx m;
-        Load(m, "gridRecord.xml");
+        Load(m, "grid/gridRecord.xml");
         if (!c.master) {
             m.SetMasterFormat(nullptr);
         }
@@ -129,7 +132,7 @@ TEST_F(GridSettings, WithoutAFileLoadsAreEmptyGettersAnswerDefaultsAndNothingIsW
 TEST_F(GridSettings, AHostLibraryIsConfinedAndASectionCannotAddLines) {
     master.GetHeader().displayFileLibrary = L"../../outside/KVLIB";
     master.SetName(L"MST\nFieldsOrder=X:W1;");
-    Load(model, "gridRecord.xml");
+    Load(model, "grid/gridRecord.xml");
     model.LoadGridSettings();
     EXPECT_EQ(xfToPath(model.GetSettingsPath()), SettingsFile());
     model.ApplyFieldsOrder();
@@ -142,7 +145,7 @@ TEST_F(GridSettings, AHostLibraryIsConfinedAndASectionCannotAddLines) {
 }
 
 TEST_F(GridSettings, ZoomReadingAndFlatArrangementAreStoredAndMissingIntegersWrittenBack) {
-    Load(model, "gridRecord.xml");
+    Load(model, "grid/gridRecord.xml");
     model.LoadGridSettings();
     EXPECT_EQ(model.GetZoomFactor(), 100);
     EXPECT_EQ(Saved(L"ZoomFactor"), L"100") << "a missing integer's default is written back";
@@ -150,7 +153,7 @@ TEST_F(GridSettings, ZoomReadingAndFlatArrangementAreStoredAndMissingIntegersWri
     model.SetEasyReading(0);
     model.SetFlatColumnArrangement(0);
     xfSubfileModelEx again;
-    Load(again, "gridRecord.xml");
+    Load(again, "grid/gridRecord.xml");
     again.LoadGridSettings();
     EXPECT_EQ(again.GetZoomFactor(), 140);
     EXPECT_EQ(again.GetEasyReading(), 0);
@@ -187,7 +190,7 @@ TEST_F(GridSettings, SavedOrdersBecomeTheColumnMap) {
             UseSettings(c.fixture);
         }
         xfSubfileModelEx m;
-        Load(m, "gridRecord.xml");
+        Load(m, "grid/gridRecord.xml");
         m.LoadGridSettings();
         m.SetFlatColumnArrangement(c.flat ? 1 : 0);
         m.ApplyFieldsOrder();
@@ -202,7 +205,7 @@ TEST_F(GridSettings, SavedOrdersBecomeTheColumnMap) {
 TEST_F(GridSettings, TheFlatModelSavesAgainOnlyWhenTheKeptOrderDiffers) {
     UseSettings("keptOrder.ini");
     const std::string before = kvtest::ReadFile(SettingsFile());
-    Load(model, "gridRecord.xml");
+    Load(model, "grid/gridRecord.xml");
     model.LoadGridSettings();
     model.ApplyFieldsOrder();
     EXPECT_EQ(Columns(model), (std::vector<std::wstring>{L"B", L"A"}));
@@ -210,7 +213,7 @@ TEST_F(GridSettings, TheFlatModelSavesAgainOnlyWhenTheKeptOrderDiffers) {
 }
 
 TEST_F(GridSettings, AHiddenColumnLeavesTheOrderAndTheNextLoadDropsItsCells) {
-    Load(model, "gridRecord.xml");
+    Load(model, "grid/gridRecord.xml");
     model.LoadGridSettings();
     model.ApplyFieldsOrder();
     for (int i = 0; i < 3; ++i) {
@@ -233,7 +236,7 @@ TEST_F(GridSettings, AHiddenColumnLeavesTheOrderAndTheNextLoadDropsItsCells) {
 
 TEST_F(GridSettings, HidingANameRemovesThatEntryNotOneThatHoldsIt) {
     UseSettings("prefix.ini");
-    Load(model, "prefixRecord.xml");
+    Load(model, "grid/prefixRecord.xml");
     model.LoadGridSettings();
     model.ApplyFieldsOrder();
     model.HideColumn(1); // AB
@@ -248,11 +251,137 @@ TEST_F(GridSettings, ADamagedOrderIsBoundedAndEntriesWithoutWidthMatchNothing) {
         longOrder += L"Q" + std::to_wstring(i) + L":W9;";
     }
     ASSERT_TRUE(xfIniWriteValue(SettingsFile(), L"MSTFMTSFL01", L"FieldsOrder", longOrder + L"B;:::;;"));
-    Load(model, "gridRecord.xml");
+    Load(model, "grid/gridRecord.xml");
     model.LoadGridSettings();
     model.SetFlatColumnArrangement(0);
     model.ApplyFieldsOrder();
     EXPECT_EQ(Columns(model), (std::vector<std::wstring>{L"A", L"B"}));
+}
+
+TEST_F(GridSettings, TreeColumnsAreMadeOnceAndLeaveByNameWithTheTreeKeyword) {
+    Load(model, "subfileRecord.xml");
+    for (int i = 0; i < 2; ++i) {
+        model.NewRow(i + 1);
+    }
+    const std::vector<std::wstring> cells = CellNames(model.GetTemplateRow());
+    const std::size_t columns = model.GetContainedModels().GetSize();
+    Keyword(model, kKeywordTreeFields, L"LEVELFLD;");
+    std::vector<std::wstring> entries;
+    for (int pass = 0; pass < 2; ++pass) {
+        entries = {L"REGION:W10", L"AGENT:W6"};
+        model.BuildSummaryColumns(entries);
+        ASSERT_EQ(entries.size(), 12U);
+        EXPECT_EQ(entries[0], L"LEVELFLD0:W2");
+        EXPECT_EQ(entries[9], L"LEVELFLD9:W2");
+        EXPECT_EQ(model.GetContainedModels().GetSize(), columns + 10) << "made once";
+        EXPECT_EQ(model.GetTreeColumnCount(), 10);
+    }
+    EXPECT_EQ(model.FindColumnField(L"LEVELFLD3")->GetSizeX(), 2);
+    // A reorder puts the tree columns behind the first ones: they still go, and only they.
+    std::vector<std::wstring> order = {L"REGION:W10", L"AGENT:W6"};
+    model.ReorderColumns(order);
+    EXPECT_EQ(CellNames(model.GetTemplateRow())[0], L"REGION");
+    for (xfSubfileRow* row : model.GetRows()) {
+        EXPECT_EQ(row->GetCellCount(), static_cast<int>(cells.size()) + 10);
+    }
+    Keyword(model, kKeywordTreeFields, L"");
+    entries = {L"REGION:W10"};
+    model.BuildSummaryColumns(entries);
+    EXPECT_EQ(model.GetContainedModels().GetSize(), columns);
+    EXPECT_EQ(model.GetTreeColumnCount(), 0);
+    EXPECT_EQ(model.FindColumnField(L"LEVELFLD0"), nullptr);
+    std::vector<std::wstring> left = CellNames(model.GetTemplateRow());
+    std::vector<std::wstring> expected = {L"REGION", L"AGENT", L"AMOUNT", L"STATUSA"};
+    EXPECT_EQ(left, expected);
+    for (xfSubfileRow* row : model.GetRows()) {
+        EXPECT_EQ(CellNames(*row), expected);
+    }
+}
+
+TEST_F(GridSettings, SortGroupAndSummaryKeywordsShapeTheOrder) {
+    struct Case {
+        const char* what;
+        const wchar_t* sort;
+        const wchar_t* group;
+        const wchar_t* summary;
+        std::vector<std::wstring> entries;
+        std::vector<std::wstring> expected;
+        const wchar_t* label;
+    };
+    const Case cases[] = {
+        {"group keys lead with width 5",
+         L"",
+         L"REG;AGT;",
+         L"",
+         {L"QT$", L"REG", L"AGT"},
+         {L"REG:W5", L"AGT:W5", L"QT$"},
+         L""},
+        {"sort fields lead in their order",
+         L"QT$;NDF;",
+         L"",
+         L"",
+         {L"REG", L"AGT", L"NDF", L"QT$"},
+         {L"QT$", L"NDF", L"REG", L"AGT"},
+         L""},
+        {"the narrow column before the sum holds the labels",
+         L"",
+         L"",
+         L"QT$<SUM>;",
+         {L"REG", L"QT$", L"NDF"},
+         {L"REG:W12", L"QT$", L"NDF"},
+         L"REG"},
+        {"after the group keys",
+         L"",
+         L"REG;",
+         L"QT$<SUM>;",
+         {L"REG", L"AGT", L"QT$"},
+         {L"REG:W5", L"AGT:W12", L"QT$"},
+         L"AGT"},
+        {"a column between keeps its width",
+         L"",
+         L"",
+         L"QT$<SUM>;",
+         {L"REG", L"NDF", L"QT$"},
+         {L"REG", L"NDF", L"QT$"},
+         L"REG"},
+        {"a sum in front gets a label column",
+         L"",
+         L"",
+         L"QT$<SUM>;",
+         {L"QT$", L"REG"},
+         {L"XFSUMLABEL:W12", L"QT$", L"REG"},
+         L"XFSUMLABEL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        xfSubfileModelEx m;
+        Load(m, "grid/exportRecord.xml");
+        m.NewRow(1);
+        Keyword(m, kKeywordSortFields, c.sort);
+        Keyword(m, kKeywordGroupFields, c.group);
+        Keyword(m, kKeywordSummaries, c.summary);
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<std::wstring> entries = c.entries;
+            m.BuildSummaryColumns(entries);
+            EXPECT_EQ(entries, c.expected);
+        }
+        EXPECT_EQ(m.GetSummaryDefinitions().GetLabel(), c.label);
+        const bool labelColumn = std::wstring_view(c.label) == L"XFSUMLABEL";
+        EXPECT_EQ(m.GetContainedModels().GetSize(), labelColumn ? 8U : 7U) << "a label column is made once";
+        EXPECT_EQ(m.GetRow(0)->FindCellIndex(L"XFSUMLABEL") >= 0, labelColumn);
+    }
+}
+
+TEST_F(GridSettings, ReorderingPutsListedCellsFirstAndTheRestAfter) {
+    Load(model, "grid/exportRecord.xml");
+    model.NewRow(1);
+    std::vector<std::wstring> entries = {L"OTH:W4", L"ZZ:W1", L"REG"};
+    model.ReorderColumns(entries);
+    const std::vector<std::wstring> expected = {L"OTH", L"REG", L"AGT", L"QT$", L"NDF", L"DF", L"BTN"};
+    EXPECT_EQ(CellNames(model.GetTemplateRow()), expected);
+    EXPECT_EQ(CellNames(*model.GetRow(0)), expected);
+    EXPECT_EQ(model.GetVisibleColumnMap(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, -1}));
+    EXPECT_EQ(entries.size(), 8U) << "the unlisted cells' names are appended";
 }
 
 } // namespace
