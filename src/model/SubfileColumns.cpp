@@ -182,22 +182,7 @@ void xfSubfileModelEx::ApplyColumnOrder(std::vector<std::wstring>& entries, bool
         if (!IsOrderedCell(cell)) {
             continue;
         }
-        xfFieldModel* main = cell->GetMainField();
-        if (readTexts && (main->FindAttribute(kKeywordCodeList) != nullptr ||
-                          main->FindAttribute(kKeywordReferencedItems) != nullptr)) {
-            ReadReferencedItems(*main);
-            ReadCodeList(*main);
-        }
-        std::size_t k = 0;
-        while (k < count && !(map[k] == -1 && main->MatchesName(xfColumnOrderName(entries[k])))) {
-            ++k;
-        }
-        if (k < count) {
-            map[k] = i;
-        } else {
-            map.push_back(i);
-            entries.push_back(main->GetName());
-        }
+        PlaceColumn(*cell->GetMainField(), i, entries, map, count, readTexts, false);
     }
     map.erase(std::remove(map.begin(), map.end(), -1), map.end());
     m_templateRow.ReorderCells(map);
@@ -230,11 +215,7 @@ void xfSubfileModelEx::ApplyFieldsOrder() {
     LoadFieldsOrder(text);
     ConvertOldFieldsOrder(text, cells);
     if (text.empty()) {
-        for (const xfFieldModel* main : cells) {
-            if (main != nullptr && main->GetHiddenFlag() == 0 && main->GetComponentKind() != kKindNoCell) {
-                text += xfColumnOrderEntry(main->GetName(), main->GetSizeX()) + L';';
-            }
-        }
+        text = DefaultFieldsOrder(cells, false);
         SaveFieldsOrder(text);
     }
     // Entries of columns this record no longer has go, and the file follows.

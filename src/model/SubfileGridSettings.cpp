@@ -116,22 +116,20 @@ int xfSubfileModel::GetZoomFactor() {
     return m_zoomFactor;
 }
 
-int xfSubfileModel::GetEasyReading() {
+int xfSubfileModel::ReadSettingsFlag(const wchar_t* key, int& cached) {
     if (m_settingsPath.empty() || m_settingsSection.empty()) {
         return 1;
     }
-    m_easyReading =
-        xfGetProfileBoolFromFile(m_settingsPath, m_settingsSection, kEasyReadingKey, true) ? 1 : 0;
-    return m_easyReading;
+    cached = xfGetProfileBoolFromFile(m_settingsPath, m_settingsSection, key, true) ? 1 : 0;
+    return cached;
+}
+
+int xfSubfileModel::GetEasyReading() {
+    return ReadSettingsFlag(kEasyReadingKey, m_easyReading);
 }
 
 int xfSubfileModel::GetFlatColumnArrangement() {
-    if (m_settingsPath.empty() || m_settingsSection.empty()) {
-        return 1;
-    }
-    m_flatColumns =
-        xfGetProfileBoolFromFile(m_settingsPath, m_settingsSection, kFlatColumnsKey, true) ? 1 : 0;
-    return m_flatColumns;
+    return ReadSettingsFlag(kFlatColumnsKey, m_flatColumns);
 }
 
 void xfSubfileModel::SetZoomFactor(int zoom) {
@@ -173,6 +171,37 @@ void xfSubfileModel::ConvertOldFieldsOrder(std::wstring& text,
     SaveFieldsOrder(text);
 }
 
+std::wstring xfSubfileModel::DefaultFieldsOrder(const std::vector<xfFieldModel*>& fields, bool skipKind47) {
+    std::wstring text;
+    for (const xfFieldModel* field : fields) {
+        if (field != nullptr && field->GetHiddenFlag() == 0 && field->GetComponentKind() != kKindNoCell &&
+            !(skipKind47 && field->GetComponentKind() == kKindNoDefaultEntry)) {
+            text += xfColumnOrderEntry(field->GetName(), field->GetSizeX()) + L';';
+        }
+    }
+    return text;
+}
+
+void xfSubfileModel::PlaceColumn(xfFieldModel& field, int index, std::vector<std::wstring>& entries,
+                                 std::vector<int>& map, std::size_t count, bool readTexts, bool colonNeeded) {
+    if (readTexts && (field.FindAttribute(kKeywordCodeList) != nullptr ||
+                      field.FindAttribute(kKeywordReferencedItems) != nullptr)) {
+        ReadReferencedItems(field);
+        ReadCodeList(field);
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::wstring_view entry = entries[k];
+        if (map[k] == -1 && (!colonNeeded || entry.find(L':') != std::wstring_view::npos) &&
+            field.MatchesName(xfColumnOrderName(entry))) {
+            map[k] = index;
+            return;
+        }
+    }
+    // Every shown column gets a place, however many entries a damaged file held.
+    map.push_back(index);
+    entries.push_back(field.GetName());
+}
+
 void xfSubfileModel::ApplyFieldsOrder() {
     std::vector<xfFieldModel*> columns;
     for (int i = 0; i < static_cast<int>(GetContainedModels().GetSize()); ++i) {
@@ -184,13 +213,7 @@ void xfSubfileModel::ApplyFieldsOrder() {
     const bool loadedEmpty = text.empty();
     if (loadedEmpty || IsFlatColumnModel() == 0) {
         // Every shown column has an entry after the saved ones: columns not saved follow in column order.
-        for (const xfFieldModel* column : columns) {
-            if (column != nullptr && column->GetHiddenFlag() == 0 &&
-                column->GetComponentKind() != kKindNoCell &&
-                column->GetComponentKind() != kKindNoDefaultEntry) {
-                text += xfColumnOrderEntry(column->GetName(), column->GetSizeX()) + L';';
-            }
-        }
+        text += DefaultFieldsOrder(columns, true);
         if (loadedEmpty) {
             SaveFieldsOrder(text);
         }
@@ -200,29 +223,8 @@ void xfSubfileModel::ApplyFieldsOrder() {
     std::vector<int> map(count, -1);
     for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
         xfFieldModel* column = columns[static_cast<std::size_t>(i)];
-        if (column == nullptr || column->GetHiddenFlag() != 0 || column->GetComponentKind() == kKindNoCell) {
-            continue;
-        }
-        if (column->FindAttribute(kKeywordCodeList) != nullptr ||
-            column->FindAttribute(kKeywordReferencedItems) != nullptr) {
-            ReadReferencedItems(*column);
-            ReadCodeList(*column);
-        }
-        std::size_t k = 0;
-        for (; k < count; ++k) {
-            // Only an entry with ":" names a column here.
-            const std::wstring_view entry = entries[k];
-            if (map[k] == -1 && entry.find(L':') != std::wstring_view::npos &&
-                column->MatchesName(xfColumnOrderName(entry))) {
-                break;
-            }
-        }
-        if (k < count) {
-            map[k] = i;
-        } else {
-            // Every shown column gets a place, however many entries a damaged file held.
-            map.push_back(i);
-            entries.push_back(column->GetName());
+        if (column != nullptr && column->GetHiddenFlag() == 0 && column->GetComponentKind() != kKindNoCell) {
+            PlaceColumn(*column, i, entries, map, count, true, true);
         }
     }
     map.erase(std::remove(map.begin(), map.end(), -1), map.end());

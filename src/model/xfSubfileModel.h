@@ -210,6 +210,18 @@ protected:
     // An old saved order of bare names ("A;B;") becomes "A:W5;B:W3;" of the first column each names
     // (columns without a name dropped) and is saved; a text with widths, or empty, stays.
     void ConvertOldFieldsOrder(std::wstring& text, const std::vector<xfFieldModel*>& columns) const;
+    // "name:Wwidth;" of every field that is shown and gets a cell (and, with skipKind47, is not of kind
+    // 47), in order.
+    [[nodiscard]] static std::wstring DefaultFieldsOrder(const std::vector<xfFieldModel*>& fields,
+                                                         bool skipKind47);
+    // Places a column in the map: with readTexts its code list or referenced items are read first; then
+    // the first free entry among the first `count` whose name matches it gets its index (only entries with
+    // ":" name a column when colonNeeded); otherwise the index is appended to the map and its name to the
+    // entries.
+    void PlaceColumn(xfFieldModel& field, int index, std::vector<std::wstring>& entries,
+                     std::vector<int>& map, std::size_t count, bool readTexts, bool colonNeeded);
+    // A stored flag: the default without a settings file, else the key read and cached.
+    int ReadSettingsFlag(const wchar_t* key, int& cached);
     // Column i of the contained models, none outside.
     [[nodiscard]] xfFieldModel* GetDescribedColumn(int i) const;
     // The map and count for the visible entries given.

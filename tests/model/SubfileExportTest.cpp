@@ -1,8 +1,7 @@
 // The grouped rows export of the extended subfile model, compared with the expected documents of
 // data/grid (each of which xmllint accepts).
 #include "ZXMLWriter.h"
-#include "kvFormatTree.h"
-#include "kvTestSupport.h"
+#include "kvGridFixture.h"
 #include "xfFileHelpers.h"
 #include "xfSubfileModelEx.h"
 #include "za400EnvironmentControl.h"
@@ -24,34 +23,9 @@ struct RowValues {
     std::vector<int> indicators;
 };
 
-class GroupedExport : public ::testing::Test {
+class GroupedExport : public kvtest::GridFixture {
 protected:
-    void SetUp() override {
-        xfSetEnvironment(&env);
-        env.SetHost(L"srv:4400");
-        env.SetUser(L"ROSSI");
-        ASSERT_FALSE(env.GetXmlDirectory().empty());
-        master.SetName(L"MSTFMT");
-        master.GetHeader().displayFileLibrary = L"KVLIB";
-    }
-    void TearDown() override { xfSetEnvironment(nullptr); }
-
-    void Load(const wchar_t* name, bool withMaster) {
-        kvtest::DisplayFileFixture file("grid/exportRecord.xml");
-        model.SetName(name);
-        for (xmlNodePtr n = file.Root()->children; n != nullptr; n = n->next) {
-            if (xfXmlIsElement(n, "COMP")) {
-                model.AddFieldModel(xfFieldModel::CreateFromElement(n, &model));
-            }
-        }
-        model.RebuildColumnMap();
-        if (withMaster) {
-            model.SetMasterFormat(&master);
-        }
-    }
-    void Keyword(int id, const std::wstring& value) {
-        model.AddAttribute(std::make_unique<xfAttribute>(id, value));
-    }
+    void Keyword(int id, const std::wstring& value) { GridFixture::Keyword(model, id, value); }
     // Rows as the host sends them, then what the grid does before it shows or exports them.
     void Show(const std::vector<RowValues>& rows) {
         model.LoadGridSettings();
@@ -84,9 +58,6 @@ protected:
         return kvtest::ReadFile(fs::path(KV_TEST_DATA_DIR) / "grid" / file);
     }
 
-    kvtest::ScratchFolder scratch;
-    za400EnvironmentControl env;
-    xfFormatModel master;
     xfSubfileModelEx model;
 };
 
@@ -94,20 +65,20 @@ const std::vector<RowValues> kRows = {
     {L"NORD", L"A1", L"5", {}}, {L"NORD", L"A2", L"-5", {40, 41}}, {L"SUD", L"A1", L"12", {41}}};
 
 TEST_F(GroupedExport, TwoGroupLevelsNestFoldersAndCloseThemByLevel) {
-    Load(L"SFL01", true);
+    Load(model, "grid/exportRecord.xml");
     Keyword(kKeywordGroupFields, L"REG;AGT;");
     Show(kRows);
     EXPECT_EQ(Export(), Expected("exportGroups.xml"));
 }
 
 TEST_F(GroupedExport, ARecordNamedWithDollarAndNoSavedOrderGivesEmptyRows) {
-    Load(L"SF$01", false);
+    Load(model, "grid/exportRecord.xml", L"SF$01", false);
     Show(kRows);
     EXPECT_EQ(Export(), Expected("exportNoOrder.xml"));
 }
 
 TEST_F(GroupedExport, SummaryRowsCarryTheirLabelAndTheFirstSumUnderASafeName) {
-    Load(L"SFL01", true);
+    Load(model, "grid/exportRecord.xml");
     Keyword(kKeywordGroupFields, L"REG;");
     Keyword(kKeywordSummaries, L"QT$<SUM>;NDF<COUNT>;");
     Show(kRows);

@@ -2,8 +2,7 @@
 // options), the generated columns of the extended model and the grouped rows export, over the records
 // of data/grid.
 #include "ZXMLWriter.h"
-#include "kvFormatTree.h"
-#include "kvTestSupport.h"
+#include "kvGridFixture.h"
 #include "xfFileHelpers.h"
 #include "xfIniFile.h"
 #include "xfSubfileModelEx.h"
@@ -23,32 +22,8 @@ namespace {
 
 const fs::path kGridData = fs::path(KV_TEST_DATA_DIR) / "grid";
 
-class GridSettings : public ::testing::Test {
+class GridSettings : public kvtest::GridFixture {
 protected:
-    void SetUp() override {
-        xfSetEnvironment(&env);
-        env.SetHost(L"srv:4400");
-        env.SetUser(L"ROSSI");
-        xml = xfToPath(env.GetXmlDirectory());
-        ASSERT_FALSE(xml.empty());
-        master.SetName(L"MSTFMT");
-        master.GetHeader().displayFileLibrary = L"KVLIB";
-    }
-    void TearDown() override { xfSetEnvironment(nullptr); }
-
-    // The record's fields as columns of the subfile, as the display-file loader adds them.
-    void Load(xfSubfileModelEx& m, const char* record, const wchar_t* name = L"SFL01") {
-        kvtest::DisplayFileFixture file(record);
-        m.SetName(name);
-        for (xmlNodePtr n = file.Root()->children; n != nullptr; n = n->next) {
-            if (xfXmlIsElement(n, "COMP")) {
-                m.AddFieldModel(xfFieldModel::CreateFromElement(n, &m));
-            }
-        }
-        m.RebuildColumnMap();
-        m.SetMasterFormat(&master);
-    }
-
     [[nodiscard]] fs::path SettingsFile() const {
         return xml / "KVLIB" / "Settings" / "za400GridSettings.ini";
     }
@@ -69,9 +44,6 @@ protected:
         }
         return names;
     }
-    void Keyword(xfSubfileModelEx& m, int id, const std::wstring& value) {
-        m.AddAttribute(std::make_unique<xfAttribute>(id, value));
-    }
     static std::vector<std::wstring> CellNames(const xfSubfileRow& row) {
         std::vector<std::wstring> names;
         for (const auto& cell : row.GetCells()) {
@@ -80,10 +52,6 @@ protected:
         return names;
     }
 
-    kvtest::ScratchFolder scratch;
-    za400EnvironmentControl env;
-    fs::path xml;
-    xfFormatModel master;
     xfSubfileModelEx model;
 };
 
