@@ -1,11 +1,16 @@
 // Subfile grouping speed: a 100,000-row subfile of six columns loaded through NewRow, sorted on two keys
 // and grouped by one with SUM and COUNT totals, beside std::sort of the same keys in the same run (the
-// floor a grid sort is measured against).
+// floor a grid sort is measured against); and the grouped export of that subfile beside writing the same
+// elements straight through the XML writer.
+#include "ZXMLWriter.h"
 #include "xfSubfileModelEx.h"
+#include "za400EnvironmentControl.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -132,5 +137,96 @@ void BM_SubfileGroupWithTotals(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SubfileGroupWithTotals)->Unit(benchmark::kMillisecond);
+
+// An environment of its own in a scratch folder, so the grid settings file never touches real settings;
+// the folder goes when the program ends.
+const std::filesystem::path& ExportFolder() {
+    struct Folder {
+        std::filesystem::path path;
+        za400EnvironmentControl env;
+        Folder() : path(Make()) {
+            xfSetEnvironment(&env);
+            env.SetHost(L"bench:4400");
+            env.SetUser(L"BENCH");
+        }
+        ~Folder() {
+            xfSetEnvironment(nullptr);
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+        static std::filesystem::path Make() {
+            std::string templ = (std::filesystem::temp_directory_path() / "kvbench-XXXXXX").string();
+            if (::mkdtemp(templ.data()) == nullptr) {
+                std::abort();
+            }
+            const std::filesystem::path made = templ;
+            for (const char* name :
+                 {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "KV_MACHINE_DIR", "HOME"}) {
+                std::filesystem::create_directories(made / name);
+                ::setenv(name, (made / name).c_str(), 1);
+            }
+            return made;
+        }
+    };
+    static const Folder folder;
+    return folder.path;
+}
+
+void BM_SubfileExportGrouped(benchmark::State& state) {
+    const std::filesystem::path out = ExportFolder() / "grouped.xml";
+    xfFormatModel master;
+    master.SetName(L"MST");
+    master.GetHeader().displayFileLibrary = L"BENCHLIB";
+    auto model = MakeModel();
+    model->SetName(L"SFL");
+    model->SetMasterFormat(&master);
+    model->LoadGridSettings();
+    model->ApplyFieldsOrder();
+    Load(*model);
+    model->AddAttribute(std::make_unique<xfAttribute>(602, L"REGION;AMOUNT;"));
+    model->AddAttribute(std::make_unique<xfAttribute>(603, L"REGION;"));
+    model->AddAttribute(std::make_unique<xfAttribute>(607, L"AMOUNT<SUM>;QUANTITY<COUNT>;"));
+    model->RunGridPasses();
+    for (auto _ : state) {
+        ZXMLWriter writer;
+        writer.Open(out, "UTF-8");
+        model->ExportGroupedRows(writer);
+    }
+    model->SetMasterFormat(nullptr);
+}
+BENCHMARK(BM_SubfileExportGrouped)->Unit(benchmark::kMillisecond);
+
+// The same folders and rows from plain records: one folder per region, the five other columns per row.
+void BM_SubfileExportStraightWriter(benchmark::State& state) {
+    const std::filesystem::path out = ExportFolder() / "straight.xml";
+    std::vector<Values> rows = RowValues();
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Values& a, const Values& b) { return a.region < b.region; });
+    for (auto _ : state) {
+        ZXMLWriter writer;
+        writer.Open(out, "UTF-8");
+        writer.WriteStartElement(L"SFL", {{L"O", L"SFL"}});
+        const std::wstring* folder = nullptr;
+        for (const Values& v : rows) {
+            if (folder == nullptr || *folder != v.region) {
+                if (folder != nullptr) {
+                    writer.WriteEndElement(L"KVROWS");
+                }
+                writer.WriteStartElement(L"KVROWS", {{L"XFFOLDER", v.region}, {L"XFFIELDNAME", L"REGION"}});
+                folder = &v.region;
+            }
+            writer.WriteStartElement(L"KVROW");
+            writer.WriteElement(L"AGENT", v.agent, {{L"O", L"AGENT"}});
+            writer.WriteElement(L"AMOUNT", v.amount, {{L"O", L"AMOUNT"}});
+            writer.WriteElement(L"QUANTITY", v.quantity, {{L"O", L"QUANTITY"}});
+            writer.WriteElement(L"CODE", v.code, {{L"O", L"CODE"}});
+            writer.WriteElement(L"NOTE", v.note, {{L"O", L"NOTE"}});
+            writer.WriteEndElement(L"KVROW");
+        }
+        writer.WriteEndElement(L"KVROWS");
+        writer.WriteEndElement(L"SFL");
+    }
+}
+BENCHMARK(BM_SubfileExportStraightWriter)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -35,17 +35,25 @@ bool xfIsCatalogueFileCurrent(const std::filesystem::path& path) {
 }
 
 std::filesystem::path xfCatalogueFile(std::wstring_view folder, std::string_view file) {
+    return xfCatalogueFile(folder, std::wstring_view(), file);
+}
+
+std::filesystem::path xfCatalogueFile(std::wstring_view folder, std::wstring_view subfolder,
+                                      std::string_view file) {
     const std::wstring xml = xfGetEnvironment()->GetXmlDirectory();
     if (xml.empty()) {
         return {};
     }
     std::filesystem::path dir = xfToPath(xml);
-    if (!folder.empty()) {
-        if (!xfIsPlainFolderName(folder)) {
-            xfTraceFormat(L"xfCatalogueFile: %s names no folder", std::wstring(folder));
+    for (const std::wstring_view part : {folder, subfolder}) {
+        if (part.empty()) {
+            continue;
+        }
+        if (!xfIsPlainFolderName(part)) {
+            xfTraceFormat(L"xfCatalogueFile: %s names no folder", std::wstring(part));
             return {};
         }
-        dir /= xfToPath(folder);
+        dir /= xfToPath(part);
     }
     if (!xfMakeFolders(dir)) {
         return {};

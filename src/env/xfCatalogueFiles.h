@@ -16,6 +16,10 @@
 // "<Xml>/<folder>/<file>" ("<Xml>/<file>" for an empty folder), the folders made when missing. Empty when
 // there is no per-user host folder or the folder (a library name from the host) is no plain folder name.
 [[nodiscard]] std::filesystem::path xfCatalogueFile(std::wstring_view folder, std::string_view file);
+// The same one folder deeper: "<Xml>/<folder>/<subfolder>/<file>", each folder a plain folder name (an
+// empty subfolder is left out).
+[[nodiscard]] std::filesystem::path xfCatalogueFile(std::wstring_view folder, std::wstring_view subfolder,
+                                                    std::string_view file);
 
 // The catalogue documents' common shape: in the first root-level element named `root`, every child
 // element named `entry`, in document order.

@@ -114,6 +114,15 @@ __int128 DivideRounded(__int128 sum, long long rows) {
 // ---------------------------------------------------------------------------
 // Summary rows
 
+const wchar_t* xfSummaryFunctionLabel(int function) {
+    for (const SummaryLabel& entry : kSummaryLabels) {
+        if (entry.function == function) {
+            return entry.label;
+        }
+    }
+    return L"";
+}
+
 xfSummaryTotal& xfSubfileRow::TotalAt(std::size_t index) {
     if (index >= m_totals.size()) {
         m_totals.resize(index + 1);

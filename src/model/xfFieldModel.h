@@ -217,6 +217,11 @@ public:
     // separator right-aligned in the field's length. `row` is the subfile row a kind-35 field's referenced
     // field is looked up in (-1 none). Other types leave `out` as it is.
     void FormatForDisplay(std::wstring& out, std::wstring_view in, int row = -1);
+    // Whether FormatForDisplay edits the value by the edit code or edit word (a numeric field shown
+    // without date conversion).
+    [[nodiscard]] bool AppliesNumericEditing() const {
+        return GetComponentKind() != 35 && GetDataType() == L'N' && !UsesDateConversion();
+    }
     // The text sent to the host for the user's edited input `in`: a numeric field's number (read with the
     // user's decimal separator, or as a date typed in the user's order) written as the host reads it
     // ("-1234.50"), every digit kept; then the right-adjust check codes fill it to the field's length

@@ -165,12 +165,63 @@ public:
     [[nodiscard]] int GetSettingChanged() const { return m_settingChanged; }
     [[nodiscard]] int GetCurrentRowIndex() const { return m_currentRowIndex; }
     void SetCurrentRowIndex(int index) { m_currentRowIndex = index; }
-    // Which column model answers: the flat one of the extended model (cells of the template row) or the
-    // description's columns.
-    [[nodiscard]] int GetFlatColumnArrangement() const { return m_flatColumns; }
-    void SetFlatColumnArrangement(int flat) { m_flatColumns = flat; }
+    // Which column model answers now: the flat one of the extended model (cells of the template row) or
+    // the description's columns.
+    [[nodiscard]] int IsFlatColumnModel() const { return m_flatColumns; }
+
+    // Per-user grid settings ("za400GridSettings.ini" in the Settings folder of the display-file library,
+    // one section per master format and subfile record). Without a master format there is no file.
+    // Path and section from the master format's library and names; nothing changes without a master
+    // format, a library that names a folder, or an XML folder. The folder is made when missing.
+    void FormatSettingsPath();
+    [[nodiscard]] const std::wstring& GetSettingsPath() const { return m_settingsPath; }
+    [[nodiscard]] const std::wstring& GetSettingsSection() const { return m_settingsSection; }
+    // The text emptied, then with a path and a section the key read into it (empty when missing): 1, else 0.
+    int LoadFieldsOrder(std::wstring& text) const;
+    int LoadHiddenFields(std::wstring& text) const;
+    void SaveFieldsOrder(const std::wstring& text) const;
+    void SaveHiddenFields(const std::wstring& text) const;
+    // Without a file the defaults (100, 1, 1), the cached values left alone; otherwise the key read (a
+    // missing one written back with its default), cached and answered.
+    int GetZoomFactor();
+    int GetEasyReading();
+    int GetFlatColumnArrangement();
+    // With a file the key is written. The value is cached in any case: the column model follows it even
+    // for a subfile that has no settings file.
+    void SetZoomFactor(int zoom);
+    void SetEasyReading(int easyReading);
+    void SetFlatColumnArrangement(int flat);
+    // The saved column order turned into the visible column map (the description's columns).
+    virtual void ApplyFieldsOrder();
+    // The column's entry leaves the saved order and its name joins the hidden fields.
+    void HideColumn(int column);
+    // Path and section computed, then every column named in the hidden fields marked hidden.
+    virtual void LoadGridSettings();
+    // The column order the extended model produced last: every entry followed by ";".
+    [[nodiscard]] const std::wstring& GetColumnOrder() const { return m_columnOrder; }
+    void SetColumnOrder(std::wstring order) { m_columnOrder = std::move(order); }
 
 protected:
+    // The tree keyword's columns replace the sort and group fields.
+    void ForgetSortAndGroupFieldNames() {
+        m_sortFieldNames.clear();
+        m_groupFieldNames.clear();
+    }
+    // An old saved order of bare names ("A;B;") becomes "A:W5;B:W3;" of the first column each names
+    // (columns without a name dropped) and is saved; a text with widths, or empty, stays.
+    void ConvertOldFieldsOrder(std::wstring& text, const std::vector<xfFieldModel*>& columns) const;
+    // "name:Wwidth;" of every field that is shown and gets a cell (and, with skipKind47, is not of kind
+    // 47), in order.
+    [[nodiscard]] static std::wstring DefaultFieldsOrder(const std::vector<xfFieldModel*>& fields,
+                                                         bool skipKind47);
+    // Places a column in the map: with readTexts its code list or referenced items are read first; then
+    // the first free entry among the first `count` whose name matches it gets its index (only entries with
+    // ":" name a column when colonNeeded); otherwise the index is appended to the map and its name to the
+    // entries.
+    void PlaceColumn(xfFieldModel& field, int index, std::vector<std::wstring>& entries,
+                     std::vector<int>& map, std::size_t count, bool readTexts, bool colonNeeded);
+    // A stored flag: the default without a settings file, else the key read and cached.
+    int ReadSettingsFlag(const wchar_t* key, int& cached);
     // Column i of the contained models, none outside.
     [[nodiscard]] xfFieldModel* GetDescribedColumn(int i) const;
     // The map and count for the visible entries given.
@@ -213,6 +264,11 @@ private:
     std::vector<int> m_visibleColumnMap{-1};
     int m_visibleColumnCount = 0;
     int m_currentRowIndex = -1;
+    int m_zoomFactor = 100;
+    int m_easyReading = 1;
+    std::wstring m_settingsPath;
+    std::wstring m_settingsSection;
+    std::wstring m_columnOrder;
     xfSubfileSummaryFields m_summaries;
     xfColumnFunctionFields m_columnFunctions;
     xfSflSetting m_currentSetting{xfAttribute()};

@@ -83,7 +83,7 @@ void xfSubfileModelEx::AddViewRowsFromBaseRows() {
 void xfSubfileModelEx::RebuildColumnMap() {
     xfSubfileModel::RebuildColumnMap();
     const int shown = m_templateRow.MoveHiddenCellsLast();
-    if (GetFlatColumnArrangement() != 0) {
+    if (IsFlatColumnModel() != 0) {
         std::vector<int> cells(static_cast<std::size_t>(shown));
         for (int i = 0; i < shown; ++i) {
             cells[static_cast<std::size_t>(i)] = i;
@@ -93,7 +93,7 @@ void xfSubfileModelEx::RebuildColumnMap() {
 }
 
 xfFieldModel* xfSubfileModelEx::GetColumnField(int i) const {
-    if (GetFlatColumnArrangement() == 0) {
+    if (IsFlatColumnModel() == 0) {
         return xfSubfileModel::GetColumnField(i);
     }
     return m_templateRow.GetField(i);
@@ -109,7 +109,7 @@ xfFieldModel* xfSubfileModelEx::FindColumnField(std::wstring_view name) const {
 }
 
 xfFieldModel* xfSubfileModelEx::GetColumnMainField(int i) const {
-    if (GetFlatColumnArrangement() == 0) {
+    if (IsFlatColumnModel() == 0) {
         return xfSubfileModel::GetColumnMainField(i);
     }
     xfSubfileCell* cell = m_templateRow.GetCell(i);
@@ -117,7 +117,7 @@ xfFieldModel* xfSubfileModelEx::GetColumnMainField(int i) const {
 }
 
 xfFieldModel* xfSubfileModelEx::GetRowCellField(int row, int column) const {
-    if (GetFlatColumnArrangement() == 0) {
+    if (IsFlatColumnModel() == 0) {
         return xfSubfileModel::GetRowCellField(row, column);
     }
     const xfSubfileRow* found = GetRow(row);

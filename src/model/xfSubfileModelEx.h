@@ -55,17 +55,41 @@ public:
     [[nodiscard]] int GetTreeColumnCount() const { return m_treeColumnCount; }
     [[nodiscard]] int GetColumnsState() const { return m_columnsState; }
 
-    // Left to the grid settings and generated columns: empty here.
-    void ReorderColumns() {}
-    void BuildSummaryColumns() {}
-    void ApplyFieldsOrder() {}
-    void LoadGridSettings() {}
+    // Generated columns and the column order (SubfileColumns.cpp).
+    // Adjusts the column order entries ("name" or "name:Wwidth") for the layout and makes the columns it
+    // needs: ten tree level columns for a tree subfile (once; they go again, by name, when the tree
+    // keyword does), the sort fields first, the group fields as leading key columns of width 5, and a
+    // summary label column.
+    void BuildSummaryColumns(std::vector<std::wstring>& entries);
+    // The template cells and every view row's cells in the order of the entries, then the cells no entry
+    // names; the visible column map becomes 0 to count-1.
+    void ReorderColumns(std::vector<std::wstring>& entries);
+    // With the flat arrangement: the saved column order (made and saved on first display, old files
+    // converted, names without a template cell dropped) with the generated columns applied to the
+    // template row and every view row. Otherwise the description's columns follow the saved order.
+    void ApplyFieldsOrder() override;
+    // The hidden columns marked, and their cells removed from the template row and every view row.
+    void LoadGridSettings() override;
+    // The view rows as a document fragment: groups as nested folders, data rows with one element per
+    // column of the saved order, summary rows with their label and first summary value
+    // (SubfileExport.cpp).
+    void ExportGroupedRows(ZXMLWriter& writer) override;
 
 private:
     void RunGroupPass();
+    // The column map from the entries: each template cell to the first free entry that names its main
+    // field (else appended); with readTexts the code lists and referenced items are read first.
+    void ApplyColumnOrder(std::vector<std::wstring>& entries, bool readTexts);
+    // A generated column ('A', width, length): a column, a template cell and a copy in every view row.
+    xfFieldModel* AddGeneratedColumn(const std::wstring& name, int width, int length);
+    // The column of that name leaves the template row, the columns and every view row.
+    void RemoveGeneratedColumn(const std::wstring& name);
+    [[nodiscard]] std::wstring TreeColumnName(int level) const;
 
     int m_columnsState = -1;
     int m_treeColumnCount = 0;
+    // The names the tree level columns were made with, so they go by name whatever the order.
+    std::vector<std::wstring> m_treeColumnNames;
     xfSubfileRows m_allRows;
     xfSubfileRows m_viewRows;
     xfSubfileRow m_templateRow;

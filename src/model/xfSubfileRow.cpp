@@ -345,3 +345,40 @@ bool xfSubfileRow::MatchesFilterValues(const xfAndRulesArray* rules, xfFieldMode
     }
     return true;
 }
+
+void xfSubfileRow::DeleteCell(int i) {
+    if (i < 0 || static_cast<std::size_t>(i) >= m_cells.GetSize()) {
+        return;
+    }
+    std::unique_ptr<xfSubfileCell> cell = m_cells.RemoveAt(static_cast<std::size_t>(i));
+    if (m_groupCell == cell.get()) {
+        m_groupCell = nullptr;
+    }
+}
+
+void xfSubfileRow::ReorderCells(const std::vector<int>& order) {
+    std::vector<std::unique_ptr<xfSubfileCell>> taken;
+    taken.reserve(m_cells.GetSize());
+    while (m_cells.GetSize() > 0) {
+        taken.push_back(m_cells.RemoveAt(0));
+    }
+    for (const int i : order) {
+        if (i >= 0 && static_cast<std::size_t>(i) < taken.size() && taken[static_cast<std::size_t>(i)]) {
+            m_cells.Add(std::move(taken[static_cast<std::size_t>(i)]));
+        }
+    }
+    for (const auto& left : taken) {
+        if (left && m_groupCell == left.get()) {
+            m_groupCell = nullptr;
+        }
+    }
+}
+
+int xfSubfileRow::FindCellIndex(std::wstring_view name) const {
+    for (std::size_t i = 0; i < m_cells.GetSize(); ++i) {
+        if (m_cells.GetAt(i)->MatchesName(name)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}

@@ -35,6 +35,10 @@ struct xfSummaryTotal {
     bool has = false;
 };
 
+// The label of a summary sub-row's function ("Totale", "Media", "Minimo", "Massimo", "Conteggio"); empty
+// for any other value.
+[[nodiscard]] const wchar_t* xfSummaryFunctionLabel(int function);
+
 class xfSubfileRow;
 using xfSubfileRowList = xfObjectArray<xfSubfileRow>;
 
@@ -54,6 +58,13 @@ public:
     // Removes and deletes cell i, with the first field whose name matches it (deleted when the row owns
     // its fields). Nothing happens outside 0 to count-1.
     void RemoveCell(int i);
+    // Removes and deletes cell i alone: the fields stay in the row (their values still go to the host).
+    void DeleteCell(int i);
+    // The cells become those at the given indexes, in that order; the others are deleted, an index
+    // outside the cells is passed over.
+    void ReorderCells(const std::vector<int>& order);
+    // The index of the first cell whose name matches, or -1.
+    [[nodiscard]] int FindCellIndex(std::wstring_view name) const;
     [[nodiscard]] xfFieldModel* GetField(int i) const { return m_fields.GetAt(i); }
     [[nodiscard]] xfSubfileCell* GetCell(int i) const {
         return i < 0 ? nullptr : m_cells.GetAt(static_cast<std::size_t>(i));

@@ -1,0 +1,88 @@
+// The grouped rows export of the extended subfile model, compared with the expected documents of
+// data/grid (each of which xmllint accepts).
+#include "ZXMLWriter.h"
+#include "kvGridFixture.h"
+#include "xfFileHelpers.h"
+#include "xfSubfileModelEx.h"
+#include "za400EnvironmentControl.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RowValues {
+    const wchar_t* region;
+    const wchar_t* agent;
+    const wchar_t* quantity;
+    std::vector<int> indicators;
+};
+
+class GroupedExport : public kvtest::GridFixture {
+protected:
+    void Keyword(int id, const std::wstring& value) { GridFixture::Keyword(model, id, value); }
+    // Rows as the host sends them, then what the grid does before it shows or exports them.
+    void Show(const std::vector<RowValues>& rows) {
+        model.LoadGridSettings();
+        model.ApplyFieldsOrder();
+        for (const RowValues& v : rows) {
+            xfSubfileRow* row = model.NewRow(model.GetAllRows().GetCount() + 1);
+            row->FindField(L"REG")->SetValue(v.region, false);
+            row->FindField(L"AGT")->SetValue(v.agent, false);
+            row->FindField(L"QT$")->SetValue(v.quantity, false);
+            for (const wchar_t* name : {L"NDF", L"DF", L"OTH", L"BTN"}) {
+                row->FindField(name)->SetValue(name, false);
+            }
+            for (const int n : v.indicators) {
+                row->GetIndicators().SetIndicator(n, true);
+            }
+        }
+        model.RunGridPasses();
+    }
+    [[nodiscard]] std::string Export() {
+        const fs::path out = scratch.path() / "export.xml";
+        ZXMLWriter writer;
+        EXPECT_EQ(writer.Open(out, "UTF-8"), 1);
+        model.ExportGroupedRows(writer);
+        writer.Close();
+        std::string bytes = kvtest::ReadFile(out);
+        EXPECT_TRUE(xfXmlDocument(xfXmlParseMemory(bytes))) << "a well-formed document";
+        return bytes;
+    }
+    [[nodiscard]] static std::string Expected(const char* file) {
+        return kvtest::ReadFile(fs::path(KV_TEST_DATA_DIR) / "grid" / file);
+    }
+
+    xfSubfileModelEx model;
+};
+
+const std::vector<RowValues> kRows = {
+    {L"NORD", L"A1", L"5", {}}, {L"NORD", L"A2", L"-5", {40, 41}}, {L"SUD", L"A1", L"12", {41}}};
+
+TEST_F(GroupedExport, TwoGroupLevelsNestFoldersAndCloseThemByLevel) {
+    Load(model, "grid/exportRecord.xml");
+    Keyword(kKeywordGroupFields, L"REG;AGT;");
+    Show(kRows);
+    EXPECT_EQ(Export(), Expected("exportGroups.xml"));
+}
+
+TEST_F(GroupedExport, ARecordNamedWithDollarAndNoSavedOrderGivesEmptyRows) {
+    Load(model, "grid/exportRecord.xml", L"SF$01", false);
+    Show(kRows);
+    EXPECT_EQ(Export(), Expected("exportNoOrder.xml"));
+}
+
+TEST_F(GroupedExport, SummaryRowsCarryTheirLabelAndTheFirstSumUnderASafeName) {
+    Load(model, "grid/exportRecord.xml");
+    Keyword(kKeywordGroupFields, L"REG;");
+    Keyword(kKeywordSummaries, L"QT$<SUM>;NDF<COUNT>;");
+    Show(kRows);
+    EXPECT_EQ(Export(), Expected("exportSummary.xml"));
+}
+
+} // namespace
