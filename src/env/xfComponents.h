@@ -14,6 +14,16 @@ struct xfComponentInfo {
     const wchar_t* hostName;  // file name on the gateway, under ".../kestrav400/applet"
 };
 
+// The components the client starts by id.
+inline constexpr int kComponentObjectBroker = 1;
+inline constexpr int kComponentMailAgent = 3;
+inline constexpr int kComponentHelpAgent = 5;
+inline constexpr int kComponentEmbedded = 6;
+inline constexpr int kComponentViewer = 8;
+inline constexpr int kComponentBrokerHelper = 10;
+inline constexpr int kComponentBrokerLibrary = 11;
+inline constexpr int kComponentAlwaysPresent = 18; // present without a look
+
 // The component of that id; nullptr for an id the catalogue does not know (18 among them).
 [[nodiscard]] const xfComponentInfo* xfFindComponent(int id);
 

@@ -27,10 +27,6 @@ namespace {
 const wchar_t kMainSettings[] = L"Software\\ZOL Srl\\MainSettings";
 const wchar_t kVersionKey[] = L"Software\\ZOL Srl\\Kestrav400\\CurrentVersion";
 const wchar_t kVersion[] = L"4.00.001";
-constexpr int kComponentObjectBroker = 1;
-constexpr int kComponentBrokerHelper = 10;
-constexpr int kComponentBrokerLibrary = 11;
-constexpr int kComponentAlwaysPresent = 18;
 constexpr int kKeyEnter = 13;
 constexpr int kKeyF1 = 5112;
 constexpr int kFunctionKeys = 12;

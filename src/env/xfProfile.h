@@ -35,6 +35,11 @@
 void xfSetProfileApplicationName(std::wstring_view name);
 [[nodiscard]] std::wstring xfGetProfileApplicationName();
 
+// The sections of the application settings that every part of the client shares.
+inline constexpr wchar_t kUserSection[] = L"SezioneUtente";
+inline constexpr wchar_t kClientServerSection[] = L"SezioneClientServer";
+inline constexpr wchar_t kApplicationsSection[] = L"SezioneApplicazioni";
+
 // "za400.ini": the file the application-settings functions pass.
 [[nodiscard]] const wchar_t* xfGetIniFileName();
 // The old profile file "za400.ini" of the Windows client: in the machine data folder.

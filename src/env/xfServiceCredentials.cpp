@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr wchar_t kSection[] = L"SezioneClientServer";
+constexpr const wchar_t* kSection = kClientServerSection;
 constexpr wchar_t kPasswordKey[] = L"ServicePassword";
 constexpr std::string_view kSealPrefix = "v1:";
 constexpr std::size_t kKeySize = 32;

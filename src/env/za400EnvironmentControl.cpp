@@ -1,22 +1,18 @@
 #include "za400EnvironmentControl.h"
 
+#include "ZXMLParser.h"
+#include "xfEnvironmentServices.h"
 #include "xfPlatformTrace.h"
 #include "xfProfile.h"
 #include "xfRegistry.h"
 #include "xfTrace.h"
-#include "ZXMLParser.h"
-#include "xfEnvironmentServices.h"
 #include "xfXml.h"
-
 
 #include <algorithm>
 #include <climits>
 
 namespace {
 
-const wchar_t kUserSection[] = L"SezioneUtente";
-const wchar_t kClientServerSection[] = L"SezioneClientServer";
-const wchar_t kApplicationsSection[] = L"SezioneApplicazioni";
 constexpr int kHostHistorySize = 10;
 constexpr int kProcessedCodes = 13;
 

@@ -22,13 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const wchar_t kUserSection[] = L"SezioneUtente";
-const wchar_t kApplicationsSection[] = L"SezioneApplicazioni";
-constexpr int kComponentBroker = 1;
-constexpr int kComponentMailAgent = 3;
-constexpr int kComponentHelpAgent = 5;
-constexpr int kComponentEmbedded = 6;
-constexpr int kComponentViewer = 8;
 constexpr unsigned kMsgAttachmentsMissing = 57368;
 constexpr unsigned kMsgCommandFailed = 57465;
 constexpr int kShellSuccess = 42;
@@ -190,7 +183,7 @@ bool za400UIEnvironmentControl::Start(xfProcessRequest request, const std::wstri
 
 int za400UIEnvironmentControl::StartObjectBroker(const xfObjectLaunch& r) {
     std::wstring program;
-    if (EnsureComponent(kComponentBroker, program) != 0) {
+    if (EnsureComponent(kComponentObjectBroker, program) != 0) {
         return 0;
     }
     const bool wasRunning = xfAgentIsRunning(kObjectBrokerTitle);
