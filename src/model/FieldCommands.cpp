@@ -29,14 +29,6 @@ bool IsDigit(wchar_t c) {
     return c >= L'0' && c <= L'9';
 }
 
-std::wstring_view TrimLeadingWhite(std::wstring_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsWhite(text[i])) {
-        ++i;
-    }
-    return text.substr(i);
-}
-
 std::wstring_view TrimTrailingWhite(std::wstring_view text) {
     while (!text.empty() && IsWhite(text.back())) {
         text.remove_suffix(1);
@@ -62,7 +54,7 @@ bool IsKeyNumber(int n) {
 
 // Indicator 01 to 99 at the start of an R part (after its blanks); 0 for anything else.
 int ReadIndicatorNumber(std::wstring_view text) {
-    text = TrimLeadingWhite(text);
+    text = xfTrimLeadingWhite(text);
     if (text.size() < 2 || !IsDigit(text[0]) || !IsDigit(text[1])) {
         return 0;
     }
@@ -90,7 +82,7 @@ void xfFieldModel::RemoveEnterKeyName(std::wstring& text) {
             break;
         }
     }
-    text = std::wstring(TrimLeadingWhite(text));
+    text = std::wstring(xfTrimLeadingWhite(text));
 }
 
 int xfFieldModel::ParseCommandKey(std::wstring_view text, int start, int& prefix, int mode) {
@@ -155,7 +147,7 @@ int xfFieldModel::ParseCommandKey(std::wstring_view text, int start, int& prefix
 }
 
 bool xfFieldModel::SplitKeyLegend(xfFormatModel& format) {
-    std::wstring shown(TrimLeadingWhite(GetShownText()));
+    std::wstring shown(xfTrimLeadingWhite(GetShownText()));
     RemoveEnterKeyName(shown);
     const auto keepWhole = [this] {
         SetHiddenFlag(0);
@@ -218,7 +210,7 @@ bool xfFieldModel::SplitKeyLegend(xfFormatModel& format) {
         const auto cut = static_cast<std::size_t>(std::max(next - 1, 0));
         shown.erase(0, cut);
         upper.erase(0, cut);
-        const std::size_t blanks = upper.size() - TrimLeadingWhite(upper).size();
+        const std::size_t blanks = upper.size() - xfTrimLeadingWhite(upper).size();
         shown.erase(0, blanks);
         upper.erase(0, blanks);
         if (upper.empty()) {
@@ -361,7 +353,7 @@ bool xfFieldModel::CollectCommandValues(const xfCommandRule& command, std::vecto
         if (taken[i] != 0 || !FitsParameter(*this, p, true) || !EvaluateConditions(p.conditions)) {
             continue;
         }
-        std::wstring value(TrimLeadingWhite(GetShownText()));
+        std::wstring value(xfTrimLeadingWhite(GetShownText()));
         if (p.required == L"Y") {
             if (value.empty() && root != nullptr) {
                 // The server's date, time, user or system name, as the field's keyword asks.

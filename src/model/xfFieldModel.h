@@ -124,6 +124,8 @@ void xfSetIconReferenceSource(const xfIconReferenceSource* source);
 // digits with an optional "." and an optional exponent, in the C locale (value texts hold numbers as the
 // host writes them); reading stops at the first character that does not fit; 0 when nothing fits.
 [[nodiscard]] double xfWtof(std::wstring_view text);
+// The text without its leading white space.
+[[nodiscard]] std::wstring_view xfTrimLeadingWhite(std::wstring_view text);
 // Upper case for the texts of the display file and what users read of them (value lists, condition texts,
 // headings): the ASCII and Latin-1 letters the host's code page carries.
 [[nodiscard]] std::wstring xfUserUpper(std::wstring_view text);
