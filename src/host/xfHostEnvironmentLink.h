@@ -5,12 +5,24 @@
 // host job, which goes out on a short-lived session of its own.
 #include "xfEnvironmentHostLink.h"
 #include "xfKvCmd.h"
+#include "xfKvCmdCatalogue.h"
 #include "xfServerEnvironment.h"
 
 #include <string>
 
 class xfHostEnvironmentLink final : public xfEnvironmentHostLink {
 public:
+    // The link's commands catalogue is the one the field models test their fields against, from the time
+    // the link is made until it goes.
+    xfHostEnvironmentLink() { xfSetCommandCatalogue(&m_catalogue); }
+    ~xfHostEnvironmentLink() override {
+        if (xfGetCommandCatalogue() == &m_catalogue) {
+            xfSetCommandCatalogue(nullptr);
+        }
+    }
+    xfHostEnvironmentLink(const xfHostEnvironmentLink&) = delete;
+    xfHostEnvironmentLink& operator=(const xfHostEnvironmentLink&) = delete;
+
     // KESTRAV_LIBRARY of the CGI environment.
     [[nodiscard]] std::wstring GetReleaseName() const override { return m_serverEnvironment.KESTRAV_LIBRARY; }
     // Opens a session for the request's URL and credentials and sends the QUIT; failures are swallowed
@@ -30,6 +42,7 @@ private:
     xfUserProfile m_userProfile;
     xfServerEnvs m_serverEnvs;
     xfKvCmdMap m_commands;
+    xfKvCmdCatalogue m_catalogue{m_commands};
 };
 
 // The current environment's host link; one is installed when the environment has none of the host layer's

@@ -13,21 +13,9 @@
 
 namespace {
 
-bool IsWhite(wchar_t c) {
-    return std::iswspace(static_cast<wint_t>(c)) != 0;
-}
-
-std::wstring_view TrimLeadingWhite(std::wstring_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsWhite(text[i])) {
-        ++i;
-    }
-    return text.substr(i);
-}
-
 // What a heading shows: upper case, without leading blanks.
 std::wstring HeadingText(std::wstring_view text) {
-    return xfUserUpper(TrimLeadingWhite(text));
+    return xfUserUpper(xfTrimLeadingWhite(text));
 }
 
 int Sign(int c) {
@@ -177,8 +165,8 @@ void xfFieldModel::BuildKeywordText(std::wstring& out, const std::vector<xfAttri
         std::size_t from = 0;
         while (from <= list.size()) {
             const std::size_t comma = list.find(L',', from);
-            const std::wstring_view reference =
-                TrimLeadingWhite(list.substr(from, comma == std::wstring_view::npos ? comma : comma - from));
+            const std::wstring_view reference = xfTrimLeadingWhite(
+                list.substr(from, comma == std::wstring_view::npos ? comma : comma - from));
             from = comma == std::wstring_view::npos ? list.size() + 1 : comma + 1;
             xfFieldReference ref;
             if (!xfParseFieldReference(reference, false, ref)) {

@@ -46,14 +46,6 @@ bool IsWhite(wchar_t c) {
     return std::iswspace(static_cast<wint_t>(c)) != 0;
 }
 
-std::wstring_view TrimLeadingWhite(std::wstring_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsWhite(text[i])) {
-        ++i;
-    }
-    return text.substr(i);
-}
-
 int Sign(int c) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
@@ -151,7 +143,7 @@ int xfComparisonMessageId(std::wstring_view op) {
 }
 
 std::wstring xfPlaceImpliedDecimals(std::wstring_view text, int decimals, wchar_t point) {
-    const std::wstring_view trimmed = TrimLeadingWhite(text);
+    const std::wstring_view trimmed = xfTrimLeadingWhite(text);
     if (decimals <= 0) {
         return std::wstring(trimmed);
     }
@@ -257,7 +249,7 @@ xfDecimal xfFieldModel::ReadInputNumber(std::wstring_view value, bool trailingMi
     const bool endsWithMinus =
         (!text.empty() && text.back() == L'-') || (!plain.empty() && plain.back() == L'-');
     if (trailingMinus && endsWithMinus && !number.IsNegative() && !number.IsZero()) {
-        std::wstring_view digits = TrimLeadingWhite(plain);
+        std::wstring_view digits = xfTrimLeadingWhite(plain);
         if (digits.starts_with(L'+')) {
             digits.remove_prefix(1);
         }
@@ -282,10 +274,10 @@ int xfFieldModel::CheckTextRange(const xfAttribute& entry, std::wstring_view val
     std::wstring r = entry.value;
     std::erase(r, L'\'');
     const std::size_t blank = r.find(L' ');
-    const std::wstring low = xfUserUpper(TrimLeadingWhite(std::wstring_view(r).substr(0, blank)));
+    const std::wstring low = xfUserUpper(xfTrimLeadingWhite(std::wstring_view(r).substr(0, blank)));
     const std::wstring high =
         xfUserUpper(blank == std::wstring::npos ? std::wstring_view()
-                                                : TrimLeadingWhite(std::wstring_view(r).substr(blank + 1)));
+                                                : xfTrimLeadingWhite(std::wstring_view(r).substr(blank + 1)));
     // A range that only caps a number lets an empty or zero entry through.
     if (low.empty() && (xfWtof(high) > 0 || high == L"0") && xfWtof(value) == 0 && value != L"0") {
         return 1;
@@ -310,7 +302,7 @@ int xfFieldModel::CheckTextComparison(const xfAttribute& entry, std::wstring_vie
     const std::size_t blank = r.find(L' ');
     const std::wstring comparand =
         blank == std::wstring::npos ? std::wstring()
-                                    : xfUserUpper(TrimLeadingWhite(std::wstring_view(r).substr(blank + 1)));
+                                    : xfUserUpper(xfTrimLeadingWhite(std::wstring_view(r).substr(blank + 1)));
     return PassesComparison(op, Sign(value.compare(comparand))) ? 1 : 0;
 }
 
@@ -321,7 +313,7 @@ int xfFieldModel::GetValidationMessage(int id, std::wstring& out) {
     const wchar_t point = xfGetUserSeparators().decimal;
     // What the user reads: the bounds as the user writes numbers, the decimal point where it belongs.
     const auto shown = [&](std::wstring_view bound, bool quoted) {
-        return quoted ? std::wstring(TrimLeadingWhite(bound))
+        return quoted ? std::wstring(xfTrimLeadingWhite(bound))
                       : xfPlaceImpliedDecimals(bound, decimals, point);
     };
     if (id == kKeywordComparison) {
@@ -470,7 +462,7 @@ bool xfFieldModel::ExtractOperand(std::wstring_view text, std::wstring& out, int
                                    op == xfConditionOperator::LessOrEqual ||
                                    op == xfConditionOperator::GreaterOrEqual;
         const std::size_t skip = std::min<std::size_t>(twoCharacters ? 2 : 1, text.size());
-        out = xfUserUpper(TrimLeadingWhite(text.substr(skip)));
+        out = xfUserUpper(xfTrimLeadingWhite(text.substr(skip)));
         return true;
     }
     const std::size_t open = text.find(L'\'');
@@ -516,8 +508,8 @@ bool xfFieldModel::SplitBetweenBounds(std::wstring_view text, std::wstring& low,
         if (conjunction == std::wstring_view::npos) {
             return false;
         }
-        low = xfUserUpper(TrimLeadingWhite(text.substr(kFirstBound, conjunction - kFirstBound)));
-        high = xfUserUpper(TrimLeadingWhite(text.substr(conjunction + 3)));
+        low = xfUserUpper(xfTrimLeadingWhite(text.substr(kFirstBound, conjunction - kFirstBound)));
+        high = xfUserUpper(xfTrimLeadingWhite(text.substr(conjunction + 3)));
         return true;
     }
     std::size_t quotes[4];
@@ -583,7 +575,7 @@ bool xfFieldModel::EvaluateInList(std::wstring_view text) {
     const std::wstring value = ConditionValue();
     const bool numeric = GetDataType() == L'N';
     for (const std::wstring& raw : items) {
-        const std::wstring item = xfUserUpper(TrimLeadingWhite(raw));
+        const std::wstring item = xfUserUpper(xfTrimLeadingWhite(raw));
         if (numeric) {
             if (CompareConditionTexts(ConditionOperand(item), value) == 0) {
                 return true;

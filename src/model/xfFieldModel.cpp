@@ -87,7 +87,9 @@ void xfReadQualifierTexts(xmlNodePtr element, xfQualifierTexts& qualifiers) {
     }
 }
 
-int xfReadDecimal(std::wstring_view text) { return xfReadInt(text); }
+int xfReadDecimal(std::wstring_view text) {
+    return xfReadInt(text);
+}
 
 std::optional<std::uint32_t> xfReadUnsigned(std::wstring_view text) {
     std::size_t i = 0;
@@ -181,18 +183,6 @@ int ReadKeySetting(std::wstring_view upper, std::wstring_view shortPrefix, std::
     return kFunctionKeyBase + xfReadDecimal(std::wstring_view(setting).substr(1));
 }
 
-bool IsWhite(wchar_t c) {
-    return std::iswspace(static_cast<wint_t>(c)) != 0;
-}
-
-std::wstring_view TrimLeadingWhite(std::wstring_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsWhite(text[i])) {
-        ++i;
-    }
-    return text.substr(i);
-}
-
 std::wstring WithoutBlanks(std::wstring_view text) {
     std::wstring out;
     out.reserve(text.size());
@@ -270,6 +260,14 @@ std::optional<int> ReadTagged(std::wstring_view upper, std::wstring_view prefix)
 }
 
 } // namespace
+
+std::wstring_view xfTrimLeadingWhite(std::wstring_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i])) != 0) {
+        ++i;
+    }
+    return text.substr(i);
+}
 
 std::wstring xfUserUpper(std::wstring_view text) {
     std::wstring upper(text);
@@ -764,7 +762,7 @@ const std::wstring& xfFieldModel::GetShownText() {
         if (text.ends_with(L'\'')) {
             text.remove_suffix(1);
         }
-        StoreValue(std::wstring(TrimLeadingWhite(text)));
+        StoreValue(std::wstring(xfTrimLeadingWhite(text)));
     }
     return m_value;
 }
@@ -917,7 +915,7 @@ int xfFieldModel::GetInputLength() {
         if (m_inputLengthOverride != -1) {
             return m_inputLengthOverride;
         }
-        return static_cast<int>(TrimLeadingWhite(GetShownText()).size());
+        return static_cast<int>(xfTrimLeadingWhite(GetShownText()).size());
     }
     if (m_displayWidth != 0) {
         return m_displayWidth;
@@ -989,7 +987,7 @@ void xfFieldModel::BuildValueList(std::wstring_view text) {
             }
             shown.clear();
             FormatForDisplay(shown, item);
-            item.assign(TrimLeadingWhite(shown));
+            item.assign(xfTrimLeadingWhite(shown));
         }
         if (!item.empty() && item.front() != L' ') {
             item = xfUserUpper(item);

@@ -5,6 +5,7 @@
 // The description reader builds one per field element; the subfile rows and cells work on copies.
 #include "EditCodes.h"
 #include "FieldAttributes.h"
+#include "FieldCommands.h"
 #include "FieldComposite.h"
 #include "FieldValidation.h"
 #include "xfBaseModel.h"
@@ -123,6 +124,8 @@ void xfSetIconReferenceSource(const xfIconReferenceSource* source);
 // digits with an optional "." and an optional exponent, in the C locale (value texts hold numbers as the
 // host writes them); reading stops at the first character that does not fit; 0 when nothing fits.
 [[nodiscard]] double xfWtof(std::wstring_view text);
+// The text without its leading white space.
+[[nodiscard]] std::wstring_view xfTrimLeadingWhite(std::wstring_view text);
 // Upper case for the texts of the display file and what users read of them (value lists, condition texts,
 // headings): the ASCII and Latin-1 letters the host's code page carries.
 [[nodiscard]] std::wstring xfUserUpper(std::wstring_view text);
@@ -367,6 +370,50 @@ public:
     // Stores the flag and tells the attached control (an xfShowMessage with kShowCodeDisplayed and the
     // flag).
     void SetDisplayed(int displayed) override;
+
+    // Function-key legends and catalogue commands (FieldCommands.cpp).
+    // Replaces a legend ("F3=Esci F12=Ritorno") by one key field per key, added to `format`: named
+    // "FKEYVAR_" and the legend's name, kind 803, the key's part of the legend as value, the action
+    // entry 801, the legend's ND and D entries when it has them, 101 and the generated mark 810. The
+    // legend becomes hidden; true when it was split. A legend that does not parse, or whose keys cannot
+    // all be told apart, stays whole and displayed.
+    bool SplitKeyLegend(xfFormatModel& format);
+    // Removes the first "ENTER", or without one the first "INVIO" (in any case), then the leading white
+    // space.
+    static void RemoveEnterKeyName(std::wstring& text);
+    // The position of the next key token at or after `start` ("F" or "CMD" and a number 1 to 24, or such
+    // a number alone), or -1; `prefix` becomes the token's prefix length (1, 3, or 0 for bare digits).
+    // Mode 1 skips "F" tokens, mode 2 "CMD" tokens.
+    [[nodiscard]] static int ParseCommandKey(std::wstring_view text, int start, int& prefix, int mode);
+    // Whether the command applies to the field: its display-file library and list admit the root's, and
+    // a parameter entry whose length, decimals and type fit the field (and its field flag, when
+    // `fieldFlagRequired`) has a name pattern that matches the field's name. The first argument is unused.
+    [[nodiscard]] bool IsCommandApplicable(int unused, const xfCommandRule& command, bool fieldFlagRequired);
+    // The same; `use` becomes the field flag of the matching entry (0 when none matches).
+    bool FindCommandParameter(int unused, const xfCommandRule& command, int& use, bool fieldFlagRequired);
+    // True when the catalogue knows the command key exactly.
+    [[nodiscard]] static bool IsInEnvironmentList(std::wstring_view text);
+    // The four command flags from the catalogue's categories "1", "2", "5" and "3" (flags 1, 4, 2, 3).
+    void UpdateCommonActionFlags();
+    // Flag 1 to 4; -1 until computed.
+    [[nodiscard]] int GetCommandFlag(int n) const {
+        return n >= 1 && n <= 4 ? m_commandFlags[static_cast<std::size_t>(n - 1)] : -1;
+    }
+    // False for the kinds that never offer commands (38, 40, 41, 50, 52, 803, 804, 806).
+    [[nodiscard]] bool AllowsCommands() const;
+    // Fills the parameter values of `command` this field supplies: for each entry not yet `taken` whose
+    // rules the field meets and one of whose name patterns matches, the field's shown text (for a
+    // required entry an empty one replaced by the server date, time, user or system name its keyword
+    // 2036, 2163, 2165 or 2161 asks for; still empty, or "0" on a numeric field, is skipped). `taken` and
+    // `values` are sized to the entries. True when one was filled.
+    bool CollectCommandValues(const xfCommandRule& command, std::vector<int>& taken,
+                              std::vector<std::wstring>& values);
+    // Splits a field-assignment text "#name" (into `whole`) or "[Fnn:][format.]field=value".
+    static void ParseEditSpec(std::wstring_view text, std::wstring& whole, std::wstring& format,
+                              std::wstring& field, std::wstring& value, int& key);
+    // Sets to `state` the owner format's indicators named by the field's keyword-2016 entries, then by
+    // the format's first one; an R part that is no indicator 01 to 99 sets nothing.
+    void ApplyKeywordEntries(xfFormatModel* format, int state);
 
     // Composite texts, code lists and ordering (FieldComposite.cpp).
     // The heading built from the parts of other fields keyword 2190 names, else the first fallback text
