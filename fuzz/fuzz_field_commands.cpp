@@ -1,6 +1,7 @@
 // Host texts the field commands and the SQL field parse: function-key legends (split into key fields),
 // field-assignment texts and query texts with their option blocks. None may crash, and what they give
 // must fit the text they came from.
+#include "kvFuzzCheck.h"
 #include "xfDynamicSQLModel.h"
 #include "xfFieldModel.h"
 #include "xfFormatModel.h"
@@ -10,15 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace {
-
-void check(bool ok) {
-    if (!ok) {
-        __builtin_trap();
-    }
-}
-
-} // namespace
+using kvfuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) {
@@ -34,31 +27,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     xfFieldModel* legend = owned.get();
     format.AddFieldModel(std::move(owned));
     const bool split = legend->SplitKeyLegend(format);
-    check(split == (format.GetFields().GetSize() > 0));
+    Check(split == (format.GetFields().GetSize() > 0));
     for (const auto& key : format.GetFields()) {
-        check(key->GetValue().size() <= text.size());
+        Check(key->GetValue().size() <= text.size());
     }
     if (split) {
-        check(legend->GetHiddenFlag() == 1);
+        Check(legend->GetHiddenFlag() == 1);
     }
     int prefix = 0;
     const int at = xfFieldModel::ParseCommandKey(text, data[0] % 8, prefix, data[0] % 3);
-    check(at >= -1 && at < static_cast<int>(text.size() + 1) && (prefix == 0 || prefix == 1 || prefix == 3));
+    Check(at >= -1 && at < static_cast<int>(text.size() + 1) && (prefix == 0 || prefix == 1 || prefix == 3));
 
     // Assignment text.
     std::wstring whole, formatName, field, value;
     int key = -1;
     xfFieldModel::ParseEditSpec(text, whole, formatName, field, value, key);
-    check(whole.size() + formatName.size() + field.size() + value.size() <= text.size());
-    check(key >= 0 && key <= 99);
+    Check(whole.size() + formatName.size() + field.size() + value.size() <= text.size());
+    Check(key >= 0 && key <= 99);
 
     // Query text.
     xfFieldModel query(L"QUERY", L'A');
     query.SetValue(text, false);
     xfDynamicSQLModel model;
     model.SetQueryField(&query);
-    check(model.ParseQueryText().size() <= text.size());
+    Check(model.ParseQueryText().size() <= text.size());
     model.Clear();
-    check(model.GetColumnCount() == 1);
+    Check(model.GetColumnCount() == 1);
     return 0;
 }
