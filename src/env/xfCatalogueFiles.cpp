@@ -8,6 +8,7 @@
 #include "za400EnvironmentControl.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 
@@ -31,7 +32,7 @@ bool xfIsFileModifiedToday(const std::filesystem::path& path) {
 bool xfIsCatalogueFileCurrent(const std::filesystem::path& path) {
     struct stat info {};
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-           xfIsFileModifiedToday(path);
+           ::access(path.c_str(), R_OK) == 0 && xfIsSameLocalDate(info.st_mtime, xfNowTime());
 }
 
 std::filesystem::path xfCatalogueFile(std::wstring_view folder, std::string_view file) {

@@ -187,7 +187,7 @@ bool xfKvCmdMap::IsCacheCurrent(const std::wstring& path) {
         return false;
     }
     // It opens, is not empty and was written today: the whole date, not only the day and month.
-    return std::ifstream(xfToPath(path), std::ios::binary).good() && xfIsCatalogueFileCurrent(xfToPath(path));
+    return xfIsCatalogueFileCurrent(xfToPath(path));
 }
 
 int xfKvCmdMap::ParseFile(const std::wstring& path) {

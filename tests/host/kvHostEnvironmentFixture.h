@@ -25,6 +25,16 @@ protected:
         env->SetUser(L"DEMO");
         env->SetPassword(L"DEMO1234");
     }
+    // The current session configuration of the default scenario's application, and its company.
+    void UseDemoApplication() {
+        xfSessionConfig& config = env->GetSessionConfig();
+        config.KVADLIB = L"KVDEMO";
+        config.KVLANGID = L"ITA";
+        config.KVGRPID = L"GRP1";
+        config.KVSESI = L"DEMO01";
+        config.KVAPPN = L"KVDEMO";
+        env->SetCompanyId(L"001");
+    }
     void TearDown() override {
         xfSetEnvironment(nullptr);
         env.reset();

@@ -213,12 +213,7 @@ TEST_F(HostCatalogues, CommandsCataloguesAreFetchedWhenNotCurrentOrRefreshed) {
           "<?xml version=\"1.0\"?><XFCMDDOC><XFCMD><CMDKEY>NEWCMD</CMDKEY></XFCMD></XFCMDDOC>"}})});
     ASSERT_TRUE(gateway.running());
     auto session = Open(gateway);
-    xfSessionConfig& config = env->GetSessionConfig();
-    config.KVLANGID = L"ITA";
-    config.KVGRPID = L"GRP1";
-    config.KVSESI = L"DEMO01";
-    config.KVAPPN = L"KVDEMO";
-    env->SetCompanyId(L"001");
+    UseDemoApplication();
     xfManualClock clock;
     clock.SetTime(std::time(nullptr));
     xfScopedClock scoped(clock);

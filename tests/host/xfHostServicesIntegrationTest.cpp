@@ -243,12 +243,8 @@ TEST_F(HostServicesIntegration, XmlServicesPostTheirDocuments) {
     kvtest::TestGateway gateway;
     ASSERT_TRUE(gateway.running());
     auto session = Open(gateway);
+    UseDemoApplication();
     xfSessionConfig& config = env->GetSessionConfig();
-    config.KVLANGID = L"ITA";
-    config.KVGRPID = L"GRP1";
-    config.KVSESI = L"DEMO01";
-    config.KVAPPN = L"KVDEMO";
-    env->SetCompanyId(L"001");
 
     const fs::path catalogue = scratch.path() / "kvcmd.xml";
     EXPECT_GT(session->GetCommandsCatalogue(L"KVDEMO", L"DEMO", catalogue), 0);

@@ -46,12 +46,7 @@ protected:
         HostEnvironmentTest::SetUp();
         ASSERT_TRUE(gateway.running());
         env->SetHost(xfFromUtf8(gateway.hostAndPort()));
-        env->SetCompanyId(L"001");
-        xfSessionConfig& config = env->GetSessionConfig();
-        config.KVADLIB = L"KVDEMO";
-        config.KVLANGID = L"ITA";
-        config.KVGRPID = L"GRP1";
-        config.KVAPPN = L"KVDEMO";
+        UseDemoApplication();
         xfXmlSetUtf8(1);
         session = std::make_unique<xfKestrav400Session>();
         ASSERT_TRUE(session->SetURL(env->GetCgiUrl()));
