@@ -3,6 +3,7 @@
 #include "xfKVHDC.h"
 #include "xfObjectArray.h"
 
+#include <filesystem>
 #include <string>
 
 class xfKVHCL {
@@ -16,6 +17,10 @@ public:
 
 class xfKVHCLList : public xfObjectArray<xfKVHCL> {
 public:
+    // The list becomes the classes of a query result file (the subfile "RECORDS"): one class per row,
+    // its id from the column XHLPCL, its code from XHLPCD and its path from XPATHA. A file that cannot
+    // be read leaves the list empty. Answers the number of classes.
+    long LoadFromQueryFile(const std::filesystem::path& path);
     // The class with that id; none when no class has it.
     [[nodiscard]] xfKVHCL* FindById(int id) const {
         for (std::size_t i = 0; i < GetSize(); ++i) {

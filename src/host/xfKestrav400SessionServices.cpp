@@ -453,5 +453,5 @@ long xfKestrav400Session::GetHelpClasses(std::wstring_view folder, xfKVHCLList& 
     if (!xfIsFileModifiedToday(path)) {
         RunQuery(L"SELECT * FROM KVHCL", path, 60);
     }
-    return static_cast<long>(list.GetSize());
+    return list.LoadFromQueryFile(path);
 }

@@ -59,6 +59,9 @@ public:
     // replaced it.
     [[nodiscard]] int GetHiddenFlag() const { return m_hidden; }
     void SetHiddenFlag(int hidden) { m_hidden = hidden; }
+    // The tag text a query result gives its column.
+    [[nodiscard]] const std::wstring& GetTagText() const { return m_tagText; }
+    void SetTagText(std::wstring text) { m_tagText = std::move(text); }
 
 private:
     std::wstring m_name;
@@ -73,4 +76,5 @@ private:
     std::uint32_t m_windowStyle = kFieldDefaultWindowStyle;
     std::uint32_t m_extendedStyle = 0;
     int m_hidden = 0;
+    std::wstring m_tagText;
 };
