@@ -2,36 +2,14 @@
 // buffer, behind a file read of its own.
 #include "xfKestrav400Response.h"
 
+#include "kvFuzzMemoryFile.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
-
-namespace {
-
-// One anonymous in-memory file for the whole run, rewritten for every input; read by its /proc path as any
-// answer file is.
-int answerFile() {
-    static const int fd = memfd_create("kv-answer", 0);
-    return fd;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const int fd = answerFile();
-    if (fd < 0 || ftruncate(fd, 0) != 0) {
-        __builtin_trap();
-    }
-    for (size_t done = 0; done < size;) {
-        const ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
-        if (n <= 0) {
-            __builtin_trap();
-        }
-        done += static_cast<size_t>(n);
-    }
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const std::string path = kvfuzz::MemoryFilePath(data, size);
     xfKestrav400Response response;
     const int code = response.LoadFile(path);
     if (code < kActionUnknown || code > kActionChangePassword || code != response.GetActionCode()) {

@@ -3,6 +3,7 @@
 // result never holds more than the format can: columns within their bounds, every row with one cell per
 // column; a file that does not parse leaves the model as it was.
 #include "kvFuzzCheck.h"
+#include "kvFuzzMemoryFile.h"
 #include "xfFieldModel.h"
 #include "xfFormatModel.h"
 #include "xfQQueryFile.h"
@@ -15,16 +16,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
-
-// One anonymous in-memory file for the whole run, rewritten for every input.
-int resultFile() {
-    static const int fd = memfd_create("kv-query-result", 0);
-    return fd;
-}
 
 void CheckResult(const xfFormatModel& model, const wchar_t* name) {
     const auto* subfile = dynamic_cast<xfSubfileModelEx*>(model.FindContainedModel(name));
@@ -47,18 +40,7 @@ void CheckResult(const xfFormatModel& model, const wchar_t* name) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const int fd = resultFile();
-    if (fd < 0 || ftruncate(fd, 0) != 0) {
-        __builtin_trap();
-    }
-    for (size_t done = 0; done < size;) {
-        const ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
-        if (n <= 0) {
-            __builtin_trap();
-        }
-        done += static_cast<size_t>(n);
-    }
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const std::string path = kvfuzz::MemoryFilePath(data, size);
 
     {
         xfFormatModel model;

@@ -2,6 +2,8 @@
 // the grid's passes over the view rows.
 #include "xfSubfileModelEx.h"
 
+#include <vector>
+
 namespace {
 
 constexpr int kKindFormatLevel803 = 803;
@@ -52,7 +54,11 @@ void xfSubfileModelEx::DeleteAllRows() {
     xfSubfileModel::DeleteAllRows();
     m_viewRows.RemoveGroupRows();
     m_viewRows.RemoveAll();
-    while (xfSubfileRow* row = m_allRows.RemoveAt(0)) {
+    // Taken out of the list first, then deleted: removing them one at a time from the front would cost
+    // the square of a long result's rows.
+    std::vector<xfSubfileRow*> rows(m_allRows.begin(), m_allRows.end());
+    m_allRows.RemoveAll();
+    for (xfSubfileRow* row : rows) {
         delete row;
     }
 }

@@ -1,5 +1,5 @@
 // The small host catalogues against the simulated gateway: image texts, file transfers, saved defaults
-// and help classes, with their daily and every-time fetches.
+// and help classes, with their daily and every-time fetches; help classes also read from result files.
 #include "xfKVHCL.h"
 #include "xfKestrav400Session.h"
 #include "xfKvDft.h"
@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -66,6 +67,11 @@ protected:
             n += entry["body"].text.find(std::string("<ACTION>") + action + "</ACTION>") != std::string::npos;
         }
         return n;
+    }
+    fs::path WriteScratch(const char* name, const std::string& text) const {
+        const fs::path path = scratch.path() / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
     }
 
     kvtest::TestGateway gateway;
@@ -139,12 +145,49 @@ TEST_F(SmallCatalogues, HelpClassesAreQueriedOnceADay) {
     xfManualClock clock(std::chrono::system_clock::now());
     xfScopedClock scopedClock(clock);
     xfKVHCLList classes;
-    session->GetHelpClasses(L"KVDEMO", classes);
+    EXPECT_EQ(session->GetHelpClasses(L"KVDEMO", classes), 2);
     const fs::path file = xfToPath(env->GetXmlDirectory()) / "KVDEMO" / "HelpCls.xml";
     EXPECT_TRUE(fs::exists(file));
-    session->GetHelpClasses(L"KVDEMO", classes);
+    ASSERT_NE(classes.FindById(7), nullptr);
+    EXPECT_EQ(classes.FindById(7)->m_code, L"ORD");
+    EXPECT_EQ(classes.FindById(7)->m_path, L"/kvhelp/ord");
+    EXPECT_EQ(classes.FindById(1)->m_code, L"GEN");
+    // The same day the file is read again, not queried: the list is rebuilt, not doubled.
+    EXPECT_EQ(session->GetHelpClasses(L"KVDEMO", classes), 2);
     EXPECT_EQ(Posted("XFQQ03"), 1);
     EXPECT_EQ(classes.FindById(42), nullptr);
+}
+
+TEST_F(SmallCatalogues, HelpClassesListFromFiles) {
+    struct Case {
+        const char* name;
+        std::string text; // empty: no file
+        long count;
+    } cases[] = {
+        {"missing file", "", 0},
+        {"malformed", "<DOCUMENT><QUERY>", 0},
+        {"other columns ignored, the three found by name in any order",
+         "<DOCUMENT><FILE><DDS><FORMAT><FIELD n=\"XPATHA\" db=\"20\"/><FIELD n=\"OTHER\" db=\"3\"/>"
+         "<FIELD n=\"XHLPCL\" t=\"decimal\" db=\"5\"/><FIELD n=\"XHLPCD\" db=\"10\"/></FORMAT></DDS>"
+         "<RECORDS><RECORD><a>/p</a><b>zzz</b><c>12</c><d>C12</d></RECORD><RECORD><a/><b/><c>x</c></RECORD>"
+         "</RECORDS></FILE></DOCUMENT>",
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xfKVHCLList classes;
+        classes.Add(std::make_unique<xfKVHCL>()); // what the list held goes
+        const fs::path path =
+            c.text.empty() ? scratch.path() / "none.xml" : WriteScratch("classes.xml", c.text);
+        EXPECT_EQ(classes.LoadFromQueryFile(path), c.count);
+        EXPECT_EQ(static_cast<long>(classes.GetSize()), c.count);
+    }
+    xfKVHCLList classes;
+    classes.LoadFromQueryFile(WriteScratch("classes.xml", cases[2].text));
+    ASSERT_NE(classes.FindById(12), nullptr);
+    EXPECT_EQ(classes.FindById(12)->m_code, L"C12");
+    EXPECT_EQ(classes.FindById(12)->m_path, L"/p");
+    EXPECT_EQ(classes.GetAt(1)->m_id, 0); // "x" is no number
 }
 
 } // namespace

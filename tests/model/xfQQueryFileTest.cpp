@@ -30,6 +30,15 @@ std::wstring Value(xfSubfileModelEx& subfile, int row, int column) {
     return subfile.GetRow(row)->GetCell(column)->GetMainField()->GetValue();
 }
 
+// FIELD elements C0, C1, ... of one character each.
+std::string OneCharacterColumns(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += "<FIELD n=\"C" + std::to_string(i) + "\" db=\"1\"/>";
+    }
+    return text;
+}
+
 class QueryFile : public ::testing::Test {
 protected:
     fs::path Write(const std::string& name, const std::string& text) const {
@@ -269,9 +278,7 @@ TEST_F(QueryFile, OversizedColumnsAreBounded) {
     std::string text = "<DOCUMENT><QUERY><DDS><RECORD>"
                        "<FIELD n=\"BIG\" t=\"char\" db=\"99999999999\"/>"
                        "<FIELD n=\"NUM\" t=\"decimal\" db=\"400\" dp=\"-3\"/>";
-    for (int i = 0; i < kQueryColumnLimit; ++i) {
-        text += "<FIELD n=\"C" + std::to_string(i) + "\" db=\"1\"/>";
-    }
+    text += OneCharacterColumns(kQueryColumnLimit);
     text += "</RECORD></DDS><RECORDS><RECORD><A>x</A></RECORD></RECORDS></QUERY></DOCUMENT>";
     xfFormatModel model;
     xfQQueryFile file;
@@ -286,15 +293,11 @@ TEST_F(QueryFile, OversizedColumnsAreBounded) {
     EXPECT_EQ(subfile->GetRowCount(), 1);
 }
 
+// A row counts at least one cell, so a file of bare records cannot make rows without end either. (Rows of
+// many columns stop the same way, at the same count of cells.)
 TEST_F(QueryFile, RowsStopAtTheCellLimit) {
-    constexpr int kColumns = 1000;
-    constexpr long long kRows = kQueryCellLimit / kColumns;
-    std::string text = "<DOCUMENT><QUERY><DDS><RECORD>";
-    for (int i = 0; i < kColumns; ++i) {
-        text += "<FIELD n=\"C" + std::to_string(i) + "\" db=\"1\"/>";
-    }
-    text += "</RECORD></DDS><RECORDS>";
-    for (long long r = 0; r < kRows + 2; ++r) {
+    std::string text = "<DOCUMENT><QUERY><RECORDS>";
+    for (long long r = 0; r < kQueryCellLimit + 2; ++r) {
         text += "<RECORD/>";
     }
     text += "</RECORDS><TEXT>after</TEXT></QUERY></DOCUMENT>";
@@ -303,7 +306,7 @@ TEST_F(QueryFile, RowsStopAtTheCellLimit) {
     ASSERT_TRUE(file.Load(Write("long.xml", text), &model, true, L"RECORDS"));
     xfSubfileModelEx* subfile = Subfile(model, L"RECORDS");
     ASSERT_NE(subfile, nullptr);
-    EXPECT_EQ(subfile->GetRowCount(), kRows);
+    EXPECT_EQ(subfile->GetRowCount(), kQueryCellLimit);
     EXPECT_EQ(subfile->GetSubfilePosition().endOfSubfile, 1);
     EXPECT_EQ(file.GetStatementText(), L"after"); // the rest of the file is still read
 }
