@@ -30,6 +30,10 @@ public:
     [[nodiscard]] const std::wstring& GetChannelName() const { return m_channelName; }
 
 private:
+    // The section's own operations with their names and sizes are the channel's business alone.
+    using CSecuredSharedMemory::Create;
+    using CSharedMemory::Open;
+
     int m_created = 0;
     std::wstring m_reserved;
     std::wstring m_channelName;

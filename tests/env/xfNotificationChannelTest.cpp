@@ -3,16 +3,15 @@
 #include "xfNotificationChannel.h"
 
 #include "kvEnvironmentFixture.h"
+#include "kvForkedHolder.h"
 #include "xfFileHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <csignal>
 #include <fstream>
-#include <unistd.h>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -28,54 +27,13 @@ protected:
     }
     fs::path BackingFile() { return xfToPath(env->GetNotificationDirectory()) / "notify.chn"; }
 
-    // Forks a process whose environment switches the channel on and holds it until the pipe closes or
-    // it is killed; true when it holds the channel.
-    bool StartHolder() {
-        int up[2];
-        int down[2];
-        if (::pipe(up) != 0 || ::pipe(down) != 0) {
-            return false;
-        }
-        m_holder = ::fork();
-        if (m_holder == 0) {
-            ::close(up[0]);
-            ::close(down[1]);
+    // A second process whose environment switches the channel on; held() when it holds the channel.
+    std::unique_ptr<kvtest::ForkedHolder> StartHolder() {
+        return std::make_unique<kvtest::ForkedHolder>([this] {
             env->EnableNotificationChannel(1);
-            const char held = env->GetNotificationChannel().IsCreated() != 0 ? '1' : '0';
-            (void)!::write(up[1], &held, 1);
-            char go = 0;
-            (void)!::read(down[0], &go, 1);
-            ::_exit(0);
-        }
-        ::close(up[1]);
-        ::close(down[0]);
-        m_tell = down[1];
-        char held = 0;
-        const bool ok = ::read(up[0], &held, 1) == 1 && held == '1';
-        ::close(up[0]);
-        return ok;
+            return env->GetNotificationChannel().IsCreated() != 0;
+        });
     }
-    void StopHolder(bool kill) {
-        if (kill && m_holder > 0) {
-            ::kill(m_holder, SIGKILL);
-        }
-        if (m_tell >= 0) {
-            ::close(m_tell);
-            m_tell = -1;
-        }
-        if (m_holder > 0) {
-            int status = 0;
-            ::waitpid(m_holder, &status, 0);
-            m_holder = -1;
-        }
-    }
-    void TearDown() override {
-        StopHolder(true);
-        EnvironmentTest::TearDown();
-    }
-
-    pid_t m_holder = -1;
-    int m_tell = -1;
 };
 
 TEST_F(NotificationChannel, NameOfUserAndHost) {
@@ -125,13 +83,14 @@ TEST_F(NotificationChannel, OffAndOnAgainMakesTheBackingFileAnew) {
 }
 
 TEST_F(NotificationChannel, ASecondProcessHoldsNothingUntilTheFirstDies) {
-    ASSERT_TRUE(StartHolder());
+    auto holder = StartHolder();
+    ASSERT_TRUE(holder->held());
     env->EnableNotificationChannel(1);
     EXPECT_EQ(env->GetNotificationWanted(), 1);
     EXPECT_EQ(env->GetNotificationChannel().IsOpen(), 0);
     EXPECT_EQ(env->GetNotificationChannel().IsCreated(), 0);
 
-    StopHolder(true);
+    holder->Stop(true);
     env->EnableNotificationChannel(1);
     EXPECT_EQ(env->GetNotificationChannel().IsCreated(), 1);
     // Now this process is the holder the next one meets.

@@ -5,6 +5,7 @@
 
 #include "kvGatewayLog.h"
 #include "kvHostEnvironmentFixture.h"
+#include "kvScenarioGateway.h"
 #include "kvTestSupport.h"
 #include "xfFileHelpers.h"
 #include "xfKestrav400Session.h"
@@ -58,11 +59,7 @@ protected:
     }
     // The gateway with the default scenario, or with these rules and faults in front of it.
     void Start(const std::string& rulesAndFaults = "", const std::map<std::string, std::string>& files = {}) {
-        kvtest::TestGateway::Options options;
-        if (!rulesAndFaults.empty()) {
-            options.scenario = kvtest::WriteScenario(scratch.path() / "scenario", rulesAndFaults, files);
-        }
-        gateway = std::make_unique<kvtest::TestGateway>(options);
+        gateway = kvtest::StartScenarioGateway(scratch.path() / "scenario", rulesAndFaults, files);
         ASSERT_TRUE(gateway->running());
         env->SetHost(xfFromUtf8(gateway->hostAndPort()));
         session = std::make_unique<xfKestrav400Session>();

@@ -4,6 +4,7 @@
 
 #include "kvGatewayLog.h"
 #include "kvHostEnvironmentFixture.h"
+#include "kvScenarioGateway.h"
 #include "kvTestSupport.h"
 #include "xfFileHelpers.h"
 #include "xfServiceCredentials.h"
@@ -63,11 +64,7 @@ protected:
         HostEnvironmentTest::TearDown();
     }
     void Start(const std::string& rulesAndFaults = "", const std::map<std::string, std::string>& files = {}) {
-        kvtest::TestGateway::Options options;
-        if (!rulesAndFaults.empty()) {
-            options.scenario = kvtest::WriteScenario(scratch.path() / "scenario", rulesAndFaults, files);
-        }
-        gateway = std::make_unique<kvtest::TestGateway>(options);
+        gateway = kvtest::StartScenarioGateway(scratch.path() / "scenario", rulesAndFaults, files);
         ASSERT_TRUE(gateway->running());
     }
     void Parameters(xfPtfHostLink& link, const std::wstring& host, const wchar_t* password = L"DEMO1234") {

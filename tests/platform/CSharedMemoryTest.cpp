@@ -1,16 +1,15 @@
 // Named shared memory: the last steps, and a name held by one process at a time, freed when its holder
-// dies. The second process is a fork of the test; pipes order the two, nothing waits on a clock.
+// dies. The second process is a fork of the test.
 #include "CSharedMemory.h"
 
+#include "kvForkedHolder.h"
 #include "kvTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <csignal>
-#include <unistd.h>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -18,58 +17,14 @@ namespace {
 
 constexpr std::size_t kSize = 528;
 
-// A child process that holds the section until it is told to go (or killed).
-class Holder {
-public:
-    Holder(const fs::path& folder, const wchar_t* name) {
-        int up[2];
-        int down[2];
-        if (::pipe(up) != 0 || ::pipe(down) != 0) {
-            return;
-        }
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(up[0]);
-            ::close(down[1]);
-            CSharedMemory memory;
-            memory.SetFolder(folder);
-            const char held = memory.Create(L"section.dat", name, kSize) != nullptr ? '1' : '0';
-            (void)!::write(up[1], &held, 1);
-            char go = 0;
-            (void)!::read(down[0], &go, 1); // until the parent says so or goes
-            memory.Close();
-            ::_exit(0);
-        }
-        ::close(up[1]);
-        ::close(down[0]);
-        m_tell = down[1];
-        char held = 0;
-        m_held = ::read(up[0], &held, 1) == 1 && held == '1';
-        ::close(up[0]);
-    }
-    ~Holder() { Release(); }
-    [[nodiscard]] bool held() const { return m_held; }
-    void Kill() {
-        ::kill(m_pid, SIGKILL);
-        Release();
-    }
-    void Release() {
-        if (m_tell >= 0) {
-            ::close(m_tell);
-            m_tell = -1;
-        }
-        if (m_pid > 0) {
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-            m_pid = -1;
-        }
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_tell = -1;
-    bool m_held = false;
-};
+// A second process holding the section under the name.
+std::unique_ptr<kvtest::ForkedHolder> Holder(const fs::path& folder, const wchar_t* name) {
+    return std::make_unique<kvtest::ForkedHolder>([&] {
+        static CSharedMemory memory; // the child's own, left to the child's end
+        memory.SetFolder(folder);
+        return memory.Create(L"section.dat", name, kSize) != nullptr;
+    });
+}
 
 TEST(CSharedMemory, CreateTwiceGivesNullWithStepFour) {
     kvtest::ScratchFolder scratch;
@@ -103,8 +58,8 @@ TEST(CSharedMemory, FailuresTellTheirStep) {
 
 TEST(CSharedMemory, OneProcessHoldsANameAndItsDeathFreesIt) {
     kvtest::ScratchFolder scratch;
-    Holder first(scratch.path(), L"Global\\Shared");
-    ASSERT_TRUE(first.held());
+    const auto first = Holder(scratch.path(), L"Global\\Shared");
+    ASSERT_TRUE(first->held());
     struct stat status {};
     ASSERT_EQ(::stat((scratch.path() / "section.dat").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
@@ -119,10 +74,9 @@ TEST(CSharedMemory, OneProcessHoldsANameAndItsDeathFreesIt) {
     EXPECT_NE(second.Open(L"Global\\Shared", kSize), nullptr);
     second.Close();
 
-    first.Kill();
+    first->Stop(true);
     EXPECT_EQ(second.Open(L"Global\\Shared", kSize), nullptr);
-    Holder next(scratch.path(), L"Global\\Shared");
-    EXPECT_TRUE(next.held());
+    EXPECT_TRUE(Holder(scratch.path(), L"Global\\Shared")->held());
 }
 
 } // namespace
