@@ -1,14 +1,15 @@
 // The host's catalogues and small answers, read from a file as the client keeps them: the session
 // configurations, object information, help-document answers, directory lists, the server environments,
-// the user profile, the CGI environment and the commands catalogue.
+// the user profile, the CGI environment, the commands catalogue, the user menu and its header.
 #include "kvFuzzScratch.h"
 #include "xfDrawingStyle.h"
 #include "xfImgText.h"
 #include "xfKVHDC.h"
-#include "xfKvDft.h"
-#include "xfKvFtr.h"
 #include "xfKestrav400Session.h"
 #include "xfKvCmd.h"
+#include "xfKvDft.h"
+#include "xfKvFtr.h"
+#include "xfMenuModel.h"
 #include "xfServerEnvironment.h"
 #include "xfSessionConfig.h"
 
@@ -105,5 +106,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             __builtin_trap();
         }
     }
+
+    xfMenuModel menu;
+    if (menu.ParseMenuHeader(bytes) == 0 && !menu.GetMNUNAME().empty()) {
+        __builtin_trap();
+    }
+    const std::time_t hostTime = xfMenuModel::HeaderTime(menu.GetMNUFDATE(), menu.GetMNUFTIME());
+    if (hostTime != 0 && (menu.GetMNUFDATE().size() != 6 || menu.GetMNUFTIME().size() != 6)) {
+        __builtin_trap();
+    }
+    if (menu.LoadFile(file.wstring()) == 0 && !menu.GetNodes().empty()) {
+        __builtin_trap();
+    }
+    menu.GetSingleDirectNode();
     return 0;
 }

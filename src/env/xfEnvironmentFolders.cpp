@@ -244,6 +244,11 @@ std::wstring za400EnvironmentControl::GetUserProfileFile() {
     return m_userProfileFile;
 }
 
+void za400EnvironmentControl::SetUserProfileFile(std::wstring_view path) {
+    std::lock_guard lock(m_mutex);
+    m_userProfileFile = path;
+}
+
 std::wstring za400EnvironmentControl::GetNotificationDirectory() {
     std::lock_guard lock(m_mutex);
     if (m_notificationFolder.empty()) {

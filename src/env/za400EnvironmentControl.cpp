@@ -2,6 +2,7 @@
 
 #include "ZXMLParser.h"
 #include "xfEnvironmentServices.h"
+#include "xfFileHelpers.h"
 #include "xfPlatformTrace.h"
 #include "xfProfile.h"
 #include "xfRegistry.h"
@@ -327,6 +328,26 @@ void za400EnvironmentControl::SetStartMode(int index, int value) {
     if (index >= 0 && index < kStartModeFlags) {
         m_startMode[static_cast<std::size_t>(index)] = value;
     }
+}
+
+void za400EnvironmentControl::EnableNotificationChannel(int on) {
+    if (on == 0) {
+        SetNotificationWanted(0);
+        m_notificationChannel.Close();
+        return;
+    }
+    SetNotificationWanted(1);
+    const std::wstring folder = GetNotificationDirectory();
+    if (folder.empty()) {
+        return;
+    }
+    m_notificationChannel.SetNames(GetUser(), GetHost(), xfToPath(folder));
+    // Another client of the same user and host holds the channel: it stays the one that announces.
+    if (m_notificationChannel.Open() != 0) {
+        m_notificationChannel.Close();
+        return;
+    }
+    m_notificationChannel.Create();
 }
 
 int za400EnvironmentControl::GetInteractionValue(int index) const {

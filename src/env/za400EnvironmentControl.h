@@ -15,9 +15,10 @@
 // inside the commands lock.
 #include "xfBaseModel.h"
 #include "xfDrawingStyle.h"
+#include "xfEnvironmentHostLink.h"
 #include "xfFieldColourSource.h"
 #include "xfImgText.h"
-#include "xfEnvironmentHostLink.h"
+#include "xfNotificationChannel.h"
 #include "xfSQLThreadManager.h"
 #include "xfSessionConfig.h"
 #include "xfUserSeparators.h"
@@ -53,6 +54,9 @@ public:
     static constexpr int kStartModeFlags = 3;
     // The start-mode flag of the "/P" start: the generic command and query prompts are offered.
     static constexpr int kStartModePrompt = 2;
+    // The start-mode flag of a start without a menu: the first session opens with the initial command (the
+    // first command) or the menu's single start entry.
+    static constexpr int kStartModeWithoutMenu = 0;
     static constexpr int kInteractionValues = 5;
 
     // Defaults of the table of members; the separators come from the user's locale. Nothing is read from
@@ -164,6 +168,9 @@ public:
     std::wstring GetLogDirectory();
     // "<Xml>/usrprf.xml" (a file; nothing is made).
     std::wstring GetUserProfileFile();
+    // Another place for the profile file (the fix-pack installer keeps it in the temporary folder); a new
+    // user or host names the default place again.
+    void SetUserProfileFile(std::wstring_view path);
     // "<Xml>/Notification".
     std::wstring GetNotificationDirectory();
     // "<work>/ObjectsCache"; the first time, the installation's "ObjectsCache" is copied in.
@@ -200,6 +207,9 @@ public:
     [[nodiscard]] int GetFirstCommandFlag() const { return m_firstCommandFlag; }
     void SetFirstCommandFlag(int flag) { m_firstCommandFlag = flag; }
     [[nodiscard]] const std::wstring& GetNValue() const { return m_nValue; }
+    // The cached file of the user's menu, as the menu load last named it.
+    [[nodiscard]] const std::wstring& GetMenuFile() const { return m_menuFile; }
+    void SetMenuFile(std::wstring_view path) { m_menuFile = path; }
     void SetNValue(std::wstring_view value) { m_nValue = value; }
 
     // The shared host job of single-job mode.
@@ -268,6 +278,13 @@ public:
     void SetNotificationCommandFlag(int on) { m_notificationCommand = on; }
     [[nodiscard]] int GetNotificationWanted() const { return m_notificationWanted; }
     void SetNotificationWanted(int on) { m_notificationWanted = on; }
+    // On: the notification wanted flag is set and, unless another client of the same user and host holds
+    // the notification channel, this one holds it (its backing file in the Notification folder). Off: the
+    // flag is cleared and the channel let go.
+    void EnableNotificationChannel(int on);
+    [[nodiscard]] const xfNotificationChannel& GetNotificationChannel() const {
+        return m_notificationChannel;
+    }
     [[nodiscard]] int GetStartState() const { return m_startState; }
     void SetStartState(int state) { m_startState = state; }
     // Days before the user's password expires, as the user profile's answer told them; -1 when unknown.
@@ -379,6 +396,7 @@ private:
     int m_notificationCommand = 0;
     int m_notificationWanted = 0;
     std::wstring m_nValue;
+    std::wstring m_menuFile;
     xfUserSeparators m_separators;
     std::wstring m_dataInterceptorLibrary;
     int m_commandsBar = 0;
@@ -396,6 +414,7 @@ private:
     xfImgTextMap m_imageTexts;
     xfModuleHandle m_dataInterceptorModule{nullptr, nullptr};
     xfSQLThreadManager m_sqlJobs;
+    xfNotificationChannel m_notificationChannel;
 };
 
 // The current environment; the default environment until another is made current. Never null.

@@ -4,6 +4,7 @@ answers chosen by the scenario's rules, and a request log of JSON lines."""
 import argparse
 import base64
 import binascii
+import hashlib
 import html
 import http.server
 import json
@@ -263,6 +264,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if entry["content_type"].lower().startswith(wire.UPLOAD_TYPE):
             upload = wire.decode_upload(body)
             entry["upload_name"] = upload.name
+            entry["upload_size"] = len(upload.raw)
+            entry["upload_sha256"] = hashlib.sha256(upload.raw).hexdigest()
             if upload.content is not None:
                 entry["encoding"] = upload.content.transport
                 entry["body"] = wire.mask_text(upload.content.text, passwords)
