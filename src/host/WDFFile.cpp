@@ -7,6 +7,7 @@
 #include "xfTrace.h"
 
 #include <openssl/rand.h>
+#include <zip.h>
 
 #include <cstring>
 #include <string_view>
@@ -86,6 +87,32 @@ std::wstring revealPassword(const std::vector<unsigned char>& key) {
         password.push_back(static_cast<wchar_t>(kHexDigits[digit]));
     }
     return password;
+}
+
+// True when the archive opens and none of its entries claims an encryption other than AES: containers are
+// written with AES, and the zip library leaks what it built for an entry under the old PKWARE scheme whose
+// password check fails, so a container whose payload claims that scheme is refused before extraction.
+bool isAesOrPlainArchive(const fs::path& archive) {
+    int err = 0;
+    zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &err);
+    if (z == nullptr) {
+        return false;
+    }
+    bool usable = true;
+    const zip_int64_t count = zip_get_num_entries(z, 0);
+    for (zip_int64_t i = 0; usable && i < count; ++i) {
+        zip_stat_t info;
+        zip_stat_init(&info);
+        if (zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &info) != 0) {
+            usable = false;
+        } else if ((info.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0) {
+            const zip_uint16_t method = info.encryption_method;
+            usable = method == ZIP_EM_NONE || method == ZIP_EM_AES_128 || method == ZIP_EM_AES_192 ||
+                     method == ZIP_EM_AES_256;
+        }
+    }
+    zip_discard(z);
+    return usable;
 }
 
 std::uint16_t getU16(const unsigned char* p) {
@@ -316,7 +343,7 @@ long WDFFile::ExtractTo(const fs::path& destination) {
     }
     ::fseeko(m_file, 0, SEEK_SET);
     long result = 0;
-    if (copied) {
+    if (copied && isAesOrPlainArchive(m_zipPath)) {
         CZZCompressionLibrary32Wrapper zip;
         if (zip.LoadDll()) {
             result = zip.ExtractZipContentWithPassword(destination, m_zipPath,

@@ -159,6 +159,8 @@ TEST_F(WDFFileTest, RefusesBrokenContainersAndLeavesTheDestination) {
         {"name block beyond the end", [](std::string b) { return PutU16(b, 18, 0x10), b; }, false},
         {"payload not a zip", [](std::string b) { return b.substr(0, 796) + std::string(300, 'x'); }, true},
         {"no payload", [](std::string b) { return b.substr(0, 796); }, true},
+        {"another key block", [](std::string b) { return b[540] = static_cast<char>(b[540] ^ 0x5A), b; },
+         true},
         {"truncated payload", [](std::string b) { return b.substr(0, b.size() - 40); }, true},
     };
     const fs::path out = scratch.path() / "out.xml";
@@ -170,6 +172,15 @@ TEST_F(WDFFileTest, RefusesBrokenContainersAndLeavesTheDestination) {
         EXPECT_EQ(Unpack(broken, out), c.opens ? 0 : -1);
         EXPECT_EQ(kvtest::ReadFile(out), "kept");
     }
+}
+
+// A payload whose entry claims the old PKWARE encryption is refused before its entry is opened (the zip
+// library would leak what it built for it once the password check failed).
+TEST_F(WDFFileTest, RefusesAnEntryUnderTheOldZipEncryption) {
+    const fs::path out = scratch.path() / "out.xml";
+    kvtest::WriteFile(out, "kept");
+    EXPECT_EQ(Unpack(kvtest::SourceFolder() / "tests/host/data/dspf/pkware.wdf", out), 0);
+    EXPECT_EQ(kvtest::ReadFile(out), "kept");
 }
 
 TEST_F(WDFFileTest, AFailedPackLeavesTheOldContainerWhole) {
