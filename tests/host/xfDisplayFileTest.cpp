@@ -29,20 +29,12 @@ protected:
         ASSERT_EQ(file.CreateFrom(kvtest::SourceFolder() / "tests/host/data/dspf/WALKF.xml"), 1);
         ASSERT_TRUE(file.Close());
     }
-    static std::vector<std::wstring> FormatNames(const xfFormatModel& format) {
+    // The names of the contained models of one kind, in their order.
+    template <class Model> static std::vector<std::wstring> Names(const xfFormatModel& format) {
         std::vector<std::wstring> names;
         for (const auto& model : format.GetContainedModels()) {
-            if (const auto* contained = dynamic_cast<const xfFormatModel*>(model.get())) {
+            if (const auto* contained = dynamic_cast<const Model*>(model.get())) {
                 names.push_back(contained->GetName());
-            }
-        }
-        return names;
-    }
-    static std::vector<std::wstring> FieldNames(const xfFormatModel& format) {
-        std::vector<std::wstring> names;
-        for (const auto& model : format.GetContainedModels()) {
-            if (const auto* field = dynamic_cast<const xfFieldModel*>(model.get())) {
-                names.push_back(field->GetName());
             }
         }
         return names;
@@ -58,7 +50,7 @@ TEST_F(DisplayFileWalk, PlacesFormatsByRowAndSkipsIncompleteComponents) {
     EXPECT_EQ(master.GetName(), L"WALKF");
     // Read as C(10), A(3), B(10), SFL(5): ascending rows, B after C on the same row; the format without
     // a name, the one without a kind and the component without XFSTYP are not there.
-    EXPECT_EQ(FormatNames(master), (std::vector<std::wstring>{L"FMTA", L"SFL", L"FMTC", L"FMTB"}));
+    EXPECT_EQ(Names<xfFormatModel>(master), (std::vector<std::wstring>{L"FMTA", L"SFL", L"FMTC", L"FMTB"}));
     EXPECT_NE(dynamic_cast<xfSubfileModelEx*>(master.FindFormat(L"SFL")), nullptr);
     EXPECT_EQ(dynamic_cast<xfSubfileModelEx*>(master.FindFormat(L"FMTC")), nullptr);
     // Every contained format hangs under the master and numbers in it.
@@ -77,7 +69,7 @@ TEST_F(DisplayFileWalk, ReadsFieldsWithoutTheFormatPrefixAndKindsLargeObjects) {
     ASSERT_EQ(file.ParseLocalFile(container, master), 1);
     xfFormatModel* format = master.FindFormat(L"FMTC");
     ASSERT_NE(format, nullptr);
-    EXPECT_EQ(FieldNames(*format),
+    EXPECT_EQ(Names<xfFieldModel>(*format),
               (std::vector<std::wstring>{L"NAME", L"WLOB_DOC", L"WLOB_PFX", L"WLOB_PLAIN"}));
     struct Expected {
         const wchar_t* name;
