@@ -207,6 +207,8 @@ public:
     [[nodiscard]] const std::wstring& GetKeyword112() const { return m_keyword112; }
     [[nodiscard]] const xfAttributeList& GetAttributes() const { return m_attributes; }
     [[nodiscard]] const xfKeyAttributesList& GetKeyAttributes() const { return m_keyAttributes; }
+    // Forgets the recorded function-key entries (a display file about to be read again).
+    void DeleteKeyAttributes() { m_keyAttributes.RemoveAndDeleteAll(); }
     [[nodiscard]] xfHelpDocumentList& GetHelpDocuments() { return m_helpDocuments; }
     [[nodiscard]] xfSflSettingList& GetSflSettings() { return m_sflSettings; }
     // Inserts before the first setting whose name sorts after the new one (ordinal), else appends; returns

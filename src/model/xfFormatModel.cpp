@@ -347,6 +347,16 @@ bool xfFormatModel::AddFormatModel(std::unique_ptr<xfFormatModel> format) {
     return AddContainedModel(std::move(format));
 }
 
+bool xfFormatModel::InsertFormatModel(std::size_t index, std::unique_ptr<xfFormatModel> format) {
+    if (!format) {
+        return false;
+    }
+    format->SetJobLink(GetJobLink());
+    Link(*format);
+    m_contained.InsertAt(index, std::move(format));
+    return true;
+}
+
 void xfFormatModel::DeleteContainedModels() {
     DeleteKeyword810Fields();
     // What refers into the lists goes with them.

@@ -155,6 +155,9 @@ public:
     virtual bool AddFieldModel(std::unique_ptr<xfFieldModel> field);
     // Grows the format to hold the child, then contains it.
     bool AddFormatModel(std::unique_ptr<xfFormatModel> format);
+    // Contains the format before the contained model at `index` (past the end: appends), linked as
+    // AddContainedModel links; the format does not grow for it.
+    bool InsertFormatModel(std::size_t index, std::unique_ptr<xfFormatModel> format);
     // The next sequence number of the display file (counted on the outermost format; the first is 0x9001).
     int NextSequence();
     [[nodiscard]] const xfBaseModelList& GetContainedModels() const { return m_contained; }
