@@ -146,6 +146,11 @@ void xfKestrav400Response::ReadHeaderValue(xmlNodePtr element, std::wstring& dis
     for (const Text& t : kTexts) {
         if (isName(element, t.name)) {
             this->*t.member = elementValue(element);
+            if (t.member == &xfKestrav400Response::m_jobName) {
+                m_answerJobName = m_jobName;
+            } else if (t.member == &xfKestrav400Response::m_jobNumber) {
+                m_answerJobNumber = m_jobNumber;
+            }
             return;
         }
     }
@@ -204,6 +209,9 @@ void xfKestrav400Response::ClearAnswerTexts() {
     m_errorCode.clear();
     // The action belongs to one answer only: an answer without one must not pass for the previous one.
     m_actionText.clear();
+    // So does the job it names: a stale name must never name the job.
+    m_answerJobName.clear();
+    m_answerJobNumber.clear();
 }
 
 int xfKestrav400Response::Parse() {

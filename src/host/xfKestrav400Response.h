@@ -74,6 +74,11 @@ public:
     [[nodiscard]] const std::wstring& GetErrorCode() const { return m_errorCode; }
     [[nodiscard]] const std::wstring& GetJobNumber() const { return m_jobNumber; }
     [[nodiscard]] const std::wstring& GetJobName() const { return m_jobName; }
+    // The job this very answer names: its own JOBNAME, else its own JOBNUMBER; empty when it carried
+    // neither (the values read by the getters above may come from an earlier answer).
+    [[nodiscard]] const std::wstring& GetAnswerJobName() const {
+        return m_answerJobName.empty() ? m_answerJobNumber : m_answerJobName;
+    }
     [[nodiscard]] const std::wstring& GetObjectName() const { return m_objectName; }
     [[nodiscard]] const std::wstring& GetStatus() const { return m_status; }
     [[nodiscard]] const std::wstring& GetCommandResult() const { return m_commandResult; }
@@ -115,7 +120,8 @@ private:
     void ReadHeaderValue(xmlNodePtr element, std::wstring& displayFileDate, std::wstring& displayFileTime,
                          bool& haveDate, bool& haveTime);
     void ReadMessages(xmlNodePtr first);
-    // Empties the texts that describe one answer only: "MESSAGE", "ERRORCODE" and "ACTION".
+    // Empties the texts that describe one answer only: "MESSAGE", "ERRORCODE", "ACTION" and the job
+    // this answer names.
     void ClearAnswerTexts();
 
     std::wstring m_serverDate;
@@ -136,6 +142,8 @@ private:
     std::wstring m_errorCode;
     std::wstring m_jobNumber;
     std::wstring m_jobName;
+    std::wstring m_answerJobName;
+    std::wstring m_answerJobNumber;
     std::wstring m_objectName;
     std::wstring m_status;
     std::wstring m_commandResult;
