@@ -316,6 +316,10 @@ void xfJobModel::RefreshDrillDowns() {
 // ---------------------------------------------------------------------------
 // Host requests
 
+const std::wstring& xfJobModel::Answered(std::string_view name) const {
+    return m_response.GetAnswerValue(name);
+}
+
 int xfJobModel::ReadAnswer(long size) {
     if (size <= 0 || m_session->GetStatus() >= 400) {
         return 0;
@@ -329,16 +333,18 @@ int xfJobModel::ReadAnswer(long size) {
 bool xfJobModel::Retry(int& counter, int limit) {
     if (counter >= limit) {
         xfMessageBoxRequest box;
-        const std::wstring& message = m_response.GetMessage();
+        const std::wstring& message = Answered("MESSAGE");
         box.messageId = message.empty() ? kMsgProgramStillRunning : 0;
         box.text = message.empty() ? kTextProgramStillRunning : message;
         box.buttons = xfMsgButtons::RetryCancel;
         box.icon = xfMsgIcon::Error;
+        // A box nobody answers stops the wait rather than polling for ever.
+        box.defaultButton = 1;
         if (xfMessageBox(box) != IDRETRY) {
             return false;
         }
     }
-    const long size = m_session->Retry(m_response.GetJobKey(), m_response.GetProgramKey(), m_jobName);
+    const long size = m_session->Retry(Answered("K18"), Answered("KPGM18"), m_jobName);
     if (size <= 0 || m_session->GetStatus() >= 400) {
         return false;
     }
@@ -350,10 +356,10 @@ bool xfJobModel::Retry(int& counter, int limit) {
 
 void xfJobModel::MarkJobStarted() {
     xfFormatHeader& header = m_master->GetHeader();
-    header.jobKey = m_response.GetJobKey();
-    header.programKey = m_response.GetProgramKey();
-    header.displayFileName = m_response.GetDisplayFileName();
-    header.displayFileLibrary = m_response.GetDisplayFileLibrary();
+    header.jobKey = Answered("K18");
+    header.programKey = Answered("KPGM18");
+    header.displayFileName = Answered("DSPFNAME");
+    header.displayFileLibrary = Answered("KVDSPFLIB");
     m_master->SetStarted(1);
 }
 
@@ -362,10 +368,10 @@ void xfJobModel::RecordSharedJob() {
     if (!IsSharedJobMode() || !environment->GetSharedProgramKey().empty()) {
         return;
     }
-    const std::wstring& programKey = m_response.GetProgramKey();
-    environment->SetSharedJobName(m_response.GetJobName());
+    const std::wstring& programKey = Answered("KPGM18");
+    environment->SetSharedJobName(Answered("JOBNAME"));
     environment->SetSharedProgramKey(programKey.substr(0, 6));
-    environment->SetSharedJobKey(m_response.GetJobKey());
+    environment->SetSharedJobKey(Answered("K18"));
     environment->SetSharedJobProgramKeyWhole(programKey);
 }
 
@@ -377,7 +383,7 @@ int xfJobModel::RunAnswerLoop(Operation operation, bool batch) {
     for (;;) {
         const int action = ReadAnswer(size);
         if (action == kActionProceed) {
-            if (!m_response.GetDisplayFileName().empty() && !m_response.GetDisplayFileLibrary().empty()) {
+            if (!Answered("DSPFNAME").empty() && !Answered("KVDSPFLIB").empty()) {
                 if (operation == Operation::StartJob) {
                     RecordSharedJob();
                 }
@@ -392,7 +398,7 @@ int xfJobModel::RunAnswerLoop(Operation operation, bool batch) {
                 return 1;
             }
             // Nothing to show and nothing submitted: the start did not succeed.
-            xfTraceFormat(L"xfJobModel: PROCEED without a display file (%s)", m_response.GetJobName());
+            xfTraceFormat(L"xfJobModel: PROCEED without a display file (%s)", m_jobName);
             return 0;
         }
         if (action != kActionRetry || !Retry(counter, limit)) {
@@ -537,7 +543,7 @@ int xfJobModel::RunHostFileCommand(const xfFormatModel& format, std::wstring_vie
         return 0;
     }
     if (m_response.LoadBuffer(m_session->GetAnswer()) == kActionProceed && download != 0) {
-        const std::wstring object = m_response.GetCommandResult();
+        const std::wstring object = Answered("CMDRES");
         if (!object.empty()) {
             m_session->GetIfsObject(object, localPath, false, false, false);
             m_session->RemoveIfsObject(object);
@@ -567,8 +573,8 @@ int xfJobModel::RunSqlRequest(const xfFormatModel& format, std::wstring_view sta
     if (size <= 0 || m_response.LoadBuffer(m_session->GetAnswer()) != kActionProceed) {
         return 0;
     }
-    const std::wstring resultObject = m_response.GetCommandResult();
-    const std::wstring readyObject = m_response.GetReadyPath();
+    const std::wstring resultObject = Answered("CMDRES");
+    const std::wstring readyObject = Answered("RDYPATH");
     if (resultObject.empty() || readyObject.empty()) {
         return 0;
     }

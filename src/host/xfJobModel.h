@@ -186,6 +186,8 @@ private:
     // The answer of the last exchange, loaded and its job name stored; its action code, 0 when there
     // is no usable answer.
     int ReadAnswer(long size);
+    // A header value of the last answer itself; values of earlier answers never count.
+    [[nodiscard]] const std::wstring& Answered(std::string_view name) const;
     int FetchSqlObject(std::wstring_view object, const std::filesystem::path& localPath);
     void BuildDrillDowns();
 

@@ -249,11 +249,14 @@ TEST(Response, TheAnswerJobNameIsThisAnswersOwn) {
     };
     response.LoadBuffer(answer("<JOBNAME>QPADEV0001</JOBNAME><JOBNUMBER>123456</JOBNUMBER>"));
     EXPECT_EQ(response.GetAnswerJobName(), L"QPADEV0001");
-    response.LoadBuffer(answer("<JOBNUMBER>654321</JOBNUMBER>"));
+    response.LoadBuffer(answer("<JOBNUMBER>654321</JOBNUMBER><DSPFNAME>CUSTDSPF</DSPFNAME>"));
     EXPECT_EQ(response.GetAnswerJobName(), L"654321");
+    EXPECT_EQ(response.GetAnswerValue("DSPFNAME"), L"CUSTDSPF");
     EXPECT_EQ(response.GetJobName(), L"QPADEV0001"); // the earlier answer's stays readable
     response.LoadBuffer(answer(""));
     EXPECT_EQ(response.GetAnswerJobName(), L"");
+    EXPECT_EQ(response.GetAnswerValue("DSPFNAME"), L"");
+    EXPECT_EQ(response.GetDisplayFileName(), L"CUSTDSPF");
 }
 
 } // namespace
