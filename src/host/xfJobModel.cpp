@@ -2,6 +2,7 @@
 
 #include "xfClock.h"
 #include "xfHostEnvironmentLink.h"
+#include "xfKvCmdCatalogue.h"
 #include "xfMessageBox.h"
 #include "xfNumberText.h"
 #include "xfTrace.h"
@@ -49,6 +50,24 @@ std::wstring CutBlock(std::wstring& text, std::wstring_view open, std::wstring_v
     text.erase(start, end + close.size() - start);
     return contents;
 }
+
+// Gathers the values of a drill-down command's parameters from the fields a format offers.
+class DrillDownCollector final : public xfCommandValueCollector {
+public:
+    DrillDownCollector(const xfCommandRule& rule, std::vector<std::wstring>& values)
+        : m_rule(rule), m_taken(rule.parameters.size(), 0), m_values(values) {
+        m_values.assign(rule.parameters.size(), std::wstring());
+    }
+    bool Offer(xfFieldModel& field) override { return field.CollectCommandValues(m_rule, m_taken, m_values); }
+    [[nodiscard]] bool AllFound() const override {
+        return std::all_of(m_taken.begin(), m_taken.end(), [](int taken) { return taken != 0; });
+    }
+
+private:
+    const xfCommandRule& m_rule;
+    std::vector<int> m_taken;
+    std::vector<std::wstring>& m_values;
+};
 
 xfFormatModel* AsFormat(xfBaseModel* model) {
     return dynamic_cast<xfFormatModel*>(model);
@@ -300,16 +319,24 @@ void xfJobModel::BuildDrillDowns() {
         model->m_button.m_commandId = command->m_menuId;
         model->m_text = std::move(caption);
         m_drillDowns.Add(std::move(model));
+        // The rules are kept with the job: a reloaded catalogue may delete the command itself.
+        m_drillDownRules.push_back(xfKvCmdCatalogue::MakeRule(*command));
     }
 }
 
 void xfJobModel::RefreshDrillDowns() {
-    for (const auto& model : m_drillDowns) {
-        if (model->m_value2 == 0) {
+    for (std::size_t i = 0; i < m_drillDowns.GetSize(); ++i) {
+        xfDrillDownModel& model = *m_drillDowns.GetAt(i);
+        if (model.m_value2 == 0) {
             continue;
         }
-        model->m_command.m_texts.assign(10, std::wstring());
-        model->m_button.m_owner = m_master.get();
+        model.m_button.m_owner = nullptr;
+        std::vector<std::wstring> values;
+        DrillDownCollector collector(m_drillDownRules[i], values);
+        m_master->CollectCommandValues(collector);
+        values.resize(std::max<std::size_t>(values.size(), 10));
+        model.m_command.m_texts = std::move(values);
+        model.m_button.m_owner = m_master.get();
     }
 }
 

@@ -7,6 +7,7 @@
 //
 // Everything runs on the caller's (user-interface) thread and blocks it while the host is asked. Every
 // request operation answers 1 for success and 0 for failure, and sends nothing without a session.
+#include "FieldCommands.h"
 #include "xfBaseModel.h"
 #include "xfDrillDownModel.h"
 #include "xfFormatJob.h"
@@ -201,6 +202,8 @@ private:
     xfImgTextMap m_imageTexts;
     xfObjectArray<xfBaseModel> m_pendingObjects;
     xfObjectArray<xfDrillDownModel> m_drillDowns;
+    // The parameter rules of each drill-down's command, in the same order.
+    std::vector<xfCommandRule> m_drillDownRules;
     xfKestrav400Request m_request;
     xfKestrav400Response m_response;
     xfKestrav400MessageList m_messages;

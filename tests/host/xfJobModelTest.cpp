@@ -183,6 +183,16 @@ TEST_F(JobModel, DrillDownsComeFromTheFlaggedDrillDownCommands) {
             EXPECT_EQ(model.m_command.m_texts.size(), 10u);
             EXPECT_NE(model.m_entry, nullptr);
         }
+        // Refreshed: the values gathered again from the screen (nothing on an empty one), pointed at
+        // the master format; an entry out of use is left alone.
+        drillDowns.GetAt(0)->m_command.m_texts[0] = L"stale";
+        drillDowns.GetAt(1)->m_command.m_texts[0] = L"kept";
+        drillDowns.GetAt(1)->m_value2 = 0;
+        job.RefreshDrillDowns();
+        EXPECT_EQ(drillDowns.GetAt(0)->m_command.m_texts, std::vector<std::wstring>(10));
+        EXPECT_EQ(drillDowns.GetAt(0)->m_button.m_owner, job.GetMasterFormat());
+        EXPECT_EQ(drillDowns.GetAt(1)->m_command.m_texts[0], L"kept");
+        EXPECT_EQ(drillDowns.GetAt(1)->m_button.m_owner, nullptr);
     }
     xfResetCommandListFlags();
     xfJobModel after;
