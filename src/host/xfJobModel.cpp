@@ -133,6 +133,8 @@ xfJobModel::xfJobModel()
 }
 
 xfJobModel::~xfJobModel() {
+    // Workers may still look at the models: they end before anything goes.
+    m_threads.TerminateAll();
     m_messages.RemoveAndDeleteAll();
     // In single-job mode the one host job outlives the document: the environment ends it at exit.
     if (!IsSharedJobMode()) {
@@ -151,7 +153,6 @@ xfJobModel::~xfJobModel() {
     if (m_startedSharedJob != 0) {
         xfGetEnvironment()->SetSharedJobStarted(0);
     }
-    m_threads.TerminateAll();
 }
 
 void xfJobModel::AddMovableComponent(std::unique_ptr<xfMovableComponent> component) {
@@ -230,6 +231,10 @@ void xfJobModel::SetWindowFormat(xfFormatModel* format) {
 }
 
 std::wstring xfJobModel::BuildFunctionKeyText() {
+    return ComposeFunctionKeyText();
+}
+
+std::wstring xfJobModel::ComposeFunctionKeyText() const {
     std::wstring text;
     if (m_currentFormat == nullptr) {
         return text;
@@ -272,7 +277,7 @@ std::wstring xfJobModel::GetDisplayFileLibrary() const {
 }
 
 std::wstring xfJobModel::GetFunctionKeyText() const {
-    return const_cast<xfJobModel*>(this)->BuildFunctionKeyText();
+    return ComposeFunctionKeyText();
 }
 
 xfBaseModel* xfJobModel::GetSubfileMessageTarget() {

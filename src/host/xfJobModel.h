@@ -191,6 +191,8 @@ private:
     [[nodiscard]] const std::wstring& Answered(std::string_view name) const;
     int FetchSqlObject(std::wstring_view object, const std::filesystem::path& localPath);
     void BuildDrillDowns();
+    // The function-key text; notes a special format when it meets one.
+    [[nodiscard]] std::wstring ComposeFunctionKeyText() const;
 
     int m_cursorColumn = 0;
     int m_cursorRow = 0;
@@ -208,7 +210,8 @@ private:
     xfKestrav400Response m_response;
     xfKestrav400MessageList m_messages;
     int m_startedSharedJob = 0;
-    int m_specialFormatSeen = 0;
+    // Noted while the function-key text is composed, which the active-job interface asks for read-only.
+    mutable int m_specialFormatSeen = 0;
     std::wstring m_jobName;
     std::wstring m_secondFieldName;
     std::wstring m_thirdFieldName;

@@ -346,6 +346,18 @@ TEST_F(RetryLoop, TheDefaultBoxAnswerCancels) {
     xfSetMessageBoxHandler(&boxes);
 }
 
+TEST_F(RetryLoop, AFailedRetryQueryEndsTheWait) {
+    env->GetSessionConfig().KVRTRY = 4;
+    StartGateway(R"("rules": [
+        {"method": "POST", "action": "START", "count": 1, "answer": "retry.xml"},
+        {"method": "GET", "action": "RETRY", "status": 500}
+    ])",
+                 {{"retry.xml", Answer("RETRY", kRetryHead)}});
+    EXPECT_EQ(Start(), 0);
+    EXPECT_EQ(Requests("RETRY").size(), 1u);
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
 TEST_F(JobRequests, SharedJobModeStartsOneHostJobAndQuitsItAtExit) {
     StartGateway();
     env->GetSessionConfig().KVMSM = 1;
