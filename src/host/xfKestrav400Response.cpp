@@ -146,6 +146,7 @@ void xfKestrav400Response::ReadHeaderValue(xmlNodePtr element, std::wstring& dis
     for (const Text& t : kTexts) {
         if (isName(element, t.name)) {
             this->*t.member = elementValue(element);
+            m_answerValues[t.name] = this->*t.member;
             return;
         }
     }
@@ -199,11 +200,20 @@ void xfKestrav400Response::ReadMessages(xmlNodePtr first) {
     }
 }
 
+const std::wstring& xfKestrav400Response::GetAnswerValue(std::string_view name) const {
+    static const std::wstring kNone;
+    const auto it = m_answerValues.find(name);
+    return it != m_answerValues.end() ? it->second : kNone;
+}
+
 void xfKestrav400Response::ClearAnswerTexts() {
     m_message.clear();
     m_errorCode.clear();
     // The action belongs to one answer only: an answer without one must not pass for the previous one.
     m_actionText.clear();
+    // So do its own values: a stale name must never name the job, nor a stale display file stand for
+    // this answer's.
+    m_answerValues.clear();
 }
 
 int xfKestrav400Response::Parse() {

@@ -13,6 +13,8 @@
 #include "xfKestrav400MessageList.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +76,14 @@ public:
     [[nodiscard]] const std::wstring& GetErrorCode() const { return m_errorCode; }
     [[nodiscard]] const std::wstring& GetJobNumber() const { return m_jobNumber; }
     [[nodiscard]] const std::wstring& GetJobName() const { return m_jobName; }
+    // A header value of this very answer (one of the names above); empty when the answer did not carry
+    // it. The getters above may give an earlier answer's value.
+    [[nodiscard]] const std::wstring& GetAnswerValue(std::string_view name) const;
+    // The job this very answer names: its own JOBNAME, else its own JOBNUMBER.
+    [[nodiscard]] const std::wstring& GetAnswerJobName() const {
+        const std::wstring& name = GetAnswerValue("JOBNAME");
+        return name.empty() ? GetAnswerValue("JOBNUMBER") : name;
+    }
     [[nodiscard]] const std::wstring& GetObjectName() const { return m_objectName; }
     [[nodiscard]] const std::wstring& GetStatus() const { return m_status; }
     [[nodiscard]] const std::wstring& GetCommandResult() const { return m_commandResult; }
@@ -115,7 +125,8 @@ private:
     void ReadHeaderValue(xmlNodePtr element, std::wstring& displayFileDate, std::wstring& displayFileTime,
                          bool& haveDate, bool& haveTime);
     void ReadMessages(xmlNodePtr first);
-    // Empties the texts that describe one answer only: "MESSAGE", "ERRORCODE" and "ACTION".
+    // Empties the texts that describe one answer only: "MESSAGE", "ERRORCODE", "ACTION" and this
+    // answer's own header values.
     void ClearAnswerTexts();
 
     std::wstring m_serverDate;
@@ -136,6 +147,8 @@ private:
     std::wstring m_errorCode;
     std::wstring m_jobNumber;
     std::wstring m_jobName;
+    // The header values this answer carried, by element name.
+    std::map<std::string, std::wstring, std::less<>> m_answerValues;
     std::wstring m_objectName;
     std::wstring m_status;
     std::wstring m_commandResult;

@@ -4,20 +4,19 @@
 // layer keeps per job: the cursor, focus and selection field names, two work lists, the master, current
 // and window formats, the cursor line and record, two state values, the worker threads and the job's
 // image texts.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class xfFieldModel;
 class xfFormatModel;
+class xfWorkerThread;
 
 class xfFormatJob {
 public:
     // The host job name of the last answer (sent with the QUIT).
     [[nodiscard]] virtual std::wstring GetJobName() const = 0;
-    // True while the job itself is ending its host job; a format that closes then leaves the
-    // environment's current-job values alone.
-    [[nodiscard]] virtual bool IsQuitting() const = 0;
 
     // Three field names the display layer keeps (cursor, focus, selection).
     virtual void SetCursorFieldName(const std::wstring& name) = 0;
@@ -35,9 +34,13 @@ public:
     // The texts of the function keys of the active formats, joined.
     [[nodiscard]] virtual std::wstring BuildFunctionKeyText() = 0;
 
-    // The master format (the one the last answer named), the current format and the window format.
+    // The master format: the outermost format the job owns for its whole life, where names are looked
+    // up. The format the last answer named is kept apart from it (it decides which formats are
+    // protected), so naming a format can never replace the one the job owns.
     [[nodiscard]] virtual xfFormatModel* GetMasterFormat() const = 0;
-    virtual void SetMasterFormat(xfFormatModel* format) = 0;
+    [[nodiscard]] virtual xfFormatModel* GetNamedMasterFormat() const = 0;
+    virtual void SetNamedMasterFormat(xfFormatModel* format) = 0;
+    // The current format and the window format.
     [[nodiscard]] virtual xfFormatModel* GetCurrentFormat() const = 0;
     virtual void SetCurrentFormat(xfFormatModel* format) = 0;
     [[nodiscard]] virtual xfFormatModel* GetWindowFormat() const = 0;
@@ -54,6 +57,8 @@ public:
     [[nodiscard]] virtual int GetCursorLine() const = 0;
     virtual void SetCursorRecord(int recordNumber, int distance) = 0;
 
+    // Takes a worker thread into the job's list; the number of threads listed afterwards.
+    virtual int AddThread(std::unique_ptr<xfWorkerThread> thread) = 0;
     // Ends the job's worker threads.
     virtual void TerminateThreads() = 0;
     // The job's own image text for the name; false when it has none.

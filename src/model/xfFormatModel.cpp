@@ -595,13 +595,12 @@ void xfFormatModel::Close(bool force) {
         // The host job has ended: a later close (the destructor's) has nothing more to send.
         m_started = 0;
     }
-    if (job != nullptr && !job->IsQuitting()) {
-        za400EnvironmentControl* environment = xfGetEnvironment();
-        environment->SetSharedJobName(L"");
-        environment->SetSharedProgramKey(L"");
-        environment->SetSharedJobKey(L"");
-        environment->SetSharedJobProgramKeyWhole(L"");
-    }
+    // The shared job of single-job mode outlives every document: its values stay for the final QUIT.
+}
+
+int xfFormatModel::AddThread(std::unique_ptr<xfWorkerThread> thread) {
+    xfFormatJob* job = GetJob();
+    return job != nullptr ? job->AddThread(std::move(thread)) : 0;
 }
 
 void xfFormatModel::TerminateThreads() {
@@ -769,14 +768,14 @@ void xfFormatModel::SetMasterFormat(xfFormatModel* format) {
             outermost->m_protectOthers = 1;
         }
     }
-    if (xfFormatJob* job = GetJob(); job != nullptr && job->GetMasterFormat() != format) {
-        job->SetMasterFormat(format);
+    if (xfFormatJob* job = GetJob(); job != nullptr && job->GetNamedMasterFormat() != format) {
+        job->SetNamedMasterFormat(format);
     }
 }
 
 bool xfFormatModel::GetProtectOthersFlag() const {
     const xfFormatJob* job = GetJob();
-    const xfFormatModel* master = job != nullptr ? job->GetMasterFormat() : nullptr;
+    const xfFormatModel* master = job != nullptr ? job->GetNamedMasterFormat() : nullptr;
     if (master != nullptr) {
         // The subfile of the master (its control record names it) and the master itself stay open.
         if (GetRecordType() == kRecordTypeSubfile && GetName() == master->m_relatedFormatName) {

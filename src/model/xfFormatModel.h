@@ -17,6 +17,7 @@
 #include "xfImgText.h"
 #include "xfInd99Model.h"
 #include "xfObjectArray.h"
+#include "xfThreadsManager.h"
 
 #include <array>
 #include <libxml/tree.h>
@@ -212,10 +213,11 @@ public:
     [[nodiscard]] bool OwnsSession() const { return m_ownedSession != nullptr; }
     // Ends the host job when the format holds a session, has a job key and the started flag, and owns the
     // session or force is given: QUIT with the job key, the program key and the job's name; the started
-    // flag is cleared afterwards, so the QUIT goes once. With a job that is not quitting itself, the
-    // environment's shared-job values are emptied.
+    // flag is cleared afterwards, so the QUIT goes once. The environment's shared-job values are left
+    // alone: they serve the final QUIT of single-job mode.
     void Close(bool force);
-    // Forwarded to the job; nothing without one.
+    // Forwarded to the job; nothing (and 0 threads) without one.
+    int AddThread(std::unique_ptr<xfWorkerThread> thread);
     void TerminateThreads();
 
     // The job (through the job link), and what the formats keep in it. The setters do nothing without a
@@ -267,7 +269,7 @@ public:
 
     // Master format and protection. Stores the format the answer named; its outermost format protects the
     // other formats while the master carries keyword 2109 with a condition that holds (or none). The job
-    // learns the new master.
+    // learns the named master; the outermost format it owns stays its master format.
     void SetMasterFormat(xfFormatModel* format);
     [[nodiscard]] xfFormatModel* GetMasterFormat() const { return m_masterFormat; }
     // Whether the input fields of this format are protected because another format is the master.

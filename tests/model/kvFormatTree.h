@@ -91,7 +91,6 @@ public:
     FakeFormatJob() : xfBaseModel(xfModelKind::Job) {}
 
     [[nodiscard]] std::wstring GetJobName() const override { return jobName; }
-    [[nodiscard]] bool IsQuitting() const override { return quitting; }
     void SetCursorFieldName(const std::wstring& name) override { cursorName = name; }
     [[nodiscard]] std::wstring GetCursorFieldName() const override { return cursorName; }
     void SetFocusFieldName(const std::wstring& name) override { focusName = name; }
@@ -106,7 +105,8 @@ public:
     [[nodiscard]] const std::vector<void*>& GetObjects() const override { return objects; }
     [[nodiscard]] std::wstring BuildFunctionKeyText() override { return L" F3=Fine "; }
     [[nodiscard]] xfFormatModel* GetMasterFormat() const override { return master; }
-    void SetMasterFormat(xfFormatModel* format) override { master = format; }
+    [[nodiscard]] xfFormatModel* GetNamedMasterFormat() const override { return named; }
+    void SetNamedMasterFormat(xfFormatModel* format) override { named = format; }
     [[nodiscard]] xfFormatModel* GetCurrentFormat() const override { return current; }
     void SetCurrentFormat(xfFormatModel* format) override { current = format; }
     [[nodiscard]] xfFormatModel* GetWindowFormat() const override { return window; }
@@ -121,6 +121,10 @@ public:
         cursorRecord = recordNumber;
         cursorDistance = distance;
     }
+    int AddThread(std::unique_ptr<xfWorkerThread> thread) override {
+        threads.push_back(std::move(thread));
+        return static_cast<int>(threads.size());
+    }
     void TerminateThreads() override { ++threadsTerminated; }
     [[nodiscard]] bool LookupImageText(std::wstring_view name, std::wstring& text) const override {
         const auto it = imageTexts.find(std::wstring(name));
@@ -132,13 +136,13 @@ public:
     }
 
     std::wstring jobName = L"123456/DEMO/QPADEV0001";
-    bool quitting = false;
     std::wstring cursorName;
     std::wstring focusName;
     std::wstring selectionName;
     std::vector<xfFieldModel*> fieldReferences;
     std::vector<void*> objects;
-    xfFormatModel* master = nullptr;
+    xfFormatModel* master = nullptr; // the outermost format the job owns
+    xfFormatModel* named = nullptr;  // the format the last answer named
     xfFormatModel* current = nullptr;
     xfFormatModel* window = nullptr;
     int state = 0;
@@ -147,6 +151,7 @@ public:
     int cursorRecord = -1;
     int cursorDistance = -1;
     int threadsTerminated = 0;
+    std::vector<std::unique_ptr<xfWorkerThread>> threads;
     std::map<std::wstring, std::wstring> imageTexts;
 };
 

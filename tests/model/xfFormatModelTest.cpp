@@ -378,7 +378,8 @@ TEST_F(FormatTree, MasterFormatProtectsTheOthersWhileItsKeywordHolds) {
     xfFormatModel& ctl = F(L"KVLISTCTL");
     master.SetMasterFormat(&ctl);
     EXPECT_EQ(master.GetMasterFormat(), &ctl);
-    EXPECT_EQ(job.master, &ctl);
+    EXPECT_EQ(job.named, &ctl);
+    EXPECT_EQ(job.master, nullptr);          // naming a format never replaces the job's own master
     EXPECT_EQ(master.GetProtectOthers(), 0); // indicator 40 is off
     EXPECT_FALSE(F(L"KVHEAD").GetProtectOthersFlag());
 
@@ -401,7 +402,7 @@ TEST_F(FormatTree, MasterFormatProtectsTheOthersWhileItsKeywordHolds) {
 
     // Another master without the keyword lifts the protection.
     master.SetMasterFormat(&F(L"KVHEAD"));
-    EXPECT_EQ(job.master, &F(L"KVHEAD"));
+    EXPECT_EQ(job.named, &F(L"KVHEAD"));
     EXPECT_FALSE(F(L"KVWINREC").GetProtectOthersFlag());
     // A keyword without condition always protects.
     F(L"KVWINREC").AddAttribute(Entry(kKeywordProtectOthers, L"R(Y);"));
@@ -632,30 +633,39 @@ TEST_F(SessionLink, OwnershipAndLookupThroughTheOwner) {
     EXPECT_EQ(destroyed, 0); // a borrowed session is never deleted
 }
 
-TEST(FormatModel, ClosingEmptiesTheSharedJobValuesUnlessTheJobIsQuitting) {
+TEST(FormatModel, ClosingLeavesTheSharedJobValuesForTheFinalQuit) {
     za400EnvironmentControl* environment = xfGetEnvironment();
-    for (const bool quitting : {false, true}) {
-        environment->SetSharedJobKey(L"K18");
-        environment->SetSharedJobName(L"JOB");
-        environment->SetSharedProgramKey(L"PGM");
-        environment->SetSharedJobProgramKeyWhole(L"PGMWHOLE");
+    environment->SetSharedJobKey(L"K18");
+    environment->SetSharedJobName(L"JOB");
+    environment->SetSharedProgramKey(L"PGM");
+    environment->SetSharedJobProgramKeyWhole(L"PGMWHOLE");
+    {
         FakeFormatJob job;
-        job.quitting = quitting;
         xfFormatModel format;
         format.SetJobLink(&job);
         format.Close(false);
-        EXPECT_EQ(environment->GetSharedJobKey().empty(), !quitting);
-        EXPECT_EQ(environment->GetSharedJobName().empty(), !quitting);
-        EXPECT_EQ(environment->GetSharedProgramKey().empty(), !quitting);
-        EXPECT_EQ(environment->GetSharedJobProgramKeyWhole().empty(), !quitting);
+        format.Close(true);
+        xfFormatModel withoutJob;
     }
-    environment->SetSharedJobKey(L"K18");
-    { xfFormatModel withoutJob; }
     EXPECT_EQ(environment->GetSharedJobKey(), L"K18");
+    EXPECT_EQ(environment->GetSharedJobName(), L"JOB");
+    EXPECT_EQ(environment->GetSharedProgramKey(), L"PGM");
+    EXPECT_EQ(environment->GetSharedJobProgramKeyWhole(), L"PGMWHOLE");
     environment->SetSharedJobKey(L"");
     environment->SetSharedJobName(L"");
     environment->SetSharedProgramKey(L"");
     environment->SetSharedJobProgramKeyWhole(L"");
+}
+
+TEST(FormatModel, ThreadsGoToTheJob) {
+    FakeFormatJob job;
+    xfFormatModel format;
+    EXPECT_EQ(format.AddThread(std::make_unique<xfWorkerThread>([](std::stop_token) {})), 0);
+    format.SetJobLink(&job);
+    EXPECT_EQ(format.AddThread(std::make_unique<xfWorkerThread>([](std::stop_token) {})), 1);
+    EXPECT_EQ(format.AddThread(std::make_unique<xfWorkerThread>([](std::stop_token) {})), 2);
+    format.TerminateThreads();
+    EXPECT_EQ(job.threadsTerminated, 1);
 }
 
 TEST_F(FormatTree, WhatTheFormatsKeepInTheirJob) {
