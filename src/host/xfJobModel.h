@@ -163,6 +163,7 @@ public:
         m_recordDistance = distance;
     }
     [[nodiscard]] bool LookupImageText(std::wstring_view name, std::wstring& text) const override;
+    [[nodiscard]] xfErrorMessageMarks& GetErrorMessageMarks() override { return m_errorMarks; }
 
     // xfActiveJob: a command for the active session opens a session document of its own.
     void SubmitStartCommand(const std::wstring& command) override { SubmitStartCommand(command, 0); }
@@ -209,6 +210,7 @@ private:
     xfKestrav400Request m_request;
     xfKestrav400Response m_response;
     xfKestrav400MessageList m_messages;
+    xfErrorMessageMarks m_errorMarks;
     int m_startedSharedJob = 0;
     // Noted while the function-key text is composed, which the active-job interface asks for read-only.
     mutable int m_specialFormatSeen = 0;

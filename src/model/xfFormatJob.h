@@ -13,6 +13,17 @@ class xfFieldModel;
 class xfFormatModel;
 class xfWorkerThread;
 
+// The marks the format-data decoder leaves on the job when an answer's field or subfile control record
+// carries an error-message keyword in force: flag 0 and text 0 for 2052, flag 1 for 2053, flag 2 and
+// text 1 for 2145, flag 3 for 2146. The format model turns them into the job's messages; the
+// interaction controller resets them before every format request.
+struct xfErrorMessageMarks {
+    int flags[4] = {0, 0, 0, 0};
+    std::wstring texts[2];
+
+    void Reset() { *this = xfErrorMessageMarks{}; }
+};
+
 class xfFormatJob {
 public:
     // The host job name of the last answer (sent with the QUIT).
@@ -61,6 +72,8 @@ public:
     virtual int AddThread(std::unique_ptr<xfWorkerThread> thread) = 0;
     // Ends the job's worker threads.
     virtual void TerminateThreads() = 0;
+    // The error-message marks of the last answer.
+    [[nodiscard]] virtual xfErrorMessageMarks& GetErrorMessageMarks() = 0;
     // The job's own image text for the name; false when it has none.
     [[nodiscard]] virtual bool LookupImageText(std::wstring_view name, std::wstring& text) const = 0;
 

@@ -126,6 +126,7 @@ public:
         return static_cast<int>(threads.size());
     }
     void TerminateThreads() override { ++threadsTerminated; }
+    [[nodiscard]] xfErrorMessageMarks& GetErrorMessageMarks() override { return errorMarks; }
     [[nodiscard]] bool LookupImageText(std::wstring_view name, std::wstring& text) const override {
         const auto it = imageTexts.find(std::wstring(name));
         if (it == imageTexts.end()) {
@@ -151,6 +152,7 @@ public:
     int cursorRecord = -1;
     int cursorDistance = -1;
     int threadsTerminated = 0;
+    xfErrorMessageMarks errorMarks;
     std::vector<std::unique_ptr<xfWorkerThread>> threads;
     std::map<std::wstring, std::wstring> imageTexts;
 };
