@@ -13,6 +13,7 @@
 #include "xfClientRequest.h"
 #include "xfSessionConfig.h"
 
+#include <array>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -34,6 +35,36 @@ struct xfDefaultsRequestValues {
     std::wstring fileName;      // DFTFLN
     bool characterData = false; // CDATAR
 };
+
+class xfFieldModel;
+class xfFormatModel;
+class xfJobModel;
+class xfSubfileModel;
+
+// What a format request sends beside the models: values the interaction layer sets before the key goes to
+// the host. The status and its indicator go once: the build that sends them sets them back to 0.
+struct xfFormatRequestValues {
+    int status = 0;                  // STATUS, sent when above 0
+    int statusIndicator = 0;         // STSIND, sent with a status when above 0
+    std::wstring roll;               // KVSFLROLL of a ROLLNEXT
+    int rollUpIndicator = 0;         // ROLLUPIND of a ROLLNEXT
+    int lastKeyId = 0;               // the job's last key (5111 + n for Fn): a document field's operation
+    bool sendRecordDistance = false; // TRRNDIST carries the job's record distance, else "0"
+};
+
+// Where the format request puts the cursor.
+struct xfCursorPosition {
+    int column = 0;
+    int row = 0;
+};
+
+// The cursor's screen position for the host: the current field's place (its design position, else the
+// job's column and row), for a subfile record moved down to the cursor's record (by the record's lines, or
+// in a multi-column subfile, keyword 2142 "w;d" of the control record, to its block and line), left at the
+// job's column and row inside a window. Host numbers never overflow it: the result stays in the 32-bit
+// range.
+[[nodiscard]] xfCursorPosition xfFormatCursorPosition(xfFieldModel* field, int column, int row,
+                                                      int recordNumber);
 
 // Name/value pairs of a generic request, sent in the order given.
 using xfRequestPairs = std::vector<std::pair<std::wstring, std::wstring>>;
@@ -85,8 +116,9 @@ public:
     // record's duplicate flag is 0].
     // The configuration holds no user level or duplicate flag: the caller gives them, and the defaults
     // send neither.
-    long BuildUserRequest(std::wstring_view action, const xfSessionConfig& record, std::wstring_view companyId,
-                          bool informationOnly, std::string& buffer, int userLevel = 0, int duplicateFlag = 1);
+    long BuildUserRequest(std::wstring_view action, const xfSessionConfig& record,
+                          std::wstring_view companyId, bool informationOnly, std::string& buffer,
+                          int userLevel = 0, int duplicateFlag = 1);
 
     // "ACTION" "GETKVHCLL", "DSPFLIB", "APPNAME" ("*DEFAULT" when empty), "KVADLIB", "KVLANGID", "KVGRPID".
     long BuildHelpClassesRequest(const xfSessionConfig& record, std::wstring_view displayFileLibrary,
@@ -115,10 +147,33 @@ public:
     long BuildParametersRequest(std::wstring_view action, std::wstring_view p1, std::wstring_view p2,
                                 std::wstring_view p3, std::string& buffer);
 
+    // The user's input of a screen (xfKestrav400FormatRequest.cpp): "KVHEAD" with the action, the job and
+    // display-file identity, the cursor, status and AID and, for "ROLLNEXT", the subfile roll values; then
+    // "KVFMTS" with the format data of the master format and of every other active contained format.
+    // The master's AID code and the values' status go once. The size; 0 (nothing to post) without a format
+    // or a document.
+    long BuildFormatRequest(xfFormatModel* format, std::wstring_view action, std::string& buffer);
+    // The format data of one format under the parent: its indicators, its changed fields (documents in
+    // Base64) or, for a subfile record, its changed rows.
+    void AddFormatData(xmlNodePtr parent, xfFormatModel* format);
+
+    [[nodiscard]] xfFormatRequestValues& GetFormatValues() { return m_formatValues; }
+    // The roll top, top record number, last record number, last record sent and last record the last
+    // "ROLLNEXT" sent, as decimal texts.
+    [[nodiscard]] const std::array<std::wstring, 5>& GetRollValues() const { return m_rollValues; }
+
 private:
     // A new document with "KVDOC" and "KVHEAD"; the header element, null when nothing could be made.
     xmlNodePtr StartDocument();
     // Serialises the document built; an empty buffer and 0 when there is nothing to post.
     long Finish(std::string& buffer);
+    // The head's cursor block ("CURFLDN" to "TRRNDIST") of the job.
+    void AddCursor(xmlNodePtr head, xfJobModel& job);
+    // The changed rows of a subfile record.
+    void AddSubfileRows(xmlNodePtr element, xfSubfileModel& subfile);
+    // A document field: its file posted in Base64 and deleted.
+    void AddDocumentField(xmlNodePtr element, xfFieldModel& field);
 
+    xfFormatRequestValues m_formatValues;
+    std::array<std::wstring, 5> m_rollValues;
 };

@@ -19,6 +19,10 @@
 #include <string_view>
 #include <vector>
 
+class xfFieldModel;
+class xfFormatModel;
+class xfSubfileRow;
+
 // The action codes of an answer's "ACTION".
 enum xfResponseAction : int {
     kActionUnknown = 0, // anything else, or no "ACTION"
@@ -120,11 +124,31 @@ public:
     [[nodiscard]] xfKestrav400MessageList& GetMessages() { return m_messages; }
     [[nodiscard]] xfKestrav400MessageList& GetSevereMessages() { return m_severeMessages; }
 
+    // The format data of one child of the answer's "KVFMTS" put into the model of the same format
+    // (xfKestrav400FormatData.cpp): field values (documents written as files in the temporary folder),
+    // indicators, subfile rows, roll values and the job's error-message marks; a message field shown adds
+    // an ordinary message. The number of child elements handled; 0 without an element or a format.
+    long DecodeFormatData(xmlNodePtr element, xfFormatModel* format);
+    // The attributes "O" (lookup name), "E", "M", "B" (decimal, stopping at the ends of the 32-bit range),
+    // "name" and "encoding" of an element, each into its output only when present.
+    static void ReadAttributes(xmlNodePtr element, std::wstring& lookupName, std::wstring& eName,
+                               std::wstring& mText, std::int32_t& bNumber, std::wstring& fileName,
+                               std::wstring& encoding);
+    // A "KVROW"'s header: the record number (a name ending in "RRN"; 1 when absent), the indicators (in
+    // "D99", at most 79 characters) and the READC flag (in "ADC", its first character), which ends the
+    // header. `next` receives the first element after it, null when the row has none.
+    static void ReadRowHeader(xmlNodePtr row, std::int32_t& recordNumber, std::wstring& indicators,
+                              wchar_t& readc, xmlNodePtr& next);
+
 private:
     // Reads one "KVHEAD" child; the display-file date and time are kept aside.
     void ReadHeaderValue(xmlNodePtr element, std::wstring& displayFileDate, std::wstring& displayFileTime,
                          bool& haveDate, bool& haveTime);
     void ReadMessages(xmlNodePtr first);
+    // One field of a "KVROW", and one field of a format (fileName: the "name" attribute when present).
+    void DecodeRowField(xmlNodePtr element, xfSubfileRow& row);
+    void DecodeField(xmlNodePtr element, xfFormatModel& format, xfFieldModel& field,
+                     const std::wstring& mText, const std::wstring* fileName);
     // Empties the texts that describe one answer only: "MESSAGE", "ERRORCODE", "ACTION" and this
     // answer's own header values.
     void ClearAnswerTexts();

@@ -1,0 +1,312 @@
+// The format data of an answer decoded into the screen of data/formatScreen.xml: field values by kind,
+// documents written into the temporary folder only, the job's error-message marks, subfile rows and the
+// subfile values.
+#include "kvFormatScreen.h"
+#include "xfTempNames.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <sstream>
+
+namespace {
+
+// 25 hexadecimal digits with the given indicators on.
+std::string Packed(std::initializer_list<int> on) {
+    xfInd99Model indicators;
+    for (int n : on) {
+        indicators.SetIndicator(n, true);
+    }
+    return xfToUtf8(indicators.PackIndicators(true));
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+class FormatData : public kvtest::FormatScreenTest {
+protected:
+    // Loads an answer whose "KVFMTS" holds the given format elements and decodes each into the format of
+    // its name; the number of elements handled.
+    long Decode(const std::string& formats) {
+        const std::string answer =
+            "<?xml version=\"1.0\" "
+            "encoding=\"UTF-8\"?><KVDOC><KVHEAD><ACTION>PROCEED</ACTION></KVHEAD><KVFMTS>" +
+            formats + "</KVFMTS></KVDOC>";
+        xfKestrav400Response& response = job->GetResponse();
+        EXPECT_EQ(response.LoadBuffer(answer), kActionProceed);
+        long handled = 0;
+        for (xmlNodePtr e = xmlFirstElementChild(response.GetFormatsNode()); e != nullptr;
+             e = xmlNextElementSibling(e)) {
+            const std::wstring name =
+                xfXmlGetPropW(e, "O").value_or(xfFromUtf8(reinterpret_cast<const char*>(e->name)));
+            handled += response.DecodeFormatData(e, master->FindFormat(name));
+        }
+        return handled;
+    }
+    long DecodeHead(const std::string& children) { return Decode("<KVHEAD>" + children + "</KVHEAD>"); }
+    long DecodeList(const std::string& children) { return Decode("<KVLIST>" + children + "</KVLIST>"); }
+
+    static std::string Row(int rrn, const std::string& fields, const std::string& indicators = "") {
+        return "<KVROW><KVLISTRRN>" + std::to_string(rrn) + "</KVLISTRRN><KVLISTIND99>" + indicators +
+               "</KVLISTIND99><KVLISTREADC> </KVLISTREADC>" + fields + "</KVROW>";
+    }
+    std::vector<int> RecordNumbers() const {
+        std::vector<int> numbers;
+        for (xfSubfileRow* row : list->GetAllRows()) {
+            numbers.push_back(row->GetRecordNumber());
+        }
+        return numbers;
+    }
+};
+
+TEST_F(FormatData, FieldValuesFollowTheirKind) {
+    struct Case {
+        const char* element;
+        const wchar_t* field;
+        const wchar_t* value;
+        int changed; // -1: not looked at
+    };
+    const Case cases[] = {
+        {"<TITLE>Clienti</TITLE>", L"TITLE", L"Clienti", -1},
+        {"<ANY O=\"TITLE\">Ordini</ANY>", L"TITLE", L"Ordini", -1},
+        {"<ICON>%A%B</ICON>", L"ICON", L"#A#B", -1},
+        {"<ICON>A%B</ICON>", L"ICON", L"A%B", -1},
+        {"<ICON>\xC2\xA3X\xC2\xA3</ICON>", L"ICON", L"#X#", -1},
+        {"<ICON>X\xC2\xA3</ICON>", L"ICON", L"X\u00A3", -1},
+        {"<IMAGE>%1</IMAGE>", L"IMAGE", L"#1", -1},
+        {"<TITLE>%1</TITLE>", L"TITLE", L"%1", -1},
+        // One value: changed exactly when the shown text differs.
+        {"<ONE>A</ONE>", L"ONE", L"A", 0},
+        // Several values: a value given is taken; an empty one takes the default without its apostrophes
+        // and is changed, or a blank when the list holds one.
+        {"<CHOICE>A</CHOICE>", L"CHOICE", L"A", 0},
+        {"<CHOICE></CHOICE>", L"CHOICE", L"B", 1},
+        {"<BLANK></BLANK>", L"BLANK", L" ", 0},
+        {"<MDT>A</MDT>", L"MDT", L"A", 1},
+    };
+    for (const Case& c : cases) {
+        HeadField(c.field)->SetChanged(false);
+        EXPECT_EQ(DecodeHead(c.element), 1) << c.element;
+        EXPECT_EQ(HeadField(c.field)->GetValue(), c.value) << c.element;
+        if (c.changed >= 0) {
+            EXPECT_EQ(HeadField(c.field)->IsChanged() ? 1 : 0, c.changed) << c.element;
+        }
+    }
+}
+
+TEST_F(FormatData, FieldsThatRefuseHostDataKeepTheirValue) {
+    HeadField(L"KEEP")->SetValue(L"MINE", false);
+    EXPECT_EQ(DecodeHead("<KVHEADIND99>" + Packed({50}) + "</KVHEADIND99><KEEP>HOST</KEEP>"), 2);
+    EXPECT_EQ(HeadField(L"KEEP")->GetValue(), L"MINE");
+    DecodeHead("<KVHEADIND99>" + Packed({}) + "</KVHEADIND99><KEEP>HOST</KEEP>");
+    EXPECT_EQ(HeadField(L"KEEP")->GetValue(), L"HOST");
+}
+
+TEST_F(FormatData, MessageFieldAddsOneOrdinaryMessage) {
+    xfKestrav400MessageList& messages = job->GetResponse().GetMessages();
+    const std::size_t before = messages.GetSize();
+    DecodeHead("<MSG>Cliente inesistente</MSG>");
+    ASSERT_EQ(messages.GetSize(), before + 1);
+    const xfKestrav400Message* message = messages.GetAt(messages.GetSize() - 1);
+    EXPECT_EQ(message->GetType(), 0);
+    EXPECT_EQ(message->GetSeverity(), 0);
+    EXPECT_EQ(message->GetText(), L"Cliente inesistente");
+    DecodeHead("<MSG></MSG>");
+    EXPECT_EQ(messages.GetSize(), before + 1);
+}
+
+TEST_F(FormatData, KeyLegendIsSplit) {
+    DecodeHead("<KEYS>F3=Esci F12=Ritorno</KEYS>");
+    EXPECT_FALSE(head->GetFields().GetSize() == 0);
+}
+
+TEST_F(FormatData, ErrorMessageKeywordsMarkTheJob) {
+    struct Case {
+        const char* what;
+        std::string element;
+        std::array<int, 4> flags;
+        std::wstring text0, text1;
+    };
+    const std::vector<Case> cases = {
+        {"2052 in force",
+         "<KVHEAD><KVHEADIND99>" + Packed({31, 32}) + "</KVHEADIND99><ERR>X</ERR></KVHEAD>",
+         {1, 0, 0, 0},
+         L"Codice errato",
+         L""},
+        {"2053 in force",
+         "<KVHEAD><KVHEADIND99>" + Packed({32}) + "</KVHEADIND99><ERR>X</ERR></KVHEAD>",
+         {0, 1, 0, 0},
+         L"",
+         L""},
+        {"none in force",
+         "<KVHEAD><KVHEADIND99>" + Packed({}) + "</KVHEADIND99><ERR>X</ERR></KVHEAD>",
+         {0, 0, 0, 0},
+         L"",
+         L""},
+        {"2145 in force",
+         "<KVLISTCTL><KVLISTCTLIND99>" + Packed({33, 34}) + "</KVLISTCTLIND99></KVLISTCTL>",
+         {0, 0, 1, 0},
+         L"",
+         L"Nessun dato"},
+        {"2146 in force",
+         "<KVLISTCTL><KVLISTCTLIND99>" + Packed({34}) + "</KVLISTCTLIND99></KVLISTCTL>",
+         {0, 0, 0, 1},
+         L"",
+         L""},
+        {"2053 already marked",
+         "<KVHEAD><KVHEADIND99>" + Packed({32}) + "</KVHEADIND99><ERR>X</ERR></KVHEAD>" +
+             "<KVLISTCTL><KVLISTCTLIND99>" + Packed({33}) + "</KVLISTCTLIND99></KVLISTCTL>",
+         {0, 1, 0, 0},
+         L"",
+         L""},
+    };
+    for (const Case& c : cases) {
+        xfErrorMessageMarks& marks = job->GetErrorMessageMarks();
+        marks.Reset();
+        Decode(c.element);
+        EXPECT_EQ((std::array<int, 4>{marks.flags[0], marks.flags[1], marks.flags[2], marks.flags[3]}),
+                  c.flags)
+            << c.what;
+        EXPECT_EQ(marks.texts[0], c.text0) << c.what;
+        EXPECT_EQ(marks.texts[1], c.text1) << c.what;
+    }
+}
+
+TEST_F(FormatData, DocumentsLandInTheTemporaryFolderOnly) {
+    const std::filesystem::path temp = xfGetProcessTempFolder();
+    struct Case {
+        const char* what;
+        std::string element;
+        const char* file; // null: the field keeps its value and no file is written
+        const char* content;
+    };
+    const Case cases[] = {
+        {"climbing name", "<DOC name=\"../../x.pdf\" encoding=\"base64\">UERGLTE=</DOC>", "x.pdf", "PDF-1"},
+        {"absolute name", "<DOC name=\"/a/b/y\" encoding=\"base64\">UERGLTI=</DOC>", "y", "PDF-2"},
+        {"backslashes", "<DOC name=\"..\\\\..\\\\z.txt\">UERGLTM=</DOC>", "z.txt", "PDF-3"},
+        {"nothing left", "<DOC name=\"..\">UERGLTQ=</DOC>", nullptr, nullptr},
+        {"not Base64", "<DOC name=\"bad.bin\">!!!</DOC>", "bad.bin", nullptr},
+        {"no content", "<DOC name=\"x.pdf\"></DOC>", "x.pdf", nullptr},
+    };
+    for (const Case& c : cases) {
+        HeadField(L"DOC")->SetValue(L"before", false);
+        DecodeHead(c.element);
+        if (c.file == nullptr) {
+            EXPECT_EQ(HeadField(L"DOC")->GetValue(), L"before") << c.what;
+            continue;
+        }
+        const std::filesystem::path path = temp / c.file;
+        EXPECT_EQ(HeadField(L"DOC")->GetValue(), xfFromPath(path)) << c.what;
+        EXPECT_EQ(std::filesystem::exists(path), c.content != nullptr) << c.what;
+        if (c.content != nullptr) {
+            EXPECT_EQ(ReadFile(path), c.content) << c.what;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(temp.parent_path() / "x.pdf"));
+    EXPECT_FALSE(std::filesystem::exists("/a/b/y"));
+
+    // Documents are written whatever the format's keyword 2113 says.
+    DecodeHead("<KVHEADIND99>" + Packed({50}) + "</KVHEADIND99><DOC name=\"k.pdf\">UERGLTE=</DOC>");
+    EXPECT_EQ(ReadFile(temp / "k.pdf"), "PDF-1");
+}
+
+TEST_F(FormatData, SubfileRowsFollowTheRecordNumbers) {
+    struct Case {
+        const char* what;
+        std::string element;
+        std::vector<int> numbers;
+    };
+    const std::vector<Case> cases = {
+        {"rows 1 to 3, then the last is 2",
+         Row(1, "") + Row(2, "") + Row(3, "") + "<SFLLASTRRN>2</SFLLASTRRN>",
+         {1, 2}},
+        {"record 4 adds rows up to it", Row(4, ""), {1, 2, 3, 4}},
+        {"record 1 empties the subfile first", Row(1, ""), {1}},
+        {"record 0 is refused", Row(0, ""), {1}},
+        {"a negative record is refused", Row(-3, ""), {1}},
+        {"record 10000 is refused", Row(10000, ""), {1}},
+        {"a record beyond 32 bits is refused",
+         Row(1, "") + "<KVROW><KVLISTRRN>99999999999</KVLISTRRN>"
+                      "<KVLISTREADC/></KVROW>",
+         {1}},
+        {"a row without a number is record 1", Row(2, "") + "<KVROW><KVLISTREADC/></KVROW>", {1}},
+    };
+    for (const Case& c : cases) {
+        DecodeList(c.element);
+        EXPECT_EQ(RecordNumbers(), c.numbers) << c.what;
+    }
+    DecodeList(Row(9999, ""));
+    EXPECT_EQ(list->GetAllRows().GetCount(), 9999);
+}
+
+TEST_F(FormatData, RowFieldsAndHeaderAreRead) {
+    DecodeList(Row(1, "<DESC M=\"m1\">Uno</DESC><ICON>%A</ICON><NOTE>n</NOTE>", Packed({7})) +
+               "<KVROW><KVLISTRRN>2</KVLISTRRN><DESC>Due</DESC><KVLISTREADC>Y</KVLISTREADC>"
+               "<NOTE>Nota</NOTE></KVROW>");
+    ASSERT_EQ(RecordNumbers(), (std::vector<int>{1, 2}));
+    xfSubfileRow* first = list->GetAllRows().GetAt(0);
+    EXPECT_EQ(first->FindField(L"DESC")->GetValue(), L"Uno");
+    EXPECT_EQ(first->FindField(L"DESC")->GetMAttribute(), L"m1");
+    EXPECT_EQ(first->FindField(L"ICON")->GetValue(), L"#A");
+    EXPECT_TRUE(first->GetIndicators().IsOn(7));
+    EXPECT_EQ(first->GetChangeCode(), L' ');
+    xfSubfileRow* second = list->GetAllRows().GetAt(1);
+    // Fields before the READC element belong to the header and are not read.
+    EXPECT_EQ(second->FindField(L"DESC")->GetValue(), L"");
+    EXPECT_EQ(second->FindField(L"NOTE")->GetValue(), L"Nota");
+    EXPECT_EQ(second->GetChangeCode(), L'Y');
+    EXPECT_EQ(list->GetSubfilePosition().lastRecordSent, 2);
+
+    xfXmlDocument doc(xfXmlParseMemory("<KVROW><ARRN>5</ARRN><AIND99>" + std::string(100, '1') +
+                                       "</AIND99><AREADC>C</AREADC><F/></KVROW>"));
+    std::int32_t rrn = 0;
+    std::wstring indicators;
+    wchar_t readc = 0;
+    xmlNodePtr next = nullptr;
+    xfKestrav400Response::ReadRowHeader(xmlDocGetRootElement(doc.get()), rrn, indicators, readc, next);
+    EXPECT_EQ(rrn, 5);
+    EXPECT_EQ(indicators.size(), 79u);
+    EXPECT_EQ(readc, L'C');
+    EXPECT_TRUE(xfXmlIsElement(next, "F"));
+}
+
+TEST_F(FormatData, SubfileValuesAreResetThenRead) {
+    xfSubfilePosition& position = list->GetSubfilePosition();
+    position.topRrn = position.lastRrn = position.lastRecordSent = position.rollTop = 50;
+    position.endOfSubfile = 1;
+    DecodeList("");
+    EXPECT_EQ(position.topRrn, 1);
+    EXPECT_EQ(position.lastRrn, 1);
+    EXPECT_EQ(position.lastRecordSent, 1);
+    EXPECT_EQ(position.rollTop, 1);
+    EXPECT_EQ(position.endOfSubfile, 0);
+
+    DecodeList(
+        "<SFLROLLTOP>13</SFLROLLTOP><SFLTOPRRN>99999999999</SFLTOPRRN><SFLLASTREC>-99999999999"
+        "</SFLLASTREC><SFLLASTRSNT>7</SFLLASTRSNT><SFLPAG>12</SFLPAG><SFLFLINE>9</SFLFLINE>"
+        "<SFLLASTRRN></SFLLASTRRN><KVLISTEOF>Y</KVLISTEOF><KVLISTEOF>N</KVLISTEOF><UNKNOWN>1</UNKNOWN>");
+    EXPECT_EQ(position.rollTop, 13);
+    EXPECT_EQ(position.topRrn, INT_MAX);
+    EXPECT_EQ(position.lastRecord, INT_MIN);
+    EXPECT_EQ(position.lastRecordSent, 7);
+    EXPECT_EQ(position.page, 12);
+    EXPECT_EQ(position.firstLine, 9);
+    EXPECT_EQ(position.lastRrn, 1);
+    EXPECT_EQ(position.endOfSubfile, 1);
+}
+
+TEST_F(FormatData, NothingHappensWithoutElementOrFormat) {
+    xfKestrav400Response response;
+    EXPECT_EQ(response.DecodeFormatData(nullptr, head), 0);
+    xfXmlDocument doc(xfXmlParseMemory("<KVHEAD><TITLE>X</TITLE></KVHEAD>"));
+    EXPECT_EQ(response.DecodeFormatData(xmlDocGetRootElement(doc.get()), nullptr), 0);
+}
+
+} // namespace
