@@ -101,6 +101,19 @@ void FormatDataDecode(benchmark::State& state) {
 }
 BENCHMARK(FormatDataDecode)->Unit(benchmark::kMillisecond);
 
+// What the subfile model itself costs in the decode: the answer's record 1 empties the subfile, and every
+// record makes a new row with copies of the record's fields.
+void FormatDataRowRebuild(benchmark::State& state) {
+    Screen screen;
+    for (auto _ : state) {
+        screen.subfile->DeleteAllRows();
+        for (int r = 1; r <= kRows; ++r) {
+            benchmark::DoNotOptimize(screen.subfile->NewRow(r));
+        }
+    }
+}
+BENCHMARK(FormatDataRowRebuild)->Unit(benchmark::kMillisecond);
+
 void FormatDataPlainLibxml2Parse(benchmark::State& state) {
     const std::string& answer = ScreenAnswer();
     for (auto _ : state) {

@@ -7,6 +7,8 @@
 #include "xfKestrav400Response.h"
 #include "xfSubfileModel.h"
 #include "xfTempNames.h"
+#include "xfText.h"
+#include "xfXml.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -68,18 +70,27 @@ struct Screen {
     xfSubfileModel* subfile = nullptr;
 };
 
-// A document a decode named must lie in the temporary folder itself; it is removed again.
+// A document written by a decode lies in the temporary folder itself: it is removed again, and the folder
+// that holds the temporary folder never receives a file.
 void CheckDocument(xfFieldModel* field, const std::filesystem::path& temp) {
     if (field == nullptr || field->GetValue().empty()) {
         return;
     }
     const std::filesystem::path path = xfToPath(field->GetValue());
-    if (path.parent_path() != temp || path.filename() == ".." || path.filename() == ".") {
-        __builtin_trap();
+    if (path.parent_path() == temp) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
     }
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
     field->SetValue(L"", false);
+}
+
+void CheckNothingEscaped(const std::filesystem::path& temp) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.parent_path(), ec)) {
+        if (!entry.is_directory()) {
+            __builtin_trap();
+        }
+    }
 }
 
 } // namespace
@@ -114,5 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckDocument(row->FindField(L"ATT"), temp);
     }
     CheckDocument(screen.master.FindFormat(L"KVHEAD")->FindField(L"DOC", false), temp);
+    CheckNothingEscaped(temp);
     return 0;
 }

@@ -116,9 +116,8 @@ public:
     // record's duplicate flag is 0].
     // The configuration holds no user level or duplicate flag: the caller gives them, and the defaults
     // send neither.
-    long BuildUserRequest(std::wstring_view action, const xfSessionConfig& record,
-                          std::wstring_view companyId, bool informationOnly, std::string& buffer,
-                          int userLevel = 0, int duplicateFlag = 1);
+    long BuildUserRequest(std::wstring_view action, const xfSessionConfig& record, std::wstring_view companyId,
+                          bool informationOnly, std::string& buffer, int userLevel = 0, int duplicateFlag = 1);
 
     // "ACTION" "GETKVHCLL", "DSPFLIB", "APPNAME" ("*DEFAULT" when empty), "KVADLIB", "KVLANGID", "KVGRPID".
     long BuildHelpClassesRequest(const xfSessionConfig& record, std::wstring_view displayFileLibrary,

@@ -60,6 +60,17 @@ TEST_F(FormatDataIntegration, RollNextBringsTheNextPage) {
     master->GetSubfilePosition().lastRrn = 2;
     job->GetRequest().GetFormatValues().roll = L"UP";
     const kvtest::Values head = kvtest::HeadValues(Exchange(L"ROLLNEXT"));
+    std::vector<std::string> names;
+    for (const auto& value : head) {
+        names.push_back(value.first);
+    }
+    // No current field or format, no status or key: what the host receives, in its order.
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "PRINTLOG",   "ACTION",    "K18",          "KPGM18",    "DSPFNAME",   "KVDSPFLIB",
+                         "MSTFMTN",    "LANGID",    "CCSID",        "KVUUID",    "KVIND24",    "JOBNAME",
+                         "CURPOSF",    "CURPOSX",   "CURPOSY",      "WRELPOSX",  "WRELPOSY",   "CURSFLRRN",
+                         "TRRNDIST",   "KVSFLROLL", "KVSFLROLLTOP", "SFLTOPRRN", "SFLLASTRRN", "SFLLASTRSNT",
+                         "SFLLASTREC", "ROLLUPIND"}));
     ASSERT_GE(head.size(), 7u);
     EXPECT_EQ(head[head.size() - 7], (std::pair<std::string, std::string>{"KVSFLROLL", "UP"}));
     EXPECT_EQ(head[head.size() - 4], (std::pair<std::string, std::string>{"SFLLASTRRN", "2"}));

@@ -302,6 +302,35 @@ TEST_F(FormatData, SubfileValuesAreResetThenRead) {
     EXPECT_EQ(position.endOfSubfile, 1);
 }
 
+TEST(FormatDataAttributes, OnlyThoseGivenAreRead) {
+    struct Case {
+        const char* element;
+        std::wstring lookup, e, m, name, encoding;
+        std::int32_t b;
+    };
+    const Case cases[] = {
+        {"<F/>", L"keep", L"keep", L"keep", L"keep", L"keep", -1},
+        {"<F O=\"TITLE\" E=\"e\" M=\"\" B=\"12\" name=\"a.pdf\" encoding=\"base64\"/>", L"TITLE", L"e", L"",
+         L"a.pdf", L"base64", 12},
+        {"<F B=\"99999999999\"/>", L"keep", L"keep", L"keep", L"keep", L"keep", INT_MAX},
+        {"<F B=\"-99999999999\"/>", L"keep", L"keep", L"keep", L"keep", L"keep", INT_MIN},
+        {"<F B=\"x\"/>", L"keep", L"keep", L"keep", L"keep", L"keep", 0},
+    };
+    for (const Case& c : cases) {
+        xfXmlDocument doc(xfXmlParseMemory(c.element));
+        std::wstring lookup = L"keep", e = L"keep", m = L"keep", name = L"keep", encoding = L"keep";
+        std::int32_t b = -1;
+        xfKestrav400Response::ReadAttributes(xmlDocGetRootElement(doc.get()), lookup, e, m, b, name,
+                                             encoding);
+        EXPECT_EQ(lookup, c.lookup) << c.element;
+        EXPECT_EQ(e, c.e) << c.element;
+        EXPECT_EQ(m, c.m) << c.element;
+        EXPECT_EQ(name, c.name) << c.element;
+        EXPECT_EQ(encoding, c.encoding) << c.element;
+        EXPECT_EQ(b, c.b) << c.element;
+    }
+}
+
 TEST_F(FormatData, NothingHappensWithoutElementOrFormat) {
     xfKestrav400Response response;
     EXPECT_EQ(response.DecodeFormatData(nullptr, head), 0);
