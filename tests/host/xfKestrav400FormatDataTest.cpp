@@ -124,7 +124,10 @@ TEST_F(FormatData, MessageFieldAddsOneOrdinaryMessage) {
 
 TEST_F(FormatData, KeyLegendIsSplit) {
     DecodeHead("<KEYS>F3=Esci F12=Ritorno</KEYS>");
-    EXPECT_FALSE(head->GetFields().GetSize() == 0);
+    // One key field per key; the next answer's decode deletes them before it splits again.
+    EXPECT_EQ(head->GetFields().GetSize(), 2u);
+    DecodeHead("<KEYS>F3=Esci F5=Aggiorna F12=Ritorno</KEYS>");
+    EXPECT_EQ(head->GetFields().GetSize(), 3u);
 }
 
 TEST_F(FormatData, ErrorMessageKeywordsMarkTheJob) {
