@@ -9,6 +9,7 @@
 #include "za400EnvironmentControl.h"
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -56,6 +57,16 @@ std::wstring_view TrimLeadingBlanks(std::wstring_view text) {
 
 std::wstring ElementNameOf(const xmlNode* node) {
     return xfUtf8ToWide(reinterpret_cast<const char*>(node->name));
+}
+
+// The element's name; when that names nothing (a name written with the characters an element name cannot
+// hold replaced), its "O" attribute, which keeps the name as it was.
+template <class T, class Find> T* ResolveElement(xmlNodePtr element, Find find) {
+    if (T* found = find(ElementNameOf(element))) {
+        return found;
+    }
+    const std::optional<std::wstring> original = xfXmlGetPropW(element, "O");
+    return original ? find(*original) : nullptr;
 }
 
 } // namespace
@@ -135,7 +146,8 @@ void xfFormatModel::LoadFieldValuesFromFile(const std::filesystem::path& path) {
         if (formatElement->type != XML_ELEMENT_NODE) {
             continue;
         }
-        xfFormatModel* format = FindFormat(ElementNameOf(formatElement));
+        xfFormatModel* format = ResolveElement<xfFormatModel>(
+            formatElement, [this](const std::wstring& name) { return FindFormat(name); });
         if (format == nullptr || !IsFormatActive(format->GetName())) {
             continue;
         }
@@ -144,7 +156,8 @@ void xfFormatModel::LoadFieldValuesFromFile(const std::filesystem::path& path) {
             if (element->type != XML_ELEMENT_NODE) {
                 continue;
             }
-            xfFieldModel* field = format->FindField(ElementNameOf(element), false);
+            xfFieldModel* field = ResolveElement<xfFieldModel>(
+                element, [format](const std::wstring& name) { return format->FindField(name, false); });
             if (field == nullptr || NotLoaded(field->GetComponentKind())) {
                 continue;
             }

@@ -455,6 +455,18 @@ TEST_F(FormatData, AControlRecordHandsItsSettingsToItsSubfile) {
     EXPECT_EQ(selfNaming->FindAttribute(2070), nullptr);
 }
 
+TEST_F(FormatData, ASettingsFieldHandsItsTextToItsFormat) {
+    xfFieldModel* settings = Add(*entry, Field(L"SETTINGS", 3));
+    settings->AddAttribute(std::make_unique<xfAttribute>(kKeywordSettingsField, L"T();R('2071=Y;');E()"));
+    settings->SetValue(L"2070=X;605=4", false);
+    ASSERT_NE(entry->FindAttribute(2070), nullptr);
+    EXPECT_EQ(entry->FindAttribute(2070)->valueText, L"X;");
+    EXPECT_EQ(entry->GetKeyword605Value(), 4);
+    settings->SetValue(L"", false); // emptied: the entry's text in apostrophes
+    ASSERT_NE(entry->FindAttribute(2071), nullptr);
+    EXPECT_EQ(entry->FindAttribute(2071)->valueText, L"Y;");
+}
+
 // ---------------------------------------------------------------------------
 // Field references
 
@@ -691,14 +703,21 @@ TEST_F(SavedValues, NothingIsSavedWithoutTheJobsMaster) {
 }
 
 TEST_F(SavedValues, APlainInputFieldRoundTrips) {
+    // Also under a tag name and a field name an element name cannot hold as they stand.
+    entry->SetTagName(L"KV$ENTRY#");
+    xfFieldModel* odd = Add(*entry, Field(L"N\u00b0CLI"));
     master.GetActiveFormats() = {L"KVENTRY"};
     code->SetValue(L"Rossi & <Figli>", false);
+    odd->SetValue(L"42", false);
     Save(*entry);
-    code->SetValue(L"", false);
-    code->SetChanged(false);
-    entry->LoadFieldValuesFromFile(file);
+    for (xfFieldModel* f : {code, odd}) {
+        f->SetValue(L"", false);
+        f->SetChanged(false);
+    }
+    master.LoadFieldValuesFromFile(file);
     EXPECT_EQ(code->GetValue(), L"Rossi & <Figli>");
     EXPECT_TRUE(code->IsChanged());
+    EXPECT_EQ(odd->GetValue(), L"42");
 }
 
 TEST_F(SavedValues, LoadingSkipsTheKindsThatAreNotInputAndUsesTheType) {
