@@ -275,9 +275,11 @@ public:
     // Data exchange with the host and the user's files (xfFormatData.cpp, xfFormatValuesFile.cpp).
     // Applies an answer to the formats of the display file (on the outermost format): header values,
     // the data of each format element, "*FKEY:" legends (keyword 2172), the master format, the displayed
-    // flags of the active formats and the job's messages. The observers are told in every case; an answer
-    // without its header or "KVFMTS" data element changes nothing else. The number of format elements
-    // matched to formats.
+    // flags of the active formats and the job's messages (the environment's observers get an
+    // xfErrorMessage with code 2, then code 1 for each message moved, carrying its place in the job's
+    // list, its type and severity). The format's observers are told in every case; an answer without its
+    // header or "KVFMTS" data element changes nothing else. The number of format elements matched to
+    // formats.
     int ApplyResponse(xfFormatResponse& response);
     // The header values of the answer, the active formats and the window stack, then the layout pass.
     // Nothing without the answer's header.
