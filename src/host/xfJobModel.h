@@ -164,6 +164,11 @@ public:
     }
     [[nodiscard]] bool LookupImageText(std::wstring_view name, std::wstring& text) const override;
     [[nodiscard]] xfErrorMessageMarks& GetErrorMessageMarks() override { return m_errorMarks; }
+    void ClearMessages() override { m_messages.RemoveAndDeleteAll(); }
+    int AddMessage(int type, int severity, const std::wstring& text) override {
+        m_messages.Add(std::make_unique<xfKestrav400Message>(type, severity, text));
+        return static_cast<int>(m_messages.GetSize());
+    }
 
     // xfActiveJob: a command for the active session opens a session document of its own.
     void SubmitStartCommand(const std::wstring& command) override { SubmitStartCommand(command, 0); }

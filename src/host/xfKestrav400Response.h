@@ -9,6 +9,7 @@
 // "ERRORCODE" and "ACTION" and overwrites each value the answer carries; the other texts keep the previous
 // answer's values, and the messages pile up until their consumer takes them. A bad answer (not XML,
 // truncated, not "KVDOC" with "KVHEAD" first) gives the action code 0 and reads nothing.
+#include "xfFormatResponse.h"
 #include "xfHostResponse.h"
 #include "xfKestrav400MessageList.h"
 
@@ -41,7 +42,7 @@ enum xfResponseAction : int {
 // The code of an action text: exact, case-sensitive; kActionUnknown for any other text.
 [[nodiscard]] int xfClassifyResponseAction(std::wstring_view action);
 
-class xfKestrav400Response : public xfHostResponse {
+class xfKestrav400Response : public xfHostResponse, public xfFormatResponse {
 public:
     static constexpr std::size_t kIndicatorCount = 24;
 
@@ -118,6 +119,21 @@ public:
     [[nodiscard]] xmlNodePtr GetFormatsNode() const { return m_formatsNode; }
     [[nodiscard]] xmlNodePtr GetMessagesNode() const { return m_messagesNode; }
     [[nodiscard]] xmlNodePtr GetUserDataNode() const { return m_userDataNode; }
+
+    // Fills the format's fields and indicators from its element of the "KVFMTS" data element; the number
+    // of values taken.
+    long DecodeFormatData(xmlNodePtr element, xfFormatModel* format);
+
+    // xfFormatResponse: what the record formats read when the answer is applied to them
+    // (xfKestrav400ResponseFormats.cpp).
+    [[nodiscard]] bool HasFormatHeader() const override;
+    void ReadFormatHeader(xfFormatResponseHeader& out) const override;
+    [[nodiscard]] xmlNodePtr GetFormatsElement() const override { return m_formatsNode; }
+    long DecodeFormatElement(xmlNodePtr element, xfFormatModel* format) override {
+        return DecodeFormatData(element, format);
+    }
+    // The ordinary messages, taken out of the list.
+    [[nodiscard]] std::vector<xfFormatMessage> TakeMessages() override;
 
     // The messages received so far: those of severity 99 or 9999 in the severe list, the others in the
     // ordinary one.

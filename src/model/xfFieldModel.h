@@ -453,6 +453,12 @@ public:
     [[nodiscard]] static SortKey MakeSortKey(xfFieldModel& field);
     [[nodiscard]] static int CompareSortKeys(const SortKey& a, const SortKey& b);
     [[nodiscard]] const std::wstring& GetPreviousValue() const { return m_previousValue; }
+    // What the controls keep on the model for the saved screen values: the selected state of a choice
+    // (the check boxes of a kind-44 group) and the second text of a kind-47 control.
+    [[nodiscard]] int GetSelectedFlag() const { return m_selected; }
+    void SetSelectedFlag(int selected) { m_selected = selected; }
+    [[nodiscard]] const std::wstring& GetSecondaryText() const { return m_secondaryText; }
+    void SetSecondaryText(std::wstring text) { m_secondaryText = std::move(text); }
     [[nodiscard]] bool IsChanged() const { return m_changed != 0; }
     void SetChanged(bool changed) { m_changed = changed ? 1 : 0; }
     [[nodiscard]] const std::vector<std::wstring>& GetValueList() const { return m_valueList; }
@@ -594,6 +600,8 @@ private:
     int m_deleteKeyId = 0;
     int m_loseKeyId = 0;
     std::wstring m_value;
+    int m_selected = 0;
+    std::wstring m_secondaryText;
     std::wstring m_previousValue;
     std::vector<std::wstring> m_valueList;
     int m_changed = 0;

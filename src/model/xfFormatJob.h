@@ -74,6 +74,10 @@ public:
     virtual void TerminateThreads() = 0;
     // The error-message marks of the last answer.
     [[nodiscard]] virtual xfErrorMessageMarks& GetErrorMessageMarks() = 0;
+    // The job's message list, which every applied answer fills again: emptied (its messages deleted),
+    // and one message appended (the number listed afterwards).
+    virtual void ClearMessages() = 0;
+    virtual int AddMessage(int type, int severity, const std::wstring& text) = 0;
     // The job's own image text for the name; false when it has none.
     [[nodiscard]] virtual bool LookupImageText(std::wstring_view name, std::wstring& text) const = 0;
 

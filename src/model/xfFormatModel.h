@@ -20,6 +20,7 @@
 #include "xfThreadsManager.h"
 
 #include <array>
+#include <filesystem>
 #include <libxml/tree.h>
 #include <map>
 #include <memory>
@@ -28,8 +29,10 @@
 #include <string_view>
 #include <vector>
 
+class xfFormatResponse;
 class xfScreenLineMap;
 class ZXMLWriter;
+struct xfCommandRule;
 
 // What a catalogue command asks of the fields of a screen: each field offered may fill parameters whose
 // rules it meets. The host layer, which knows the commands, implements it.
@@ -260,12 +263,78 @@ public:
     virtual void RechooseCellFields() {}
     // Every row value of a subfile record emptied; other formats have no rows.
     virtual void BlankRowValues() {}
-    // Offers the fields that hold the cursor's values to a command: a subfile record offers its current
-    // row. 1 when every parameter was found; a plain format offers nothing here and answers 0.
-    virtual int CollectCommandValues(xfCommandValueCollector& /*collector*/) { return 0; }
+    // Offers the fields that hold the screen's values to a command: the job's window format (else its
+    // master format) first, then the other active formats, until one has every parameter found; a subfile
+    // record offers its current row. The answer of the last format asked (1 all found); 0 without a job
+    // that has a window or master format.
+    virtual int CollectCommandValues(xfCommandValueCollector& collector);
     // A grouped subfile writes its rows, groups and totals into an open writer; other formats write
     // nothing.
     virtual void ExportGroupedRows(ZXMLWriter& /*writer*/) {}
+
+    // Data exchange with the host and the user's files (xfFormatData.cpp, xfFormatValuesFile.cpp).
+    // Applies an answer to the formats of the display file (on the outermost format): header values,
+    // the data of each format element, "*FKEY:" legends (keyword 2172), the master format, the displayed
+    // flags of the active formats and the job's messages (the environment's observers get an
+    // xfErrorMessage with code 2, then code 1 for each message moved, carrying its place in the job's
+    // list, its type and severity). The format's observers are told in every case; an answer without its
+    // header or "KVFMTS" data element changes nothing else. The number of format elements matched to
+    // formats.
+    int ApplyResponse(xfFormatResponse& response);
+    // The header values of the answer, the active formats and the window stack, then the layout pass.
+    // Nothing without the answer's header.
+    void SetData(const xfFormatResponse& response);
+    // The same values taken from another format, the protect-others flag included, without the layout.
+    void CopyFieldValues(const xfFormatModel& other);
+    // Command-key indicators 01 to 24 ("KVIND24"); other numbers are off and change nothing.
+    [[nodiscard]] bool IsIndicator24On(int n) const;
+    // The master's first (when there is one), then this format's.
+    void SetIndicator24(int n, bool on);
+    // Indicators 01 to 99 marked for the request: kept on the outermost format.
+    void MarkIndicator(int n, bool on);
+    // "K03=1;I45=0": each piece an assignment; the empty text is true; otherwise true when any piece set
+    // an indicator.
+    bool ApplyIndicatorText(std::wstring_view text);
+    // "Knn=v" (command-key indicator 01 to 24) or "Inn=v" (indicator 01 to 99), v '0' or '1'; true when an
+    // indicator was set.
+    bool ApplyIndicatorAssignment(std::wstring_view text);
+    // The attention code of the key (Windows virtual-key codes): Enter 0xF1, Escape 0xF3, Page Up 0xF4,
+    // Page Down 0xF5, F1-F12 0x31-0x3C, with shift F13-F24 0xB1-0xBC; 0 for any other key.
+    void SetAidKey(int virtualKey, bool shift);
+    // Sets the indicator keyword 2016 of the format names; nothing without the keyword.
+    void SetChangeIndicator(bool on);
+    // A settings text ("2041=T();R(X);E();605=3"): each entry filed as a keyword of this format; a subfile
+    // control record hands the whole text to its subfile record (keyword 2133).
+    void ApplySettings(const std::wstring& settings) override;
+    // Replaces each reference "&FORMAT.FIELD" in the text by the shown value of that field (the values go
+    // in as they stand: a caller that builds a host command or a query from the result quotes it).
+    // `isSubfile` and `row` tell whether, and which, subfile row served. False, with what was replaced so
+    // far kept, when a reference does not resolve.
+    bool ExpandFieldReferences(std::wstring& text, int& isSubfile, int& row);
+    // Command parameters from the screen's values: each field is offered to the collector, active formats
+    // that are not subfile records searched in turn, until every parameter is found (returned).
+    bool FillCommandParameters(xfCommandValueCollector& collector);
+    // The same walk with MatchCommandParameters; 0.
+    int CollectFieldValues(const xfCommandRule& command, std::vector<int>& filled,
+                           std::vector<std::wstring>& values);
+    // The field's values for the command's parameters (only on a format with a master); true when it
+    // filled one.
+    bool MatchCommandParameters(xfFieldModel& field, const xfCommandRule& command, std::vector<int>& filled,
+                                std::vector<std::wstring>& values);
+    // Writes this format's shown values, and those of its contained formats, into an open writer (only
+    // when the job has a master format); the caller writes the root "KVDOC".
+    void SaveFieldValues(ZXMLWriter& writer);
+    void WriteFieldValue(ZXMLWriter& writer, std::wstring_view elementName, std::wstring_view fieldName,
+                         std::wstring_view value);
+    // Loads a file SaveFieldValues wrote into the active formats it names; the fields loaded are marked
+    // changed. A file that does not parse, or has no root "KVDOC", changes nothing.
+    void LoadFieldValuesFromFile(const std::filesystem::path& path);
+    // The user's font size for this format, else the drawing style's of the display file's library.
+    int GetFontSize();
+    void SetFontSize(int size);
+    // Whether the user wants the navigation bar for this display file (false until set).
+    bool GetNavigationBarVisible();
+    void SetNavigationBarVisible(bool visible);
 
     // Master format and protection. Stores the format the answer named; its outermost format protects the
     // other formats while the master carries keyword 2109 with a condition that holds (or none). The job
@@ -396,6 +465,11 @@ private:
     void MarkLinkedFields(int keywordId, int kind);
     void ClearFieldValues(bool inputOnly);
     void ResetHeaderState();
+    // Data exchange steps (xfFormatData.cpp, xfFormatValuesFile.cpp).
+    void ApplyKeyLegends();
+    void ShowActiveFormats(const std::vector<std::wstring>& received);
+    void FillJobMessages(xfFormatResponse& response);
+    bool FindSettingsFiles();
     // Layout steps (ScreenLayout.cpp).
     void LayOutContained(xfScreenLineMap& map);
     void MarkContainedFields(xfScreenLineMap& map);

@@ -127,6 +127,11 @@ public:
     }
     void TerminateThreads() override { ++threadsTerminated; }
     [[nodiscard]] xfErrorMessageMarks& GetErrorMessageMarks() override { return errorMarks; }
+    void ClearMessages() override { messages.clear(); }
+    int AddMessage(int type, int severity, const std::wstring& text) override {
+        messages.push_back({type, severity, text});
+        return static_cast<int>(messages.size());
+    }
     [[nodiscard]] bool LookupImageText(std::wstring_view name, std::wstring& text) const override {
         const auto it = imageTexts.find(std::wstring(name));
         if (it == imageTexts.end()) {
@@ -136,6 +141,12 @@ public:
         return true;
     }
 
+    struct Message {
+        int type;
+        int severity;
+        std::wstring text;
+    };
+    std::vector<Message> messages;
     std::wstring jobName = L"123456/DEMO/QPADEV0001";
     std::wstring cursorName;
     std::wstring focusName;
