@@ -120,10 +120,6 @@ public:
     [[nodiscard]] xmlNodePtr GetMessagesNode() const { return m_messagesNode; }
     [[nodiscard]] xmlNodePtr GetUserDataNode() const { return m_userDataNode; }
 
-    // Fills the format's fields and indicators from its element of the "KVFMTS" data element; the number
-    // of values taken.
-    long DecodeFormatData(xmlNodePtr element, xfFormatModel* format);
-
     // xfFormatResponse: what the record formats read when the answer is applied to them
     // (xfKestrav400ResponseFormats.cpp).
     [[nodiscard]] bool HasFormatHeader() const override;
