@@ -143,6 +143,7 @@ int xfObjectURL::ResolveHostObject(std::wstring_view url, std::wstring& text, in
         if (xfDownloadUrl(url, xfToPath(path), m_user, m_password, forceHttps) > 0) {
             text = path;
             downloaded = 1;
+            m_fetched = 1;
             state = kReady;
         }
         return state;
@@ -153,6 +154,7 @@ int xfObjectURL::ResolveHostObject(std::wstring_view url, std::wstring& text, in
             0) {
             text = target;
             downloaded = 1;
+            m_fetched = 1;
             return kReady;
         }
     }
