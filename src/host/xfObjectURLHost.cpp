@@ -40,6 +40,15 @@ std::wstring cgiUrl(bool secure, std::wstring_view server, std::wstring_view pro
            std::wstring(program);
 }
 
+// A session on the gateway's CGI program with the object's credentials; true when it connected.
+bool connectSession(xfKestrav400Session& session, const std::wstring& url, const std::wstring& user,
+                    const std::wstring& password) {
+    session.SetURL(url);
+    session.SetUserName(user);
+    session.SetPassword(password);
+    return session.Connect();
+}
+
 long long modifiedSeconds(const std::wstring& path) {
     std::error_code ec;
     const auto time = fs::last_write_time(xfToPath(path), ec);
@@ -174,10 +183,7 @@ int xfObjectURL::FetchHttpObject(std::wstring_view reference, std::wstring& text
     }
     xfKestrav400Session session(xfKestrav400Session::kAgentName);
     const std::wstring url = cgiUrl(m_secure != 0, m_host, m_cgiProgram);
-    session.SetURL(url);
-    session.SetUserName(m_user);
-    session.SetPassword(m_password);
-    if (!session.Connect()) {
+    if (!connectSession(session, url, m_user, m_password)) {
         return state;
     }
     m_currentUrl = url;
@@ -371,11 +377,9 @@ int xfObjectURL::AskHostObjectURL(std::wstring_view name, std::wstring& url) {
         return -1;
     }
     xfKestrav400Session session(xfKestrav400Session::kAgentName);
-    session.SetURL(cgiUrl(m_secure != 0, m_host, m_cgiProgram));
-    session.SetUserName(m_user);
-    session.SetPassword(m_password);
     int result = -1;
-    if (session.Connect() && session.Post(body) > 0) {
+    if (connectSession(session, cgiUrl(m_secure != 0, m_host, m_cgiProgram), m_user, m_password) &&
+        session.Post(body) > 0) {
         result = ParseHostObjectAnswer(session.GetAnswer(), name, url);
     }
     session.Close();
@@ -401,11 +405,9 @@ int xfObjectURL::UploadToHost(std::wstring_view target, const std::wstring& loca
     }
     const std::wstring program = m_cgiProgram.empty() ? xfGetEnvironment()->GetCgiProgram() : m_cgiProgram;
     xfKestrav400Session session(xfKestrav400Session::kAgentName);
-    session.SetURL(cgiUrl(m_secure != 0, server, program));
-    session.SetUserName(m_user);
-    session.SetPassword(m_password);
     int result = kNotAvailable;
-    if (session.Connect() && session.Idle() > 0 && CheckIfsDirectory(session, path) != 0 &&
+    if (connectSession(session, cgiUrl(m_secure != 0, server, program), m_user, m_password) &&
+        session.Idle() > 0 && CheckIfsDirectory(session, path) != 0 &&
         session.PostFile(xfToPath(localFile), path, false) > 0) {
         result = kReady;
     }
