@@ -10,6 +10,7 @@
 #include "xfInstallation.h"
 #include "xfMessageBox.h"
 #include "xfMessages.h"
+#include "xfObjectURL.h"
 #include "xfProfile.h"
 #include "xfTempNames.h"
 #include "xfTrace.h"
@@ -179,6 +180,25 @@ bool za400UIEnvironmentControl::Start(xfProcessRequest request, const std::wstri
         *pid = started;
     }
     return started > 0;
+}
+
+std::wstring za400UIEnvironmentControl::GetServiceFilesDirectory() {
+    const std::wstring work = GetWorkingDirectory();
+    if (work.empty()) {
+        return {};
+    }
+    const std::filesystem::path folder = xfToPath(work) / "ServiceFiles";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return xfFromPath(folder);
+}
+
+std::vector<std::wstring> xfSplitProgramLine(std::wstring_view line) {
+    return splitWords(line);
+}
+
+int za400UIEnvironmentControl::QueueObjectRequest(xfObjectURL& request) {
+    return StartObjectBroker(request.GetLaunch());
 }
 
 int za400UIEnvironmentControl::StartObjectBroker(const xfObjectLaunch& r) {

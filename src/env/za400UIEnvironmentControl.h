@@ -14,9 +14,15 @@
 #include "xfProcess.h"
 #include "za400EnvironmentControl.h"
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
+
+class xfFormatModel;
+class xfKestrav400MessageList;
+class xfKestrav400Response;
 
 class xfUiDesktop {
 public:
@@ -84,6 +90,9 @@ public:
 
     void RunCommand(const std::wstring& command) override;
     void RunQueryCommand(const std::wstring& command) override;
+    // Starts the object broker for the object reference (its name, the session values and the cache
+    // folder of its source). 1 when the broker was started, 0 when it is missing.
+    int QueueObjectRequest(xfObjectURL& request) override;
     // Starts the object broker (component 1) for the request and waits up to 10 x 250 ms for it to listen;
     // 1, or 0 when the broker is missing.
     int StartObjectBroker(const xfObjectLaunch& request);
@@ -111,6 +120,38 @@ public:
     void StartClientInstance(const std::wstring& arguments);
     void RunProgram(const std::wstring& commandLine);
 
+    // Object execution and interactive-service answers. These reach the host job, the answer reader and the
+    // query result reader, so the host layer builds them (za400UIObjectExecution.cpp).
+    //
+    // Executes an object reference by its kind: web and file objects open on the desktop (host pictures
+    // of the "RLKM"/"RIDM" display files in the object viewer), EXEC starts a host program, EXEI runs an
+    // interactive service, SQLI an interactive SQL request, mail opens the mail client. 1 when the
+    // object was handed on; 0 when the viewer took it, nothing was done, or without a format.
+    int ExecuteObject(const std::wstring& reference, xfFormatModel* format);
+    // Acts on the answer's ACTION (upper-cased in place): OPEN, OPENDELETE, SAVEDELETE, CONVERTSAVEDELETE.
+    // A SAVEDELETE target stays below GetServiceFilesDirectory. 1.
+    int ProcessInteractiveServiceResponse(xfKestrav400Response& answer, xfFormatModel* format);
+    // Fetches the host object into a temporary file and processes it as an interactive-service answer.
+    void ExeiOutManager(const std::wstring& objectName, xfFormatModel* format);
+    // "exec://<command>": the command as a start command of the format's job. 1.
+    int RunInteractiveUrl(const std::wstring& reference, xfFormatModel* format);
+    // "exei://<command>": the command run on the host with the action EXECI, its answer processed. 1.
+    int RunInteractiveService(const std::wstring& reference, xfFormatModel* format);
+    // "sqli://<statement>" as "exec://RFQXXX(" 19 blanks, the text in 50 and the statement in 2048
+    // characters, ")". A statement longer than its field is refused (0): cut, it would be another one.
+    int ExecuteRfqCommand(const std::wstring& reference, xfFormatModel* format, const std::wstring* text);
+    // The job log of the format's job: fetched and processed for servers before 4.0.0.1 (versions compared
+    // part by part), else the KVRTVM command in a session window. 1 when something was shown or started.
+    int ShowJobLog(xfFormatModel* format);
+    // Writes the query result in the downloaded file as a workbook at the answer's target path.
+    void ExportServiceResult(xfKestrav400Response& answer, xfFormatModel* format,
+                             const std::filesystem::path& downloaded);
+    // Runs the client actions (95 another client instance, 96 an IFS object as an interactive-service
+    // answer, 98 the mail agent, 99 a program after the user agreed) and empties the list. 0.
+    int ExecuteClientActions(xfKestrav400MessageList& list, xfFormatModel* format);
+    // The folder below which the host may have service files saved: "<work folder>/ServiceFiles".
+    std::wstring GetServiceFilesDirectory();
+
     void RunPrintCommand();
     void RunJobsCommand(int menuId);
     void SendSubfileMessage(int code);
@@ -124,6 +165,10 @@ private:
     xfUiDesktop* m_desktop = nullptr;
     xfActiveJob* m_activeJob = nullptr;
 };
+
+// A program command line as the argument vector RunProgram starts: words split at blanks, double quotes
+// group and are dropped.
+[[nodiscard]] std::vector<std::wstring> xfSplitProgramLine(std::wstring_view line);
 
 // The single user-interface environment (made on first use).
 [[nodiscard]] za400UIEnvironmentControl* xfGetUIEnvironment();

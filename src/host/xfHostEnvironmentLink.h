@@ -6,6 +6,7 @@
 #include "xfEnvironmentHostLink.h"
 #include "xfKvCmd.h"
 #include "xfKvCmdCatalogue.h"
+#include "xfObjectURLHost.h"
 #include "xfServerEnvironment.h"
 
 #include <string>
@@ -13,8 +14,11 @@
 class xfHostEnvironmentLink final : public xfEnvironmentHostLink {
 public:
     // The link's commands catalogue is the one the field models test their fields against, from the time
-    // the link is made until it goes.
-    xfHostEnvironmentLink() { xfSetCommandCatalogue(&m_catalogue); }
+    // the link is made until it goes; object texts are shown as the object references' icon references.
+    xfHostEnvironmentLink() {
+        xfSetCommandCatalogue(&m_catalogue);
+        xfSetIconReferenceSource(&xfObjectIconReferenceSource());
+    }
     ~xfHostEnvironmentLink() override {
         if (xfGetCommandCatalogue() == &m_catalogue) {
             xfSetCommandCatalogue(nullptr);

@@ -1,0 +1,32 @@
+#pragma once
+// The host layer's side of object references (xfObjectURL.h) and of their execution by the user-interface
+// environment: the icon references that kind-35 field models show (installed with the environment's host
+// link), version comparison, the confinement of service-file targets and the BIFF export of a query
+// result.
+#include "xfFieldModel.h"
+
+// The builder of icon references from object texts (lives for the whole run).
+[[nodiscard]] const xfIconReferenceSource& xfObjectIconReferenceSource();
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// The question before a client action runs a program the host named (the user answers; No is the
+// default).
+inline constexpr unsigned kMsgRunHostProgram = 57490;
+
+// Versions compared part by part as numbers ("10.0.0.0" after "4.0.0.1"; a missing part counts 0):
+// below 0, 0 or above 0.
+[[nodiscard]] int xfCompareVersions(std::wstring_view left, std::wstring_view right);
+
+// Where a target path the host names for a service file goes: below the folder, each part of the path
+// reduced to one plain name ("C:\A\B\r.xml" is "<folder>/A/B/r.xml", ".." parts are dropped). Empty when
+// no name is left or there is no folder.
+[[nodiscard]] std::wstring xfConfineServiceTarget(std::wstring_view folder, std::wstring_view target);
+
+// The workbook of a query result file as a BIFF worksheet: the column headings and then one row per
+// record (numbers of numeric columns as numbers), or, without records, the service note alone. The target
+// is opened first; the downloaded file is deleted.
+void xfExportServiceResultToBiff(const std::filesystem::path& target,
+                                 const std::filesystem::path& downloaded);

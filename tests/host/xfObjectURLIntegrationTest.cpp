@@ -1,0 +1,390 @@
+// Object references and their execution against the simulated gateway (scenario "objects"): direct
+// fetches checked by the host's modification time, the host's object lookup, uploads, and the
+// user-interface environment executing references, interactive services, client actions and the job log.
+#include "kvGatewayLog.h"
+#include "kvTestSupport.h"
+#include "xfClock.h"
+#include "xfFileHelpers.h"
+#include "xfHostEnvironmentLink.h"
+#include "xfJobModel.h"
+#include "xfMessageBox.h"
+#include "xfObjectURL.h"
+#include "xfObjectURLHost.h"
+#include "xfProfile.h"
+#include "xfTempNames.h"
+#include "xfText.h"
+#include "za400UIEnvironmentControl.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::wstring kK18 = L"A1B2C3D4E5F6G7H8I9";
+const std::wstring kP18 = L"12'456CUSTPGM00001";
+
+class Desktop final : public xfUiDesktop {
+public:
+    void OpenCommandWindow(const std::wstring& command, bool query) override {
+        opened.push_back(command + (query ? L"?" : L""));
+    }
+    int ShellExecute(const std::wstring&, const std::wstring& file, const std::wstring&, const std::wstring&,
+                     int) override {
+        files.push_back(file);
+        return 42;
+    }
+    std::vector<std::wstring> opened, files;
+};
+
+class ObjectsOnTheGateway : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kvtest::TestGateway::Options options;
+        options.scenario = std::string(KV_SOURCE_DIR) + "/tools/testhost/scenarios/objects";
+        gateway = std::make_unique<kvtest::TestGateway>(options);
+        ASSERT_TRUE(gateway->running());
+        env = std::make_unique<za400UIEnvironmentControl>();
+        env->LoadUserInterfaceSettings(L"KESTRAV400");
+        install = scratch.path() / "install";
+        fs::create_directories(install);
+        xfWriteProfileString(L"KESTRAV400", L"DirectoryInstallazione", xfFromPath(install));
+        env->SetHost(xfFromUtf8(gateway->hostAndPort()));
+        env->SetUser(L"DEMO");
+        env->SetPassword(L"DEMO1234");
+        env->SetDesktop(&desktop);
+    }
+    void TearDown() override {
+        job.reset();
+        env->Shutdown();
+        xfSetEnvironment(nullptr);
+        env.reset();
+        xfSetProfileApplicationName(L"");
+        xfRemoveProcessTempFolder();
+        gateway.reset();
+    }
+    // A job signed on to the gateway whose current format belongs to the display file.
+    xfFormatModel* Format(const wchar_t* displayFile) {
+        job = std::make_unique<xfJobModel>();
+        job->SetJobName(L"QPADEV0001");
+        job->CreateSession(xfKestrav400Session::kAgentName);
+        job->GetSession()->SetURL(env->GetCgiUrl());
+        job->GetSession()->SetUserName(L"DEMO");
+        job->GetSession()->SetPassword(L"DEMO1234");
+        EXPECT_TRUE(job->GetSession()->Connect(false));
+        xfFormatModel* format = job->GetMasterFormat();
+        format->GetHeader().displayFileName = displayFile;
+        format->GetHeader().displayFileLibrary = L"KVDEMO";
+        format->GetHeader().jobKey = kK18;
+        format->GetHeader().programKey = kP18;
+        job->SetCurrentFormat(format);
+        return format;
+    }
+    [[nodiscard]] std::vector<kvtest::Json> Requests(const std::string& action) const {
+        std::vector<kvtest::Json> found;
+        for (const kvtest::Json& entry : kvtest::GatewayLog(*gateway)) {
+            if (entry["query"]["ACTION"].text == action ||
+                entry["body"].text.find("<ACTION>" + action + "</ACTION>") != std::string::npos ||
+                (action == "*UPLOAD" && entry["upload_name"].text != "null" &&
+                 entry["upload_name"].text != "<missing>")) {
+                found.push_back(entry);
+            }
+        }
+        return found;
+    }
+    [[nodiscard]] std::size_t LogSize() const { return kvtest::GatewayLog(*gateway).size(); }
+    fs::path ServiceFile(const char* relative) const {
+        return xfToPath(env->GetServiceFilesDirectory()) / relative;
+    }
+
+    kvtest::ScratchFolder scratch;
+    std::unique_ptr<kvtest::TestGateway> gateway;
+    std::unique_ptr<za400UIEnvironmentControl> env;
+    std::unique_ptr<xfJobModel> job;
+    fs::path install;
+    Desktop desktop;
+    xfRecordingLauncher launcher;
+    xfScopedProcessLauncher scopedLauncher{launcher};
+    xfScriptedMessageBox box;
+    xfScopedMessageBox scopedBox{box};
+};
+
+TEST_F(ObjectsOnTheGateway, DirectFetchesFollowTheHostsModificationTime) {
+    const auto fetch = [&](int& fetched) {
+        xfObjectURL object(L"/kvdemo/logo.jpg", L"KVDEMO");
+        object.SetDirect(1);
+        object.SetWebFirst(0);
+        std::wstring text;
+        int kind = 0;
+        const int state = object.Resolve(L"/kvdemo/logo.jpg", text, kind);
+        EXPECT_EQ(kind, xfObjectURL::kKindWeb);
+        fetched = object.IsFetched();
+        return std::pair(state, text);
+    };
+    int fetched = 0;
+    const auto [state, path] = fetch(fetched);
+    ASSERT_EQ(state, xfObjectURL::kReady);
+    EXPECT_EQ(fetched, 1);
+    EXPECT_EQ(kvtest::ReadFile(xfToPath(path)), "JFIF-logo");
+    EXPECT_EQ(Requests("GETIFSOBJ").size(), 1u);
+
+    // Equal times: the cached copy is used as it is.
+    EXPECT_EQ(fetch(fetched), std::pair(xfObjectURL::kReady, path));
+    EXPECT_EQ(fetched, 1);
+    EXPECT_EQ(Requests("GETIFSOBJ").size(), 1u);
+
+    // A copy of another time is fetched again.
+    kvtest::WriteFile(xfToPath(path), "old");
+    EXPECT_EQ(fetch(fetched), std::pair(xfObjectURL::kReady, path));
+    EXPECT_EQ(Requests("GETIFSOBJ").size(), 2u);
+    EXPECT_EQ(kvtest::ReadFile(xfToPath(path)), "JFIF-logo");
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(
+                  fs::file_time_type::clock::to_sys(fs::last_write_time(xfToPath(path))).time_since_epoch())
+                  .count(),
+              1705307400);
+}
+
+TEST_F(ObjectsOnTheGateway, IconsPagesAndQueriesNeedNoHost) {
+    const struct {
+        const wchar_t* reference;
+        int state;
+        const wchar_t* text;
+    } cases[] = {
+        {L"/KESTRAV400/IMAGES/ILENTE2.GIF", 3, L"#BMP(2027)"},
+        {L"exec://CALL X", 3, L"#BMP(2025)"},
+        {L"notes://db/doc", 3, L"#BMP(2029)"},
+        {L"http://other.example/a/page.HTM", 3, L"http://other.example/a/page.HTM"},
+        {L"http://other.example/a/q?x=1.jpg", 0, L"http://other.example/a/q?x=1.jpg"},
+        {L"x.jpg", 0, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(xfToUtf8(c.reference));
+        xfObjectURL object(c.reference, L"KVDEMO");
+        std::wstring text;
+        int kind = 0;
+        EXPECT_EQ(object.Resolve(c.reference, text, kind), c.state);
+        EXPECT_EQ(text, c.text);
+    }
+    EXPECT_EQ(LogSize(), 0u);
+    EXPECT_TRUE(launcher.Started().empty());
+}
+
+TEST_F(ObjectsOnTheGateway, TheHostNamesWhereAnObjectIs) {
+    xfObjectURL object(L"LOGO", L"KVDEMO");
+    const struct {
+        const wchar_t* name;
+        int status;
+        const wchar_t* url;
+    } cases[] = {
+        {L"LOGO", 0, L"/kvdemo/logo.jpg"},
+        {L"SAME", -1, L""},  // the answer names the object asked for
+        {L"OTHER", -1, L""}, // no OBJURL
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(xfToUtf8(c.name));
+        std::wstring url;
+        EXPECT_EQ(object.AskHostObjectURL(c.name, url), c.status);
+        EXPECT_EQ(url, c.url);
+    }
+    const auto sent = Requests("GETGOBJ");
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_NE(sent[0]["body"].text.find("<KVDSPFLIB>KVDEMO</KVDSPFLIB>"), std::string::npos);
+    EXPECT_NE(sent[0]["body"].text.find("<OBJNAME>LOGO</OBJNAME>"), std::string::npos);
+
+    // A local file named with "FILE:" and an absolute path is used where it is.
+    const fs::path local = scratch.path() / "Doc.Report.docx";
+    kvtest::WriteFile(local, "x");
+    std::wstring text;
+    int kind = 0;
+    EXPECT_EQ(object.Resolve(L"FILE:" + xfFromPath(local), text, kind), xfObjectURL::kReady);
+    EXPECT_EQ(text, xfFromPath(local));
+}
+
+TEST_F(ObjectsOnTheGateway, UploadsGoToTheGatewayOnly) {
+    const fs::path local = scratch.path() / "a.txt";
+    kvtest::WriteFile(local, "upload");
+    xfObjectURL object(L"", L"KVDEMO");
+    EXPECT_EQ(object.UploadToHost(L"/kvdemo/up/a.txt", xfFromPath(local)), xfObjectURL::kReady);
+    EXPECT_EQ(Requests("IDLE").size(), 1u);
+    const auto check = Requests("CHKIFSPATH");
+    ASSERT_EQ(check.size(), 1u);
+    EXPECT_EQ(check[0]["query"]["IFSPATH"].text, "/kvdemo/up");
+    const auto uploads = Requests("*UPLOAD");
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0]["upload_name"].text, "/kvdemo/up/a.txt");
+
+    const std::size_t before = LogSize();
+    EXPECT_EQ(object.UploadToHost(L"http://other.example:4400/x/a.txt", xfFromPath(local)), 0);
+    EXPECT_EQ(LogSize(), before);
+}
+
+TEST_F(ObjectsOnTheGateway, ExecuteObjectByKindAndDisplayFile) {
+    const std::wstring viewer = xfFromPath(install / "jxoview.exe");
+    kvtest::WriteFile(xfToPath(viewer), "x");
+    xfFormatModel* rlkm = Format(L"RLKM02FM");
+
+    EXPECT_EQ(env->ExecuteObject(L"/kvdemo/logo.jpg", rlkm), 0); // the viewer took it
+    auto started = launcher.Started();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].argv.at(0), viewer);
+    const std::wstring shown = started[0].argv.at(1).substr(2);
+    EXPECT_EQ(xfToPath(shown).filename(), "logo.jpg");
+    EXPECT_EQ(kvtest::ReadFile(xfToPath(shown)), "JFIF-logo");
+
+    EXPECT_EQ(env->ExecuteObject(L"/x.wav", rlkm), 1);
+    EXPECT_EQ(desktop.files, std::vector<std::wstring>{L"/x.wav"});
+    EXPECT_EQ(env->ExecuteObject(L"x.jpg", rlkm), 0); // kind 0: nothing
+    EXPECT_EQ(env->ExecuteObject(L"mailto:a@b.it", rlkm), 1);
+    EXPECT_EQ(desktop.files.back(), L"mailto:a@b.it");
+    EXPECT_EQ(env->ExecuteObject(L"/kvdemo/logo.jpg", nullptr), 0);
+
+    xfFormatModel* other = Format(L"CUSTDSPF");
+    EXPECT_EQ(env->ExecuteObject(L"/kvdemo/logo.jpg", other), 1);
+    EXPECT_EQ(xfToPath(desktop.files.back()).filename(), "logo.jpg");
+    EXPECT_EQ(launcher.Started().size(), 1u);
+
+    const std::wstring keys = L"###QPADEV0001@" + kK18 + L"@" + kP18 + L"@NO@";
+    EXPECT_EQ(env->ExecuteObject(L"exec://CALL X", other), 1);
+    EXPECT_EQ(env->ExecuteObject(L"sqli://SELECT * FROM T", other), 1);
+    EXPECT_EQ(env->ExecuteObject(L"sqli://" + std::wstring(2049, L'X'), other), 1); // refused: not sent
+    std::wstring statement = L"SELECT * FROM T";
+    statement.resize(2048, L' ');
+    EXPECT_EQ(desktop.opened,
+              (std::vector<std::wstring>{L"CALL X" + keys, L"RFQXXX(" + std::wstring(19 + 50, L' ') +
+                                                               statement + L")" + keys}));
+    const std::wstring label = L"ETICHETTA";
+    EXPECT_EQ(env->ExecuteRfqCommand(L"sqli://S", other, &label), 1);
+    EXPECT_EQ(desktop.opened.back().substr(0, 7 + 19 + 9), L"RFQXXX(" + std::wstring(19, L' ') + label);
+}
+
+TEST_F(ObjectsOnTheGateway, InteractiveServicesSaveConvertAndOpen) {
+    xfFormatModel* format = Format(L"CUSTDSPF");
+
+    // "savedelete" is read in upper case; the target lands below the service files folder.
+    EXPECT_EQ(env->ExecuteObject(L"exei://SAVE", format), 1);
+    const auto sent = Requests("EXECI");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0]["body"].text.find("<CMD>SAVE</CMD>"), std::string::npos);
+    EXPECT_EQ(kvtest::ReadFile(ServiceFile("A/B/r.xml")),
+              kvtest::ReadFile(fs::path(KV_SOURCE_DIR) / "tools/testhost/scenarios/default/ifs/kvdemo/"
+                                                         "clienti.txt"));
+    const auto fetched = Requests("GETIFSOBJ");
+    ASSERT_EQ(fetched.size(), 1u);
+    EXPECT_EQ(fetched[0]["query"]["DELOBJ"].text, "YES");
+
+    // -104: one label at row 1, column 0 with the failure note; ".." never leads out of the folder.
+    EXPECT_EQ(env->ExecuteObject(L"exei://CONVERT", format), 1);
+    const std::string sheet = kvtest::ReadFile(ServiceFile("OUT/result.xls"));
+    const std::string note =
+        "INTERACTIVE SQL SERVICE FAILED (-104) MESSAGE:SQL SINTAX ERROR CPF:SQL0104 CPD: "
+        "SQLSTATE:42601 TEXT:SELEC * FROM ITEMS";
+    ASSERT_EQ(sheet.size(), 8u + 12u + note.size() + 4u);
+    EXPECT_EQ(sheet.substr(0, 4), std::string("\x09\x00\x04\x00", 4));
+    EXPECT_EQ(sheet.substr(8, 6), std::string("\x04\x00", 2) + static_cast<char>(note.size() + 8) +
+                                      std::string("\x00\x01\x00", 3));
+    EXPECT_EQ(sheet.substr(20, note.size()), note);
+    EXPECT_EQ(sheet.substr(sheet.size() - 4), std::string("\x0A\x00\x00\x00", 4));
+
+    // "open" is OPEN: the object is executed.
+    EXPECT_EQ(env->ExecuteObject(L"exei://ANY", format), 1);
+    EXPECT_EQ(desktop.files, std::vector<std::wstring>{L"mailto:ufficio@example.com"});
+}
+
+TEST_F(ObjectsOnTheGateway, ClientActionsRunOnlyWhatTheUserAgreedTo) {
+    xfFormatModel* format = Format(L"CUSTDSPF");
+    const auto run = [&](std::initializer_list<int> answers) {
+        xfKestrav400MessageList list;
+        list.Add(std::make_unique<xfKestrav400Message>(97, 99, L"/bin/false"));
+        list.Add(std::make_unique<xfKestrav400Message>(99, 99, L"/usr/bin/prog \"a b\" c"));
+        list.Add(std::make_unique<xfKestrav400Message>(96, 99, L"/kvdemo/exei-out.xml"));
+        box.Script(answers);
+        EXPECT_EQ(env->ExecuteClientActions(list, format), 0);
+        EXPECT_TRUE(list.IsEmpty());
+    };
+    run({IDYES});
+    const auto started = launcher.Started();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].argv, (std::vector<std::wstring>{L"/usr/bin/prog", L"a b", L"c"}));
+    const auto shown = box.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].messageId, kMsgRunHostProgram);
+    EXPECT_EQ(shown[0].buttons, xfMsgButtons::YesNo);
+    EXPECT_EQ(xfButtonAnswer(shown[0].buttons, shown[0].defaultButton), IDNO);
+    EXPECT_NE(shown[0].text.find(L"\na b\n"), std::wstring::npos);
+    // 96: the answer object is fetched and processed (OPEN of a page goes to the desktop).
+    EXPECT_EQ(desktop.files, std::vector<std::wstring>{L"http://example.com/page.htm"});
+
+    run({}); // the default answer is No
+    EXPECT_EQ(launcher.Started().size(), 1u);
+}
+
+TEST_F(ObjectsOnTheGateway, JobLogByServerVersion) {
+    xfFormatModel* format = Format(L"CUSTDSPF");
+    const struct {
+        const wchar_t* version;
+        bool hostJobLog;
+    } cases[] = {{L"4.0.0.0", true}, {L"4.0.0.1", false}, {L"10.0.0.0", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(xfToUtf8(c.version));
+        xfGetHostLink().GetServerEnvironment().KESTRAV_VERSION = c.version;
+        desktop.opened.clear();
+        const std::size_t before = Requests("DSPJOBLOG").size();
+        EXPECT_EQ(env->ShowJobLog(format), 1);
+        if (c.hostJobLog) {
+            EXPECT_EQ(Requests("DSPJOBLOG").size(), before + 1);
+            EXPECT_TRUE(desktop.opened.empty());
+        } else {
+            EXPECT_EQ(Requests("DSPJOBLOG").size(), before);
+            EXPECT_EQ(desktop.opened,
+                      std::vector<std::wstring>{L"CALL KVRTVM PARM('QPADEV0001' '12''456' 'DEMO')"});
+        }
+    }
+}
+
+TEST(xfObjectExecution, VersionsPartByPartAndConfinedTargets) {
+    const struct {
+        const wchar_t* left;
+        const wchar_t* right;
+        int sign;
+    } versions[] = {
+        {L"10.0.0.0", L"4.0.0.1", 1}, {L"4.0.0.0", L"4.0.0.1", -1}, {L"4.0.0.1", L"4.0.0.1", 0},
+        {L"4.10", L"4.0.0.1", 1},     {L"", L"4.0.0.1", -1},        {L"4", L"4.0.0.0", 0},
+    };
+    for (const auto& v : versions) {
+        SCOPED_TRACE(xfToUtf8(v.left));
+        const int result = xfCompareVersions(v.left, v.right);
+        EXPECT_EQ((result > 0) - (result < 0), v.sign);
+    }
+    const struct {
+        const wchar_t* target;
+        const wchar_t* confined;
+    } targets[] = {
+        {L"C:\\A\\B\\r.xml", L"/f/A/B/r.xml"},
+        {L"C:\\A\\r.pdf", L"/f/A/r.pdf"},
+        {L"..\\..\\etc/passwd", L"/f/etc/passwd"},
+        {L"/abs/x.xls", L"/f/abs/x.xls"},
+        {L"C:\\..\\", L""},
+        {L"", L""},
+    };
+    for (const auto& t : targets) {
+        SCOPED_TRACE(xfToUtf8(t.target));
+        EXPECT_EQ(xfConfineServiceTarget(L"/f", t.target), t.confined);
+    }
+    EXPECT_EQ(xfConfineServiceTarget(L"", L"x"), L"");
+}
+
+TEST_F(ObjectsOnTheGateway, FieldModelsShowObjectIcons) {
+    (void)xfGetHostLink(); // the host link installs the object references' icons
+    xfFieldModel field;
+    field.SetComponentKind(35);
+    std::wstring shown;
+    field.FormatForDisplay(shown, L"/KESTRAV400/IMAGES/ILENTE2.GIF");
+    EXPECT_EQ(shown, L"#BMP(2027)");
+    field.FormatForDisplay(shown, L"exec://CALL X");
+    EXPECT_EQ(shown, L"#BMP(2025)");
+    EXPECT_EQ(LogSize(), 0u);
+}
+
+} // namespace
