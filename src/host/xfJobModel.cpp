@@ -387,11 +387,12 @@ bool xfJobModel::Retry(int& counter, int limit) {
 }
 
 void xfJobModel::MarkJobStarted() {
+    // The job identity goes with the flag, so a job that goes before its first screen still quits. The
+    // display file is left unnamed: the controller compares the answer's with it to know that the
+    // description must be loaded, and nothing has been loaded yet.
     xfFormatHeader& header = m_master->GetHeader();
     header.jobKey = Answered("K18");
     header.programKey = Answered("KPGM18");
-    header.displayFileName = Answered("DSPFNAME");
-    header.displayFileLibrary = Answered("KVDSPFLIB");
     m_master->SetStarted(1);
 }
 

@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class xfFieldModel;
@@ -101,6 +102,9 @@ public:
     [[nodiscard]] bool HasSubfile() const { return m_hasSubfile; }
     // KVFMTS inside KVHEAD: the "O" attribute of each child, or its name.
     [[nodiscard]] const std::vector<std::wstring>& GetFormatNames() const { return m_formatNames; }
+    // A window answer names the window's record only: the format controller adds the record's window
+    // container before the answer is applied, so the container counts as active too.
+    void AddFormatName(std::wstring name) { m_formatNames.push_back(std::move(name)); }
     // STACK: the text of each child.
     [[nodiscard]] const std::vector<std::wstring>& GetStack() const { return m_stack; }
     // PWDEXPDAYS; -1 when absent.

@@ -1,0 +1,202 @@
+// The screen loop end to end on the simulated gateway, without a window: the job starts the program, the
+// display file is loaded under the job's master format, each answer is applied to the formats and each key
+// goes back as a format request, through entry, list, detail window, list, entry and QUIT.
+#include "kvFormatScreen.h"
+#include "kvGatewayLog.h"
+#include "xfDisplayFile.h"
+#include "xfJobModel.h"
+#include "xfKestrav400Session.h"
+#include "xfSubfileModel.h"
+#include "xfSubfileRows.h"
+#include "xfText.h"
+#include "xfXml.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kEnter = 13;
+constexpr int kF3 = 114;
+constexpr int kF12 = 123;
+constexpr int kPageDown = 34;
+
+const std::vector<std::wstring> kFormats = {L"KVENTRY", L"KVLISTCTL", L"KVLIST", L"KVDETWIN", L"KVDETAIL"};
+
+// What one screen shows: the master format the answer named, the active formats and the formats shown.
+struct Screen {
+    std::wstring master;
+    std::vector<std::wstring> active;
+    std::set<std::wstring> displayed;
+};
+
+const Screen kEntry = {L"KVENTRY", {L"KVENTRY"}, {L"KVENTRY"}};
+const Screen kList = {L"KVLISTCTL", {L"KVLISTCTL", L"KVLIST"}, {L"KVLISTCTL", L"KVLIST"}};
+const Screen kWindow = {L"KVDETAIL",
+                        {L"KVLISTCTL", L"KVLIST", L"KVDETAIL", L"KVDETWIN"},
+                        {L"KVLISTCTL", L"KVLIST", L"KVDETWIN", L"KVDETAIL"}};
+
+class ScreenLoop : public kvtest::HostEnvironmentTest {
+protected:
+    void SetUp() override {
+        HostEnvironmentTest::SetUp();
+        UseDemoApplication();
+        xfXmlSetUtf8(1);
+        gateway = std::make_unique<kvtest::TestGateway>(kvtest::TestGateway::Options{});
+        ASSERT_TRUE(gateway->running());
+        env->SetHost(xfFromUtf8(gateway->hostAndPort()));
+        job = std::make_unique<xfJobModel>();
+    }
+    void TearDown() override {
+        job.reset();
+        gateway.reset();
+        xfXmlSetUtf8(0);
+        HostEnvironmentTest::TearDown();
+    }
+
+    [[nodiscard]] xfFormatModel& Master() const { return *job->GetMasterFormat(); }
+
+    // The answer in the job's response applied the way the format controller applies it: the display file
+    // loaded when the answer names another one, a window answer's container given the answer and made
+    // active, then the answer applied to the master format. The number of formats received.
+    int ApplyAnswer() {
+        xfKestrav400Response& response = job->GetResponse();
+        xfFormatModel& master = Master();
+        if (response.GetDisplayFileName() != master.GetHeader().displayFileName) {
+            xfDisplayFile file;
+            if (file.Load(*job->GetSession(), response.GetDisplayFileLibrary(), response.GetDisplayFileName(),
+                          response.GetDisplayFileCcsid(), master) != 1) {
+                return -1;
+            }
+        }
+        if (response.IsWindow()) {
+            xfFormatModel* record = master.FindFormat(response.GetMasterFormatName());
+            xfFormatModel* container = record != nullptr ? record->GetOwnerModel() : nullptr;
+            if (container != nullptr && container != &master) {
+                container->SetData(response);
+                response.AddFormatName(container->GetName());
+            }
+        }
+        const int received = master.ApplyResponse(response);
+        return received;
+    }
+
+    // A key pressed on the screen: its AID set, the format request posted, the answer read. The action code.
+    int Press(int key) {
+        Master().SetAidKey(key, false);
+        std::string body;
+        EXPECT_GT(job->GetRequest().BuildFormatRequest(&Master(), L"PROCEED", body), 0);
+        xfKestrav400Session& session = *job->GetSession();
+        EXPECT_GT(session.Post(body), 0);
+        return job->GetResponse().LoadBuffer(session.GetAnswer());
+    }
+
+    void ExpectScreen(const Screen& screen, const char* step) {
+        SCOPED_TRACE(step);
+        xfFormatModel& master = Master();
+        EXPECT_EQ(master.GetHeader().masterFormatName, screen.master);
+        ASSERT_NE(master.GetMasterFormat(), nullptr);
+        EXPECT_EQ(master.GetMasterFormat()->GetName(), screen.master);
+        EXPECT_EQ(master.GetActiveFormats(), screen.active);
+        for (const std::wstring& name : kFormats) {
+            xfFormatModel* format = master.FindFormat(name);
+            ASSERT_NE(format, nullptr) << xfToUtf8(name);
+            EXPECT_EQ(format->GetDisplayedFlag() != 0, screen.displayed.count(name) == 1) << xfToUtf8(name);
+        }
+    }
+
+    // The last request the gateway received: its action, its master format and its AID.
+    struct Sent {
+        std::string action, master, aid, answer;
+        std::vector<std::string> formats; // the "O" of each element of the request's "KVFMTS"
+        std::vector<std::string> job;     // K18, KPGM18, DSPFNAME, KVDSPFLIB, DSPFCCSID, JOBNAME
+    };
+    [[nodiscard]] Sent LastRequest() const {
+        const std::vector<kvtest::Json> log = kvtest::GatewayLog(*gateway);
+        if (log.empty()) {
+            return {};
+        }
+        const kvtest::Json& entry = log.back();
+        const std::string& body = entry["body"].text;
+        const auto head = [&body](const std::string& name) {
+            const std::size_t start = body.find("<" + name + ">");
+            if (start == std::string::npos) {
+                return std::string("<missing>");
+            }
+            const std::size_t from = start + name.size() + 2;
+            return body.substr(from, body.find("</" + name + ">", from) - from);
+        };
+        return {entry["query"]["ACTION"].text != "<missing>" ? entry["query"]["ACTION"].text : head("ACTION"),
+                head("MSTFMTN"),
+                head("DSPAID"),
+                entry["answer"].text,
+                SentFormats(body),
+                {head("K18"), head("KPGM18"), head("DSPFNAME"), head("KVDSPFLIB"), head("DSPFCCSID"),
+                 head("JOBNAME")}};
+    }
+    static std::vector<std::string> SentFormats(const std::string& body) {
+        std::vector<std::string> names;
+        for (const kvtest::Node& node : kvtest::FormatElements(body)) {
+            names.push_back(node.attributes.count("O") != 0 ? node.attributes.at("O") : node.name);
+        }
+        return names;
+    }
+    void ExpectSent(const char* master, const char* aid, const std::vector<std::string>& formats,
+                    const char* answer) {
+        const Sent sent = LastRequest();
+        EXPECT_EQ(sent.formats, formats);
+        // What the answers named goes back with every key.
+        EXPECT_EQ(sent.job, (std::vector<std::string>{"A1B2C3D4E5F6G7H8I9", "123456CUSTPGM00001", "CUSTDSPF",
+                                                      "KVDEMO", "280", "QPADEV0001"}));
+        EXPECT_EQ(sent.action, "PROCEED");
+        EXPECT_EQ(sent.master, master);
+        EXPECT_EQ(sent.aid, aid);
+        EXPECT_EQ(sent.answer, answer);
+    }
+
+    std::unique_ptr<kvtest::TestGateway> gateway;
+    std::unique_ptr<xfJobModel> job;
+};
+
+TEST_F(ScreenLoop, EntryListWindowListEntryAndQuit) {
+    ASSERT_EQ(job->RunCommandString(L"CALL PGM(KVDEMO/CUSTPGM)"), 1);
+    EXPECT_EQ(LastRequest().answer, "start.xml");
+    ASSERT_EQ(ApplyAnswer(), 1);
+    ExpectScreen(kEntry, "start");
+    EXPECT_EQ(Master().GetHeader().displayFileName, L"CUSTDSPF");
+    EXPECT_EQ(Master().GetHeader().jobKey, L"A1B2C3D4E5F6G7H8I9");
+
+    ASSERT_EQ(Press(kEnter), kActionNewFormat);
+    ExpectSent("KVENTRY", "F1", {"KVENTRY"}, "list.xml");
+    ASSERT_EQ(ApplyAnswer(), 2);
+    ExpectScreen(kList, "list");
+    auto* list = dynamic_cast<xfSubfileModel*>(Master().FindFormat(L"KVLIST"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetAllRows().GetCount(), 4);
+    EXPECT_EQ(list->GetAllRows().GetAt(1)->FindField(L"CUSTNAME")->GetValue(), L"Bianchi & Figli");
+
+    ASSERT_EQ(Press(kEnter), kActionNewFormat);
+    ExpectSent("KVLISTCTL", "F1", {"KVLISTCTL", "KVLIST"}, "detail.xml");
+    ASSERT_EQ(ApplyAnswer(), 3);
+    ExpectScreen(kWindow, "window");
+    EXPECT_EQ(Master().FindFormat(L"KVDETAIL")->FindField(L"PHONE", false)->GetValue(), L"02 1234567");
+    EXPECT_EQ(list->GetAllRows().GetCount(), 4);
+
+    ASSERT_EQ(Press(kPageDown), kActionNewFormat);
+    ExpectSent("KVDETAIL", "F5", {"KVDETAIL", "KVLISTCTL", "KVLIST", "KVDETWIN"}, "list.xml");
+    ASSERT_EQ(ApplyAnswer(), 2);
+    ExpectScreen(kList, "back to the list");
+
+    ASSERT_EQ(Press(kF12), kActionNewFormat);
+    ExpectSent("KVLISTCTL", "3C", {"KVLISTCTL", "KVLIST"}, "entry.xml");
+    ASSERT_EQ(ApplyAnswer(), 1);
+    ExpectScreen(kEntry, "back to the entry");
+
+    ASSERT_EQ(Press(kF3), kActionQuit);
+    ExpectSent("KVENTRY", "33", {"KVENTRY"}, "quit.xml");
+}
+
+} // namespace
