@@ -24,7 +24,12 @@ constexpr int kF3 = 114;
 constexpr int kF12 = 123;
 constexpr int kPageDown = 34;
 
-const std::vector<std::wstring> kFormats = {L"KVENTRY", L"KVLISTCTL", L"KVLIST", L"KVDETWIN", L"KVDETAIL"};
+// Each format of the display file, with a field of its own whose displayed flag follows the format's
+// (none for the subfile, whose fields live in its rows, and for the window, which holds only its record).
+const std::vector<std::pair<std::wstring, std::wstring>> kFormats = {
+    {L"KVENTRY", L"CUSTNAME"}, {L"KVLISTCTL", L"HEADING"}, {L"KVLIST", L""},
+    {L"KVDETWIN", L""},        {L"KVDETAIL", L"PHONE"},
+};
 
 // What one screen shows: the master format the answer named, the active formats and the formats shown.
 struct Screen {
@@ -101,11 +106,18 @@ protected:
         ASSERT_NE(master.GetMasterFormat(), nullptr);
         EXPECT_EQ(master.GetMasterFormat()->GetName(), screen.master);
         EXPECT_EQ(master.GetActiveFormats(), screen.active);
-        for (const std::wstring& name : kFormats) {
+        for (const auto& [name, fieldName] : kFormats) {
             xfFormatModel* format = master.FindFormat(name);
             ASSERT_NE(format, nullptr) << xfToUtf8(name);
-            EXPECT_EQ(format->GetDisplayedFlag() != 0, screen.displayed.count(name) == 1) << xfToUtf8(name);
+            const bool shown = screen.displayed.count(name) == 1;
+            EXPECT_EQ(format->GetDisplayedFlag() != 0, shown) << xfToUtf8(name);
+            if (!fieldName.empty()) {
+                xfFieldModel* field = format->FindField(fieldName, false);
+                ASSERT_NE(field, nullptr) << xfToUtf8(fieldName);
+                EXPECT_EQ(field->IsDisplayed() != 0, shown) << xfToUtf8(fieldName);
+            }
         }
+        EXPECT_TRUE(job->GetMessages().IsEmpty());
     }
 
     // The last request the gateway received: its action, its master format and its AID.
@@ -175,6 +187,8 @@ TEST_F(ScreenLoop, EntryListWindowListEntryAndQuit) {
     ExpectScreen(kList, "list");
     auto* list = dynamic_cast<xfSubfileModel*>(Master().FindFormat(L"KVLIST"));
     ASSERT_NE(list, nullptr);
+    // The rows show because their control record is active.
+    EXPECT_EQ(Master().FindFormatNaming(L"KVLIST"), Master().FindFormat(L"KVLISTCTL"));
     ASSERT_EQ(list->GetAllRows().GetCount(), 4);
     EXPECT_EQ(list->GetAllRows().GetAt(1)->FindField(L"CUSTNAME")->GetValue(), L"Bianchi & Figli");
 
