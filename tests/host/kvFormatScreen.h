@@ -2,6 +2,7 @@
 // The screen of data/formatScreen.xml read into a job's master format the way the display-file loader
 // places it (subfile records become subfile models), with the answer and request helpers of the format
 // request and format data tests.
+#include "kvDescriptionTree.h"
 #include "kvHostEnvironmentFixture.h"
 #include "xfJobModel.h"
 #include "xfSubfileModel.h"
@@ -13,39 +14,6 @@
 #include <vector>
 
 namespace kvtest {
-
-inline void ReadScreenComponents(xmlNodePtr parent, xfFormatModel& format) {
-    for (xmlNodePtr child = parent->children; child != nullptr; child = child->next) {
-        if (xfXmlIsElement(child, "ATTRS")) {
-            for (xmlNodePtr attr = child->children; attr != nullptr; attr = attr->next) {
-                if (xfXmlIsElement(attr, "ATTR")) {
-                    format.AddAttribute(xfReadAttributeElement(attr));
-                }
-            }
-        } else if (xfXmlIsElement(child, "CHILDREN")) {
-            for (xmlNodePtr comp = child->children; comp != nullptr; comp = comp->next) {
-                if (comp->type != XML_ELEMENT_NODE) {
-                    continue;
-                }
-                const std::wstring kind = xfXmlGetPropW(comp, "XFSTYP").value_or(L"");
-                if (kind == L"0") {
-                    const bool subfile = xfXmlGetPropW(comp, "XFTYPE").value_or(L"") == L"2";
-                    std::unique_ptr<xfFormatModel> nested =
-                        subfile ? std::make_unique<xfSubfileModel>() : std::make_unique<xfFormatModel>();
-                    nested->ReadDescription(comp);
-                    xfFormatModel* placed = nested.get();
-                    format.AddFormatModel(std::move(nested));
-                    ReadScreenComponents(comp, *placed);
-                    if (auto* model = dynamic_cast<xfSubfileModel*>(placed)) {
-                        model->RebuildColumnMap();
-                    }
-                } else if (kind == L"1") {
-                    format.AddFieldModel(xfFieldModel::CreateFromElement(comp, &format));
-                }
-            }
-        }
-    }
-}
 
 class FormatScreenTest : public HostEnvironmentTest {
 protected:
@@ -59,7 +27,7 @@ protected:
         ASSERT_TRUE(doc);
         xmlNodePtr root = xmlDocGetRootElement(doc.get());
         master->ReadDescription(root);
-        ReadScreenComponents(root, *master);
+        ReadComponents(root, *master, true);
         head = master->FindFormat(L"KVHEAD");
         control = master->FindFormat(L"KVLISTCTL");
         list = dynamic_cast<xfSubfileModel*>(master->FindFormat(L"KVLIST"));

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the record-format tests: a display-file description read into a format tree the way the
 // display-file loader places its components, and a job that records what the formats tell it.
+#include "kvDescriptionTree.h"
 #include "xfFieldModel.h"
 #include "xfFormatJob.h"
 #include "xfFormatModel.h"
@@ -12,36 +13,6 @@
 #include <vector>
 
 namespace kvtest {
-
-// The components of a CHILDREN element (XFSTYP 0 a format, 1 a field) and the entries of an ATTRS element
-// go into `format`; formats are placed before their own components are read, so they are linked first.
-inline void ReadComponents(xmlNodePtr parent, xfFormatModel& format) {
-    for (xmlNodePtr child = parent->children; child != nullptr; child = child->next) {
-        if (xfXmlIsElement(child, "ATTRS")) {
-            for (xmlNodePtr attr = child->children; attr != nullptr; attr = attr->next) {
-                if (xfXmlIsElement(attr, "ATTR")) {
-                    format.AddAttribute(xfReadAttributeElement(attr));
-                }
-            }
-        } else if (xfXmlIsElement(child, "CHILDREN")) {
-            for (xmlNodePtr comp = child->children; comp != nullptr; comp = comp->next) {
-                if (comp->type != XML_ELEMENT_NODE) {
-                    continue;
-                }
-                const std::wstring kind = xfXmlGetPropW(comp, "XFSTYP").value_or(L"");
-                if (kind == L"0") {
-                    auto nested = std::make_unique<xfFormatModel>();
-                    nested->ReadDescription(comp);
-                    xfFormatModel* placed = nested.get();
-                    format.AddFormatModel(std::move(nested));
-                    ReadComponents(comp, *placed);
-                } else if (kind == L"1") {
-                    format.AddFieldModel(xfFieldModel::CreateFromElement(comp, &format));
-                }
-            }
-        }
-    }
-}
 
 // A DSPFILE element: its properties describe the outermost format, its components the rest.
 inline void ReadDisplayFile(xmlNodePtr dspfile, xfFormatModel& master) {
