@@ -5,6 +5,7 @@
 #include "WDFFile.h"
 #include "kvGatewayLog.h"
 #include "kvHostEnvironmentFixture.h"
+#include "kvScenarioGateway.h"
 #include "kvTestSupport.h"
 #include "xfFileHelpers.h"
 #include "xfFormatModel.h"
@@ -34,28 +35,10 @@ std::time_t HostTime(const wchar_t* date, const wchar_t* time) {
     return xfHostStampToLocalTime(date, time).value_or(0);
 }
 
-class DisplayFileCache : public kvtest::HostEnvironmentTest {
+class DisplayFileCache : public kvtest::GatewaySessionTest {
 protected:
-    void SetUp() override {
-        HostEnvironmentTest::SetUp();
-        UseDemoApplication();
-        xfXmlSetUtf8(1);
-    }
-    void TearDown() override {
-        session.reset();
-        gateway.reset();
-        xfXmlSetUtf8(0);
-        HostEnvironmentTest::TearDown();
-    }
     void Start(const std::string& scenario = {}) {
-        gateway = std::make_unique<kvtest::TestGateway>(kvtest::TestGateway::Options{scenario});
-        ASSERT_TRUE(gateway->running());
-        env->SetHost(xfFromUtf8(gateway->hostAndPort()));
-        session = std::make_unique<xfKestrav400Session>();
-        ASSERT_TRUE(session->SetURL(env->GetCgiUrl()));
-        session->SetUserName(L"DEMO");
-        session->SetPassword(L"DEMO1234");
-        ASSERT_TRUE(session->Connect());
+        Connect(std::make_unique<kvtest::TestGateway>(kvtest::TestGateway::Options{scenario}));
     }
     std::string Scenario(const std::string& rulesAndFaults,
                          const std::map<std::string, std::string>& files = {}) {
@@ -80,8 +63,6 @@ protected:
         return xfGetFileStatus(Container(), status) ? status.modificationTime : -1;
     }
 
-    std::unique_ptr<kvtest::TestGateway> gateway;
-    std::unique_ptr<xfKestrav400Session> session;
     std::unique_ptr<xfFormatModel> master;
     xfDisplayFile file;
     int scenarios = 0;

@@ -44,29 +44,12 @@ void SetModified(const fs::path& file, std::time_t time) {
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
 }
 
-class MenuLoads : public kvtest::HostEnvironmentTest {
+class MenuLoads : public kvtest::GatewaySessionTest {
 protected:
-    void SetUp() override {
-        HostEnvironmentTest::SetUp();
-        UseDemoApplication();
-        xfXmlSetUtf8(1);
-    }
-    void TearDown() override {
-        session.reset();
-        gateway.reset();
-        xfXmlSetUtf8(0);
-        HostEnvironmentTest::TearDown();
-    }
+    // The gateway with the default scenario, or with these rules and faults in front of it.
     // The gateway with the default scenario, or with these rules and faults in front of it.
     void Start(const std::string& rulesAndFaults = "", const std::map<std::string, std::string>& files = {}) {
-        gateway = kvtest::StartScenarioGateway(scratch.path() / "scenario", rulesAndFaults, files);
-        ASSERT_TRUE(gateway->running());
-        env->SetHost(xfFromUtf8(gateway->hostAndPort()));
-        session = std::make_unique<xfKestrav400Session>();
-        ASSERT_TRUE(session->SetURL(env->GetCgiUrl()));
-        session->SetUserName(L"DEMO");
-        session->SetPassword(L"DEMO1234");
-        ASSERT_TRUE(session->Connect());
+        Connect(kvtest::StartScenarioGateway(scratch.path() / "scenario", rulesAndFaults, files));
     }
     // The posted actions, in order.
     std::vector<std::string> Actions() {
@@ -92,9 +75,6 @@ protected:
         return menu.LoadMenu(*session, env->GetSessionConfig());
     }
     fs::path CacheFile() { return xfToPath(env->GetXmlDirectory()) / "Menu" / "KVDEMO" / "main.xml"; }
-
-    std::unique_ptr<kvtest::TestGateway> gateway;
-    std::unique_ptr<xfKestrav400Session> session;
 };
 
 TEST_F(MenuLoads, TheFirstLoadDownloadsAndTheNextAsksOnlyTheHeader) {
