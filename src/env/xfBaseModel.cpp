@@ -190,9 +190,9 @@ void xfBaseModel::Reset() {
     m_displayFlags = 0;
     m_cursorBits = 0;
     m_colourBits = 0;
-    m_displayConditions.fill({});
-    m_cursorConditions.fill({});
-    m_colourConditions.fill({});
+    if (m_conditions) {
+        *m_conditions = ConditionTexts();
+    }
     m_sizeX = m_sizeY = m_posX = m_posY = 0;
     m_auxX = m_auxY = 0;
     m_auxXSet = m_auxYSet = false;
@@ -201,8 +201,10 @@ void xfBaseModel::Reset() {
 void xfBaseModel::CopyFlagsOf(const xfBaseModel& source) {
     m_displayFlags = source.m_displayFlags;
     m_cursorBits = source.m_cursorBits;
-    m_displayConditions.fill({});
-    m_cursorConditions.fill({});
+    if (m_conditions) {
+        m_conditions->display.fill({});
+        m_conditions->cursor.fill({});
+    }
     m_sequenceNumber = source.m_sequenceNumber;
 }
 
@@ -280,12 +282,12 @@ xfKeyAttributes* xfBaseModel::FindKeyAttributes(int id, unsigned flags) const {
 
 void xfBaseModel::SetDisplayAttr(xfDisplayAttr a, const std::wstring& condition) {
     m_displayFlags |= xfDisplayFlag(a);
-    m_displayConditions[static_cast<std::size_t>(a)] = condition;
+    WritableConditions().display[static_cast<std::size_t>(a)] = condition;
 }
 
 void xfBaseModel::SetColour(xfColour c, const std::wstring& condition) {
     m_colourBits |= xfColourBit(c);
-    m_colourConditions[static_cast<std::size_t>(c)] = condition;
+    WritableConditions().colour[static_cast<std::size_t>(c)] = condition;
 }
 
 void xfBaseModel::ApplyColourKeyword(const xfAttribute& entry) {
@@ -321,7 +323,7 @@ void xfBaseModel::ApplyDisplayAttributes(const xfAttribute& entry) {
 void xfBaseModel::AddCursorKeyword(const xfAttribute& entry) {
     const CursorKeyword& k = *FindCursorKeyword(entry.keywordId);
     m_cursorBits |= k.bit;
-    std::wstring& condition = m_cursorConditions[static_cast<std::size_t>(k.slot)];
+    std::wstring& condition = WritableConditions().cursor[static_cast<std::size_t>(k.slot)];
     if (condition.empty()) {
         condition = entry.condition;
     } else {
@@ -333,8 +335,10 @@ void xfBaseModel::AddCursorKeyword(const xfAttribute& entry) {
 
 void xfBaseModel::UpdateAttributeFlags(const xfAttribute& entry) {
     m_displayFlags = 0;
-    m_displayConditions.fill({});
-    m_colourConditions.fill({});
+    if (m_conditions) {
+        m_conditions->display.fill({});
+        m_conditions->colour.fill({});
+    }
     if (m_owner == nullptr) {
         return;
     }
@@ -408,7 +412,7 @@ int xfBaseModel::IsProtected() {
 int xfBaseModel::EvaluateKeywords2052() {
     m_cursorLevel = kCursorNone;
     for (const CursorKeyword& k : kCursorKeywords) {
-        const std::wstring& condition = m_cursorConditions[static_cast<std::size_t>(k.slot)];
+        const std::wstring& condition = Conditions().cursor[static_cast<std::size_t>(k.slot)];
         if ((m_cursorBits & k.bit) != 0 && (k.emptyCounts || !condition.empty()) &&
             ConditionHolds(condition)) {
             m_cursorLevel = kCursorKeyword;
@@ -443,12 +447,24 @@ bool xfBaseModel::AddTimerEvent(std::unique_ptr<xfTimerEvent> event) {
     return true;
 }
 
+const xfBaseModel::ConditionTexts& xfBaseModel::Conditions() const {
+    static const ConditionTexts none;
+    return m_conditions ? *m_conditions : none;
+}
+
+xfBaseModel::ConditionTexts& xfBaseModel::WritableConditions() {
+    if (!m_conditions) {
+        m_conditions = std::make_unique<ConditionTexts>();
+    }
+    return *m_conditions;
+}
+
 const std::wstring& xfBaseModel::GetDisplayCondition(xfDisplayAttr a) const {
-    return m_displayConditions.at(static_cast<std::size_t>(a));
+    return Conditions().display.at(static_cast<std::size_t>(a));
 }
 
 const std::wstring& xfBaseModel::GetColourCondition(xfColour c) const {
-    return m_colourConditions.at(static_cast<std::size_t>(c));
+    return Conditions().colour.at(static_cast<std::size_t>(c));
 }
 
 std::size_t xfBaseModel::InsertSflSetting(std::unique_ptr<xfSflSetting> setting) {

@@ -201,7 +201,7 @@ public:
     [[nodiscard]] const std::wstring& GetColourCondition(xfColour c) const;
     [[nodiscard]] int GetCursorKeywordBits() const { return m_cursorBits; }
     [[nodiscard]] const std::wstring& GetCursorCondition(int slot) const {
-        return m_cursorConditions.at(slot);
+        return Conditions().cursor.at(slot);
     }
     [[nodiscard]] const std::wstring& GetKeyword111() const { return m_keyword111; }
     [[nodiscard]] const std::wstring& GetKeyword112() const { return m_keyword112; }
@@ -232,6 +232,17 @@ protected:
     void CopyFlagsOf(const xfBaseModel& source);
 
 private:
+    // The condition texts of the interpreted keywords. Most models (and every copy a subfile row makes)
+    // have none, so they are kept apart and made on the first condition a keyword gives.
+    struct ConditionTexts {
+        std::array<std::wstring, kDisplayAttrCount> display;
+        std::array<std::wstring, kCursorKeywordSlots> cursor;
+        std::array<std::wstring, kColourCount> colour;
+    };
+    // The model's condition texts, or all empty ones while it has none.
+    [[nodiscard]] const ConditionTexts& Conditions() const;
+    [[nodiscard]] ConditionTexts& WritableConditions();
+
     void SetDisplayAttr(xfDisplayAttr a, const std::wstring& condition);
     void SetColour(xfColour c, const std::wstring& condition);
     void ApplyColourKeyword(const xfAttribute& entry);
@@ -249,9 +260,7 @@ private:
     int m_displayFlags = 0;
     int m_cursorBits = 0;
     int m_colourBits = 0;
-    std::array<std::wstring, kDisplayAttrCount> m_displayConditions;
-    std::array<std::wstring, kCursorKeywordSlots> m_cursorConditions;
-    std::array<std::wstring, kColourCount> m_colourConditions;
+    std::unique_ptr<ConditionTexts> m_conditions; // none while every condition is empty
     xfKeyAttributesList m_keyAttributes;
 
     int m_sizeX = 0;

@@ -8,6 +8,7 @@
 #include <cwctype>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -402,7 +403,11 @@ xfFormatModel* xfSubfileModel::GetControlFormat() const {
 }
 
 void xfSubfileModel::DeleteAllRows() {
-    while (xfSubfileRow* row = m_rows.RemoveAt(0)) {
+    // Taken out of the list first, then deleted in order: removing them one at a time from the front would
+    // cost the square of the rows.
+    std::vector<xfSubfileRow*> rows(m_rows.begin(), m_rows.end());
+    m_rows.RemoveAll();
+    for (xfSubfileRow* row : rows) {
         delete row;
     }
 }
