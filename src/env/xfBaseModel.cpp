@@ -214,30 +214,30 @@ bool xfBaseModel::AddAttribute(std::unique_ptr<xfAttribute> entry) {
     }
     const int id = entry->keywordId;
     if (id == kKeyword111) {
-        m_keyword111 = entry->value;
+        WritableRecords().keyword111 = entry->value;
     } else if (id == kKeyword112) {
-        m_keyword112 = entry->value;
+        WritableRecords().keyword112 = entry->value;
     } else if (id == kColourKeyword) {
         ApplyColourKeyword(*entry);
     } else if (IsDisplayAttributeKeyword(id)) {
         if (entry->value.starts_with(L'&')) {
             // A field reference is evaluated again on every refresh, so it stays filed.
             UpdateAttributeFlags(*entry);
-            m_attributes.Add(std::move(entry));
+            WritableRecords().attributes.Add(std::move(entry));
         } else {
             ApplyDisplayAttributes(*entry);
         }
     } else if (FindCursorKeyword(id) != nullptr) {
         AddCursorKeyword(*entry);
-        m_attributes.Add(std::move(entry));
+        WritableRecords().attributes.Add(std::move(entry));
     } else if (id >= kFunctionKeyFirst && id <= kFunctionKeyLast) {
-        m_keyAttributes.Add(std::make_unique<xfKeyAttributes>(*entry));
+        WritableRecords().keyAttributes.Add(std::make_unique<xfKeyAttributes>(*entry));
     } else if (id >= kHelpFirst && id <= kHelpLast) {
-        m_helpDocuments.Add(std::make_unique<xfHelpDocument>(*entry));
+        WritableRecords().helpDocuments.Add(std::make_unique<xfHelpDocument>(*entry));
     } else if (id == kSflSetting || id == kSflSettingCompany) {
         InsertSflSetting(std::make_unique<xfSflSetting>(*entry));
     } else {
-        m_attributes.Add(std::move(entry));
+        WritableRecords().attributes.Add(std::move(entry));
     }
     return true;
 }
@@ -254,7 +254,7 @@ bool xfBaseModel::ReplaceAttribute(std::unique_ptr<xfAttribute> entry) {
 }
 
 xfAttribute* xfBaseModel::FindAttribute(int id) const {
-    for (const auto& entry : m_attributes) {
+    for (const auto& entry : Records().attributes) {
         if (entry->keywordId == id) {
             return entry.get();
         }
@@ -263,7 +263,7 @@ xfAttribute* xfBaseModel::FindAttribute(int id) const {
 }
 
 std::size_t xfBaseModel::CollectAttributes(int id, std::vector<xfAttribute*>& list) const {
-    for (const auto& entry : m_attributes) {
+    for (const auto& entry : Records().attributes) {
         if (entry->keywordId == id) {
             list.push_back(entry.get());
         }
@@ -272,7 +272,7 @@ std::size_t xfBaseModel::CollectAttributes(int id, std::vector<xfAttribute*>& li
 }
 
 xfKeyAttributes* xfBaseModel::FindKeyAttributes(int id, unsigned flags) const {
-    for (const auto& key : m_keyAttributes) {
+    for (const auto& key : Records().keyAttributes) {
         if (key->keyId == id && (key->keyFlags & 0xFFu) == (flags & 0xFFu)) {
             return key.get();
         }
@@ -443,7 +443,7 @@ bool xfBaseModel::AddTimerEvent(std::unique_ptr<xfTimerEvent> event) {
     if (!event) {
         return false;
     }
-    m_timerEvents.Add(std::move(event));
+    WritableRecords().timerEvents.Add(std::move(event));
     return true;
 }
 
@@ -459,6 +459,18 @@ xfBaseModel::ConditionTexts& xfBaseModel::WritableConditions() {
     return *m_conditions;
 }
 
+const xfBaseModel::KeywordRecords& xfBaseModel::Records() const {
+    static const KeywordRecords none;
+    return m_records ? *m_records : none;
+}
+
+xfBaseModel::KeywordRecords& xfBaseModel::WritableRecords() {
+    if (!m_records) {
+        m_records = std::make_unique<KeywordRecords>();
+    }
+    return *m_records;
+}
+
 const std::wstring& xfBaseModel::GetDisplayCondition(xfDisplayAttr a) const {
     return Conditions().display.at(static_cast<std::size_t>(a));
 }
@@ -469,9 +481,10 @@ const std::wstring& xfBaseModel::GetColourCondition(xfColour c) const {
 
 std::size_t xfBaseModel::InsertSflSetting(std::unique_ptr<xfSflSetting> setting) {
     std::size_t i = 0;
-    while (i < m_sflSettings.GetSize() && m_sflSettings[i]->name <= setting->name) {
+    xfSflSettingList& settings = WritableRecords().sflSettings;
+    while (i < settings.GetSize() && settings[i]->name <= setting->name) {
         ++i;
     }
-    m_sflSettings.InsertAt(i, std::move(setting));
+    settings.InsertAt(i, std::move(setting));
     return i;
 }

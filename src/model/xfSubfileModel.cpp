@@ -423,6 +423,7 @@ void xfSubfileModel::Clear() {
 xfSubfileRow* xfSubfileModel::NewRow(int recordNumber) {
     auto row = std::make_unique<xfSubfileRow>();
     row->SetRecordNumber(recordNumber);
+    row->ReserveFields(GetContainedModels().GetSize());
     for (int i = 0; i < static_cast<int>(GetContainedModels().GetSize()); ++i) {
         if (const xfFieldModel* column = GetDescribedColumn(i)) {
             row->AddField(new xfFieldModel(*column));
