@@ -576,7 +576,7 @@ void xfFieldModel::AddConditionedText(std::vector<xfConditionedText>& list, cons
 const std::wstring& xfFieldModel::GetCheckCodeCondition(xfCheckCode c) const {
     static const std::wstring none;
     const auto i = static_cast<std::size_t>(c);
-    return i < m_checkCodeConditions.size() ? m_checkCodeConditions[i] : none;
+    return m_checkCodeConditions && i < m_checkCodeConditions->size() ? (*m_checkCodeConditions)[i] : none;
 }
 
 void xfFieldModel::ApplyAttribute(const xfAttribute& entry) {
@@ -590,8 +590,11 @@ void xfFieldModel::ApplyAttribute(const xfAttribute& entry) {
     for (const auto& c : kCodes) {
         if (entry.value == c.name) {
             m_checkCodes |= xfCheckCodeFlag(c.code);
-            m_checkCodeConditions.resize(kCheckCodeConditionCount);
-            m_checkCodeConditions.at(static_cast<std::size_t>(c.code)) = entry.condition;
+            if (!m_checkCodeConditions) {
+                m_checkCodeConditions =
+                    std::make_unique<std::array<std::wstring, kCheckCodeConditionCount>>();
+            }
+            m_checkCodeConditions->at(static_cast<std::size_t>(c.code)) = entry.condition;
             return;
         }
     }

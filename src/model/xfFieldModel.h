@@ -558,7 +558,8 @@ private:
     bool ApplyServiceKeyword(int id);
 
     int m_checkCodes = 0;
-    std::vector<std::wstring> m_checkCodeConditions; // sized on the first condition a check code gives
+    // Made on the first condition a check code gives.
+    std::unique_ptr<std::array<std::wstring, kCheckCodeConditionCount>> m_checkCodeConditions;
     std::wstring m_editCode;
     std::wstring m_keyword2047; // kept for the field controls
     std::wstring m_editWord;
