@@ -190,9 +190,9 @@ void xfBaseModel::Reset() {
     m_displayFlags = 0;
     m_cursorBits = 0;
     m_colourBits = 0;
-    m_displayConditions.fill({});
-    m_cursorConditions.fill({});
-    m_colourConditions.fill({});
+    if (m_conditions) {
+        *m_conditions = ConditionTexts();
+    }
     m_sizeX = m_sizeY = m_posX = m_posY = 0;
     m_auxX = m_auxY = 0;
     m_auxXSet = m_auxYSet = false;
@@ -201,8 +201,10 @@ void xfBaseModel::Reset() {
 void xfBaseModel::CopyFlagsOf(const xfBaseModel& source) {
     m_displayFlags = source.m_displayFlags;
     m_cursorBits = source.m_cursorBits;
-    m_displayConditions.fill({});
-    m_cursorConditions.fill({});
+    if (m_conditions) {
+        m_conditions->display.fill({});
+        m_conditions->cursor.fill({});
+    }
     m_sequenceNumber = source.m_sequenceNumber;
 }
 
@@ -212,30 +214,30 @@ bool xfBaseModel::AddAttribute(std::unique_ptr<xfAttribute> entry) {
     }
     const int id = entry->keywordId;
     if (id == kKeyword111) {
-        m_keyword111 = entry->value;
+        WritableRecords().keyword111 = entry->value;
     } else if (id == kKeyword112) {
-        m_keyword112 = entry->value;
+        WritableRecords().keyword112 = entry->value;
     } else if (id == kColourKeyword) {
         ApplyColourKeyword(*entry);
     } else if (IsDisplayAttributeKeyword(id)) {
         if (entry->value.starts_with(L'&')) {
             // A field reference is evaluated again on every refresh, so it stays filed.
             UpdateAttributeFlags(*entry);
-            m_attributes.Add(std::move(entry));
+            WritableRecords().attributes.Add(std::move(entry));
         } else {
             ApplyDisplayAttributes(*entry);
         }
     } else if (FindCursorKeyword(id) != nullptr) {
         AddCursorKeyword(*entry);
-        m_attributes.Add(std::move(entry));
+        WritableRecords().attributes.Add(std::move(entry));
     } else if (id >= kFunctionKeyFirst && id <= kFunctionKeyLast) {
-        m_keyAttributes.Add(std::make_unique<xfKeyAttributes>(*entry));
+        WritableRecords().keyAttributes.Add(std::make_unique<xfKeyAttributes>(*entry));
     } else if (id >= kHelpFirst && id <= kHelpLast) {
-        m_helpDocuments.Add(std::make_unique<xfHelpDocument>(*entry));
+        WritableRecords().helpDocuments.Add(std::make_unique<xfHelpDocument>(*entry));
     } else if (id == kSflSetting || id == kSflSettingCompany) {
         InsertSflSetting(std::make_unique<xfSflSetting>(*entry));
     } else {
-        m_attributes.Add(std::move(entry));
+        WritableRecords().attributes.Add(std::move(entry));
     }
     return true;
 }
@@ -252,7 +254,7 @@ bool xfBaseModel::ReplaceAttribute(std::unique_ptr<xfAttribute> entry) {
 }
 
 xfAttribute* xfBaseModel::FindAttribute(int id) const {
-    for (const auto& entry : m_attributes) {
+    for (const auto& entry : Records().attributes) {
         if (entry->keywordId == id) {
             return entry.get();
         }
@@ -261,7 +263,7 @@ xfAttribute* xfBaseModel::FindAttribute(int id) const {
 }
 
 std::size_t xfBaseModel::CollectAttributes(int id, std::vector<xfAttribute*>& list) const {
-    for (const auto& entry : m_attributes) {
+    for (const auto& entry : Records().attributes) {
         if (entry->keywordId == id) {
             list.push_back(entry.get());
         }
@@ -270,7 +272,7 @@ std::size_t xfBaseModel::CollectAttributes(int id, std::vector<xfAttribute*>& li
 }
 
 xfKeyAttributes* xfBaseModel::FindKeyAttributes(int id, unsigned flags) const {
-    for (const auto& key : m_keyAttributes) {
+    for (const auto& key : Records().keyAttributes) {
         if (key->keyId == id && (key->keyFlags & 0xFFu) == (flags & 0xFFu)) {
             return key.get();
         }
@@ -280,12 +282,12 @@ xfKeyAttributes* xfBaseModel::FindKeyAttributes(int id, unsigned flags) const {
 
 void xfBaseModel::SetDisplayAttr(xfDisplayAttr a, const std::wstring& condition) {
     m_displayFlags |= xfDisplayFlag(a);
-    m_displayConditions[static_cast<std::size_t>(a)] = condition;
+    WritableConditions().display[static_cast<std::size_t>(a)] = condition;
 }
 
 void xfBaseModel::SetColour(xfColour c, const std::wstring& condition) {
     m_colourBits |= xfColourBit(c);
-    m_colourConditions[static_cast<std::size_t>(c)] = condition;
+    WritableConditions().colour[static_cast<std::size_t>(c)] = condition;
 }
 
 void xfBaseModel::ApplyColourKeyword(const xfAttribute& entry) {
@@ -321,7 +323,7 @@ void xfBaseModel::ApplyDisplayAttributes(const xfAttribute& entry) {
 void xfBaseModel::AddCursorKeyword(const xfAttribute& entry) {
     const CursorKeyword& k = *FindCursorKeyword(entry.keywordId);
     m_cursorBits |= k.bit;
-    std::wstring& condition = m_cursorConditions[static_cast<std::size_t>(k.slot)];
+    std::wstring& condition = WritableConditions().cursor[static_cast<std::size_t>(k.slot)];
     if (condition.empty()) {
         condition = entry.condition;
     } else {
@@ -333,8 +335,10 @@ void xfBaseModel::AddCursorKeyword(const xfAttribute& entry) {
 
 void xfBaseModel::UpdateAttributeFlags(const xfAttribute& entry) {
     m_displayFlags = 0;
-    m_displayConditions.fill({});
-    m_colourConditions.fill({});
+    if (m_conditions) {
+        m_conditions->display.fill({});
+        m_conditions->colour.fill({});
+    }
     if (m_owner == nullptr) {
         return;
     }
@@ -408,7 +412,7 @@ int xfBaseModel::IsProtected() {
 int xfBaseModel::EvaluateKeywords2052() {
     m_cursorLevel = kCursorNone;
     for (const CursorKeyword& k : kCursorKeywords) {
-        const std::wstring& condition = m_cursorConditions[static_cast<std::size_t>(k.slot)];
+        const std::wstring& condition = Conditions().cursor[static_cast<std::size_t>(k.slot)];
         if ((m_cursorBits & k.bit) != 0 && (k.emptyCounts || !condition.empty()) &&
             ConditionHolds(condition)) {
             m_cursorLevel = kCursorKeyword;
@@ -439,23 +443,48 @@ bool xfBaseModel::AddTimerEvent(std::unique_ptr<xfTimerEvent> event) {
     if (!event) {
         return false;
     }
-    m_timerEvents.Add(std::move(event));
+    WritableRecords().timerEvents.Add(std::move(event));
     return true;
 }
 
+const xfBaseModel::ConditionTexts& xfBaseModel::Conditions() const {
+    static const ConditionTexts none;
+    return m_conditions ? *m_conditions : none;
+}
+
+xfBaseModel::ConditionTexts& xfBaseModel::WritableConditions() {
+    if (!m_conditions) {
+        m_conditions = std::make_unique<ConditionTexts>();
+    }
+    return *m_conditions;
+}
+
+const xfBaseModel::KeywordRecords& xfBaseModel::Records() const {
+    static const KeywordRecords none;
+    return m_records ? *m_records : none;
+}
+
+xfBaseModel::KeywordRecords& xfBaseModel::WritableRecords() {
+    if (!m_records) {
+        m_records = std::make_unique<KeywordRecords>();
+    }
+    return *m_records;
+}
+
 const std::wstring& xfBaseModel::GetDisplayCondition(xfDisplayAttr a) const {
-    return m_displayConditions.at(static_cast<std::size_t>(a));
+    return Conditions().display.at(static_cast<std::size_t>(a));
 }
 
 const std::wstring& xfBaseModel::GetColourCondition(xfColour c) const {
-    return m_colourConditions.at(static_cast<std::size_t>(c));
+    return Conditions().colour.at(static_cast<std::size_t>(c));
 }
 
 std::size_t xfBaseModel::InsertSflSetting(std::unique_ptr<xfSflSetting> setting) {
     std::size_t i = 0;
-    while (i < m_sflSettings.GetSize() && m_sflSettings[i]->name <= setting->name) {
+    xfSflSettingList& settings = WritableRecords().sflSettings;
+    while (i < settings.GetSize() && settings[i]->name <= setting->name) {
         ++i;
     }
-    m_sflSettings.InsertAt(i, std::move(setting));
+    settings.InsertAt(i, std::move(setting));
     return i;
 }

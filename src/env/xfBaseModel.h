@@ -188,8 +188,12 @@ public:
 
     // Timer events (owned); nullptr is refused with false.
     bool AddTimerEvent(std::unique_ptr<xfTimerEvent> event);
-    void DeleteTimerEvents() { m_timerEvents.RemoveAndDeleteAll(); }
-    [[nodiscard]] xfTimerEventList& GetTimerEvents() { return m_timerEvents; }
+    void DeleteTimerEvents() {
+        if (m_records) {
+            m_records->timerEvents.RemoveAndDeleteAll();
+        }
+    }
+    [[nodiscard]] xfTimerEventList& GetTimerEvents() { return WritableRecords().timerEvents; }
 
     // What the interpreted keywords left.
     [[nodiscard]] int GetDisplayFlags() const { return m_displayFlags; }
@@ -201,16 +205,20 @@ public:
     [[nodiscard]] const std::wstring& GetColourCondition(xfColour c) const;
     [[nodiscard]] int GetCursorKeywordBits() const { return m_cursorBits; }
     [[nodiscard]] const std::wstring& GetCursorCondition(int slot) const {
-        return m_cursorConditions.at(slot);
+        return Conditions().cursor.at(slot);
     }
-    [[nodiscard]] const std::wstring& GetKeyword111() const { return m_keyword111; }
-    [[nodiscard]] const std::wstring& GetKeyword112() const { return m_keyword112; }
-    [[nodiscard]] const xfAttributeList& GetAttributes() const { return m_attributes; }
-    [[nodiscard]] const xfKeyAttributesList& GetKeyAttributes() const { return m_keyAttributes; }
+    [[nodiscard]] const std::wstring& GetKeyword111() const { return Records().keyword111; }
+    [[nodiscard]] const std::wstring& GetKeyword112() const { return Records().keyword112; }
+    [[nodiscard]] const xfAttributeList& GetAttributes() const { return Records().attributes; }
+    [[nodiscard]] const xfKeyAttributesList& GetKeyAttributes() const { return Records().keyAttributes; }
     // Forgets the recorded function-key entries (a display file about to be read again).
-    void DeleteKeyAttributes() { m_keyAttributes.RemoveAndDeleteAll(); }
-    [[nodiscard]] xfHelpDocumentList& GetHelpDocuments() { return m_helpDocuments; }
-    [[nodiscard]] xfSflSettingList& GetSflSettings() { return m_sflSettings; }
+    void DeleteKeyAttributes() {
+        if (m_records) {
+            m_records->keyAttributes.RemoveAndDeleteAll();
+        }
+    }
+    [[nodiscard]] xfHelpDocumentList& GetHelpDocuments() { return WritableRecords().helpDocuments; }
+    [[nodiscard]] xfSflSettingList& GetSflSettings() { return WritableRecords().sflSettings; }
     // Inserts before the first setting whose name sorts after the new one (ordinal), else appends; returns
     // the index.
     std::size_t InsertSflSetting(std::unique_ptr<xfSflSetting> setting);
@@ -232,6 +240,31 @@ protected:
     void CopyFlagsOf(const xfBaseModel& source);
 
 private:
+    // The condition texts of the interpreted keywords. Most models (and every copy a subfile row makes)
+    // have none, so they are kept apart and made on the first condition a keyword gives.
+    struct ConditionTexts {
+        std::array<std::wstring, kDisplayAttrCount> display;
+        std::array<std::wstring, kCursorKeywordSlots> cursor;
+        std::array<std::wstring, kColourCount> colour;
+    };
+    // The model's condition texts, or all empty ones while it has none.
+    [[nodiscard]] const ConditionTexts& Conditions() const;
+    [[nodiscard]] ConditionTexts& WritableConditions();
+    // What the keyword entries leave besides flags and conditions: the filed entries and the records made
+    // of them, and the timer events. Kept apart for the same reason, made on first use.
+    struct KeywordRecords {
+        xfKeyAttributesList keyAttributes;
+        xfTimerEventList timerEvents;
+        std::wstring keyword111;
+        std::wstring keyword112;
+        xfHelpDocumentList helpDocuments;
+        xfSflSettingList sflSettings;
+        xfAttributeList attributes;
+    };
+    // The model's records, or empty ones while it has none.
+    [[nodiscard]] const KeywordRecords& Records() const;
+    [[nodiscard]] KeywordRecords& WritableRecords();
+
     void SetDisplayAttr(xfDisplayAttr a, const std::wstring& condition);
     void SetColour(xfColour c, const std::wstring& condition);
     void ApplyColourKeyword(const xfAttribute& entry);
@@ -249,10 +282,7 @@ private:
     int m_displayFlags = 0;
     int m_cursorBits = 0;
     int m_colourBits = 0;
-    std::array<std::wstring, kDisplayAttrCount> m_displayConditions;
-    std::array<std::wstring, kCursorKeywordSlots> m_cursorConditions;
-    std::array<std::wstring, kColourCount> m_colourConditions;
-    xfKeyAttributesList m_keyAttributes;
+    std::unique_ptr<ConditionTexts> m_conditions; // none while every condition is empty
 
     int m_sizeX = 0;
     int m_sizeY = 0;
@@ -263,14 +293,9 @@ private:
     bool m_auxXSet = false;
     bool m_auxYSet = false;
 
-    xfTimerEventList m_timerEvents;
-    std::wstring m_keyword111;
-    std::wstring m_keyword112;
-    xfHelpDocumentList m_helpDocuments;
-    xfSflSettingList m_sflSettings;
     xfBaseModel* m_owner = nullptr;
     xfBaseModel* m_jobLink = nullptr;
     xfBaseModel* m_masterLink = nullptr;
     int m_sequenceNumber = 0;
-    xfAttributeList m_attributes;
+    std::unique_ptr<KeywordRecords> m_records; // none until a keyword entry or a timer event comes
 };

@@ -27,6 +27,8 @@ public:
         m_items.push_back(std::move(item));
         return m_items.size() - 1;
     }
+    // Room for count elements without growing again.
+    void Reserve(std::size_t count) { m_items.reserve(count); }
     // Inserts before index i; an index past the end appends.
     void InsertAt(std::size_t i, std::unique_ptr<T> item) {
         if (i > m_items.size()) {

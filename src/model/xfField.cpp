@@ -1,10 +1,25 @@
 #include "xfField.h"
 
+const xfField::DescriptionTexts& xfField::Texts() const {
+    static const DescriptionTexts none;
+    return m_texts ? *m_texts : none;
+}
+
+xfField::DescriptionTexts& xfField::WritableTexts() {
+    if (!m_texts) {
+        m_texts = std::make_shared<DescriptionTexts>();
+    } else if (m_texts.use_count() > 1) {
+        m_texts = std::make_shared<DescriptionTexts>(*m_texts);
+    }
+    return *m_texts;
+}
+
 void xfField::SetName(const std::wstring& name) {
-    m_name = name;
-    m_alternativeName = name;
-    SetXmlSafeName(name);
-    m_externalName = name;
+    DescriptionTexts& texts = WritableTexts();
+    texts.name = name;
+    texts.alternativeName = name;
+    texts.xmlSafeName = MakeXmlSafeName(name);
+    texts.externalName = name;
 }
 
 std::wstring xfField::MakeXmlSafeName(std::wstring_view text) {
@@ -30,9 +45,11 @@ std::wstring xfField::MakeXmlSafeName(std::wstring_view text) {
 }
 
 void xfField::SetXmlSafeName(std::wstring_view text) {
-    m_xmlSafeName = MakeXmlSafeName(text);
+    WritableTexts().xmlSafeName = MakeXmlSafeName(text);
 }
 
 bool xfField::MatchesName(std::wstring_view name) const {
-    return name == m_name || name == m_externalName || name == m_alternativeName || name == m_xmlSafeName;
+    const DescriptionTexts& texts = Texts();
+    return name == texts.name || name == texts.externalName || name == texts.alternativeName ||
+           name == texts.xmlSafeName;
 }

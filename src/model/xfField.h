@@ -5,6 +5,7 @@
 #include "xfDescriptionGeometry.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,13 +35,13 @@ public:
     // XML-safe name.
     [[nodiscard]] virtual bool MatchesName(std::wstring_view name) const;
 
-    [[nodiscard]] const std::wstring& GetName() const { return m_name; }
-    [[nodiscard]] const std::wstring& GetAlternativeName() const { return m_alternativeName; }
-    [[nodiscard]] const std::wstring& GetXmlSafeName() const { return m_xmlSafeName; }
-    [[nodiscard]] const std::wstring& GetExternalName() const { return m_externalName; }
-    void SetExternalName(std::wstring name) { m_externalName = std::move(name); }
-    [[nodiscard]] const std::wstring& GetDescription() const { return m_description; }
-    void SetDescription(std::wstring text) { m_description = std::move(text); }
+    [[nodiscard]] const std::wstring& GetName() const { return Texts().name; }
+    [[nodiscard]] const std::wstring& GetAlternativeName() const { return Texts().alternativeName; }
+    [[nodiscard]] const std::wstring& GetXmlSafeName() const { return Texts().xmlSafeName; }
+    [[nodiscard]] const std::wstring& GetExternalName() const { return Texts().externalName; }
+    void SetExternalName(std::wstring name) { WritableTexts().externalName = std::move(name); }
+    [[nodiscard]] const std::wstring& GetDescription() const { return Texts().description; }
+    void SetDescription(std::wstring text) { WritableTexts().description = std::move(text); }
     // "A" alphanumeric, "N" numeric, "G" graphic and the other host data-type letters.
     [[nodiscard]] wchar_t GetDataType() const { return m_dataType; }
     void SetDataType(wchar_t type) { m_dataType = type; }
@@ -60,15 +61,25 @@ public:
     [[nodiscard]] int GetHiddenFlag() const { return m_hidden; }
     void SetHiddenFlag(int hidden) { m_hidden = hidden; }
     // The tag text a query result gives its column.
-    [[nodiscard]] const std::wstring& GetTagText() const { return m_tagText; }
-    void SetTagText(std::wstring text) { m_tagText = std::move(text); }
+    [[nodiscard]] const std::wstring& GetTagText() const { return Texts().tagText; }
+    void SetTagText(std::wstring text) { WritableTexts().tagText = std::move(text); }
 
 private:
-    std::wstring m_name;
-    std::wstring m_alternativeName;
-    std::wstring m_xmlSafeName;
-    std::wstring m_externalName;
-    std::wstring m_description;
+    // The texts of the description. A copy of a field (every field of every subfile row) shares them with
+    // the field it was copied from until either changes one of them.
+    struct DescriptionTexts {
+        std::wstring name;
+        std::wstring alternativeName;
+        std::wstring xmlSafeName;
+        std::wstring externalName;
+        std::wstring description;
+        std::wstring tagText;
+    };
+    [[nodiscard]] const DescriptionTexts& Texts() const;
+    // The texts this field alone holds, taken apart from any copy first.
+    [[nodiscard]] DescriptionTexts& WritableTexts();
+
+    std::shared_ptr<DescriptionTexts> m_texts; // none while every text is empty
     wchar_t m_dataType = L'A';
     int m_length = 0;
     int m_decimals = 0;
@@ -76,5 +87,4 @@ private:
     std::uint32_t m_windowStyle = kFieldDefaultWindowStyle;
     std::uint32_t m_extendedStyle = 0;
     int m_hidden = 0;
-    std::wstring m_tagText;
 };

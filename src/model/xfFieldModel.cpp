@@ -368,7 +368,6 @@ xfFieldModel::~xfFieldModel() = default;
 
 void xfFieldModel::Reset() {
     m_checkCodes = 0;
-    m_checkCodeConditions.resize(kCheckCodeConditionCount);
     m_firstData = 1;
     m_number = 0.0;
     m_value.clear();
@@ -574,6 +573,12 @@ void xfFieldModel::AddConditionedText(std::vector<xfConditionedText>& list, cons
     list.push_back(std::move(item));
 }
 
+const std::wstring& xfFieldModel::GetCheckCodeCondition(xfCheckCode c) const {
+    static const std::wstring none;
+    const auto i = static_cast<std::size_t>(c);
+    return m_checkCodeConditions && i < m_checkCodeConditions->size() ? (*m_checkCodeConditions)[i] : none;
+}
+
 void xfFieldModel::ApplyAttribute(const xfAttribute& entry) {
     static constexpr struct {
         std::wstring_view name;
@@ -585,7 +590,11 @@ void xfFieldModel::ApplyAttribute(const xfAttribute& entry) {
     for (const auto& c : kCodes) {
         if (entry.value == c.name) {
             m_checkCodes |= xfCheckCodeFlag(c.code);
-            m_checkCodeConditions.at(static_cast<std::size_t>(c.code)) = entry.condition;
+            if (!m_checkCodeConditions) {
+                m_checkCodeConditions =
+                    std::make_unique<std::array<std::wstring, kCheckCodeConditionCount>>();
+            }
+            m_checkCodeConditions->at(static_cast<std::size_t>(c.code)) = entry.condition;
             return;
         }
     }

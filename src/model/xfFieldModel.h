@@ -483,9 +483,7 @@ public:
 
     // Check codes.
     [[nodiscard]] int GetCheckCodes() const { return m_checkCodes; }
-    [[nodiscard]] const std::wstring& GetCheckCodeCondition(xfCheckCode c) const {
-        return m_checkCodeConditions.at(static_cast<std::size_t>(c));
-    }
+    [[nodiscard]] const std::wstring& GetCheckCodeCondition(xfCheckCode c) const;
     // Texts that stand in for the value (keywords 101 and 110) and the fallback composite texts (2176).
     [[nodiscard]] const std::vector<xfConditionedText>& GetTextsA() const { return m_textsA; }
     [[nodiscard]] const std::vector<xfConditionedText>& GetTextsB() const { return m_textsB; }
@@ -566,7 +564,8 @@ private:
     bool ApplyServiceKeyword(int id);
 
     int m_checkCodes = 0;
-    std::vector<std::wstring> m_checkCodeConditions;
+    // Made on the first condition a check code gives.
+    std::unique_ptr<std::array<std::wstring, kCheckCodeConditionCount>> m_checkCodeConditions;
     std::wstring m_editCode;
     std::wstring m_keyword2047; // kept for the field controls
     std::wstring m_editWord;

@@ -21,6 +21,8 @@ public:
         m_items.push_back(item);
         return m_items.size() - 1;
     }
+    // Room for count elements without growing again.
+    void Reserve(std::size_t count) { m_items.reserve(count); }
     // Inserts before index i; an index past the end (or below 0) appends.
     void InsertAt(std::ptrdiff_t i, T* item) {
         if (i < 0 || static_cast<std::size_t>(i) > m_items.size()) {

@@ -8,6 +8,7 @@
 #include <cwctype>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -402,7 +403,11 @@ xfFormatModel* xfSubfileModel::GetControlFormat() const {
 }
 
 void xfSubfileModel::DeleteAllRows() {
-    while (xfSubfileRow* row = m_rows.RemoveAt(0)) {
+    // Taken out of the list first, then deleted in order: removing them one at a time from the front would
+    // cost the square of the rows.
+    std::vector<xfSubfileRow*> rows(m_rows.begin(), m_rows.end());
+    m_rows.RemoveAll();
+    for (xfSubfileRow* row : rows) {
         delete row;
     }
 }
@@ -418,6 +423,7 @@ void xfSubfileModel::Clear() {
 xfSubfileRow* xfSubfileModel::NewRow(int recordNumber) {
     auto row = std::make_unique<xfSubfileRow>();
     row->SetRecordNumber(recordNumber);
+    row->ReserveFields(GetContainedModels().GetSize());
     for (int i = 0; i < static_cast<int>(GetContainedModels().GetSize()); ++i) {
         if (const xfFieldModel* column = GetDescribedColumn(i)) {
             row->AddField(new xfFieldModel(*column));

@@ -104,6 +104,8 @@ void xfSubfileRow::CopyFrom(xfSubfileRow& other) {
     RemoveAllFieldsAndCells();
     // Copies are made here and nowhere else holds them: whatever other's flag says, this row deletes them.
     m_ownsFields = 1;
+    m_fields.Reserve(other.m_fields.GetSize());
+    m_cells.Reserve(other.m_cells.GetSize());
     for (xfFieldModel* field : other.m_fields) {
         const xfFieldModel& source = field->GetSource() != nullptr ? *field->GetSource() : *field;
         auto copy = std::make_unique<xfFieldModel>(source);

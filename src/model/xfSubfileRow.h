@@ -55,6 +55,11 @@ public:
     // and line; any other field gets a new cell copied from it.
     void AddField(xfFieldModel* field);
     void AddCell(std::unique_ptr<xfSubfileCell> cell);
+    // Room for count fields and cells, for a row about to take a whole record's fields.
+    void ReserveFields(std::size_t count) {
+        m_fields.Reserve(count);
+        m_cells.Reserve(count);
+    }
     // Removes and deletes cell i, with the first field whose name matches it (deleted when the row owns
     // its fields). Nothing happens outside 0 to count-1.
     void RemoveCell(int i);
