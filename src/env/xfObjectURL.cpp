@@ -49,7 +49,7 @@ std::wstring_view fileNamePart(std::wstring_view path) {
 }
 
 bool endsWithGif(std::wstring_view name) {
-    return name.size() >= 4 && xfObjectUpper(name.substr(name.size() - 4)) == L".GIF";
+    return name.size() >= 4 && xfAsciiUpper(name.substr(name.size() - 4)) == L".GIF";
 }
 
 // 16 hexadecimal digits of the SHA-256 of the text (UTF-8): the folder of one source in the cache.
@@ -70,16 +70,6 @@ std::wstring sourceDigest(std::wstring_view text) {
 }
 
 } // namespace
-
-std::wstring xfObjectUpper(std::wstring_view text) {
-    std::wstring out(text);
-    for (wchar_t& c : out) {
-        if (c >= L'a' && c <= L'z') {
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-        }
-    }
-    return out;
-}
 
 xfObjectUrlParts xfSplitObjectUrl(std::wstring_view reference) {
     xfObjectUrlParts parts;
@@ -186,7 +176,7 @@ void xfObjectURL::SetSessionParameters() {
 }
 
 int xfObjectURL::GetKind(std::wstring_view reference) {
-    const std::wstring r = xfObjectUpper(reference);
+    const std::wstring r = xfAsciiUpper(reference);
     if (r.empty()) {
         return kKindNone;
     }
@@ -236,7 +226,7 @@ int xfObjectURL::GetIconReference(std::wstring_view reference, std::wstring& tex
         if (dot != std::wstring_view::npos && dot > 0) {
             image = image.substr(0, dot);
         }
-        if (xfObjectUpper(image) == L"ILENTE2") {
+        if (xfAsciiUpper(image) == L"ILENTE2") {
             icon = kIconHostImage;
         }
     } else if (kind == kKindExec) {
@@ -292,7 +282,7 @@ void xfObjectURL::FormatMarkerPath(std::wstring_view path, std::wstring_view suf
     const std::size_t sep = path.find_last_of(L"/\\");
     const std::wstring_view folder =
         sep == std::wstring_view::npos ? std::wstring_view() : path.substr(0, sep + 1);
-    std::wstring name = xfObjectUpper(fileNamePart(path));
+    std::wstring name = xfAsciiUpper(fileNamePart(path));
     if (m_renameGif != 0 && endsWithGif(name)) {
         name.replace(name.size() - 3, 3, L"TIF");
     }

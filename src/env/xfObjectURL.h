@@ -67,8 +67,6 @@ struct xfObjectUrlParts {
     std::wstring path;   // from the "/" after the server on; empty when there is none
 };
 [[nodiscard]] xfObjectUrlParts xfSplitObjectUrl(std::wstring_view reference);
-// ASCII upper case (references and extensions are compared this way).
-[[nodiscard]] std::wstring xfObjectUpper(std::wstring_view text);
 
 // A name (with its extension) holds at most this many characters.
 inline constexpr std::size_t kObjectFileNameLimit = 259;

@@ -83,13 +83,13 @@ const xfIconReferenceSource& xfObjectIconReferenceSource() {
 int xfObjectURL::Resolve(std::wstring_view reference, std::wstring& text, int& kind) {
     const std::size_t dot = reference.rfind(L'.');
     if (dot != std::wstring_view::npos && dot > 0) {
-        m_extension = xfObjectUpper(reference.substr(dot));
+        m_extension = xfAsciiUpper(reference.substr(dot));
     }
     kind = GetKind(reference);
     int downloaded = 0;
     switch (kind) {
     case kKindWeb:
-        if (xfObjectUpper(reference).starts_with(L"HTTP")) {
+        if (xfAsciiUpper(reference).starts_with(L"HTTP")) {
             return ResolveHostObject(reference, text, downloaded, false);
         }
         return FetchHttpObject(reference, text);
@@ -293,7 +293,7 @@ int xfObjectURL::FetchFileObject(std::wstring_view reference, std::wstring& text
     // Drive letters and network shares do not exist here: "FILE:" followed by an absolute path (also as
     // "file:///path") is a local file; a drive or share path is looked for as written and never found.
     std::wstring local(reference);
-    if (xfObjectUpper(reference).starts_with(L"FILE:")) {
+    if (xfAsciiUpper(reference).starts_with(L"FILE:")) {
         local = reference.substr(5);
         if (local.starts_with(L"///")) {
             local.erase(0, 2);
@@ -302,7 +302,7 @@ int xfObjectURL::FetchFileObject(std::wstring_view reference, std::wstring& text
     std::wstring found;
     if (xfFindObjectFile(found, local) != 0) {
         std::wstring use = found;
-        if (m_renameGif != 0 && xfObjectUpper(found).ends_with(L"GIF")) {
+        if (m_renameGif != 0 && xfAsciiUpper(found).ends_with(L"GIF")) {
             std::wstring path;
             std::wstring cached;
             FormatLocalCachePath(found, path);

@@ -167,7 +167,7 @@ int za400UIEnvironmentControl::ExecuteObject(const std::wstring& reference, xfFo
     object.SetIgnoreLocalCopy(1);
     const std::size_t dot = reference.rfind(L'.');
     const std::wstring extension = dot != std::wstring::npos && dot > 1 && reference.size() >= 4
-                                       ? xfObjectUpper(reference.substr(reference.size() - 4))
+                                       ? xfAsciiUpper(reference.substr(reference.size() - 4))
                                        : std::wstring();
     std::wstring local;
     int kind = 0;
@@ -184,7 +184,7 @@ int za400UIEnvironmentControl::ExecuteObject(const std::wstring& reference, xfFo
     case xfObjectURL::kKindWeb:
     case xfObjectURL::kKindHostImage: {
         xfTrace(L"ExecuteObject HTTP");
-        const std::wstring name = xfObjectUpper(format->GetHeader().displayFileName);
+        const std::wstring name = xfAsciiUpper(format->GetHeader().displayFileName);
         const bool viewerFile = name.starts_with(L"RLKM") || name.starts_with(L"RIDM");
         const bool shell = !viewerFile && extension != L".CGI"
                                ? true
@@ -199,7 +199,7 @@ int za400UIEnvironmentControl::ExecuteObject(const std::wstring& reference, xfFo
             object.SetCurrentUrl(local);
         }
         // Upper case only to compare: the file keeps its name.
-        if (xfObjectUpper(local).ends_with(L".TIF")) {
+        if (xfAsciiUpper(local).ends_with(L".TIF")) {
             ShellExecuteWithMessage(L"", local, L"", L"", 1);
             return 1;
         }
@@ -292,7 +292,7 @@ void za400UIEnvironmentControl::ExeiOutManager(const std::wstring& objectName, x
 
 int za400UIEnvironmentControl::ProcessInteractiveServiceResponse(xfKestrav400Response& answer,
                                                                  xfFormatModel* format) {
-    const std::wstring action = xfObjectUpper(answer.GetActionText());
+    const std::wstring action = xfAsciiUpper(answer.GetActionText());
     xfTraceFormat(L"ProcessInteractiveServiceResponse - ACTION = %s", action);
     xfJobModel* job = jobOf(format);
     xfKestrav400Session* session = job != nullptr ? job->GetSession() : nullptr;
@@ -322,7 +322,7 @@ int za400UIEnvironmentControl::ProcessInteractiveServiceResponse(xfKestrav400Res
         std::error_code ec;
         fs::create_directories(xfToPath(target).parent_path(), ec);
         if (action == L"SAVEDELETE") {
-            session->GetIfsObject(object, xfToPath(target), xfObjectUpper(target).ends_with(L".XML"), true,
+            session->GetIfsObject(object, xfToPath(target), xfAsciiUpper(target).ends_with(L".XML"), true,
                                   false);
         } else {
             const fs::path temporary = xfGetTempFileName(L"@KV");

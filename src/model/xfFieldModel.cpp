@@ -5,6 +5,7 @@
 #include "DateFunctions.h"
 #include "FieldDates.h"
 #include "xfDescriptionLimits.h"
+#include "xfText.h"
 #include "xfUserSeparators.h"
 #include "xfXml.h"
 #include "za400EnvironmentControl.h"
@@ -116,16 +117,6 @@ std::optional<std::uint32_t> xfReadUnsigned(std::wstring_view text) {
 }
 
 namespace {
-
-std::wstring AsciiUpper(std::wstring_view text) {
-    std::wstring upper(text);
-    for (wchar_t& c : upper) {
-        if (c >= L'a' && c <= L'z') {
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-        }
-    }
-    return upper;
-}
 
 bool IsBlankText(xmlNodePtr node) {
     if (node->type != XML_TEXT_NODE && node->type != XML_CDATA_SECTION_NODE) {
@@ -601,7 +592,7 @@ void xfFieldModel::ApplyAttribute(const xfAttribute& entry) {
 }
 
 void xfFieldModel::ApplyDimensions(const xfAttribute& entry) {
-    const std::wstring upper = AsciiUpper(entry.value);
+    const std::wstring upper = xfAsciiUpper(entry.value);
     if (IsDimensionKind(GetComponentKind())) {
         if (const auto w = ReadTagged(upper, L"W:")) {
             m_dimensionW = *w;
@@ -1063,7 +1054,7 @@ void xfFieldModel::SetupDateFormat(std::wstring& mask) {
             m_dateSeparator = text.front();
         }
     }
-    const xfDateFormatInfo* info = xfFindDateFormat(AsciiUpper(format->value));
+    const xfDateFormatInfo* info = xfFindDateFormat(xfAsciiUpper(format->value));
     if (info == nullptr) {
         return;
     }
@@ -1172,7 +1163,7 @@ void xfFieldModel::GetBlankText(std::wstring& text) const {
         return;
     }
     if (const xfAttribute* entry = FindAttribute(kKeywordBlankDate)) {
-        const std::wstring upper = AsciiUpper(entry->value);
+        const std::wstring upper = xfAsciiUpper(entry->value);
         if (upper.find(L"*BLANK") != std::wstring::npos) {
             const std::size_t open = upper.find(L'\'');
             const std::size_t close = open == std::wstring::npos ? open : upper.find(L'\'', open + 1);

@@ -403,13 +403,7 @@ xfFormatModel* xfSubfileModel::GetControlFormat() const {
 }
 
 void xfSubfileModel::DeleteAllRows() {
-    // Taken out of the list first, then deleted in order: removing them one at a time from the front would
-    // cost the square of the rows.
-    std::vector<xfSubfileRow*> rows(m_rows.begin(), m_rows.end());
-    m_rows.RemoveAll();
-    for (xfSubfileRow* row : rows) {
-        delete row;
-    }
+    m_rows.DeleteAllRows();
 }
 
 void xfSubfileModel::Clear() {

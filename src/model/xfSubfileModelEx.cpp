@@ -54,13 +54,7 @@ void xfSubfileModelEx::DeleteAllRows() {
     xfSubfileModel::DeleteAllRows();
     m_viewRows.RemoveGroupRows();
     m_viewRows.RemoveAll();
-    // Taken out of the list first, then deleted: removing them one at a time from the front would cost
-    // the square of a long result's rows.
-    std::vector<xfSubfileRow*> rows(m_allRows.begin(), m_allRows.end());
-    m_allRows.RemoveAll();
-    for (xfSubfileRow* row : rows) {
-        delete row;
-    }
+    m_allRows.DeleteAllRows();
 }
 
 xfSubfileRow* xfSubfileModelEx::NewRow(int recordNumber) {

@@ -273,3 +273,13 @@ void xfSubfileRows::ResetGrouping() {
     m_ascending = 1;
     m_groupingMode = -1;
 }
+
+void xfSubfileRows::DeleteAllRows() {
+    // Taken out of the list first, then deleted: removing them one at a time from the front would cost the
+    // square of a long result's rows.
+    std::vector<xfSubfileRow*> rows(begin(), end());
+    RemoveAll();
+    for (xfSubfileRow* row : rows) {
+        delete row;
+    }
+}

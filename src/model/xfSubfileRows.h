@@ -85,6 +85,8 @@ public:
     void AddRow(xfSubfileRow* row) { Add(row); }
     // Before index i; past the end it appends.
     void InsertRow(int i, xfSubfileRow* row) { InsertAt(i, row); }
+    // Empties the list and deletes its rows, in order (for the list that owns them).
+    void DeleteAllRows();
 
     // Sorting.
     // With rows: the keys are set and, when there is one, the rows sorted by them. A descending store is

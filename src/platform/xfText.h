@@ -23,8 +23,24 @@ inline constexpr wchar_t kReplacementChar = 0xFFFD;
 [[nodiscard]] std::string xfEncode(std::wstring_view text, xfCodePage cp);
 [[nodiscard]] std::wstring xfDecode(std::string_view bytes, xfCodePage cp);
 
-[[nodiscard]] inline std::string xfToUtf8(std::wstring_view text) { return xfEncode(text, xfCodePage::Utf8); }
-[[nodiscard]] inline std::wstring xfFromUtf8(std::string_view bytes) { return xfDecode(bytes, xfCodePage::Utf8); }
+[[nodiscard]] inline std::string xfToUtf8(std::wstring_view text) {
+    return xfEncode(text, xfCodePage::Utf8);
+}
+[[nodiscard]] inline std::wstring xfFromUtf8(std::string_view bytes) {
+    return xfDecode(bytes, xfCodePage::Utf8);
+}
+
+// Upper case of the ASCII letters only: names, keywords and references compare this way whatever the
+// locale says about other letters.
+[[nodiscard]] inline std::wstring xfAsciiUpper(std::wstring_view text) {
+    std::wstring upper(text);
+    for (wchar_t& c : upper) {
+        if (c >= L'a' && c <= L'z') {
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+        }
+    }
+    return upper;
+}
 
 // Code page names as iconv and XML declarations spell them.
 [[nodiscard]] const char* xfCodePageName(xfCodePage cp);
