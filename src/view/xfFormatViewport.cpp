@@ -5,9 +5,11 @@
 #include "xfFieldModel.h"
 #include "xfFormatJob.h"
 #include "xfFormatSessionLink.h"
+#include "xfJobModel.h"
 #include "xfTimerEvent.h"
+#include "za400EnvironmentControl.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
@@ -786,6 +788,15 @@ int xfFormatViewport::UpdateState() {
             }
         }
         component->UpdateState();
+    }
+    // The user asked to hear when the host has something to say.
+    if (GetRootViewport() == nullptr) {
+        auto* job = dynamic_cast<xfJobModel*>(format->GetJob());
+        const za400EnvironmentControl* environment = xfGetEnvironment();
+        if (job != nullptr && environment != nullptr && environment->GetOption(xfUiOption::PlaySound) != 0 &&
+            job->GetMessages().GetSize() > 0) {
+            QApplication::beep();
+        }
     }
     return 1;
 }

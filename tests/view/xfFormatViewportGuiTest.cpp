@@ -324,6 +324,28 @@ TEST(xfFormatViewport, ContentExtentMargins) {
     }
 }
 
+TEST(xfFormatViewport, ContentExtentOfAWindowFormat) {
+    // The window's one field reaches x 34 and y 51 from x 28: a window without a subfile on the screen
+    // and with nothing near its left edge takes 19 on the right, and 60 below.
+    Screen screen("view/data/nestedScreen.xml", kNestedActive);
+    QWidget window;
+    FixedCellViewport view;
+    view.screen = QSize(50, 1024); // too narrow to balance the margins
+    view.SetWindow(&window);
+    view.SetModel(screen.Format(L"POPUP"));
+    view.OnInitialUpdate();
+    ASSERT_EQ(screen.Field(L"ANSWER")->GetPixelRect(), (xfPixelRect{28, 26, 34, 51}));
+    view.ResetContentExtent();
+    view.SetContentOrigin(-200, 0);
+    view.ComputeContentExtent();
+    EXPECT_EQ(view.GetContentExtent().width(), 34 + 19);
+    EXPECT_EQ(view.GetContentExtent().height(), 51 + 60);
+    // Less than 150 beyond the origin: 150.
+    view.ResetContentExtent();
+    view.ComputeContentExtent();
+    EXPECT_EQ(view.GetContentExtent().width(), 34 + 150);
+}
+
 TEST(xfFormatViewport, SubfileRectangles) {
     struct Case {
         const char* screen;
