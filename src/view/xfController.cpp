@@ -21,3 +21,8 @@ bool xfController::eventFilter(QObject* watched, QEvent* event) {
 bool xfController::OnTimer(int timerId) {
     return m_viewport.FireTimerEvents(timerId) != 0;
 }
+
+QEvent::Type xfPostedWindowMessage::EventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}

@@ -10,6 +10,7 @@
 #include "za400EnvironmentControl.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
@@ -862,8 +863,13 @@ void xfFormatViewport::DetachModel() {
     SetModel(nullptr);
 }
 
-void xfFormatViewport::OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& /*message*/) {
-    // Window messages a model posts to its view come with the controller's step.
+void xfFormatViewport::OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& message) {
+    // A model asks its view for work to be done later, never inside the model's own call.
+    if (message.GetMessageType() == xfMessageType::Window && GetWindow() != nullptr) {
+        const auto& window = static_cast<const xfParamMessage&>(message);
+        QCoreApplication::postEvent(GetWindow(),
+                                    new xfPostedWindowMessage(window.code, window.param1, window.param2));
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -505,6 +506,28 @@ TEST(xfFormatViewport, ATickFiresTheDueEventsOnTheProgramsClock) {
     EXPECT_EQ(session.alive.size(), 2u);
     EXPECT_EQ(returns.count, 1);
     screen.master.SetSession(nullptr);
+}
+
+TEST(xfFormatViewport, AWindowMessageOfTheModelIsPostedToTheViewsWindow) {
+    struct Recorder final : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == xfPostedWindowMessage::EventType()) {
+                const auto* posted = static_cast<xfPostedWindowMessage*>(event);
+                received.push_back({posted->GetMessage(), posted->GetWParam(), posted->GetLParam()});
+            }
+            return QObject::eventFilter(watched, event);
+        }
+        std::vector<std::array<int, 3>> received;
+    } recorder;
+    Screen screen("view/data/nestedScreen.xml", kNestedActive);
+    ShownScreen shown(screen);
+    shown.window.installEventFilter(&recorder);
+    screen.master.UpdateAllObservers(nullptr, xfWindowMessage(0x0111, 9208, 7));
+    screen.master.UpdateAllObservers(nullptr, xfModelEventMessage(5, 0, 0));
+    EXPECT_TRUE(recorder.received.empty()) << "posted, not sent";
+    QCoreApplication::sendPostedEvents(&shown.window, xfPostedWindowMessage::EventType());
+    ASSERT_EQ(recorder.received.size(), 1u);
+    EXPECT_EQ(recorder.received[0], (std::array<int, 3>{0x0111, 9208, 7}));
 }
 
 TEST(xfFormatViewport, ScreenshotOfANestedScreen) {
