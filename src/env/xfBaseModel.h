@@ -92,6 +92,15 @@ inline constexpr int kCursorPositionAttribute = 1; // "PC" in force
 inline constexpr int kCursorHostPosition = 2;      // the host's cursor lies on the model (field models)
 inline constexpr int kCursorKeyword = 3;           // 2052, 2053 or 2054 in force
 
+// A rectangle in pixels (left, top, right, bottom) in the coordinates of the window that shows the model.
+struct xfPixelRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    friend bool operator==(const xfPixelRect&, const xfPixelRect&) = default;
+};
+
 using xfAttributeList = xfObjectArray<xfAttribute>;
 using xfKeyAttributesList = xfObjectArray<xfKeyAttributes>;
 using xfHelpDocumentList = xfObjectArray<xfHelpDocument>;
@@ -185,6 +194,15 @@ public:
     // The model's number inside the outermost format of its display file.
     void SetSequenceNumber(int number) { m_sequenceNumber = number; }
     [[nodiscard]] int GetSequenceNumber() const { return m_sequenceNumber; }
+
+    // What the views keep on the model: whether a view of it exists, the id of its control and where the
+    // view placed it.
+    void SetCreated(int created) { m_created = created; }
+    [[nodiscard]] int IsCreated() const { return m_created; }
+    void SetControlId(int id) { m_controlId = id; }
+    [[nodiscard]] int GetControlId() const { return m_controlId; }
+    void SetPixelRect(const xfPixelRect& rect) { m_pixelRect = rect; }
+    [[nodiscard]] const xfPixelRect& GetPixelRect() const { return m_pixelRect; }
 
     // Timer events (owned); nullptr is refused with false.
     bool AddTimerEvent(std::unique_ptr<xfTimerEvent> event);
@@ -298,4 +316,7 @@ private:
     xfBaseModel* m_masterLink = nullptr;
     int m_sequenceNumber = 0;
     std::unique_ptr<KeywordRecords> m_records; // none until a keyword entry or a timer event comes
+    int m_created = 0;
+    int m_controlId = 0;
+    xfPixelRect m_pixelRect;
 };

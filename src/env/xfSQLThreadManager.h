@@ -4,7 +4,10 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
+
+class za400EnvironmentControl;
 
 class xfSQLThreadManager {
 public:
@@ -16,6 +19,8 @@ public:
     public:
         virtual ~Job() = default;
         virtual void End() = 0;
+        // Starts the job's work; a queued job starts when a place is free.
+        virtual void Start() {}
     };
 
     xfSQLThreadManager() = default;
@@ -26,10 +31,28 @@ public:
     // Takes the job; false (and the job is ended and freed) when nullptr or six are running already.
     bool Add(std::unique_ptr<Job> job);
     [[nodiscard]] std::size_t GetCount() const;
-    // Ends and frees every job, first to last.
+    // Ends and frees every job, first to last; queued jobs are freed without starting.
     void EndAll();
+
+    // The connection the jobs sign on with: host address, user, password and application of the
+    // environment, copied when the manager is told to.
+    struct Connection {
+        std::wstring host;
+        std::wstring user;
+        std::wstring password;
+        std::wstring application;
+    };
+    void SetConnection(za400EnvironmentControl& environment);
+    [[nodiscard]] Connection GetConnection() const;
+    // Queues a job to start once a place is free; nullptr is refused with false.
+    bool Queue(std::unique_ptr<Job> job);
+    // Starts queued jobs, oldest first, while fewer than kMaxJobs run; the number started.
+    std::size_t StartPending();
+    [[nodiscard]] std::size_t GetPendingCount() const;
 
 private:
     mutable std::mutex m_mutex;
     std::vector<std::unique_ptr<Job>> m_jobs;
+    std::vector<std::unique_ptr<Job>> m_pending;
+    Connection m_connection;
 };

@@ -10,6 +10,10 @@ bool xfSessionLink::Quit(std::wstring_view jobKey, std::wstring_view programKey,
     return m_session != nullptr && m_session->Get(xfBuildQuitQuery(jobKey, programKey, jobName)) > 0;
 }
 
+bool xfSessionLink::Alive(std::wstring_view jobName, std::wstring_view jobKey, std::wstring_view programKey) {
+    return m_session != nullptr && m_session->Alive(jobName, jobKey, programKey) > 0;
+}
+
 namespace {
 
 std::unique_ptr<xfFormatSessionLink> MakeOwningLink(std::wstring_view agentName) {

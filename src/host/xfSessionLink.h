@@ -22,6 +22,7 @@ public:
         : m_owned(std::move(session)), m_session(m_owned.get()) {}
 
     bool Quit(std::wstring_view jobKey, std::wstring_view programKey, std::wstring_view jobName) override;
+    bool Alive(std::wstring_view jobName, std::wstring_view jobKey, std::wstring_view programKey) override;
     [[nodiscard]] xfKestrav400Session* GetKestravSession() const { return m_session; }
 
 private:

@@ -353,6 +353,11 @@ public:
     [[nodiscard]] bool IsNonDisplayNow() const;
     [[nodiscard]] bool IsDAttributeOn(const xfConditionIndicators& indicators) const;
     [[nodiscard]] bool IsDAttributeOnNow() const;
+    // The controls' name for the "D" display test: 0 when it fails (IsDAttributeSatisfied), else 1.
+    [[nodiscard]] int IsNotDAttribute() const { return IsDAttributeSatisfied() ? 1 : 0; }
+    // Whether the record format that holds the field is displayed (the control factory tells it).
+    void SetFormatDisplayed(int displayed) { m_formatDisplayed = displayed; }
+    [[nodiscard]] int IsFormatDisplayed() const { return m_formatDisplayed; }
     // Whether the field has a text to show: always for a field the description hides (its value stands
     // for something), else when a text A holds, unless ND is in force or the "D" condition does not hold.
     [[nodiscard]] bool HasShownText() const;
@@ -617,4 +622,5 @@ private:
     int m_autoEnterState = 0;
     int m_serviceField3002 = 0;
     int m_serviceField3004 = 0;
+    int m_formatDisplayed = 0;
 };

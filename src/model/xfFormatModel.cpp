@@ -238,6 +238,15 @@ void xfFormatModel::SetDisplayed(int displayed) {
     }
 }
 
+void xfFormatModel::SetEnabled(int enabled) {
+    m_enabled = enabled;
+    for (const auto& model : m_contained) {
+        if (xfFormatModel* format = AsFormat(model.get())) {
+            format->SetEnabled(enabled);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Containment
 

@@ -431,6 +431,15 @@ public:
     void SetDisplayFileCcsid(int ccsid) { m_ccsid = ccsid; }
     [[nodiscard]] int GetFontSizeCache() const { return m_fontSize; }
     void SetFontSizeCache(int size) { m_fontSize = size; }
+    // Whether the user may work in the format; contained formats follow.
+    void SetEnabled(int enabled);
+    [[nodiscard]] int IsEnabled() const { return m_enabled; }
+    // Whether a subfile record is stretched down to what the screen holds.
+    void SetFitToScreen(int fit) { m_fitToScreen = fit; }
+    [[nodiscard]] int GetFitToScreen() const { return m_fitToScreen; }
+    // Where the window that shows a window format stands, in pixels.
+    void SetWindowRect(const xfPixelRect& rect) { m_windowRect = rect; }
+    [[nodiscard]] const xfPixelRect& GetWindowRect() const { return m_windowRect; }
     // The lowest screen line a contained field reached.
     [[nodiscard]] int GetMaxLine() const { return m_maxLine; }
 
@@ -500,6 +509,9 @@ private:
     int m_protectOthers = 0;
     int m_ccsid = 0;
     int m_fontSize = 0;
+    int m_enabled = 1;
+    int m_fitToScreen = 0;
+    xfPixelRect m_windowRect;
     xfImgTextMap m_imageTexts;
     int m_maxLine = 0;
 

@@ -11,6 +11,12 @@ public:
     // Ends the host job: the host's QUIT with the job key (K18), the program key (KPGM18) and the job
     // name. True when the host answered.
     virtual bool Quit(std::wstring_view jobKey, std::wstring_view programKey, std::wstring_view jobName) = 0;
+    // Keeps the host job alive: the host's ALIVE with the job name, the job key and the program key. True
+    // when the host answered; a link that cannot reach a host answers false.
+    virtual bool Alive(std::wstring_view /*jobName*/, std::wstring_view /*jobKey*/,
+                       std::wstring_view /*programKey*/) {
+        return false;
+    }
 };
 
 // Makes a session for the agent name; nullptr when none can be made.

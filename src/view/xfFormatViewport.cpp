@@ -1,0 +1,956 @@
+#include "xfFormatViewport.h"
+
+#include "xfController.h"
+#include "xfDrawingAndFormatting.h"
+#include "xfFieldModel.h"
+#include "xfFormatJob.h"
+#include "xfFormatSessionLink.h"
+#include "xfJobModel.h"
+#include "xfTimerEvent.h"
+#include "za400EnvironmentControl.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+
+namespace {
+
+// The display attribute re-evaluated on every update (a generated button's display condition).
+constexpr int kKeywordDisplayCondition = 2041;
+// A field kind that never makes a format show something by itself.
+constexpr int kFieldKindNoContent = 805;
+constexpr int kKindTabControl = 7;
+
+xfFormatModel* AsFormat(xfBaseModel* model) {
+    return model != nullptr && model->GetKind() == xfModelKind::Format ? static_cast<xfFormatModel*>(model)
+                                                                       : nullptr;
+}
+
+xfFieldModel* AsField(xfBaseModel* model) {
+    return model != nullptr && model->GetKind() == xfModelKind::Field ? static_cast<xfFieldModel*>(model)
+                                                                      : nullptr;
+}
+
+bool IsWindowFormat(const xfFormatModel& format) {
+    return format.GetRecordType() == kRecordTypeWindow;
+}
+
+// The control a field gets until the control factory makes the real ones: its shown text as plain text
+// (never rich text guessed from host data), at the field's pixel rectangle, in the tab chain.
+class xfPlainFieldView final : public xfBaseViewport {
+public:
+    xfPlainFieldView(xfFieldModel& field, QWidget* parent, const QFont& font) {
+        m_label = new QLabel(parent);
+        m_label->setTextFormat(Qt::PlainText);
+        m_label->setFocusPolicy(Qt::StrongFocus);
+        m_label->setFont(font);
+        SetWindow(parent);
+        SetModel(&field);
+        Reposition();
+    }
+    ~xfPlainFieldView() override { delete m_label.data(); }
+    [[nodiscard]] QWidget* GetWidget() const override { return m_label; }
+    void Reposition() override {
+        if (m_label != nullptr && GetModel() != nullptr) {
+            const xfPixelRect& r = GetModel()->GetPixelRect();
+            m_label->setGeometry(r.left, r.top, std::max(0, r.right - r.left + 1),
+                                 std::max(0, r.bottom - r.top + 1));
+        }
+    }
+    int DoDataExchange(int save) override {
+        if (save == 0 && m_label != nullptr && GetModel() != nullptr) {
+            m_label->setText(QString::fromStdWString(static_cast<xfFieldModel*>(GetModel())->GetShownText()));
+        }
+        return 1;
+    }
+    int UpdateState() override {
+        if (m_label != nullptr && GetModel() != nullptr) {
+            m_label->setVisible(GetModel()->IsDisplayed() != 0);
+        }
+        return 1;
+    }
+
+private:
+    QPointer<QLabel> m_label;
+};
+
+// The subfile's container until the splitter with its grids arrives: a frame at the subfile's rectangle.
+class xfSubfileContainerView final : public xfBaseViewport {
+public:
+    xfSubfileContainerView(xfFormatModel& subfile, QWidget* parent) {
+        m_frame = new QFrame(parent);
+        m_frame->setFrameShape(QFrame::StyledPanel);
+        m_frame->setObjectName(QStringLiteral("subfile"));
+        SetWindow(parent);
+        SetModel(&subfile);
+        SetSubfileContainer(1);
+        Reposition();
+        m_frame->show();
+    }
+    ~xfSubfileContainerView() override { delete m_frame.data(); }
+    [[nodiscard]] QWidget* GetWidget() const override { return m_frame; }
+    void Reposition() override {
+        if (m_frame != nullptr && GetModel() != nullptr) {
+            const xfPixelRect& r = GetModel()->GetPixelRect();
+            m_frame->setGeometry(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+        }
+    }
+
+private:
+    QPointer<QFrame> m_frame;
+};
+
+} // namespace
+
+int xfFontCodeOfCommand(int commandId) {
+    switch (commandId) {
+    case 9212:
+        return 7;
+    case 9214:
+        return 10;
+    case 9215:
+        return 12;
+    case 9216:
+        return 14;
+    case 9217:
+        return 16;
+    default:
+        return 8;
+    }
+}
+
+xfFormatViewport::xfFormatViewport() : xfBaseViewport(1) {}
+
+xfFormatViewport::~xfFormatViewport() {
+    xfFormatModel* owned = m_ownsModel ? GetFormat() : nullptr;
+    DetachModel();
+    DestroyComponents();
+    delete owned;
+}
+
+xfFormatViewport* xfFormatViewport::Root() {
+    auto* root = dynamic_cast<xfFormatViewport*>(GetRootViewport());
+    return root != nullptr ? root : this;
+}
+
+// ---------------------------------------------------------------------------
+// Building
+
+int xfFormatViewport::CreateController() {
+    m_formatController = std::make_unique<xfFormatController>(*this);
+    m_formatController->SetModel(GetModel());
+    m_formatController->Attach(GetWindow());
+    SetController(m_formatController.get());
+    return 1;
+}
+
+void xfFormatViewport::OnInitialUpdate() {
+    xfFormatModel* format = GetFormat();
+    if (format == nullptr) {
+        return;
+    }
+    // A root converts with its own cell, which it has not measured before its first update.
+    if (GetRootViewport() == nullptr && m_cellHeight == 0.0) {
+        MeasureCellSize();
+    }
+    xfPixelRect rect;
+    GridToPixels(GridRectOf(*format), rect, kGridToPixels);
+    format->SetPixelRect(rect);
+    CreateComponents();
+}
+
+int xfFormatViewport::CreateComponents() {
+    xfFormatModel* format = GetFormat();
+    if (format == nullptr) {
+        return 0;
+    }
+    // The whole tree shares the root's cell, so that nested fields line up with the root's.
+    if (xfFormatViewport* root = Root(); root != this) {
+        SetCellSize(root->m_cellWidth, root->m_cellHeight);
+    } else {
+        MeasureCellSize();
+    }
+    // A window format of its own is shown by a popup form, not here.
+    if (format->GetParentModel() == nullptr && format->IsWindow() != 0) {
+        return 0;
+    }
+    switch (format->GetRecordType()) {
+    case kRecordTypePlain:
+    case kRecordTypeSubfileControl:
+    case kRecordTypeWindow:
+    case kKindTabControl:
+    case kRecordTypeGroup:
+        break;
+    default:
+        return 0;
+    }
+    int count = 0;
+    // The list may grow while views are made (a nested view adds nothing here, but stay on indexes).
+    const xfBaseModelList& contained = format->GetContainedModels();
+    for (std::size_t i = 0; i < contained.GetSize(); ++i) {
+        xfBaseModel* model = contained[i];
+        if (model->IsCreated() != 0) {
+            continue;
+        }
+        if (xfFormatModel* child = AsFormat(model)) {
+            if (child->GetHiddenFlag() == 0) {
+                child->SetCreated(CreateFormatView(*child));
+            }
+        } else if (xfFieldModel* field = AsField(model)) {
+            if (field->GetHiddenFlag() == 0) {
+                CreateComponent(*field);
+            }
+            field->SetCreated(1);
+        }
+        ++count;
+    }
+    return count;
+}
+
+int xfFormatViewport::CreateFormatViews(const std::vector<std::wstring>& names) {
+    xfFormatModel* format = GetFormat();
+    if (format == nullptr) {
+        return 0;
+    }
+    int count = 0;
+    for (const std::wstring& name : names) {
+        xfFormatModel* child = format->FindContainedModel(name);
+        if (child == nullptr) {
+            continue;
+        }
+        if (child->GetHiddenFlag() == 0 && child->IsCreated() == 0) {
+            child->SetCreated(CreateFormatView(*child));
+        }
+        ++count;
+    }
+    return count;
+}
+
+int xfFormatViewport::CreateFormatView(xfFormatModel& child) {
+    xfFormatModel* format = GetFormat();
+    if (format == nullptr) {
+        return 0;
+    }
+    if (GetRootViewport() == nullptr && format->IsWindow() == 0 && !format->IsFormatActive(child.GetName())) {
+        return 0;
+    }
+    switch (child.GetRecordType()) {
+    case kRecordTypePlain:
+    case kRecordTypeSubfileControl:
+        return CreateNestedFormatView(child) != nullptr ? 1 : 0;
+    case kRecordTypeSubfile:
+        return CreateSubfileView(child) != nullptr ? 1 : 0;
+    case kRecordTypeWindow:
+        if (format->IsWindow() == 0 && !IsWindowFormat(*format)) {
+            return 0;
+        }
+        if (CreateNestedFormatView(child) == nullptr) {
+            return 0;
+        }
+        format->SetPixelRect(child.GetPixelRect());
+        return 1;
+    case kKindTabControl:
+        // The tab container arrives with its own step; until then its pages show nested in place.
+        return CreateNestedFormatView(child) != nullptr ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+xfFormatViewport* xfFormatViewport::CreateNestedFormatView(xfFormatModel& child) {
+    auto view = std::make_unique<xfFormatViewport>();
+    xfFormatViewport* nested = view.get();
+    nested->SetNested(1);
+    nested->SetModel(&child);
+    nested->SetWindow(GetWindow());
+    AddComponent(std::move(view));
+    nested->OnInitialUpdate();
+    return nested;
+}
+
+xfBaseViewport* xfFormatViewport::CreateSubfileView(xfFormatModel& subfile) {
+    xfFormatModel* owner = subfile.GetOwnerModel();
+    const bool inWindow = owner != nullptr && IsWindowFormat(*owner);
+    const int count = static_cast<int>(subfile.GetContainedModels().GetSize());
+    xfPixelRect grid;
+    bool first = true;
+    for (std::size_t i = 0; i < subfile.GetContainedModels().GetSize(); ++i) {
+        xfFieldModel* field = AsField(subfile.GetContainedModels()[i]);
+        if (field == nullptr || field->GetHiddenFlag() != 0) {
+            continue;
+        }
+        xfPixelRect size;
+        GridToPixels({1, 1, field->GetSizeX(), field->GetSizeY()}, size, kGridToPixels | kGridNoMargin);
+        field->SetPixelRect(size);
+        if (!first) {
+            continue;
+        }
+        first = false;
+        grid.left = field->GetPosX();
+        grid.top = subfile.GetPosY();
+        if (!inWindow) {
+            grid.right = subfile.GetSizeX() + field->GetPosX();
+            if (subfile.GetSizeX() < 132) {
+                grid.right += count / 8 + 4;
+            }
+            grid.bottom = subfile.GetPosY() + subfile.GetSizeY();
+            if (subfile.GetFitToScreen() != 0 && subfile.GetParentModel() != nullptr) {
+                FitSubfileToScreen(grid.bottom, *subfile.GetParentModel());
+            }
+        } else {
+            grid.right = owner->GetSizeX() + 4;
+            grid.bottom = owner->GetSizeY() - 3;
+        }
+        if (grid.left == 1) {
+            grid.left = 2;
+        }
+    }
+    xfPixelRect pixels;
+    GridToPixels(grid, pixels, kGridToPixels);
+    pixels.left -= 3;
+    pixels.bottom -= 5;
+    subfile.SetPixelRect(pixels);
+    auto container = std::make_unique<xfSubfileContainerView>(subfile, GetWindow());
+    xfBaseViewport* result = container.get();
+    AddComponent(std::move(container));
+    return result;
+}
+
+xfBaseViewport* xfFormatViewport::CreateComponent(xfFieldModel& field) {
+    xfPixelRect rect;
+    GridToPixels(GridRectOf(field), rect, kGridToPixels | kGridNoMargin);
+    field.SetPixelRect(ShiftedByOwner(rect));
+    auto view = std::make_unique<xfPlainFieldView>(field, GetWindow(), GetFormatFont());
+    xfBaseViewport* result = view.get();
+    AddComponent(std::move(view));
+    return result;
+}
+
+void xfFormatViewport::AddComponent(std::unique_ptr<xfBaseViewport> component) {
+    component->SetParentViewport(this);
+    component->SetRootViewport(Root());
+    m_components.push_back(std::move(component));
+}
+
+void xfFormatViewport::DestroyComponents() {
+    while (!m_components.empty()) {
+        std::unique_ptr<xfBaseViewport> component = std::move(m_components.back());
+        m_components.pop_back();
+        if (component->GetModel() != nullptr) {
+            component->GetModel()->SetCreated(0);
+        }
+        component.reset();
+    }
+}
+
+void xfFormatViewport::DestroyAllComponentsWindow() {
+    for (const auto& component : m_components) {
+        if (auto* nested = dynamic_cast<xfFormatViewport*>(component.get())) {
+            nested->DestroyAllComponentsWindow();
+        } else if (QWidget* widget = component->GetWidget()) {
+            widget->hide();
+        }
+    }
+}
+
+void xfFormatViewport::ClearShownFlags() {
+    SetShown(0);
+    for (const auto& component : m_components) {
+        component->SetShown(0);
+        if (component->GetModel() != nullptr) {
+            component->GetModel()->SetCreated(0);
+        }
+        if (auto* nested = dynamic_cast<xfFormatViewport*>(component.get())) {
+            nested->ClearShownFlags();
+        }
+    }
+}
+
+int xfFormatViewport::LayoutComponents() {
+    for (const auto& component : m_components) {
+        xfBaseModel* model = component->GetModel();
+        if (model == nullptr) {
+            continue;
+        }
+        if (auto* nested = dynamic_cast<xfFormatViewport*>(component.get())) {
+            xfPixelRect rect;
+            GridToPixels(GridRectOf(*model), rect, kGridToPixels);
+            model->SetPixelRect(rect);
+            component->Reposition();
+            nested->LayoutComponents();
+        } else if (model->GetKind() == xfModelKind::Field) {
+            xfPixelRect rect;
+            GridToPixels(GridRectOf(*model), rect, kGridToPixels | kGridNoMargin);
+            model->SetPixelRect(ShiftedByOwner(rect));
+            component->Reposition();
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+xfPixelRect xfFormatViewport::GridRectOf(const xfBaseModel& model) const {
+    return {model.GetPosX(), model.GetPosY(), model.GetPosX() + model.GetSizeX(),
+            model.GetPosY() + model.GetSizeY()};
+}
+
+xfPixelRect xfFormatViewport::ShiftedByOwner(xfPixelRect rect) const {
+    const xfFormatModel* format = GetFormat();
+    if (IsNested() != 0 && format != nullptr) {
+        const xfPixelRect& origin = format->GetPixelRect();
+        return {rect.left + origin.left, rect.top + origin.top, rect.right + origin.left - 1,
+                rect.bottom + origin.top - 1};
+    }
+    return {rect.left, rect.top, rect.right - 1, rect.bottom - 1};
+}
+
+QFont xfFormatViewport::GetFormatFont() {
+    xfDrawingAndFormatting* drawing = xfGetDrawingAndFormatting();
+    if (drawing == nullptr) {
+        return QFont();
+    }
+    return drawing->GetFontForType(GetFormatFontCode());
+}
+
+int xfFormatViewport::GetFormatFontCode() {
+    xfFormatModel* format = GetFormat();
+    if (format == nullptr) {
+        return 8;
+    }
+    // The enclosing window format decides; without one the master of the tree, else the format itself.
+    xfFormatModel* source = format;
+    while (source != nullptr && !IsWindowFormat(*source)) {
+        source = source->GetOwnerModel();
+    }
+    if (source == nullptr) {
+        source = format->GetParentModel() != nullptr ? format->GetParentModel() : format;
+    }
+    return source->GetFontSize();
+}
+
+int xfFormatViewport::MeasureCellSize() {
+    static const QString sample =
+        QStringLiteral("abcdefghkjilmnopqrstuvxyzABCDEFGHKJILMNOPQRSTUVXYZ01234567890");
+    const QFontMetrics metrics(GetFormatFont());
+    m_cellWidth = static_cast<double>(metrics.horizontalAdvance(sample)) / kSampleLength;
+    m_cellHeight = xfCellHeightOf(metrics.height());
+    return static_cast<int>(m_cellWidth);
+}
+
+int xfFormatViewport::GridToPixels(const xfPixelRect& in, xfPixelRect& out, int flags) {
+    xfFormatViewport* root = Root();
+    const xfFormatModel* reference = root->GetFormat();
+    int columns = reference != nullptr ? reference->GetSizeX() : 0;
+    int rows = reference != nullptr ? reference->GetSizeY() : 0;
+    if (columns <= 0) {
+        columns = kDefaultColumns;
+    }
+    if (rows <= 0) {
+        rows = kDefaultRows;
+    }
+    if (m_cellWidth == 0.0) {
+        m_cellWidth = root->m_cellWidth;
+    }
+    if (m_cellHeight == 0.0) {
+        m_cellWidth = root->m_cellWidth;
+        m_cellHeight = root->m_cellHeight;
+    }
+    if ((flags & kGridToPixels) != 0) {
+        const int margin = (flags & kGridNoMargin) != 0 ? 0 : 3;
+        out.left = static_cast<int>((in.left - 1) * m_cellWidth) + margin;
+        out.right = static_cast<int>((in.right - 1) * m_cellWidth) + margin;
+        out.top = static_cast<int>((in.top - 1) * m_cellHeight) + margin;
+        out.bottom = static_cast<int>((in.bottom - 1) * m_cellHeight) + margin;
+        return 0;
+    }
+    const long long width = static_cast<long long>(columns * m_cellWidth);
+    const long long height = static_cast<long long>(rows * m_cellHeight);
+    if (width <= 0 || height <= 0) {
+        // Nothing measured yet: there is no grid to convert into.
+        out = {-1, -1, -1, -1};
+        return 0;
+    }
+    out.left = static_cast<int>(in.left * static_cast<long long>(columns) / width - 1);
+    out.top = static_cast<int>(in.top * static_cast<long long>(rows) / height - 1);
+    out.right = static_cast<int>(in.right * static_cast<long long>(columns) / width - 1);
+    out.bottom = static_cast<int>(in.bottom * static_cast<long long>(rows) / height - 1);
+    return 0;
+}
+
+void xfFormatViewport::FitToActiveFormats() {
+    xfFormatModel* format = GetFormat();
+    if (format == nullptr) {
+        return;
+    }
+    std::array<bool, kMarkedRows> marked{};
+    bool header = false;
+    bool footer = false;
+    const xfBaseModelList& contained = format->GetContainedModels();
+    for (std::size_t i = 0; i < contained.GetSize(); ++i) {
+        xfFormatModel* child = AsFormat(contained[i]);
+        if (child == nullptr || child->GetHiddenFlag() != 0 || !format->IsFormatActive(child->GetName())) {
+            continue;
+        }
+        const int first = std::max(0, child->GetPosY() - 1);
+        for (int row = first; row < first + child->GetSizeY() && row < kMarkedRows; ++row) {
+            marked[static_cast<std::size_t>(row)] = true;
+        }
+        // The host's own rows tell header and footer apart, not the layout's overrides.
+        const int baseRow = child->xfFormat::GetPosY();
+        const int baseHeight = child->xfFormat::GetSizeY();
+        if (baseRow == 1) {
+            header = baseHeight <= 5;
+        } else if (baseRow > 20) {
+            footer = true;
+        }
+    }
+    format->ResetGeometryOverrides();
+    xfPixelRect rect;
+    GridToPixels(GridRectOf(*format), rect, kGridToPixels);
+    format->SetPixelRect(rect);
+    if (contained.GetSize() > 1 && (header || footer)) {
+        return;
+    }
+    int index = std::min(format->GetSizeY(), kMarkedRows - 1);
+    while (index >= 0 && !marked[static_cast<std::size_t>(index)]) {
+        --index;
+    }
+    // With no row marked the height stays: there is nothing to shrink to.
+    if (index < 0) {
+        return;
+    }
+    format->SetSizeY(index);
+    GridToPixels(GridRectOf(*format), rect, kGridToPixels);
+    format->SetPixelRect(rect);
+}
+
+void xfFormatViewport::ResetContentExtent() {
+    m_originX = 0;
+    m_originY = 0;
+    m_extentWidth = 0;
+    m_extentHeight = 0;
+    m_masterLeft = 0;
+    m_masterRight = 0;
+}
+
+void xfFormatViewport::Extend(const xfPixelRect& rect, xfFormatViewport& target) {
+    target.m_extentWidth = std::max(target.m_extentWidth, rect.right);
+    target.m_extentHeight = std::max(target.m_extentHeight, rect.bottom);
+    target.m_masterLeft = target.m_masterLeft == 0 ? rect.left : std::min(target.m_masterLeft, rect.left);
+    target.m_masterRight = std::max(target.m_masterRight, rect.right);
+}
+
+void xfFormatViewport::MeasureInto(xfFormatViewport& target) {
+    const xfFormatModel* master = GetFormat() != nullptr && GetFormat()->GetParentModel() != nullptr
+                                      ? GetFormat()->GetParentModel()
+                                      : GetFormat();
+    for (const auto& component : m_components) {
+        xfBaseModel* model = component->GetModel();
+        if (model == nullptr) {
+            continue;
+        }
+        if (xfFormatModel* child = AsFormat(model)) {
+            if (child->GetRecordType() == kRecordTypeSubfile) {
+                if (child->IsDisplayed() == 0) {
+                    continue;
+                }
+                xfPixelRect rect = child->GetPixelRect();
+                const xfFormatModel* owner = child->GetOwnerModel();
+                if (owner != nullptr && owner->GetRecordType() == kKindTabControl && owner != master &&
+                    rect.bottom < owner->GetPixelRect().bottom) {
+                    rect.bottom = owner->GetPixelRect().bottom + 7;
+                }
+                Extend(rect, target);
+            } else if (IsWindowFormat(*child)) {
+                if (child->GetHiddenFlag() == 0) {
+                    Extend(child->GetPixelRect(), target);
+                }
+            } else if (child->IsDisplayed() != 0) {
+                if (auto* nested = dynamic_cast<xfFormatViewport*>(component.get())) {
+                    nested->MeasureInto(target);
+                }
+            }
+        } else if (xfFieldModel* field = AsField(model)) {
+            if (field->GetHiddenFlag() == 0 && component->GetWidget() != nullptr) {
+                Extend(field->GetPixelRect(), target);
+            }
+        }
+    }
+}
+
+void xfFormatViewport::ComputeContentExtent() {
+    xfFormatModel* format = GetFormat();
+    if (format == nullptr) {
+        return;
+    }
+    xfFormatViewport* target = Root();
+    if (GetRootViewport() == nullptr || IsWindowFormat(*format)) {
+        target = this;
+    } else if (format->GetOwnerModel() != nullptr && IsWindowFormat(*format->GetOwnerModel())) {
+        if (auto* parent = dynamic_cast<xfFormatViewport*>(GetParentViewport())) {
+            target = parent;
+        }
+    }
+    MeasureInto(*target);
+    if (target != this) {
+        return;
+    }
+    const bool window = IsWindowFormat(*format) || format->IsWindow() != 0;
+    int margin = 5;
+    if (window) {
+        bool subfileActive = false;
+        if (const xfFormatJob* job = format->GetJob()) {
+            if (xfFormatModel* master = job->GetMasterFormat()) {
+                for (const std::wstring& name : master->GetActiveFormats()) {
+                    const xfFormatModel* active = master->FindContainedModel(name);
+                    if (active != nullptr && active->GetRecordType() == kRecordTypeSubfile) {
+                        subfileActive = true;
+                        break;
+                    }
+                }
+            }
+        }
+        margin = subfileActive ? 17 : (m_masterLeft < 5 ? 11 : 19);
+    }
+    if (m_extentWidth - m_originX < 150) {
+        margin = 150;
+    }
+    if (m_extentWidth == 0) {
+        m_extentWidth = format->GetPixelRect().right + 10;
+    } else {
+        m_extentWidth += margin;
+    }
+    // Balance the margins when the screen leaves room for it.
+    const int screenWidth = GetScreenSize().width();
+    const int rightMargin = m_extentWidth - m_masterRight;
+    const int leftMargin = m_masterLeft - m_originX;
+    if (m_extentWidth <= screenWidth && 0 < rightMargin && rightMargin < leftMargin) {
+        m_extentWidth = std::min(m_extentWidth + leftMargin - rightMargin, screenWidth);
+    }
+    m_extentHeight += window ? 60 : 30;
+    if (!window) {
+        m_extentHeight = std::max(m_extentHeight, format->GetPixelRect().bottom + 30);
+    }
+    StretchFullWidthLines(m_originX, m_originY, m_extentWidth, m_extentHeight);
+}
+
+void xfFormatViewport::StretchFullWidthLines(int /*left*/, int /*top*/, int /*right*/, int /*bottom*/) {
+    // Full-width lines are made by the static frame control, which arrives with the control factory; the
+    // plain field views have none to stretch.
+}
+
+QSize xfFormatViewport::GetScreenSize() const {
+    if (const xfDrawingAndFormatting* drawing = xfGetDrawingAndFormatting()) {
+        return {drawing->GetScreenWidth(), drawing->GetScreenHeight()};
+    }
+    return {};
+}
+
+QRect xfFormatViewport::GetClientArea() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+int xfFormatViewport::HasVisibleContent(xfFormatModel& format) {
+    const xfBaseModelList& contained = format.GetContainedModels();
+    if (contained.GetSize() == 0) {
+        return 0;
+    }
+    int answer = 0;
+    for (std::size_t i = 0; i < contained.GetSize(); ++i) {
+        xfBaseModel* model = contained[i];
+        if (xfFieldModel* field = AsField(model)) {
+            if (field->GetHiddenFlag() == 0 && field->IsHidden() == 0 &&
+                field->GetComponentKind() != kFieldKindNoContent) {
+                return 1;
+            }
+        } else if (xfFormatModel* child = AsFormat(model)) {
+            if (child->GetRecordType() == kKindTabControl) {
+                if (child->GetSizeY() > format.GetSizeY()) {
+                    format.SetSizeY(child->GetSizeY());
+                }
+                return 1;
+            }
+            if (HasVisibleContent(*child) != 0) {
+                answer = 1;
+            }
+        }
+    }
+    return answer;
+}
+
+int xfFormatViewport::FitSubfileToScreen(int& bottom, xfFormatModel& parentFormat) {
+    const QRect client = GetClientArea();
+    const QSize screen = GetScreenSize();
+    int limit = 0;
+    if (screen.height() <= 767) {
+        limit = client.height() * 66 / 1400;
+    } else if (screen.width() < 1025 || screen.height() < 769 || GetFormatFontCode() < 9) {
+        limit = client.height() * 69 / 1400;
+    } else {
+        limit = client.height() * 62 / 1400;
+    }
+    limit += 2;
+    m_screenRowLimit = limit;
+
+    int smallest = INT_MAX;
+    int taken = 0;  // T
+    int shift = 0;  // S
+    int target = 0; // c
+    bool any = false;
+    bool ended = false;
+    const xfBaseModelList& contained = parentFormat.GetContainedModels();
+    for (std::size_t i = 0; i < contained.GetSize() && !ended; ++i) {
+        xfFormatModel* below = AsFormat(contained[i]);
+        if (below == nullptr || !parentFormat.IsFormatActive(below->GetName()) || IsWindowFormat(*below) ||
+            below->GetPosY() + 1 < bottom || below->GetHiddenFlag() != 0 || HasVisibleContent(*below) == 0) {
+            continue;
+        }
+        any = true;
+        const int row = below->GetPosY();
+        const int height = below->GetSizeY();
+        smallest = std::min(smallest, row);
+        if (below->GetRecordType() == kRecordTypeSubfile) {
+            if (below->IsCreated() != 0) {
+                --bottom;
+            } else if (smallest > 1) {
+                bottom = smallest - 1;
+            }
+            ended = true;
+            break;
+        }
+        if (below->IsCreated() != 0) {
+            --bottom;
+            ended = true;
+            break;
+        }
+        const bool wasEmpty = m_belowSubfile.empty();
+        m_belowSubfile.push_back(below);
+        int t = wasEmpty ? (row + height <= limit ? limit - height - 1 : row)
+                         : std::min(row, limit - row - height - 1);
+        target = t;
+        if (t >= row && (taken == 0 || t < taken)) {
+            taken = t;
+            if (shift == 0 || t - row < shift) {
+                shift = t - row;
+            }
+        }
+    }
+    if (!ended && taken != 0 && shift != 0) {
+        for (xfFormatModel* moved : m_belowSubfile) {
+            moved->SetPosY(moved->GetPosY() + shift);
+            taken = std::min(taken, moved->GetPosY());
+        }
+    }
+    if (!any) {
+        bottom = limit;
+    } else if (!ended) {
+        if (taken != 0) {
+            bottom = std::max(target, taken);
+        } else if (target > 0) {
+            bottom = target;
+        }
+    }
+    m_belowSubfile.clear();
+    return bottom;
+}
+
+// ---------------------------------------------------------------------------
+// State and data
+
+int xfFormatViewport::UpdateState() {
+    xfFormatModel* format = GetFormat();
+    if (format == nullptr) {
+        return 0;
+    }
+    if (GetRootViewport() == nullptr) {
+        CreateComponents();
+    }
+    if (format->GetParentModel() == nullptr || IsWindowFormat(*format)) {
+        DoDataExchange(0);
+    }
+    for (const auto& component : m_components) {
+        if (xfFieldModel* field = AsField(component->GetModel())) {
+            std::vector<xfAttribute*> conditions;
+            field->CollectAttributes(kKeywordDisplayCondition, conditions);
+            for (const xfAttribute* entry : conditions) {
+                field->UpdateAttributeFlags(*entry);
+            }
+        }
+        component->UpdateState();
+    }
+    // The user asked to hear when the host has something to say.
+    if (GetRootViewport() == nullptr) {
+        auto* job = dynamic_cast<xfJobModel*>(format->GetJob());
+        const za400EnvironmentControl* environment = xfGetEnvironment();
+        if (job != nullptr && environment != nullptr && environment->GetOption(xfUiOption::PlaySound) != 0 &&
+            job->GetMessages().GetSize() > 0) {
+            QApplication::beep();
+        }
+    }
+    return 1;
+}
+
+int xfFormatViewport::DoDataExchange(int save) {
+    for (const auto& component : m_components) {
+        if (component->DoDataExchange(save) == 0) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int xfFormatViewport::ValidateInput() {
+    for (const auto& component : m_components) {
+        if (component->ValidateInput() == 0) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void xfFormatViewport::ChangeFontSize(int commandId) {
+    xfFormatModel* format = GetFormat();
+    if (format == nullptr) {
+        return;
+    }
+    const int code = xfFontCodeOfCommand(commandId);
+    format->SetFontSize(code);
+    // Kept for the rebuild even where no settings file can hold it.
+    format->SetFontSizeCache(code);
+    xfFormatModel* parent = nullptr;
+    int savedCode = 0;
+    if (format->IsWindow() != 0) {
+        parent = format->GetParentModel() != nullptr ? format->GetParentModel() : format;
+        savedCode = parent->GetFontSize();
+        parent->SetFontSizeCache(code);
+        Root()->MeasureCellSize();
+    }
+    ClearShownFlags();
+    DestroyAllComponentsWindow();
+    DestroyComponents();
+    CreateComponents();
+    UpdateState();
+    if (parent != nullptr) {
+        parent->SetFontSizeCache(savedCode);
+        Root()->MeasureCellSize();
+    }
+}
+
+void xfFormatViewport::DetachModel() {
+    xfFormatModel* format = GetFormat();
+    if (format == nullptr) {
+        return;
+    }
+    format->SetCreated(0);
+    for (auto it = m_components.rbegin(); it != m_components.rend(); ++it) {
+        if ((*it)->GetModel() != nullptr) {
+            (*it)->GetModel()->SetCreated(0);
+        }
+        (*it)->DetachModel();
+    }
+    SetModel(nullptr);
+}
+
+void xfFormatViewport::OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& message) {
+    // A model asks its view for work to be done later, never inside the model's own call.
+    if (message.GetMessageType() == xfMessageType::Window && GetWindow() != nullptr) {
+        const auto& window = static_cast<const xfParamMessage&>(message);
+        QCoreApplication::postEvent(GetWindow(),
+                                    new xfPostedWindowMessage(window.code, window.param1, window.param2));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Timers
+
+int xfFormatViewport::FireTimerEvents(int timerId) {
+    for (const auto& component : m_components) {
+        if (component->IsFormatViewport() != 0) {
+            if (const int answer = component->FireTimerEvents(timerId); answer != 0) {
+                return answer;
+            }
+        }
+    }
+    if (timerId == 0 || timerId != GetTimerId()) {
+        return 0;
+    }
+    if (xfBaseModel* model = GetModel()) {
+        xfFireDueTimerEvents(model->GetTimerEvents(), [this](xfTimerEvent& event) {
+            if (event.IsBusy()) {
+                return false;
+            }
+            event.SetBusy(true);
+            const bool done = OnTimerEvent(event) != 0;
+            event.SetBusy(false);
+            return done;
+        });
+    }
+    return 1;
+}
+
+int xfFormatViewport::OnTimerEvent(xfTimerEvent& event) {
+    switch (event.GetKind()) {
+    case xfTimerEvent::kKeepAlive:
+        SendKeepAlive();
+        return 0;
+    case xfTimerEvent::kAutoEnter:
+        if (GetModel() != nullptr && GetWindow() != nullptr) {
+            QCoreApplication::postEvent(GetWindow(),
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+        }
+        return 1;
+    default:
+        return 1;
+    }
+}
+
+int xfFormatViewport::SendKeepAlive() {
+    xfFormatModel* format = GetFormat();
+    if (format == nullptr) {
+        return 0;
+    }
+    xfFormatSessionLink* session = format->GetSession();
+    xfFormatJob* job = format->GetJob();
+    if (session == nullptr || job == nullptr) {
+        return 0;
+    }
+    std::wstring programKey = format->GetHeader().programKey;
+    const xfFormatModel* current =
+        job->GetWindowFormat() != nullptr ? job->GetWindowFormat() : job->GetCurrentFormat();
+    if (current != nullptr && current->GetParentModel() != nullptr && job->GetMasterFormat() != nullptr &&
+        job->GetMasterFormat()->GetParentModel() != nullptr) {
+        programKey = job->GetMasterFormat()->GetParentModel()->GetHeader().programKey;
+    }
+    session->Alive(job->GetJobName(), format->GetHeader().jobKey, programKey);
+    return 1;
+}
+
+void xfFormatViewport::StartAutoEnterTimer() {
+    xfFormatModel* format = GetFormat();
+    if (format == nullptr) {
+        return;
+    }
+    const xfFormatModel* current = format->GetCurrentFormat();
+    if (current == nullptr) {
+        return;
+    }
+    const int delay = current->GetKeyword605Value();
+    if (delay < 1 || delay > 998) {
+        return;
+    }
+    format->AddTimerEvent(
+        std::make_unique<xfTimerEvent>(xfTimerEvent::kAutoEnter, 0, 0, nullptr, delay, 1, 0));
+    SetViewportTimer(1000);
+}
