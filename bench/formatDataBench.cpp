@@ -1,6 +1,7 @@
 // A full screen answer (a control record of 40 fields and a subfile of 1,000 rows of 12 fields) read into a
 // response and decoded into its formats, beside plain libxml2 parsing of the same bytes. The ratio of the
 // two times is what reading and decoding add on top of the parser.
+#include "kvPlainParse.h"
 #include "xfKestrav400Response.h"
 #include "xfSubfileModel.h"
 
@@ -115,18 +116,7 @@ void FormatDataRowRebuild(benchmark::State& state) {
 BENCHMARK(FormatDataRowRebuild)->Unit(benchmark::kMillisecond);
 
 void FormatDataPlainLibxml2Parse(benchmark::State& state) {
-    const std::string& answer = ScreenAnswer();
-    for (auto _ : state) {
-        xmlDocPtr doc =
-            xmlReadMemory(answer.data(), static_cast<int>(answer.size()), nullptr, nullptr,
-                          XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
-        if (!doc) {
-            state.SkipWithError("the answer did not parse");
-            break;
-        }
-        xmlFreeDoc(doc);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(answer.size()));
+    kvbench::ParsePlain(state, ScreenAnswer());
 }
 BENCHMARK(FormatDataPlainLibxml2Parse)->Unit(benchmark::kMillisecond);
 

@@ -1,11 +1,11 @@
 // Reading a large host answer (about 4 MB: thousands of header values, format values and messages) into a
 // response, beside plain libxml2 parsing of the same bytes with the same options. The ratio of the two
 // times is what the response adds on top of the parser.
+#include "kvPlainParse.h"
 #include "xfKestrav400Response.h"
 
 #include <benchmark/benchmark.h>
 
-#include <libxml/parser.h>
 
 #include <string>
 
@@ -76,18 +76,7 @@ void ResponseLoadBuffer(benchmark::State& state) {
 BENCHMARK(ResponseLoadBuffer)->Unit(benchmark::kMillisecond);
 
 void PlainLibxml2Parse(benchmark::State& state) {
-    const std::string& answer = LargeAnswer();
-    for (auto _ : state) {
-        xmlDocPtr doc =
-            xmlReadMemory(answer.data(), static_cast<int>(answer.size()), nullptr, nullptr,
-                          XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
-        if (!doc) {
-            state.SkipWithError("the answer did not parse");
-            break;
-        }
-        xmlFreeDoc(doc);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(answer.size()));
+    kvbench::ParsePlain(state, LargeAnswer());
 }
 BENCHMARK(PlainLibxml2Parse)->Unit(benchmark::kMillisecond);
 
