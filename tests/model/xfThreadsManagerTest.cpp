@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -22,10 +23,14 @@ std::unique_ptr<xfWorkerThread> RunUntilStopped(std::atomic<int>& stopped) {
 TEST(ThreadsManager, AddingDropsTheEndedWorkers) {
     std::atomic<int> stopped{0};
     xfThreadsManager threads;
-    auto quick = std::make_unique<xfWorkerThread>([](std::stop_token) {});
+    // The first worker ends only once the second is listed, so both count at the second Add.
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    auto quick = std::make_unique<xfWorkerThread>([gate](std::stop_token) { gate.wait(); });
     xfWorkerThread* ended = quick.get();
     EXPECT_EQ(threads.Add(std::move(quick)), 1);
     EXPECT_EQ(threads.Add(RunUntilStopped(stopped)), 2);
+    release.set_value();
     ended->Join();
     EXPECT_TRUE(ended->HasEnded());
     EXPECT_EQ(threads.Add(RunUntilStopped(stopped)), 2);
