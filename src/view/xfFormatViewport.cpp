@@ -335,6 +335,10 @@ xfBaseViewport* xfFormatViewport::CreateComponent(xfFieldModel& field) {
     return result;
 }
 
+int xfFormatViewport::RouteToController(int /*message*/, QEvent* /*event*/, xfBaseViewport& /*from*/) {
+    return 0;
+}
+
 void xfFormatViewport::AddComponent(std::unique_ptr<xfBaseViewport> component) {
     component->SetParentViewport(this);
     component->SetRootViewport(Root());

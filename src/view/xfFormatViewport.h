@@ -61,6 +61,9 @@ public:
     // The control of one field (the control factory's entry).
     virtual xfBaseViewport* CreateComponent(xfFieldModel& field);
     int LayoutComponents();
+    // A key or mouse message of one of the view's field controls, before the control sees it: 1 when
+    // the format's controller consumed it. Nothing is consumed until the format's keys are handled.
+    virtual int RouteToController(int message, QEvent* event, xfBaseViewport& from);
     void AddComponent(std::unique_ptr<xfBaseViewport> component);
     void DestroyComponents();
     void DestroyAllComponentsWindow();
