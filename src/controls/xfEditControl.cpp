@@ -49,12 +49,18 @@ int xfEditControl::Create(xfFieldModel* model, xfFormatViewport* view) {
     SetModel(model);
     SetOwner(view);
     setParent(view->GetWindow());
-    const xfPixelRect& r = model->GetPixelRect();
-    setGeometry(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+    Reposition();
     setFont(view->GetFormatFont());
     setMaxLength(std::max(1, model->GetInputLength()));
     UpdateFromModel();
     return 1;
+}
+
+void xfEditControl::Reposition() {
+    if (xfBaseModel* model = GetModel()) {
+        const xfPixelRect& r = model->GetPixelRect();
+        setGeometry(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+    }
 }
 
 void xfEditControl::UpdateFromModel() {

@@ -26,6 +26,7 @@ public:
     void UpdateFromModel();
 
     [[nodiscard]] QWidget* GetWidget() const override { return const_cast<xfEditControl*>(this); }
+    void Reposition() override;
     int DoDataExchange(int save) override;
     int ValidateInput() override;
     int UpdateState() override;
