@@ -1,5 +1,6 @@
 #include "xfEditControl.h"
 
+#include "FieldAttributes.h"
 #include "xfFieldModel.h"
 #include "xfFormatJob.h"
 #include "xfFormatModel.h"
@@ -8,6 +9,7 @@
 #include "za400EnvironmentControl.h"
 
 #include <QFocusEvent>
+#include <QPalette>
 #include <QPointer>
 #include <QTimer>
 
@@ -18,6 +20,10 @@ namespace {
 
 constexpr int kInputField = 1;
 constexpr int kKeywordStrictComparison = 2032;
+
+QColor FromColorRef(int colour) {
+    return {colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF};
+}
 
 std::wstring RightTrimmed(std::wstring text) {
     const std::size_t last = text.find_last_not_of(L' ');
@@ -63,6 +69,27 @@ void xfEditControl::Reposition() {
     }
 }
 
+void xfEditControl::ApplyColours() {
+    xfFieldModel* field = GetField();
+    xfFormatModel* format = GetFieldFormat();
+    const xfConditionIndicators* indicators = format != nullptr ? format->GetConditionIndicators() : nullptr;
+    if (field == nullptr || indicators == nullptr) {
+        return;
+    }
+    const int colour = field->GetConditionColour(*indicators);
+    if (colour == 0) {
+        return;
+    }
+    QPalette colours = palette();
+    colours.setColor(QPalette::Text, FromColorRef(colour));
+    if ((field->GetActiveHighlights(*indicators) & kHighlightReverse) != 0) {
+        const QColor base = colours.color(QPalette::Base);
+        const int background = base.red() | (base.green() << 8) | (base.blue() << 16);
+        colours.setColor(QPalette::Base, FromColorRef(ReverseImageBackground(colour, background)));
+    }
+    setPalette(colours);
+}
+
 void xfEditControl::UpdateFromModel() {
     xfFieldModel* field = GetField();
     if (field == nullptr) {
@@ -82,6 +109,7 @@ void xfEditControl::UpdateFromModel() {
     if (this->text() != text) {
         setText(text);
     }
+    ApplyColours();
 }
 
 int xfEditControl::DoDataExchange(int save) {

@@ -47,6 +47,8 @@ private:
     void OnEnChange();
     void OnEnKillFocus();
     void RefuseValue(const std::wstring& message);
+    // Text colour from the field's condition colour; under reverse image the background is its tint.
+    void ApplyColours();
     [[nodiscard]] bool HasCheck(int code) const;
 
     bool m_notYetAdvanced = true;

@@ -256,6 +256,18 @@ TEST(xfEditControl, ReverseImageTintsTheConditionColour) {
     }
 }
 
+TEST(xfEditControl, RedUnderReverseImagePaintsItsTint) {
+    EditScreen screen;
+    xfFieldModel* code = screen.Field(L"CODE");
+    code->AddAttribute(std::make_unique<xfAttribute>(2031, L"R(RED);"));
+    code->AddAttribute(std::make_unique<xfAttribute>(2041, L"R(RI);"));
+    xfEditControl& edit = screen.Edit(L"CODE");
+    EXPECT_EQ(edit.palette().color(QPalette::Base), QColor(0xFF, 0xCF, 0x9F));
+    EXPECT_EQ(edit.palette().color(QPalette::Text), QColor(0xFF, 0x00, 0x00));
+    const QImage image = edit.grab().toImage();
+    EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(0xFF, 0xCF, 0x9F));
+}
+
 TEST(xfEditControl, AScreenshotOfTheFormIsSaved) {
     EditScreen screen;
     screen.Edit(L"CODE", 10, 10).setText(QStringLiteral("ABC"));
