@@ -325,14 +325,100 @@ xfBaseViewport* xfFormatViewport::CreateSubfileView(xfFormatModel& subfile) {
     return result;
 }
 
+namespace {
+
+std::array<xfControlCreator, static_cast<std::size_t>(xfControlKind::Count)>& ControlCreators() {
+    static std::array<xfControlCreator, static_cast<std::size_t>(xfControlKind::Count)> creators{};
+    return creators;
+}
+
+constexpr int kComponentInput = 1;
+
+} // namespace
+
+void xfSetControlCreator(xfControlKind kind, xfControlCreator creator) {
+    ControlCreators()[static_cast<std::size_t>(kind)] = creator;
+}
+
+xfControlAdjustment xfControlAdjustmentOf(int componentCode) {
+    switch (componentCode) {
+    case 1:
+    case 2:
+    case 6:
+    case 24:
+    case 35:
+    case 36:
+    case 46:
+    case 49:
+    case 52:
+    case 53:
+    case 54:
+        return {-4, 0, -1, -1};
+    case 5:
+        return {-5, 0, -3, -1};
+    case 38:
+        return {0, 7, 0, 0};
+    case 39:
+        return {-1, 0, 1, -7};
+    case 45:
+    case 48:
+        return {-3, 0, 3, 0};
+    default:
+        return {};
+    }
+}
+
+namespace {
+
+// The control made by the creator of its kind, adjusted by its code when the field has a width; nullptr
+// when that kind has no creator yet.
+std::unique_ptr<xfBaseViewport> CreateByKind(xfControlKind kind, xfFieldModel& field,
+                                             xfFormatViewport& view) {
+    const xfControlCreator creator = ControlCreators()[static_cast<std::size_t>(kind)];
+    if (creator == nullptr) {
+        return nullptr;
+    }
+    if (field.GetSizeX() > 0) {
+        const xfControlAdjustment a = xfControlAdjustmentOf(field.GetComponentKind());
+        xfPixelRect r = field.GetPixelRect();
+        r.left += a.left;
+        r.top += a.top;
+        r.right += a.right;
+        r.bottom += a.bottom;
+        field.SetPixelRect(r);
+    }
+    return creator(field, view);
+}
+
+} // namespace
+
+xfBaseViewport* xfFormatViewport::CreateEditControl(xfFieldModel& field) {
+    std::unique_ptr<xfBaseViewport> control = CreateByKind(xfControlKind::Edit, field, *this);
+    if (control == nullptr) {
+        return nullptr;
+    }
+    xfBaseViewport* result = control.get();
+    AddComponent(std::move(control));
+    return result;
+}
+
 xfBaseViewport* xfFormatViewport::CreateComponent(xfFieldModel& field) {
     xfPixelRect rect;
     GridToPixels(GridRectOf(field), rect, kGridToPixels | kGridNoMargin);
     field.SetPixelRect(ShiftedByOwner(rect));
+    if (field.GetComponentKind() == kComponentInput && field.FindAttribute(kKeywordDateFormat) == nullptr) {
+        if (xfBaseViewport* control = CreateEditControl(field)) {
+            return control;
+        }
+    }
     auto view = std::make_unique<xfPlainFieldView>(field, GetWindow(), GetFormatFont());
     xfBaseViewport* result = view.get();
     AddComponent(std::move(view));
     return result;
+}
+
+int xfFormatViewport::RouteToController(int /*message*/, QEvent* /*event*/, xfBaseViewport& /*from*/) {
+    return 0;
 }
 
 void xfFormatViewport::AddComponent(std::unique_ptr<xfBaseViewport> component) {

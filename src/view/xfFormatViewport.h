@@ -36,6 +36,21 @@ inline constexpr int kGridNoMargin = 16;
 
 using xfComponentList = std::vector<std::unique_ptr<xfBaseViewport>>;
 
+class xfFormatViewport;
+// The control classes live in a library above the views: each kind of control is made by a creator the
+// control library hands in (xfRegisterFieldControls). A kind without a creator keeps the plain text view.
+enum class xfControlKind : int { Edit, Count };
+using xfControlCreator = std::unique_ptr<xfBaseViewport> (*)(xfFieldModel& field, xfFormatViewport& view);
+void xfSetControlCreator(xfControlKind kind, xfControlCreator creator);
+// The pixel adjustment (left, top, right, bottom) a component code's control gets at creation.
+struct xfControlAdjustment {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+[[nodiscard]] xfControlAdjustment xfControlAdjustmentOf(int componentCode);
+
 class xfFormatViewport : public xfBaseViewport {
 public:
     static constexpr int kSampleLength = 61;
@@ -60,7 +75,12 @@ public:
     xfBaseViewport* CreateSubfileView(xfFormatModel& subfile);
     // The control of one field (the control factory's entry).
     virtual xfBaseViewport* CreateComponent(xfFieldModel& field);
+    // The control of an input field (component code 1).
+    virtual xfBaseViewport* CreateEditControl(xfFieldModel& field);
     int LayoutComponents();
+    // A key or mouse message of one of the view's field controls, before the control sees it: 1 when
+    // the format's controller consumed it. Nothing is consumed until the format's keys are handled.
+    virtual int RouteToController(int message, QEvent* event, xfBaseViewport& from);
     void AddComponent(std::unique_ptr<xfBaseViewport> component);
     void DestroyComponents();
     void DestroyAllComponentsWindow();

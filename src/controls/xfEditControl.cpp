@@ -1,0 +1,319 @@
+#include "xfEditControl.h"
+
+#include "FieldAttributes.h"
+#include "xfFieldModel.h"
+#include "xfFormatJob.h"
+#include "xfFormatModel.h"
+#include "xfFormatViewport.h"
+#include "xfMessageBox.h"
+#include "za400EnvironmentControl.h"
+
+#include <QFocusEvent>
+#include <QPalette>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kInputField = 1;
+constexpr int kKeywordStrictComparison = 2032;
+
+QColor FromColorRef(int colour) {
+    return {colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF};
+}
+
+std::wstring RightTrimmed(std::wstring text) {
+    const std::size_t last = text.find_last_not_of(L' ');
+    text.erase(last == std::wstring::npos ? 0 : last + 1);
+    return text;
+}
+
+} // namespace
+
+xfEditControl::xfEditControl(QWidget* parent) : QLineEdit(parent) {
+    SetWindow(this);
+    setTextMargins(0, 0, 0, 0);
+    setFrame(true);
+    // Only the user's edits (typing, cut, paste) count as changes; the program's own setText does not.
+    QObject::connect(this, &QLineEdit::textEdited, this, [this](const QString&) { OnEnChange(); });
+}
+
+xfEditControl::~xfEditControl() = default;
+
+bool xfEditControl::HasCheck(int code) const {
+    xfFieldModel* field = GetField();
+    return field != nullptr && (field->GetCheckCodes() & code) != 0;
+}
+
+int xfEditControl::Create(xfFieldModel* model, xfFormatViewport* view) {
+    if (model == nullptr || view == nullptr || view->GetWindow() == nullptr) {
+        return 0;
+    }
+    SetModel(model);
+    SetOwner(view);
+    setParent(view->GetWindow());
+    Reposition();
+    setFont(view->GetFormatFont());
+    setMaxLength(std::max(1, model->GetInputLength()));
+    UpdateFromModel();
+    return 1;
+}
+
+void xfEditControl::Reposition() {
+    if (xfBaseModel* model = GetModel()) {
+        const xfPixelRect& r = model->GetPixelRect();
+        setGeometry(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+    }
+}
+
+void xfEditControl::ApplyColours() {
+    xfFieldModel* field = GetField();
+    xfFormatModel* format = GetFieldFormat();
+    const xfConditionIndicators* indicators = format != nullptr ? format->GetConditionIndicators() : nullptr;
+    if (field == nullptr || indicators == nullptr) {
+        return;
+    }
+    const int colour = field->GetConditionColour(*indicators);
+    if (colour == 0) {
+        return;
+    }
+    QPalette colours = palette();
+    colours.setColor(QPalette::Text, FromColorRef(colour));
+    if ((field->GetActiveHighlights(*indicators) & kHighlightReverse) != 0) {
+        const QColor base = colours.color(QPalette::Base);
+        const int background = base.red() | (base.green() << 8) | (base.blue() << 16);
+        colours.setColor(QPalette::Base, FromColorRef(ReverseImageBackground(colour, background)));
+    }
+    setPalette(colours);
+}
+
+void xfEditControl::UpdateFromModel() {
+    xfFieldModel* field = GetField();
+    if (field == nullptr) {
+        return;
+    }
+    const std::wstring shown = field->GetShownText();
+    SetChanged(false);
+    std::wstring display;
+    const auto& values = field->GetValueList();
+    if (values.size() == 1) {
+        display = values.front();
+        SetChanged(true);
+    } else {
+        field->FormatForDisplay(display, shown);
+    }
+    const QString text = QString::fromStdWString(display);
+    if (this->text() != text) {
+        setText(text);
+    }
+    ApplyColours();
+}
+
+int xfEditControl::DoDataExchange(int save) {
+    xfFieldModel* field = GetField();
+    if (field == nullptr) {
+        return 1;
+    }
+    if (save == 0) {
+        UpdateFromModel();
+    } else if (field->IsChanged() != 0 || IsChanged()) {
+        (void)StoreValue();
+    }
+    return 1;
+}
+
+int xfEditControl::StoreValue() {
+    xfFieldModel* field = GetField();
+    if (field == nullptr || !IsChanged()) {
+        return 0;
+    }
+    std::wstring typed = text().toStdWString();
+    if (field->GetDataType() == L'N') {
+        const za400EnvironmentControl* environment = xfGetEnvironment();
+        const wchar_t thousands = environment != nullptr ? environment->GetThousandsSeparator() : L'\0';
+        if (thousands != L'\0') {
+            std::erase(typed, thousands);
+        }
+    }
+    std::wstring plain;
+    field->FormatPlainValue(plain, typed);
+    SetChanged(false);
+    field->SetValue(plain, true);
+    field->SetChanged(true);
+    return 1;
+}
+
+void xfEditControl::OnEnChange() {
+    xfFieldModel* field = GetField();
+    if (field == nullptr) {
+        return;
+    }
+    if (!field->IsLowerCaseAllowed()) {
+        const QString upper = text().toUpper();
+        if (upper != text()) {
+            const int cursor = cursorPosition();
+            setText(upper);
+            setCursorPosition(cursor);
+        }
+    }
+    m_notYetAdvanced = true;
+    SetChanged(true);
+    if (field->GetComponentKind() != kInputField) {
+        return;
+    }
+    field->ApplyKeywordEntries(dynamic_cast<xfFormatModel*>(field->GetOwner()), 0);
+    field->SetEditArmed(true);
+    const int length = static_cast<int>(text().size());
+    if (length != 0 && length == maxLength()) {
+        if (HasCheck(xfCheckCodeFlag(xfCheckCode::AutoEnter)) && field->IsAutoEnterReady() != 0 &&
+            m_autoEnterArmed) {
+            m_autoEnterArmed = false;
+            (void)PressEnter();
+        }
+        if (GetParentView() != nullptr) {
+            GetParentView()->FocusNextControl(*this);
+            m_notYetAdvanced = false;
+        }
+    }
+}
+
+void xfEditControl::focusInEvent(QFocusEvent* event) {
+    m_inSetFocus = true;
+    QLineEdit::focusInEvent(event);
+    m_autoEnterArmed = true;
+    m_validateOnLeave = true;
+    m_inSetFocus = false;
+}
+
+void xfEditControl::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    OnEnKillFocus();
+}
+
+void xfEditControl::OnEnKillFocus() {
+    xfFieldModel* field = GetField();
+    if (field == nullptr || !m_validateOnLeave || m_inSetFocus) {
+        return;
+    }
+    m_validateOnLeave = false;
+    if (!m_calendarOpen && !m_validatedStrictly) {
+        const int result = field->Validate(text().toStdWString(), true);
+        if (result != 1) {
+            std::wstring message;
+            (void)field->GetValidationMessage(result, message);
+            RefuseValue(message);
+            return;
+        }
+    }
+    m_validatedStrictly = false;
+    const za400EnvironmentControl* environment = xfGetEnvironment();
+    const bool rzSetting = environment != nullptr && environment->GetOption(xfUiOption::RZAttribute) != 0;
+    const bool rightZero =
+        HasCheck(xfCheckCodeFlag(xfCheckCode::RightZero)) && (!rzSetting || field->GetDataType() == L'N');
+    if (rightZero || HasCheck(xfCheckCodeFlag(xfCheckCode::RightBlank))) {
+        (void)StoreValue();
+        UpdateFromModel();
+    }
+    m_notYetAdvanced = true;
+}
+
+void xfEditControl::RefuseValue(const std::wstring& message) {
+    // Shown once the focus has settled where the user sent it, then taken back here.
+    QPointer<xfEditControl> self(this);
+    QTimer::singleShot(0, this, [self, message] {
+        if (self == nullptr) {
+            return;
+        }
+        if (!message.empty()) {
+            (void)xfMessageBox(message, L"", xfMsgButtons::Ok, xfMsgIcon::Error);
+        }
+        self->clear();
+        self->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+int xfEditControl::ValidateInput() {
+    xfFieldModel* field = GetField();
+    xfFormatModel* format = GetFieldFormat();
+    if (field == nullptr || format == nullptr || field->IsDisplayed() == 0 || !IsChanged()) {
+        return 1;
+    }
+    m_calendarOpen = true;
+    const std::wstring typed = RightTrimmed(text().toStdWString());
+    int valid = 1;
+    if (!(typed.empty() && HasCheck(xfCheckCodeFlag(xfCheckCode::AllowBlank)))) {
+        const bool strict = field->FindAttribute(kKeywordStrictComparison) != nullptr;
+        m_validatedStrictly = strict;
+        const int result = field->Validate(text().toStdWString(), strict);
+        if (result != 1) {
+            std::wstring message;
+            (void)field->GetValidationMessage(result, message);
+            if (!message.empty()) {
+                (void)xfMessageBox(message, L"", xfMsgButtons::Ok, xfMsgIcon::Error);
+            }
+            clear();
+            m_notYetAdvanced = false;
+            setFocus(Qt::OtherFocusReason);
+            valid = 0;
+        }
+    }
+    m_calendarOpen = false;
+    return valid;
+}
+
+int xfEditControl::UpdateState() {
+    xfFieldModel* field = GetField();
+    if (field == nullptr) {
+        return 0;
+    }
+    setEnabled(field->IsProtected() == 0);
+    setMaxLength(std::max(1, field->GetInputLength()));
+    if (field->IsNotDAttribute() == 0) {
+        setEnabled(false);
+        setVisible(false);
+        return 1;
+    }
+    if (!m_ownVisibility) {
+        return xfFieldViewport::UpdateState();
+    }
+    xfFormatModel* format = GetFieldFormat();
+    if (format == nullptr || format->IsFormatActive(format->GetName()) == false) {
+        setVisible(false);
+        return 1;
+    }
+    const bool displayed = field->IsDisplayed() != 0;
+    setEchoMode(displayed ? QLineEdit::Normal : QLineEdit::Password);
+    setVisible(displayed || field->IsProtected() == 0);
+    update();
+    return 1;
+}
+
+std::wstring xfEditControl::PickedDateText(int day, int month, int year, int length, bool chosen) {
+    if (!chosen) {
+        return {};
+    }
+    wchar_t buffer[32];
+    if (length == 6) {
+        (void)std::swprintf(buffer, 32, L"%02d%02d%02d", day, month,
+                            year >= 2000 ? year - 2000 : year - 1900);
+    } else {
+        (void)std::swprintf(buffer, 32, L"%02d%02d%d", day, month, year);
+    }
+    return buffer;
+}
+
+int xfEditControl::ReverseImageBackground(int conditionColour, int background) {
+    static constexpr std::pair<int, int> kTints[] = {
+        {0x0000FF, 0x9FCFFF}, {0x0380FC, 0xDDFFFF}, {0x359533, 0xDDFFDD},
+        {0xFABC03, 0xFDFEDE}, {0xFF0000, 0xFFDDDD}, {0xFF00FF, 0xFFDDFF},
+    };
+    for (const auto& [colour, tint] : kTints) {
+        if (colour == conditionColour) {
+            return tint;
+        }
+    }
+    return background;
+}

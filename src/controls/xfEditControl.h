@@ -1,0 +1,61 @@
+#pragma once
+// The input field of a record format: a line edit that shows the field's value, limits typing to the
+// field's input length, upper-cases what is typed or pasted unless the field allows lower case, presses
+// Enter or moves on by itself when the field is full, validates on leaving and stores the typed value into
+// the field model.
+//
+// A value refused on leaving is reported once the focus change has finished: a modal box inside the
+// focus-out handler would enter the focus handling again.
+#include "xfFieldViewport.h"
+
+#include <QLineEdit>
+
+#include <string>
+
+class xfFieldModel;
+class xfFormatViewport;
+
+class xfEditControl final : public QLineEdit, public xfFieldViewport {
+public:
+    explicit xfEditControl(QWidget* parent = nullptr);
+    ~xfEditControl() override;
+
+    // Binds the model, places the edit at the model's rectangle in the view's window and shows the value.
+    // 0 without a model or a window.
+    int Create(xfFieldModel* model, xfFormatViewport* view);
+    void UpdateFromModel();
+
+    [[nodiscard]] QWidget* GetWidget() const override { return const_cast<xfEditControl*>(this); }
+    void Reposition() override;
+    int DoDataExchange(int save) override;
+    int ValidateInput() override;
+    int UpdateState() override;
+    int StoreValue() override;
+    void SetOwnVisibility(bool own) { m_ownVisibility = own; }
+
+    // A date chosen in the calendar: day and month as two digits, the year as two digits for a 6-digit
+    // field, else as four; empty when nothing was chosen.
+    [[nodiscard]] static std::wstring PickedDateText(int day, int month, int year, int length, bool chosen);
+    // The background under reverse image of a condition colour (0x00BBGGRR); other colours keep it.
+    [[nodiscard]] static int ReverseImageBackground(int conditionColour, int background);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void OnEnChange();
+    void OnEnKillFocus();
+    void RefuseValue(const std::wstring& message);
+    // Text colour from the field's condition colour; under reverse image the background is its tint.
+    void ApplyColours();
+    [[nodiscard]] bool HasCheck(int code) const;
+
+    bool m_notYetAdvanced = true;
+    bool m_validateOnLeave = false;
+    bool m_ownVisibility = false;
+    bool m_autoEnterArmed = true;
+    bool m_calendarOpen = false;
+    bool m_inSetFocus = false;
+    bool m_validatedStrictly = false;
+};

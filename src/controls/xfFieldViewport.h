@@ -1,0 +1,133 @@
+#pragma once
+// The second base of every field control: the control's widget class gives the looks, this class binds it
+// to one field model. It routes the control's keys and mouse to the format view that made it, reports the
+// focused field as the job's cursor field, sends Enter and function keys to the format, enables the
+// control from the model's protection and runs the action text of clickable fields.
+//
+// Messages keep the numbers of the window messages they stand for, so that a format view can route the
+// events of every kind of control the same way whatever widget carries them.
+#include "xfBaseViewport.h"
+
+#include <QEvent>
+
+#include <memory>
+#include <string>
+
+class xfFieldController;
+class xfFieldModel;
+class xfFormatModel;
+class xfFormatViewport;
+
+// Message numbers of the field protocol.
+inline constexpr int kMsgSetFocus = 0x0007;
+inline constexpr int kMsgKeyDown = 0x0100;
+inline constexpr int kMsgKeyUp = 0x0101;
+inline constexpr int kMsgChar = 0x0102;
+inline constexpr int kMsgSysKeyDown = 0x0104;
+inline constexpr int kMsgCommand = 0x0111;
+inline constexpr int kMsgTimer = 0x0113;
+inline constexpr int kMsgMouseFirst = 0x0200;
+inline constexpr int kMsgMouseMove = 0x0200;
+inline constexpr int kMsgLButtonDown = 0x0201;
+inline constexpr int kMsgLButtonUp = 0x0202;
+inline constexpr int kMsgLButtonDblClk = 0x0203;
+inline constexpr int kMsgRButtonDown = 0x0204;
+inline constexpr int kMsgRButtonUp = 0x0205;
+inline constexpr int kMsgRButtonDblClk = 0x0206;
+inline constexpr int kMsgMButtonDown = 0x0207;
+inline constexpr int kMsgMButtonUp = 0x0208;
+inline constexpr int kMsgMButtonDblClk = 0x0209;
+inline constexpr int kMsgMouseWheel = 0x020A;
+inline constexpr int kMsgMouseLast = 0x020A;
+inline constexpr int kMsgMouseLeave = 0x02A3;
+inline constexpr int kVirtualKeyReturn = 0x0D;
+
+// The command id of Enter and of the first function key: function key n is 9000 + n.
+inline constexpr int kCommandEnter = 9000;
+
+// The message number a Qt event stands for; 0 for an event the field protocol does not know.
+[[nodiscard]] int xfMessageOfEvent(const QEvent& event);
+
+// The format view (form view or popup form) that shows a field's control: the focus moves and the
+// command-list entries a control hands on.
+class xfFieldParentView {
+public:
+    virtual void FocusNextControl(xfBaseViewport& from) = 0;
+    virtual void FocusPreviousControl(xfBaseViewport& from) = 0;
+    virtual void EnsureVisible(xfBaseViewport& control) = 0;
+    // Runs the pending command of the command list with this id (15000 to 15999).
+    virtual void ExecuteMenuCommand(int id) = 0;
+
+protected:
+    ~xfFieldParentView() = default;
+};
+
+class xfFieldViewport : public xfBaseViewport {
+public:
+    xfFieldViewport();
+    ~xfFieldViewport() override;
+
+    // The field model bound, or nullptr (a format bound by the subfile grid is not a field).
+    [[nodiscard]] xfFieldModel* GetField() const;
+    // The record format of the bound field or, for a bound format, the format itself.
+    [[nodiscard]] xfFormatModel* GetFieldFormat() const;
+
+    void SetOwner(xfFormatViewport* owner) { m_owner = owner; }
+    [[nodiscard]] xfFormatViewport* GetOwner() const { return m_owner; }
+    void SetParentView(xfFieldParentView* view) { m_parentView = view; }
+    [[nodiscard]] xfFieldParentView* GetParentView() const { return m_parentView; }
+    [[nodiscard]] xfFieldController* GetFieldController() const { return m_fieldController.get(); }
+    [[nodiscard]] int IsControllerAttached() const { return m_controllerAttached; }
+    [[nodiscard]] bool IsChanged() const { return m_changed; }
+    void SetChanged(bool changed) { m_changed = changed; }
+
+    // Base protocol.
+    // Makes the field controller, gives it the model and installs it on the control's widget.
+    int CreateController() override;
+    int UpdateState() override;
+    void OnFieldFocus() override;
+    int OnLButtonDblClk(int x, int y) override;
+
+    // Field protocol.
+    // 1 when the message is consumed: keys and mouse go to the owner's controller, focus is reported.
+    virtual int RouteKeyMessage(int message, QEvent* event);
+    [[nodiscard]] virtual bool IsContextMenuMessage(int message) const { return message == kMsgRButtonDown; }
+    virtual void FocusAndSelectAll();
+    virtual int StoreValue() { return 1; }
+    virtual int SendCommandToFormat(int id);
+    virtual int SaveAs() { return 0; }
+    virtual void SignAndSave() {}
+    virtual void TimeStampAndSave() {}
+    virtual void SignTimeStampAndSave() {}
+    virtual void VerifySignature() {}
+    virtual int SendByMail() { return 0; }
+    virtual void ShowCalculator() {}
+    virtual void ShowCalendar() {}
+    virtual int OnCommandsMenu(int /*x*/, int /*y*/, int /*id*/) { return 0; }
+    virtual void OnPutCommand(int /*x*/, int /*y*/, int /*id*/) {}
+    virtual int RunDefaultCommand() { return 0; }
+    virtual int OnMouseLeave() { return 0; }
+    virtual int PressEnter();
+    virtual int PressFunctionKey(int n);
+    // 1 when something was done.
+    virtual int RunActionText(const std::wstring& text);
+    // Reports the field as the format's current field.
+    void NotifyFieldFocus();
+
+protected:
+    // Runs a command text through the field's job; 1 when the job took it.
+    virtual int RunJobCommand(const std::wstring& command);
+    // The shortcut codes 25 to 35 that are not function keys: print, subfile messages, jobs commands,
+    // the workspace window and the display-file report.
+    virtual void RunEnvironmentShortcut(int code);
+
+private:
+    int RunShortcutCode(const std::wstring& text);
+    int SendToFormat(int message, int p1);
+
+    xfFormatViewport* m_owner = nullptr;
+    xfFieldParentView* m_parentView = nullptr;
+    std::unique_ptr<xfFieldController> m_fieldController;
+    int m_controllerAttached = 0;
+    bool m_changed = false;
+};
