@@ -92,7 +92,7 @@ public:
     // 1 when the message is consumed: keys and mouse go to the owner's controller, focus is reported.
     virtual int RouteKeyMessage(int message, QEvent* event);
     [[nodiscard]] virtual bool IsContextMenuMessage(int message) const { return message == kMsgRButtonDown; }
-    virtual void FocusAndSelectAll();
+    void FocusAndSelectAll() override;
     virtual int StoreValue() { return 1; }
     virtual int SendCommandToFormat(int id);
     virtual int SaveAs() { return 0; }

@@ -72,6 +72,8 @@ public:
     virtual void Reposition() {}
     virtual void DetachModel() { SetModel(nullptr); }
     virtual void OnFieldFocus() {}
+    // Given the focus as the screen's first field: the control selects its whole text.
+    virtual void FocusAndSelectAll() {}
     // 1 when the event is finished (the list drops it), 0 to keep it.
     virtual int OnTimerEvent(xfTimerEvent& /*event*/) { return 1; }
     virtual int OnContextMenu(int /*x*/, int /*y*/) { return 0; }

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdlib>
 
 namespace {
 
@@ -368,25 +369,58 @@ xfControlAdjustment xfControlAdjustmentOf(int componentCode) {
     }
 }
 
+xfInputControl xfInputControlOf(bool hasDateFormat, bool fixedPositionOption, int fieldFlags,
+                                const std::wstring& secondString) {
+    if (hasDateFormat) {
+        return xfInputControl::DateMask;
+    }
+    if (fixedPositionOption && (fieldFlags & 2) != 0 && secondString.empty()) {
+        return xfInputControl::CsEdit;
+    }
+    return xfInputControl::Edit;
+}
+
 namespace {
 
-// The control made by the creator of its kind, adjusted by its code when the field has a width; nullptr
-// when that kind has no creator yet.
+// Whether a code's control takes its adjustment: check boxes and group boxes always, buttons never, every
+// other class only when the field has a width.
+bool TakesAdjustment(int componentCode, int width) {
+    switch (componentCode) {
+    case 3:
+        return false;
+    case 5:
+    case 39:
+    case 42:
+    case 43:
+    case 44:
+        return true;
+    default:
+        return width > 0;
+    }
+}
+
+void AdjustForControl(xfFieldModel& field) {
+    if (!TakesAdjustment(field.GetComponentKind(), field.GetSizeX())) {
+        return;
+    }
+    const xfControlAdjustment a = xfControlAdjustmentOf(field.GetComponentKind());
+    xfPixelRect r = field.GetPixelRect();
+    r.left += a.left;
+    r.top += a.top;
+    r.right += a.right;
+    r.bottom += a.bottom;
+    field.SetPixelRect(r);
+}
+
+// The control made by the creator of its kind, adjusted by its code; nullptr when that kind has no
+// creator yet.
 std::unique_ptr<xfBaseViewport> CreateByKind(xfControlKind kind, xfFieldModel& field,
                                              xfFormatViewport& view) {
     const xfControlCreator creator = ControlCreators()[static_cast<std::size_t>(kind)];
     if (creator == nullptr) {
         return nullptr;
     }
-    if (field.GetSizeX() > 0) {
-        const xfControlAdjustment a = xfControlAdjustmentOf(field.GetComponentKind());
-        xfPixelRect r = field.GetPixelRect();
-        r.left += a.left;
-        r.top += a.top;
-        r.right += a.right;
-        r.bottom += a.bottom;
-        field.SetPixelRect(r);
-    }
+    AdjustForControl(field);
     return creator(field, view);
 }
 
@@ -395,10 +429,60 @@ std::unique_ptr<xfBaseViewport> CreateByKind(xfControlKind kind, xfFieldModel& f
 xfBaseViewport* xfFormatViewport::CreateEditControl(xfFieldModel& field) {
     std::unique_ptr<xfBaseViewport> control = CreateByKind(xfControlKind::Edit, field, *this);
     if (control == nullptr) {
-        return nullptr;
+        return CreatePlainView(field);
     }
     xfBaseViewport* result = control.get();
     AddComponent(std::move(control));
+    return result;
+}
+
+xfBaseViewport* xfFormatViewport::CreatePlainView(xfFieldModel& field) {
+    auto view = std::make_unique<xfPlainFieldView>(field, GetWindow(), GetFormatFont());
+    xfBaseViewport* result = view.get();
+    AddComponent(std::move(view));
+    return result;
+}
+
+// clang-format off
+xfBaseViewport* xfFormatViewport::CreateDateMaskControl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateCsEditCtrl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateStaticTextControl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateButtonControl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateCheckBoxControl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateComboBoxControl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateEditMaskControl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateStaticImageControl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateStaticHyperlink(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateStaticFrameControl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateMultilineEditControl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateStaticScroll(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateDynamicSQLField(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateStaticBtnImageControl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateStaticSWFGraphControl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateStaticCallControl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateExtendedComboEdit(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateStaticLobControl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateGroupboxFrame(xfFieldModel& field) { return CreateGroup(field, 0); }
+xfBaseViewport* xfFormatViewport::CreateButtonGroup(xfFieldModel& field) { return CreateGroup(field, 1); }
+xfBaseViewport* xfFormatViewport::CreateRadioGroup(xfFieldModel& field) { return CreateGroup(field, 2); }
+xfBaseViewport* xfFormatViewport::CreateCheckGroup(xfFieldModel& field) { return CreateGroup(field, 3); }
+// clang-format on
+
+std::unique_ptr<xfBaseViewport> xfFormatViewport::NewGroupbox(xfFieldModel& /*field*/) {
+    return nullptr;
+}
+
+void xfFormatViewport::CreateGroupWindow(xfBaseViewport& /*group*/, xfFieldModel& /*field*/, int /*style*/) {}
+
+xfBaseViewport* xfFormatViewport::CreateGroup(xfFieldModel& field, int style) {
+    std::unique_ptr<xfBaseViewport> group = NewGroupbox(field);
+    if (group == nullptr) {
+        return CreatePlainView(field);
+    }
+    AdjustForControl(field);
+    xfBaseViewport* result = group.get();
+    AddComponent(std::move(group));
+    CreateGroupWindow(*result, field, style);
     return result;
 }
 
@@ -406,15 +490,65 @@ xfBaseViewport* xfFormatViewport::CreateComponent(xfFieldModel& field) {
     xfPixelRect rect;
     GridToPixels(GridRectOf(field), rect, kGridToPixels | kGridNoMargin);
     field.SetPixelRect(ShiftedByOwner(rect));
-    if (field.GetComponentKind() == kComponentInput && field.FindAttribute(kKeywordDateFormat) == nullptr) {
-        if (xfBaseViewport* control = CreateEditControl(field)) {
-            return control;
+    switch (field.GetComponentKind()) {
+    case kComponentInput:
+        // The environment has no fixed-position edit option and the model no field flags yet: a field
+        // without a date format gets the line edit.
+        switch (xfInputControlOf(field.FindAttribute(kKeywordDateFormat) != nullptr, false, 0, {})) {
+        case xfInputControl::DateMask:
+            return CreateDateMaskControl(field);
+        case xfInputControl::CsEdit:
+            return CreateCsEditCtrl(field);
+        case xfInputControl::Edit:
+            return CreateEditControl(field);
         }
+        return nullptr;
+    case 2:
+    case 52:
+        return CreateStaticTextControl(field);
+    case 3:
+        return CreateButtonControl(field);
+    case 5:
+        return CreateCheckBoxControl(field);
+    case 6:
+        return CreateComboBoxControl(field);
+    case 24:
+        return CreateEditMaskControl(field);
+    case 35:
+        return CreateStaticImageControl(field);
+    case 36:
+        return CreateStaticHyperlink(field);
+    case 38:
+        return CreateStaticFrameControl(field);
+    case 39:
+        return CreateGroupboxFrame(field);
+    case 42:
+        return CreateButtonGroup(field);
+    case 43:
+        return CreateRadioGroup(field);
+    case 44:
+        return CreateCheckGroup(field);
+    case 45:
+    case 48:
+        return CreateMultilineEditControl(field);
+    case 46:
+        return CreateStaticScroll(field);
+    case 47:
+        return CreateDynamicSQLField(field);
+    case 49:
+        return CreateStaticBtnImageControl(field);
+    case 50:
+        return CreateStaticSWFGraphControl(field);
+    case 51:
+        return CreateStaticCallControl(field);
+    case 53:
+        return CreateExtendedComboEdit(field);
+    case 54:
+        return CreateStaticLobControl(field);
+    default:
+        // Codes without a control class show nothing.
+        return nullptr;
     }
-    auto view = std::make_unique<xfPlainFieldView>(field, GetWindow(), GetFormatFont());
-    xfBaseViewport* result = view.get();
-    AddComponent(std::move(view));
-    return result;
 }
 
 int xfFormatViewport::RouteToController(int /*message*/, QEvent* /*event*/, xfBaseViewport& /*from*/) {
@@ -439,11 +573,172 @@ void xfFormatViewport::DestroyComponents() {
 }
 
 void xfFormatViewport::DestroyAllComponentsWindow() {
-    for (const auto& component : m_components) {
-        if (auto* nested = dynamic_cast<xfFormatViewport*>(component.get())) {
+    // The components stay listed, without their models, until DestroyComponents deletes them.
+    for (auto it = m_components.rbegin(); it != m_components.rend(); ++it) {
+        xfBaseViewport* component = it->get();
+        if (auto* nested = dynamic_cast<xfFormatViewport*>(component)) {
             nested->DestroyAllComponentsWindow();
         } else if (QWidget* widget = component->GetWidget()) {
             widget->hide();
+        }
+        component->DetachModel();
+    }
+}
+
+namespace {
+
+// Codes whose controls never start with the focus: statics, buttons, frames, groups and the like.
+bool NeverFocusedFirst(int componentCode) {
+    switch (componentCode) {
+    case 2:
+    case 3:
+    case 4:
+    case 35:
+    case 38:
+    case 39:
+    case 40:
+    case 41:
+    case 42:
+    case 43:
+    case 44:
+    case 46:
+    case 49:
+    case 52:
+    case 54:
+    case 803:
+    case 804:
+    case 805:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void xfFormatViewport::FocusComponent(QWidget* /*window*/) {}
+
+void xfFormatViewport::FocusFirstInputField() {
+    const xfFormatModel* format = GetFormat();
+    if (IsNested() != 0 && (format == nullptr || format->IsWindow() == 0)) {
+        return;
+    }
+    m_focusChoice = nullptr;
+    m_focusPriority = 0;
+    ChooseInitialFocus(*this);
+    if (m_focusChoice == nullptr) {
+        return;
+    }
+    FocusComponent(m_focusChoice->GetWidget());
+    m_focusChoice->FocusAndSelectAll();
+}
+
+void xfFormatViewport::ResetArrowSearch() {
+    Root()->m_arrowSearch = {};
+}
+
+xfArrowSearch xfFormatViewport::GetArrowSearch() {
+    return Root()->m_arrowSearch;
+}
+
+xfBaseViewport* xfFormatViewport::FindFieldBelow(int row, int left, int id) {
+    return FindFieldVertically(row, left, id, true);
+}
+
+xfBaseViewport* xfFormatViewport::FindFieldAbove(int row, int left, int id) {
+    return FindFieldVertically(row, left, id, false);
+}
+
+xfBaseViewport* xfFormatViewport::FindFieldVertically(int row, int left, int id, bool below) {
+    xfArrowSearch& best = Root()->m_arrowSearch;
+    if (below && best.bestRow == 0) {
+        best.bestRow = row;
+    }
+    xfBaseViewport* found = nullptr;
+    for (const auto& component : m_components) {
+        xfBaseModel* model = component->GetModel();
+        if (model == nullptr) {
+            continue;
+        }
+        if (auto* nested = dynamic_cast<xfFormatViewport*>(component.get())) {
+            xfFormatModel* inner = nested->GetFormat();
+            if (inner != nullptr && inner->GetRecordType() != kRecordTypeSubfile &&
+                inner->IsDisplayed() != 0) {
+                if (xfBaseViewport* inside = nested->FindFieldVertically(row, left, id, below)) {
+                    found = inside;
+                }
+            }
+            continue;
+        }
+        xfFieldModel* field = AsField(model);
+        const QWidget* widget = component->GetWidget();
+        if (field == nullptr || widget == nullptr || !widget->isEnabled()) {
+            continue;
+        }
+        const int code = field->GetComponentKind();
+        if (code != kComponentInput && code != 3 && code != 53) {
+            continue;
+        }
+        const xfFormatModel* owner = GetFormat();
+        const int fieldRow = field->GetPosY() + (owner != nullptr ? owner->GetPosY() : 1) - 1;
+        const int fieldId = field->GetControlId();
+        const int fieldLeft = field->GetPixelRect().left;
+        // Ids are compared by their unsigned distance, as the windows numbered them.
+        const auto distance = [id, below](int other) {
+            return below ? static_cast<unsigned>(other) - static_cast<unsigned>(id)
+                         : static_cast<unsigned>(id) - static_cast<unsigned>(other);
+        };
+        bool takes = false;
+        if (below) {
+            if (fieldRow <= row || fieldId <= id) {
+                continue;
+            }
+            takes = best.bestId == 0 || distance(fieldId) < distance(best.bestId) ||
+                    (fieldLeft == left && fieldRow <= best.bestRow);
+        } else {
+            if (fieldRow >= row || fieldId >= id) {
+                continue;
+            }
+            const bool considered =
+                best.bestId == 0 || (distance(fieldId) < distance(best.bestId) && fieldRow >= best.bestRow);
+            takes = considered && (fieldRow > best.bestRow ||
+                                   (fieldRow == best.bestRow && fieldId > best.bestId &&
+                                    std::abs(fieldLeft - left) <= std::abs(best.bestLeft - left)));
+        }
+        if (takes) {
+            best = {fieldId, fieldRow, fieldLeft};
+            found = component.get();
+        }
+    }
+    return found;
+}
+
+void xfFormatViewport::ChooseInitialFocus(xfFormatViewport& chooser) {
+    for (const auto& component : m_components) {
+        xfBaseModel* model = component->GetModel();
+        if (model == nullptr) {
+            continue;
+        }
+        if (auto* nested = dynamic_cast<xfFormatViewport*>(component.get())) {
+            const xfFormatModel* inner = nested->GetFormat();
+            if (inner != nullptr && inner->GetRecordType() != kRecordTypeSubfile) {
+                nested->ChooseInitialFocus(chooser);
+            }
+            continue;
+        }
+        xfFieldModel* field = AsField(model);
+        if (field == nullptr || NeverFocusedFirst(field->GetComponentKind()) || field->IsProtected() != 0 ||
+            field->IsNotDAttribute() == 0) {
+            continue;
+        }
+        if (field->IsDisplayed() == 0 && field->GetComponentKind() != kComponentInput) {
+            continue;
+        }
+        // Equal levels keep the earlier field; only a strictly higher level takes over.
+        const int priority = field->EvaluateKeywords2052();
+        if (chooser.m_focusChoice == nullptr || priority > chooser.m_focusPriority) {
+            chooser.m_focusChoice = component.get();
+            chooser.m_focusPriority = priority;
         }
     }
 }
@@ -477,6 +772,11 @@ int xfFormatViewport::LayoutComponents() {
             xfPixelRect rect;
             GridToPixels(GridRectOf(*model), rect, kGridToPixels | kGridNoMargin);
             model->SetPixelRect(ShiftedByOwner(rect));
+            // A real control keeps the adjustment of its code, as at creation.
+            xfFieldModel* field = AsField(model);
+            if (field != nullptr && dynamic_cast<xfPlainFieldView*>(component.get()) == nullptr) {
+                AdjustForControl(*field);
+            }
             component->Reposition();
         }
     }

@@ -50,6 +50,18 @@ struct xfControlAdjustment {
     int bottom = 0;
 };
 [[nodiscard]] xfControlAdjustment xfControlAdjustmentOf(int componentCode);
+// The control an input field (component code 1) gets: a date format wins over everything; the fixed-position
+// edit serves fields with flag 2 and an empty second string while that option is on; else the line edit.
+enum class xfInputControl : int { Edit, DateMask, CsEdit };
+[[nodiscard]] xfInputControl xfInputControlOf(bool hasDateFormat, bool fixedPositionOption, int fieldFlags,
+                                              const std::wstring& secondString);
+
+// The state of an arrow-key search: the best candidate's control id, absolute row and pixel left so far.
+struct xfArrowSearch {
+    int bestId = 0;
+    int bestRow = 0;
+    int bestLeft = 0;
+};
 
 class xfFormatViewport : public xfBaseViewport {
 public:
@@ -75,8 +87,31 @@ public:
     xfBaseViewport* CreateSubfileView(xfFormatModel& subfile);
     // The control of one field (the control factory's entry).
     virtual xfBaseViewport* CreateComponent(xfFieldModel& field);
-    // The control of an input field (component code 1).
+    // One creator per control class; each answers the registered control, or nullptr when it made none.
+    // Classes that are not built yet keep the field's plain text view.
     virtual xfBaseViewport* CreateEditControl(xfFieldModel& field);
+    virtual xfBaseViewport* CreateDateMaskControl(xfFieldModel& field);
+    virtual xfBaseViewport* CreateCsEditCtrl(xfFieldModel& field);
+    virtual xfBaseViewport* CreateStaticTextControl(xfFieldModel& field);
+    virtual xfBaseViewport* CreateButtonControl(xfFieldModel& field);
+    virtual xfBaseViewport* CreateCheckBoxControl(xfFieldModel& field);
+    virtual xfBaseViewport* CreateComboBoxControl(xfFieldModel& field);
+    virtual xfBaseViewport* CreateEditMaskControl(xfFieldModel& field);
+    virtual xfBaseViewport* CreateStaticImageControl(xfFieldModel& field);
+    virtual xfBaseViewport* CreateStaticHyperlink(xfFieldModel& field);
+    virtual xfBaseViewport* CreateStaticFrameControl(xfFieldModel& field);
+    virtual xfBaseViewport* CreateGroupboxFrame(xfFieldModel& field);
+    virtual xfBaseViewport* CreateButtonGroup(xfFieldModel& field);
+    virtual xfBaseViewport* CreateRadioGroup(xfFieldModel& field);
+    virtual xfBaseViewport* CreateCheckGroup(xfFieldModel& field);
+    virtual xfBaseViewport* CreateMultilineEditControl(xfFieldModel& field);
+    virtual xfBaseViewport* CreateStaticScroll(xfFieldModel& field);
+    virtual xfBaseViewport* CreateDynamicSQLField(xfFieldModel& field);
+    virtual xfBaseViewport* CreateStaticBtnImageControl(xfFieldModel& field);
+    virtual xfBaseViewport* CreateStaticSWFGraphControl(xfFieldModel& field);
+    virtual xfBaseViewport* CreateStaticCallControl(xfFieldModel& field);
+    virtual xfBaseViewport* CreateExtendedComboEdit(xfFieldModel& field);
+    virtual xfBaseViewport* CreateStaticLobControl(xfFieldModel& field);
     int LayoutComponents();
     // A key or mouse message of one of the view's field controls, before the control sees it: 1 when
     // the format's controller consumed it. Nothing is consumed until the format's keys are handled.
@@ -85,6 +120,19 @@ public:
     void DestroyComponents();
     void DestroyAllComponentsWindow();
     void ClearShownFlags();
+
+    // Focus. The root view (or a window format's view) gives the focus to the field the screen starts
+    // in: the first field of the highest cursor level that takes input. FocusComponent does nothing
+    // here; the windows that show formats move their focus themselves.
+    void FocusFirstInputField();
+    virtual void FocusComponent(QWidget* window);
+    // The input field (or button) the Down and Up keys move to from the field of control id `id` on
+    // `row` at pixel `left`; nullptr when none qualifies. The search state is kept by the root view and
+    // reset before each search.
+    xfBaseViewport* FindFieldBelow(int row, int left, int id);
+    xfBaseViewport* FindFieldAbove(int row, int left, int id);
+    void ResetArrowSearch();
+    [[nodiscard]] xfArrowSearch GetArrowSearch();
     [[nodiscard]] const xfComponentList& GetComponents() const { return m_components; }
 
     // Geometry.
@@ -129,6 +177,15 @@ public:
     void StartAutoEnterTimer() override;
 
 protected:
+    // The group-box creators register the box before it is created, so that the buttons it generates
+    // while it is created find it in the list. NewGroupbox answers the bare box (nullptr while the class
+    // is not built); CreateGroupWindow creates it with its style (0 frame, 1 push buttons, 2 radio buttons,
+    // 3 check boxes).
+    [[nodiscard]] virtual std::unique_ptr<xfBaseViewport> NewGroupbox(xfFieldModel& field);
+    virtual void CreateGroupWindow(xfBaseViewport& group, xfFieldModel& field, int style);
+    // The field's plain text view, for a class that is not built yet.
+    xfBaseViewport* CreatePlainView(xfFieldModel& field);
+
     // The screen and the part of it the main frame leaves to session windows.
     [[nodiscard]] virtual QSize GetScreenSize() const;
     [[nodiscard]] virtual QRect GetClientArea() const;
@@ -140,6 +197,9 @@ private:
     void Extend(const xfPixelRect& rect, xfFormatViewport& target);
     void MeasureInto(xfFormatViewport& target);
     void StretchFullWidthLines(int left, int top, int right, int bottom);
+    xfBaseViewport* CreateGroup(xfFieldModel& field, int style);
+    void ChooseInitialFocus(xfFormatViewport& chooser);
+    xfBaseViewport* FindFieldVertically(int row, int left, int id, bool below);
 
     xfComponentList m_components;
     std::unique_ptr<xfFormatController> m_formatController;
@@ -154,4 +214,7 @@ private:
     int m_masterRight = 0;
     std::vector<xfFormatModel*> m_belowSubfile;
     bool m_ownsModel = false;
+    xfBaseViewport* m_focusChoice = nullptr;
+    int m_focusPriority = 0;
+    xfArrowSearch m_arrowSearch;
 };

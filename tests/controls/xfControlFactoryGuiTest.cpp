@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,6 +32,45 @@ public:
     ~RegisteredControls() { xfSetControlCreator(xfControlKind::Edit, nullptr); }
     RegisteredControls(const RegisteredControls&) = delete;
     RegisteredControls& operator=(const RegisteredControls&) = delete;
+};
+
+// A view that records which creator each field reached; its creators make nothing, except the group box,
+// which notes what the list held while it was created.
+class RecordingViewport final : public xfFormatViewport {
+public:
+    int MeasureCellSize() override {
+        SetCellSize(7.0, 26.0);
+        return 7;
+    }
+    xfBaseViewport* CreateEditControl(xfFieldModel&) override { return Record("edit"); }
+    xfBaseViewport* CreateDateMaskControl(xfFieldModel&) override { return Record("date mask"); }
+    xfBaseViewport* CreateCsEditCtrl(xfFieldModel&) override { return Record("fixed edit"); }
+    xfBaseViewport* CreateStaticTextControl(xfFieldModel&) override { return Record("static text"); }
+    xfBaseViewport* CreateMultilineEditControl(xfFieldModel&) override { return Record("multi-line"); }
+    xfBaseViewport* CreateStaticFrameControl(xfFieldModel&) override { return Record("frame"); }
+    xfBaseViewport* CreateButtonControl(xfFieldModel&) override { return Record("button"); }
+
+    std::vector<std::string> asked;
+    std::size_t listedWhileCreated = 0;
+    bool groupLastWhileCreated = false;
+    int groupStyle = -1;
+
+protected:
+    std::unique_ptr<xfBaseViewport> NewGroupbox(xfFieldModel&) override {
+        asked.emplace_back("group box");
+        return std::make_unique<xfEditControl>();
+    }
+    void CreateGroupWindow(xfBaseViewport& group, xfFieldModel&, int style) override {
+        listedWhileCreated = GetComponents().size();
+        groupLastWhileCreated = !GetComponents().empty() && GetComponents().back().get() == &group;
+        groupStyle = style;
+    }
+
+private:
+    xfBaseViewport* Record(const char* name) {
+        asked.emplace_back(name);
+        return nullptr;
+    }
 };
 
 struct FactoryScreen {
@@ -116,6 +157,114 @@ TEST(xfControlFactory, AdjustmentsFollowTheComponentCode) {
         EXPECT_EQ(a.right, c.adjustment.right) << c.code;
         EXPECT_EQ(a.bottom, c.adjustment.bottom) << c.code;
     }
+}
+
+struct RecordingScreen {
+    RecordingScreen() {
+        kvtest::DisplayFileFixture fixture("controls/data/editScreen.xml");
+        master.SetJobLink(&job);
+        kvtest::ReadDisplayFile(fixture.Root(), master);
+        job.master = &master;
+        entry = master.FindContainedModel(L"ENTRY");
+        entry->SetDisplayed(1);
+        view.SetWindow(&window);
+        view.SetModel(entry);
+        view.MeasureCellSize();
+        field = master.FindField(L"CODE", true);
+    }
+    ~RecordingScreen() { view.DestroyComponents(); }
+
+    kvtest::FakeFormatJob job;
+    xfFormatModel master;
+    xfFormatModel* entry = nullptr;
+    xfFieldModel* field = nullptr;
+    QWidget window;
+    RecordingViewport view;
+};
+
+TEST(xfControlFactory, EachComponentCodeReachesItsCreator) {
+    struct Case {
+        int code;
+        bool dateFormat;
+        const char* creator;
+    };
+    const Case cases[] = {{1, true, "date mask"},     {1, false, "edit"},        {2, false, "static text"},
+                          {52, false, "static text"}, {45, false, "multi-line"}, {48, false, "multi-line"},
+                          {38, false, "frame"},       {3, false, "button"},      {39, false, "group box"}};
+    for (const Case& c : cases) {
+        RecordingScreen screen;
+        screen.field->SetComponentKind(c.code);
+        if (c.dateFormat) {
+            screen.field->AddAttribute(std::make_unique<xfAttribute>(2197, L"*DMY"));
+        }
+        screen.view.CreateComponent(*screen.field);
+        ASSERT_EQ(screen.view.asked.size(), 1U) << c.code;
+        EXPECT_EQ(screen.view.asked[0], c.creator) << c.code;
+    }
+}
+
+TEST(xfControlFactory, CodesWithoutAControlClassMakeNothing) {
+    std::vector<int> codes{4, 25, 34, 37, 40, 41, 55, 120, 803, -1};
+    for (int code = 7; code <= 23; ++code) {
+        codes.push_back(code);
+    }
+    for (int code : codes) {
+        RecordingScreen screen;
+        screen.field->SetComponentKind(code);
+        EXPECT_EQ(screen.view.CreateComponent(*screen.field), nullptr) << code;
+        EXPECT_TRUE(screen.view.asked.empty()) << code;
+        EXPECT_TRUE(screen.view.GetComponents().empty()) << code;
+    }
+}
+
+TEST(xfControlFactory, InputFieldsChooseTheirControl) {
+    struct Case {
+        bool dateFormat;
+        bool option;
+        int flags;
+        const wchar_t* second;
+        xfInputControl expected;
+    };
+    const Case cases[] = {
+        {true, true, 2, L"", xfInputControl::DateMask}, {true, false, 0, L"", xfInputControl::DateMask},
+        {false, true, 2, L"X", xfInputControl::Edit},   {false, true, 2, L"", xfInputControl::CsEdit},
+        {false, true, 3, L"", xfInputControl::CsEdit},  {false, true, 1, L"", xfInputControl::Edit},
+        {false, false, 2, L"", xfInputControl::Edit}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(xfInputControlOf(c.dateFormat, c.option, c.flags, c.second), c.expected)
+            << c.dateFormat << c.option << c.flags;
+    }
+}
+
+TEST(xfControlFactory, AGroupBoxIsListedBeforeItIsCreated) {
+    const int styles[][2] = {{39, 0}, {42, 1}, {43, 2}, {44, 3}};
+    for (const auto& s : styles) {
+        RecordingScreen screen;
+        screen.field->SetComponentKind(s[0]);
+        xfBaseViewport* group = screen.view.CreateComponent(*screen.field);
+        ASSERT_NE(group, nullptr) << s[0];
+        EXPECT_EQ(screen.view.listedWhileCreated, 1U) << s[0];
+        EXPECT_TRUE(screen.view.groupLastWhileCreated) << s[0];
+        EXPECT_EQ(screen.view.groupStyle, s[1]) << s[0];
+        EXPECT_EQ(group->GetParentViewport(), &screen.view) << s[0];
+    }
+}
+
+TEST(xfControlFactory, RelayoutKeepsTheEditAdjustment) {
+    RegisteredControls registered;
+    FactoryScreen screen;
+    xfFieldModel* code = screen.master.FindField(L"CODE", true);
+    auto* edit = dynamic_cast<xfEditControl*>(screen.view.CreateComponent(*code));
+    ASSERT_NE(edit, nullptr);
+    const xfPixelRect created = code->GetPixelRect();
+    const QRect geometry = edit->geometry();
+    screen.view.LayoutComponents();
+    const xfPixelRect& r = code->GetPixelRect();
+    EXPECT_EQ(r.left, created.left);
+    EXPECT_EQ(r.top, created.top);
+    EXPECT_EQ(r.right, created.right);
+    EXPECT_EQ(r.bottom, created.bottom);
+    EXPECT_EQ(edit->geometry(), geometry);
 }
 
 } // namespace
