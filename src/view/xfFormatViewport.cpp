@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
@@ -711,6 +712,120 @@ xfBaseViewport* xfFormatViewport::FindFieldVertically(int row, int left, int id,
         }
     }
     return found;
+}
+
+bool xfIsOwnDrop(const QDropEvent& event) {
+    return event.source() != nullptr;
+}
+
+std::wstring xfBoundedDropText(const QString& text) {
+    return text.left(kDropTextLimit - 1).toStdWString();
+}
+
+namespace {
+
+QRect RectOf(const xfPixelRect& r) {
+    return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom));
+}
+
+} // namespace
+
+xfBaseViewport* xfFormatViewport::ComponentFromPoint(int x, int y) {
+    if (x < 0 || y < 0) {
+        return nullptr;
+    }
+    for (const auto& component : m_components) {
+        xfBaseModel* model = component->GetModel();
+        if (model == nullptr || model->IsDisplayed() == 0) {
+            continue;
+        }
+        if (auto* nested = dynamic_cast<xfFormatViewport*>(component.get())) {
+            if (xfBaseViewport* inside = nested->ComponentFromPoint(x, y)) {
+                return inside;
+            }
+            continue;
+        }
+        const xfFieldModel* field = AsField(model);
+        const QWidget* widget = component->GetWidget();
+        const xfPixelRect& r = model->GetPixelRect();
+        if (field != nullptr && field->GetComponentKind() != 39 && widget != nullptr && !widget->isHidden() &&
+            x > r.left && x < r.right && y > r.top && y < r.bottom) {
+            return component.get();
+        }
+    }
+    return nullptr;
+}
+
+int xfFormatViewport::OnLButtonDown(int x, int y) {
+    m_buttonDown = true;
+    m_dragging = false;
+    xfFormatViewport* root = Root();
+    if (QPoint(x, y) != root->m_dragStart) {
+        root->m_dragStartRect = QRect();
+        root->m_dragStart = QPoint(-1, -1);
+    }
+    if (xfBaseViewport* field = ComponentFromPoint(x, y)) {
+        root->m_dragStart = QPoint(x, y);
+        root->m_dragStartRect = RectOf(field->GetModel()->GetPixelRect());
+    }
+    return 0;
+}
+
+void xfFormatViewport::OnMouseMove(int flags, int x, int y) {
+    constexpr int kLeftButton = 1;
+    if (!m_buttonDown) {
+        return;
+    }
+    if ((flags & kLeftButton) == 0) {
+        m_buttonDown = false;
+        m_dragging = false;
+        return;
+    }
+    xfFormatViewport* root = Root();
+    if (m_dragging || root->m_dragStartRect.isNull() || root->m_dragStartRect.contains(x, y)) {
+        return;
+    }
+    xfBaseViewport* field = ComponentFromPoint(root->m_dragStart.x(), root->m_dragStart.y());
+    if (field == nullptr) {
+        return;
+    }
+    m_dragging = true;
+    OnLButtonUp(x, y);
+    StartFieldDrag(*field);
+}
+
+int xfFormatViewport::OnLButtonUp(int /*x*/, int /*y*/) {
+    m_buttonDown = false;
+    m_dragging = false;
+    xfFormatViewport* root = Root();
+    root->m_dragStartRect = QRect();
+    root->m_dragStart = QPoint(-1, -1);
+    return 0;
+}
+
+int xfFormatViewport::OnDragOverPoint(int x, int y) {
+    xfBaseViewport* component = ComponentFromPoint(x, y);
+    xfFieldModel* field = component != nullptr ? AsField(component->GetModel()) : nullptr;
+    if (field == nullptr || !HasDropCommands(*field)) {
+        return 0;
+    }
+    // The action-list fields take a drop only while they show something to act on.
+    if (field->GetName().rfind(L"ICMNACT", 0) == 0 && field->GetShownText().empty()) {
+        return 0;
+    }
+    return 1;
+}
+
+int xfFormatViewport::OnDropAtPoint(const std::wstring& text, int x, int y) {
+    const QRect& start = Root()->m_dragStartRect;
+    if (!start.isNull() && start.contains(x, y)) {
+        return 0;
+    }
+    xfBaseViewport* field = ComponentFromPoint(x, y);
+    if (field == nullptr) {
+        return 0;
+    }
+    return AcceptDropText(*field, text);
 }
 
 void xfFormatViewport::ChooseInitialFocus(xfFormatViewport& chooser) {

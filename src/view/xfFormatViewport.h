@@ -14,6 +14,7 @@
 #include "xfFormatModel.h"
 
 #include <QFont>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 
@@ -62,6 +63,13 @@ struct xfArrowSearch {
     int bestRow = 0;
     int bestLeft = 0;
 };
+
+class QDropEvent;
+// Drops come only from drags this program started: text from other programs is refused.
+[[nodiscard]] bool xfIsOwnDrop(const QDropEvent& event);
+// A dropped text as the drop buffer holds it: at most kDropTextLimit - 1 characters, the rest cut.
+inline constexpr int kDropTextLimit = 4097;
+[[nodiscard]] std::wstring xfBoundedDropText(const QString& text);
 
 class xfFormatViewport : public xfBaseViewport {
 public:
@@ -132,6 +140,16 @@ public:
     xfBaseViewport* FindFieldBelow(int row, int left, int id);
     xfBaseViewport* FindFieldAbove(int row, int left, int id);
     void ResetArrowSearch();
+
+    // Dragging a field's value and dropping on a field, in the coordinates of the view's window. A drag
+    // starts only once the pointer leaves the pressed field; a drop back on that field is ignored.
+    int OnLButtonDown(int x, int y) override;
+    void OnMouseMove(int flags, int x, int y) override;
+    int OnLButtonUp(int x, int y) override;
+    int OnDragOverPoint(int x, int y);
+    int OnDropAtPoint(const std::wstring& text, int x, int y);
+    // The displayed field component under a point, or nullptr.
+    [[nodiscard]] xfBaseViewport* ComponentFromPoint(int x, int y);
     [[nodiscard]] xfArrowSearch GetArrowSearch();
     [[nodiscard]] const xfComponentList& GetComponents() const { return m_components; }
 
@@ -183,6 +201,11 @@ protected:
     // 3 check boxes).
     [[nodiscard]] virtual std::unique_ptr<xfBaseViewport> NewGroupbox(xfFieldModel& field);
     virtual void CreateGroupWindow(xfBaseViewport& group, xfFieldModel& field, int style);
+    // The field's side of a drag and a drop, which the field commands provide: whether the field starts a
+    // drag of its value, whether it has commands a drop can run, and its answer to a dropped text.
+    virtual bool StartFieldDrag(xfBaseViewport& /*field*/) { return false; }
+    [[nodiscard]] virtual bool HasDropCommands(xfFieldModel& /*field*/) { return false; }
+    virtual int AcceptDropText(xfBaseViewport& /*field*/, const std::wstring& /*text*/) { return 0; }
     // The field's plain text view, for a class that is not built yet.
     xfBaseViewport* CreatePlainView(xfFieldModel& field);
 
@@ -217,4 +240,9 @@ private:
     xfBaseViewport* m_focusChoice = nullptr;
     int m_focusPriority = 0;
     xfArrowSearch m_arrowSearch;
+    // Drag state: the press point and the pressed field's rectangle live on the root view.
+    bool m_buttonDown = false;
+    bool m_dragging = false;
+    QPoint m_dragStart{-1, -1};
+    QRect m_dragStartRect;
 };

@@ -5,6 +5,8 @@
 #include "xfFieldControls.h"
 #include "xfFormatViewport.h"
 
+#include <QDropEvent>
+#include <QMimeData>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -24,8 +26,30 @@ public:
     std::vector<QWidget*> focused;
 };
 
-struct ListScreen {
-    ListScreen() {
+// A view whose fields have drop commands and record the drags they start and the texts dropped on them.
+class DragRecordingViewport final : public xfFormatViewport {
+public:
+    int MeasureCellSize() override {
+        SetCellSize(7.0, 26.0);
+        return 7;
+    }
+    std::vector<xfBaseModel*> dragged;
+    std::vector<std::pair<xfBaseModel*, std::wstring>> dropped;
+
+protected:
+    bool StartFieldDrag(xfBaseViewport& field) override {
+        dragged.push_back(field.GetModel());
+        return true;
+    }
+    bool HasDropCommands(xfFieldModel&) override { return true; }
+    int AcceptDropText(xfBaseViewport& field, const std::wstring& text) override {
+        dropped.emplace_back(field.GetModel(), text);
+        return 1;
+    }
+};
+
+template <class View> struct ListScreenOf {
+    ListScreenOf() {
         xfRegisterFieldControls();
         kvtest::DisplayFileFixture fixture("controls/data/editScreen.xml");
         master.SetJobLink(&job);
@@ -38,12 +62,12 @@ struct ListScreen {
         view.SetModel(entry);
         view.MeasureCellSize();
     }
-    ~ListScreen() {
+    ~ListScreenOf() {
         view.DestroyComponents();
         xfSetControlCreator(xfControlKind::Edit, nullptr);
     }
-    ListScreen(const ListScreen&) = delete;
-    ListScreen& operator=(const ListScreen&) = delete;
+    ListScreenOf(const ListScreenOf&) = delete;
+    ListScreenOf& operator=(const ListScreenOf&) = delete;
 
     // The control of a field, or nullptr.
     QWidget* WidgetOf(const wchar_t* name) const {
@@ -59,8 +83,15 @@ struct ListScreen {
     xfFormatModel master;
     xfFormatModel* entry = nullptr;
     QWidget window;
-    FocusRecordingViewport view;
+    View view;
 };
+using ListScreen = ListScreenOf<FocusRecordingViewport>;
+using DragScreen = ListScreenOf<DragRecordingViewport>;
+
+QPoint CentreOf(const xfFieldModel& field) {
+    const xfPixelRect& r = field.GetPixelRect();
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
 
 TEST(xfComponentLists, TheInitialFocusGoesToTheFirstFieldOfTheHighestLevel) {
     struct Change {
@@ -175,6 +206,66 @@ TEST(xfComponentLists, ArrowKeysFindTheNextInputFieldByRowIdAndColumn) {
         EXPECT_EQ(found->GetModel(), screen.master.FindField(c.expected, true)) << c.what;
         EXPECT_EQ(screen.view.GetArrowSearch().bestId, found->GetModel()->GetControlId()) << c.what;
     }
+}
+
+TEST(xfComponentLists, ADragStartsOnlyWhenThePointerLeavesThePressedField) {
+    DragScreen screen;
+    screen.view.CreateComponents();
+    xfFieldModel* code = screen.master.FindField(L"CODE", true);
+    const QPoint centre = CentreOf(*code);
+    screen.view.OnLButtonDown(centre.x(), centre.y());
+    screen.view.OnMouseMove(1, centre.x() + 3, centre.y() + 2);
+    EXPECT_TRUE(screen.view.dragged.empty());
+    const int outside = code->GetPixelRect().right + 4;
+    screen.view.OnMouseMove(1, outside, centre.y());
+    ASSERT_EQ(screen.view.dragged.size(), 1U);
+    EXPECT_EQ(screen.view.dragged[0], code);
+    screen.view.OnMouseMove(1, outside + 1, centre.y());
+    EXPECT_EQ(screen.view.dragged.size(), 1U);
+    // Without the button held nothing starts.
+    screen.view.OnLButtonDown(centre.x(), centre.y());
+    screen.view.OnMouseMove(0, outside, centre.y());
+    EXPECT_EQ(screen.view.dragged.size(), 1U);
+}
+
+TEST(xfComponentLists, ADropBackOnThePressedFieldIsIgnored) {
+    DragScreen screen;
+    screen.view.CreateComponents();
+    xfFieldModel* code = screen.master.FindField(L"CODE", true);
+    xfFieldModel* note = screen.master.FindField(L"NOTE", true);
+    const QPoint from = CentreOf(*code);
+    screen.view.OnLButtonDown(from.x(), from.y());
+    EXPECT_EQ(screen.view.OnDropAtPoint(L"A", from.x() + 1, from.y()), 0);
+    EXPECT_TRUE(screen.view.dropped.empty());
+    const QPoint to = CentreOf(*note);
+    EXPECT_EQ(screen.view.OnDropAtPoint(L"B", to.x(), to.y()), 1);
+    ASSERT_EQ(screen.view.dropped.size(), 1U);
+    EXPECT_EQ(screen.view.dropped[0].first, note);
+    EXPECT_EQ(screen.view.dropped[0].second, L"B");
+}
+
+TEST(xfComponentLists, AnEmptyActionListFieldRefusesDrops) {
+    DragScreen screen;
+    xfFieldModel* note = screen.master.FindField(L"NOTE", true);
+    note->SetName(L"ICMNACT01");
+    screen.view.CreateComponents();
+    const QPoint at = CentreOf(*note);
+    EXPECT_EQ(screen.view.OnDragOverPoint(at.x(), at.y()), 0);
+    note->SetValue(L"2", false);
+    EXPECT_EQ(screen.view.OnDragOverPoint(at.x(), at.y()), 1);
+    const QPoint other = CentreOf(*screen.master.FindField(L"CODE", true));
+    EXPECT_EQ(screen.view.OnDragOverPoint(other.x(), other.y()), 1);
+    EXPECT_EQ(screen.view.OnDragOverPoint(-5, -5), 0);
+}
+
+TEST(xfComponentLists, DropsFromOtherProgramsAreRefusedAndLongTextsCut) {
+    QMimeData data;
+    data.setText(QStringLiteral("F05"));
+    const QDropEvent foreign(QPointF(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_FALSE(xfIsOwnDrop(foreign));
+    EXPECT_EQ(xfBoundedDropText(QString(5000, QLatin1Char('x'))).size(), 4096U);
+    EXPECT_EQ(xfBoundedDropText(QString(4096, QLatin1Char('x'))).size(), 4096U);
+    EXPECT_EQ(xfBoundedDropText(QStringLiteral("abc")), L"abc");
 }
 
 } // namespace
