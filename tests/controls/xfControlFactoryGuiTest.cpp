@@ -73,8 +73,8 @@ private:
     }
 };
 
-struct FactoryScreen {
-    FactoryScreen() {
+template <class View> struct FactoryScreenOf {
+    FactoryScreenOf() {
         kvtest::DisplayFileFixture fixture("controls/data/editScreen.xml");
         master.SetJobLink(&job);
         kvtest::ReadDisplayFile(fixture.Root(), master);
@@ -86,7 +86,7 @@ struct FactoryScreen {
         view.SetModel(entry);
         view.MeasureCellSize();
     }
-    ~FactoryScreen() { view.DestroyComponents(); }
+    ~FactoryScreenOf() { view.DestroyComponents(); }
     // The rectangle the viewport computes before any adjustment.
     xfPixelRect Unadjusted(xfFieldModel& field) {
         xfPixelRect grid{field.GetPosX(), field.GetPosY(), field.GetPosX() + field.GetSizeX(),
@@ -102,8 +102,9 @@ struct FactoryScreen {
     xfFormatModel master;
     xfFormatModel* entry = nullptr;
     QWidget window;
-    FixedCellViewport view;
+    View view;
 };
+using FactoryScreen = FactoryScreenOf<FixedCellViewport>;
 
 TEST(xfControlFactory, AnInputFieldGetsALineEditAtItsAdjustedRectangle) {
     RegisteredControls registered;
@@ -159,27 +160,9 @@ TEST(xfControlFactory, AdjustmentsFollowTheComponentCode) {
     }
 }
 
-struct RecordingScreen {
-    RecordingScreen() {
-        kvtest::DisplayFileFixture fixture("controls/data/editScreen.xml");
-        master.SetJobLink(&job);
-        kvtest::ReadDisplayFile(fixture.Root(), master);
-        job.master = &master;
-        entry = master.FindContainedModel(L"ENTRY");
-        entry->SetDisplayed(1);
-        view.SetWindow(&window);
-        view.SetModel(entry);
-        view.MeasureCellSize();
-        field = master.FindField(L"CODE", true);
-    }
-    ~RecordingScreen() { view.DestroyComponents(); }
-
-    kvtest::FakeFormatJob job;
-    xfFormatModel master;
-    xfFormatModel* entry = nullptr;
-    xfFieldModel* field = nullptr;
-    QWidget window;
-    RecordingViewport view;
+// A screen whose view records its creators; `field` is the input field CODE.
+struct RecordingScreen : FactoryScreenOf<RecordingViewport> {
+    xfFieldModel* field = master.FindField(L"CODE", true);
 };
 
 TEST(xfControlFactory, EachComponentCodeReachesItsCreator) {
