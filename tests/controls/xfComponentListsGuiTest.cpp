@@ -1,6 +1,6 @@
 // The view's component list and the field a new screen starts in: the first field of the highest cursor
 // level that takes input; statics, buttons and protected fields never start with the focus.
-#include "../model/kvFormatTree.h"
+#include "kvEditScreen.h"
 #include "xfAttribute.h"
 #include "xfFieldControls.h"
 #include "xfFormatViewport.h"
@@ -48,22 +48,10 @@ protected:
     }
 };
 
-template <class View> struct ListScreenOf {
-    ListScreenOf() {
-        xfRegisterFieldControls();
-        kvtest::DisplayFileFixture fixture("controls/data/editScreen.xml");
-        master.SetJobLink(&job);
-        kvtest::ReadDisplayFile(fixture.Root(), master);
-        job.master = &master;
-        entry = master.FindContainedModel(L"ENTRY");
-        entry->SetDisplayed(1);
-        window.resize(800, 600);
-        view.SetWindow(&window);
-        view.SetModel(entry);
-        view.MeasureCellSize();
-    }
+template <class View> struct ListScreenOf : kvtest::EditScreenOf<View> {
+    ListScreenOf() { xfRegisterFieldControls(); }
     ~ListScreenOf() {
-        view.DestroyComponents();
+        this->view.DestroyComponents();
         xfSetControlCreator(xfControlKind::Edit, nullptr);
     }
     ListScreenOf(const ListScreenOf&) = delete;
@@ -71,19 +59,13 @@ template <class View> struct ListScreenOf {
 
     // The control of a field, or nullptr.
     QWidget* WidgetOf(const wchar_t* name) const {
-        for (const auto& component : view.GetComponents()) {
-            if (component->GetModel() == master.FindField(name, true)) {
+        for (const auto& component : this->view.GetComponents()) {
+            if (component->GetModel() == this->master.FindField(name, true)) {
                 return component->GetWidget();
             }
         }
         return nullptr;
     }
-
-    kvtest::FakeFormatJob job;
-    xfFormatModel master;
-    xfFormatModel* entry = nullptr;
-    QWidget window;
-    View view;
 };
 using ListScreen = ListScreenOf<FocusRecordingViewport>;
 using DragScreen = ListScreenOf<DragRecordingViewport>;

@@ -1,7 +1,7 @@
 // The control factory: an input field gets a line edit at its rectangle moved by its code's adjustment
 // once the edit creator is registered; a date field, or any field without a registered creator, keeps
 // the plain text view.
-#include "../model/kvFormatTree.h"
+#include "kvEditScreen.h"
 #include "xfAttribute.h"
 #include "xfEditControl.h"
 #include "xfFieldControls.h"
@@ -73,36 +73,17 @@ private:
     }
 };
 
-template <class View> struct FactoryScreenOf {
-    FactoryScreenOf() {
-        kvtest::DisplayFileFixture fixture("controls/data/editScreen.xml");
-        master.SetJobLink(&job);
-        kvtest::ReadDisplayFile(fixture.Root(), master);
-        job.master = &master;
-        entry = master.FindContainedModel(L"ENTRY");
-        entry->SetDisplayed(1);
-        window.resize(800, 600);
-        view.SetWindow(&window);
-        view.SetModel(entry);
-        view.MeasureCellSize();
-    }
-    ~FactoryScreenOf() { view.DestroyComponents(); }
+template <class View> struct FactoryScreenOf : kvtest::EditScreenOf<View> {
     // The rectangle the viewport computes before any adjustment.
     xfPixelRect Unadjusted(xfFieldModel& field) {
         xfPixelRect grid{field.GetPosX(), field.GetPosY(), field.GetPosX() + field.GetSizeX(),
                          field.GetPosY() + field.GetSizeY()};
         xfPixelRect pixels;
-        view.GridToPixels(grid, pixels, kGridToPixels | kGridNoMargin);
+        this->view.GridToPixels(grid, pixels, kGridToPixels | kGridNoMargin);
         pixels.right -= 1;
         pixels.bottom -= 1;
         return pixels;
     }
-
-    kvtest::FakeFormatJob job;
-    xfFormatModel master;
-    xfFormatModel* entry = nullptr;
-    QWidget window;
-    View view;
 };
 using FactoryScreen = FactoryScreenOf<FixedCellViewport>;
 

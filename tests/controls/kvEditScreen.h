@@ -1,0 +1,35 @@
+#pragma once
+// The entry screen of data/editScreen.xml in a form view of the given class: the format tree with a
+// recording job, the ENTRY format shown in an 800 x 600 window, the cell measured.
+#include "../model/kvFormatTree.h"
+#include "xfFormatViewport.h"
+
+#include <QWidget>
+
+namespace kvtest {
+
+template <class View> struct EditScreenOf {
+    EditScreenOf() {
+        DisplayFileFixture fixture("controls/data/editScreen.xml");
+        master.SetJobLink(&job);
+        ReadDisplayFile(fixture.Root(), master);
+        job.master = &master;
+        entry = master.FindContainedModel(L"ENTRY");
+        entry->SetDisplayed(1);
+        window.resize(800, 600);
+        view.SetWindow(&window);
+        view.SetModel(entry);
+        view.MeasureCellSize();
+    }
+    ~EditScreenOf() { view.DestroyComponents(); }
+    EditScreenOf(const EditScreenOf&) = delete;
+    EditScreenOf& operator=(const EditScreenOf&) = delete;
+
+    FakeFormatJob job;
+    xfFormatModel master;
+    xfFormatModel* entry = nullptr;
+    QWidget window;
+    View view;
+};
+
+} // namespace kvtest
