@@ -3,6 +3,7 @@
 #include "xfObjectURL.h"
 
 #include "kvTestSupport.h"
+#include "kvUIEnvironmentFixture.h"
 #include "xfClock.h"
 #include "xfFileHelpers.h"
 #include "xfMessageBox.h"
@@ -104,24 +105,11 @@ TEST(xfFindObjectFile, NameAsGivenThenTheTable) {
     }
 }
 
-class ObjectCache : public ::testing::Test {
+class ObjectCache : public kvtest::UIEnvironmentTest {
 protected:
     void SetUp() override {
-        env = std::make_unique<za400UIEnvironmentControl>();
-        env->LoadUserInterfaceSettings(L"KESTRAV400");
-        install = scratch.path() / "install";
-        fs::create_directories(install);
-        xfWriteProfileString(L"KESTRAV400", L"DirectoryInstallazione", xfFromPath(install));
-        env->SetHost(L"srv:4400");
-        env->SetUser(L"DEMO");
-        env->SetPassword(L"S3cret!");
+        UIEnvironmentTest::SetUp();
         cache = scratch.path() / "cache";
-    }
-    void TearDown() override {
-        env->Shutdown();
-        xfSetEnvironment(nullptr);
-        env.reset();
-        xfSetProfileApplicationName(L"");
     }
     xfObjectURL Object(const wchar_t* name) {
         xfObjectURL object(name, L"LIB");
@@ -129,9 +117,6 @@ protected:
         return object;
     }
 
-    kvtest::ScratchFolder scratch;
-    std::unique_ptr<za400UIEnvironmentControl> env;
-    fs::path install;
     fs::path cache;
     xfRecordingLauncher launcher;
     xfScopedProcessLauncher scopedLauncher{launcher};

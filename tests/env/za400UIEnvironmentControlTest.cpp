@@ -2,6 +2,7 @@
 #include "za400UIEnvironmentControl.h"
 
 #include "kvEnvironmentFixture.h"
+#include "kvUIEnvironmentFixture.h"
 #include "xfAgentChannel.h"
 #include "xfClock.h"
 #include "xfFileHelpers.h"
@@ -47,25 +48,12 @@ public:
     std::vector<std::wstring> commands;
 };
 
-class UIEnvironment : public ::testing::Test {
+class UIEnvironment : public kvtest::UIEnvironmentTest {
 protected:
     void SetUp() override {
-        env = std::make_unique<za400UIEnvironmentControl>();
-        env->LoadUserInterfaceSettings(L"KESTRAV400");
-        install = scratch.path() / "install";
-        fs::create_directories(install);
-        xfWriteProfileString(L"KESTRAV400", L"DirectoryInstallazione", xfFromPath(install));
-        env->SetHost(L"srv:4400");
+        UIEnvironmentTest::SetUp();
         env->SetUser(L"O'BRIEN");
-        env->SetPassword(L"S3cret!");
         env->SetDesktop(&desktop);
-    }
-    void TearDown() override {
-        env->Shutdown();
-        xfSetEnvironment(nullptr);
-        env.reset();
-        xfSetPlatformTraceSink(nullptr);
-        xfSetProfileApplicationName(L"");
     }
     // Every recorded start: the password in no argument, and in the one variable of the child.
     void ExpectPasswordOnlyInEnvironment(bool withPassword) {
@@ -85,9 +73,6 @@ protected:
         return xfFromPath(p);
     }
 
-    kvtest::ScratchFolder scratch;
-    std::unique_ptr<za400UIEnvironmentControl> env;
-    fs::path install;
     Desktop desktop;
     xfRecordingLauncher launcher;
     xfScopedProcessLauncher scopedLauncher{launcher};
