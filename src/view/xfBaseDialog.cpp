@@ -1,0 +1,56 @@
+#include "xfBaseDialog.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVariant>
+
+xfBaseDialog::xfBaseDialog(unsigned templateId, QWidget* parent)
+    : QDialog(parent), m_templateId(templateId) {}
+
+QWidget* xfBaseDialog::GetDlgItem(int controlId) const {
+    const auto children = findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        const QVariant id = child->property("controlId");
+        if (id.isValid() && id.toInt() == controlId) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+void xfBaseDialog::SetItemText(int controlId, unsigned stringId, std::wstring_view defaultText) {
+    QWidget* item = GetDlgItem(controlId);
+    if (item == nullptr) {
+        return;
+    }
+    xfResourceString text;
+    text.Load(stringId, defaultText);
+    const QString shown = QString::fromStdWString(text);
+    if (auto* button = qobject_cast<QAbstractButton*>(item)) {
+        button->setText(shown);
+    } else if (auto* label = qobject_cast<QLabel*>(item)) {
+        label->setText(shown);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(item)) {
+        edit->setText(shown);
+    } else {
+        item->setWindowTitle(shown);
+    }
+}
+
+bool xfBaseDialog::OnInitDialog() {
+    xfResourceString caption;
+    caption.Load(m_templateId, m_caption);
+    setWindowTitle(QString::fromStdWString(caption));
+    SetItemText(kIdOk, 58029, L"OK");
+    SetItemText(kIdCancel, 58028, L"Annulla");
+    return true;
+}
+
+void xfBaseDialog::showEvent(QShowEvent* event) {
+    if (!m_initialised) {
+        m_initialised = true;
+        OnInitDialog();
+    }
+    QDialog::showEvent(event);
+}
