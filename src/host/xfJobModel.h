@@ -97,6 +97,9 @@ public:
     // The session: made once (owned) with the agent name; nothing when one exists.
     void CreateSession(std::wstring_view agentName);
     void DeleteSession();
+    // Persistent-job mode: an environment that holds no host job yet takes this job's identity from the
+    // last answer.
+    void RecordSharedJob();
     [[nodiscard]] xfKestrav400Session* GetSession() const { return m_session.get(); }
 
     // The cursor block the format request sends.
@@ -187,7 +190,6 @@ private:
     bool Retry(int& counter, int limit);
     // PROCEED of a start: the master format learns it runs a host job.
     void MarkJobStarted();
-    void RecordSharedJob();
     int StartJobMarkingSharedJob(std::wstring_view command, std::optional<std::wstring_view> menuKey);
     int RunProgramCommand(std::wstring_view command, std::wstring_view action);
     // The answer of the last exchange, loaded and its job name stored; its action code, 0 when there

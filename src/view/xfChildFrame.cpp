@@ -1,0 +1,168 @@
+#include "xfChildFrame.h"
+
+#include "xfDoc.h"
+#include "xfDrawingAndFormatting.h"
+#include "xfFileHelpers.h"
+#include "xfHostServices.h"
+#include "xfPathConfinement.h"
+#include "xfText.h"
+#include "xfTrace.h"
+#include "za400EnvironmentControl.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QToolBar>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+bool MaximisesSessions() {
+    return xfGetEnvironment()->GetMaximizeSession() != 0;
+}
+
+} // namespace
+
+xfChildFrame::xfChildFrame(QWidget* parent) : QMdiSubWindow(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    move(0, 0);
+    if (MaximisesSessions()) {
+        setWindowState(Qt::WindowMaximized);
+    }
+    // Every activation maximises a session window while the environment asks for maximised sessions.
+    connect(this, &QMdiSubWindow::aboutToActivate, this, [this] {
+        if (MaximisesSessions() && !isMaximized()) {
+            showMaximized();
+        }
+    });
+}
+
+xfChildFrame::~xfChildFrame() {
+    // The view observes the document's models: it goes first.
+    delete m_inner;
+    m_inner = nullptr;
+    m_document.reset();
+}
+
+bool xfChildFrame::Create(std::unique_ptr<xfDoc> document, const xfViewFactory& makeView) {
+    m_document = std::move(document);
+    m_inner = new QMainWindow(nullptr, Qt::Widget);
+    setWidget(m_inner);
+
+    m_navigationBar = new QToolBar(QString::fromLatin1(kNavigationBarName), m_inner);
+    m_navigationBar->setObjectName(QString::fromLatin1(kNavigationBarName));
+    m_navigationBar->setMinimumWidth(kNavigationBarSize);
+    m_inner->addToolBar(Qt::LeftToolBarArea, m_navigationBar);
+    m_navigationBar->hide();
+
+    SetFrameIcon();
+
+    if (m_document) {
+        connect(m_document.get(), &xfDoc::TitleChanged, this, &QWidget::setWindowTitle);
+        setWindowTitle(QString::fromStdWString(m_document->GetTitle()));
+    }
+    if (makeView && m_document) {
+        m_view = makeView(*m_document);
+        if (m_view == nullptr) {
+            return false;
+        }
+        m_inner->setCentralWidget(m_view);
+    }
+    return true;
+}
+
+void xfChildFrame::ActivateFrame(Qt::WindowState state) {
+    m_firstActivation = false;
+    if (MaximisesSessions() || state == Qt::WindowMaximized) {
+        showMaximized();
+    } else if (state == Qt::WindowMinimized) {
+        showMinimized();
+    } else {
+        show();
+    }
+    if (mdiArea() != nullptr) {
+        mdiArea()->setActiveSubWindow(this);
+    }
+}
+
+void xfChildFrame::CloseDocument() {
+    m_closingWithoutAsking = true;
+    hide();
+    close();
+}
+
+void xfChildFrame::closeEvent(QCloseEvent* event) {
+    if (!m_closingWithoutAsking && m_document && !m_document->CanCloseFrame(this)) {
+        event->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(event);
+}
+
+std::wstring xfChildFrame::LogoLocalPath(const std::wstring& hostPath) {
+    if (!hostPath.starts_with(L'/')) {
+        return {};
+    }
+    const std::wstring name = xfConfineName(hostPath.substr(hostPath.rfind(L'/') + 1));
+    const std::wstring xml = xfGetEnvironment()->GetXmlDirectory();
+    if (name.empty() || xml.empty()) {
+        return {};
+    }
+    const std::filesystem::path folder = xfToPath(xml) / "Logos";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return xfFromPath(folder / xfToPath(name));
+}
+
+std::wstring xfChildFrame::LogoUrl(const std::wstring& hostPath) {
+    za400EnvironmentControl* environment = xfGetEnvironment();
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::wstring encoded;
+    for (const unsigned char byte : xfToUtf8(hostPath)) {
+        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+                           byte == '~' || byte == '/';
+        if (plain) {
+            encoded += static_cast<wchar_t>(byte);
+        } else {
+            encoded += L'%';
+            encoded += static_cast<wchar_t>(kHex[byte >> 4]);
+            encoded += static_cast<wchar_t>(kHex[byte & 0x0F]);
+        }
+    }
+    return std::wstring(environment->IsSecure() ? L"https://" : L"http://") + environment->GetHostAndPort() +
+           encoded;
+}
+
+void xfChildFrame::SetFrameIcon() {
+    const std::wstring& hostPath = xfGetSessionWindowOptions().applicationLogoPath;
+    const std::wstring local = LogoLocalPath(hostPath);
+    if (local.empty()) {
+        return;
+    }
+    const std::filesystem::path localPath = xfToPath(local);
+    std::error_code error;
+    if (!std::filesystem::exists(localPath, error)) {
+        za400EnvironmentControl* environment = xfGetEnvironment();
+        // Only the signed-on gateway is asked: the address is always built from its host and port.
+        if (xfDownloadUrl(LogoUrl(hostPath), localPath, environment->GetUser(), environment->GetPassword(),
+                          environment->IsSecure() != 0) <= 0) {
+            xfTraceFormat(L"xfChildFrame: the logo %s could not be fetched", hostPath);
+            return;
+        }
+    }
+    const QPixmap small = xfDrawingAndFormatting::CreateIconFromData(localPath, 16, 16);
+    const QPixmap big = xfDrawingAndFormatting::CreateIconFromData(localPath, 32, 32);
+    if (small.isNull() || big.isNull()) {
+        return;
+    }
+    QIcon icon;
+    icon.addPixmap(small);
+    icon.addPixmap(big);
+    setWindowIcon(icon);
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The session document: one session window is one host job. The document owns the job (with its session
+// and the display file's format models), runs the job's first request for the command it was opened for,
+// reports the outcomes that open no window, builds the window title and decides whether the user may close
+// the window with its close box.
+//
+// Documents are made by the session template (xfMultiDocTemplate) and live inside their child frame.
+#include "xfJobModel.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+class xfChildFrame;
+
+// Message ids of the session document.
+inline constexpr unsigned kMsgLoadingDisplayFile = 57366;
+inline constexpr unsigned kMsgDisplayFileLoadFailed = 57395;
+inline constexpr unsigned kMsgProgramEnded = 57396;
+inline constexpr unsigned kMsgJobNotAvailable = 57397;
+inline constexpr unsigned kMsgPersistentJobBusy = 57398;
+inline constexpr unsigned kMsgProgramErrorJobLog = 57469;
+inline constexpr unsigned kMsgProgramEndedWithError = 57471;
+inline constexpr unsigned kMsgHttpError = 57472;
+inline constexpr unsigned kMsgForcedClose = 57373;
+
+// Session-window options that the environment does not carry yet; the start-up settings fill them.
+struct xfSessionWindowOptions {
+    bool keepHostOutOfTitle = false;   // the title shows no host name
+    bool suppressLoadingTexts = false; // no wait box while a display file loads
+    std::wstring applicationLogoPath;  // a host path ("/...") of the icon file the session windows show
+};
+[[nodiscard]] xfSessionWindowOptions& xfGetSessionWindowOptions();
+
+// The wait cursor for the rest of a scope (the first request blocks the user-interface thread).
+class xfWaitCursor {
+public:
+    xfWaitCursor();
+    ~xfWaitCursor();
+    xfWaitCursor(const xfWaitCursor&) = delete;
+    xfWaitCursor& operator=(const xfWaitCursor&) = delete;
+};
+
+class xfDoc : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const wchar_t* kDefaultTitle = L"KESTRAV400 Session";
+    // The display files whose first screen is a dialog of the client's own.
+    static constexpr const wchar_t* kSoftwareNotificationFile = L"RSWM01FM";
+    static constexpr const wchar_t* kAttachmentsFile = L"RLKM02FM";
+
+    xfDoc();
+    ~xfDoc() override;
+    xfDoc(const xfDoc&) = delete;
+    xfDoc& operator=(const xfDoc&) = delete;
+
+    // A session document is opened only for a command: an empty one is refused.
+    virtual bool OnNewDocument() { return false; }
+    // Ends the frame's hidden start and the keep-alive of persistent-job mode, then runs the first request;
+    // true when the first screen can be shown.
+    virtual bool OnOpenDocument(const std::wstring& command);
+    // The job runs the command on the host (its own request loop waits out the RETRY answers). Every
+    // outcome that shows no screen ends in one message box (or none, for a finished command sequence) and
+    // false.
+    bool RunFirstRequest(const std::wstring& command);
+    // Builds the window title from the screen title, the user's shortcut prefix and the host; the argument
+    // is ignored.
+    void SetTitle(const std::wstring& ignored = {});
+    [[nodiscard]] const std::wstring& GetTitle() const { return m_title; }
+    // Whether the user may close the window with its close box: never without the forced-close option;
+    // with it, only after confirming the warning.
+    virtual bool CanCloseFrame(xfChildFrame* frame);
+
+    [[nodiscard]] xfJobModel& GetJob() { return *m_job; }
+    [[nodiscard]] xfFormatModel* GetRootFormat() const { return m_job->GetMasterFormat(); }
+    [[nodiscard]] bool IsModified() const { return m_modified; }
+    void SetModifiedFlag(bool modified) { m_modified = modified; }
+    [[nodiscard]] const std::wstring& GetTitlePrefix() const { return m_titlePrefix; }
+
+    // Re-entrancy flags of the grid commands (expand, close, close one level, expand one level).
+    int m_gridCommandBusy[4] = {0, 0, 0, 0};
+
+signals:
+    void TitleChanged(const QString& title);
+
+protected:
+    // The job's screen title (the texts of the title fields of the active formats); empty while the job
+    // keeps none.
+    [[nodiscard]] virtual std::wstring GetScreenTitleText() const { return {}; }
+    // The client's own dialogs for the notification and attachments display files; they may leave a new
+    // answer in the job. Without them nothing is shown.
+    virtual void ShowSoftwareNotification() {}
+    virtual void ShowAttachments() {}
+
+private:
+    bool LoadFirstScreen();
+    void ReportProgramError();
+    void CheckErrorCode();
+    void ReportHttpFailure();
+    bool ReportQuit(bool failed, const std::wstring& command);
+    [[nodiscard]] const std::wstring& Answered(std::string_view name) const;
+
+    std::unique_ptr<xfJobModel> m_job;
+    std::wstring m_titlePrefix;
+    std::wstring m_title = kDefaultTitle;
+    bool m_modified = false;
+};

@@ -1,0 +1,65 @@
+#pragma once
+// What the session windows (document, child frame, form view, popup forms) ask of the application's main
+// frame. The main frame implements it and makes itself current; until one is current the session windows
+// run without one (they open as top-level windows and skip the frame's effects).
+#include <QRect>
+
+class QMdiArea;
+class QWidget;
+
+class xfMainFrameServices {
+public:
+    virtual ~xfMainFrameServices() = default;
+
+    // The main frame's window (the parent of the wait boxes of a session's first request) and the area the
+    // session windows open in.
+    [[nodiscard]] virtual QWidget* GetFrameWindow() = 0;
+    [[nodiscard]] virtual QMdiArea* GetMdiArea() = 0;
+    // The screen area left free by the docked bars: session windows and popup forms are sized to it.
+    [[nodiscard]] virtual QRect GetClientArea() const = 0;
+
+    // The count of open session views: each form view adds itself when made and takes itself off when
+    // destroyed.
+    [[nodiscard]] virtual int GetOpenSessionCount() const = 0;
+    virtual void AddOpenSession() = 0;
+    virtual void RemoveOpenSession() = 0;
+
+    // The hidden start: the frame starts hidden for a session configuration that asks for it, and the first
+    // session that opens ends that state (the frame hidden for good, its maximise box removed).
+    [[nodiscard]] virtual bool IsHiddenStart() const = 0;
+    virtual void EndHiddenStart() = 0;
+
+    // The keep-alive events the frame keeps for the host job of persistent-job mode while no session is
+    // open: removed when a session opens, registered again when the last one closes.
+    virtual void RemoveKeepAliveEvents() = 0;
+    virtual void AddKeepAliveEvent() = 0;
+
+    // The subfile settings bar: hidden when another session comes to the front; a floating bar is shown
+    // again when the pointer reaches it.
+    virtual void HideSubfileSettingsBar() = 0;
+    [[nodiscard]] virtual bool IsSubfileSettingsBarFloating() const = 0;
+    virtual void ShowSubfileSettingsBar() = 0;
+
+    // Closes the main frame once the last session is gone (posted, never under the caller's handler).
+    virtual void CloseWithLastSession() = 0;
+    // The workspace window: whether it is in use at all, and the toggle its menu command runs.
+    [[nodiscard]] virtual bool IsWorkspaceEnabled() const = 0;
+    virtual void ToggleWorkspace() = 0;
+    // Refreshes the status bar and the bars that show the active session's state.
+    virtual void RefreshStatus() = 0;
+};
+
+namespace xfMainFrameServicesDetail {
+inline xfMainFrameServices*& Current() {
+    static xfMainFrameServices* current = nullptr;
+    return current;
+}
+} // namespace xfMainFrameServicesDetail
+
+// The main frame in force (not owned); nullptr when none is.
+[[nodiscard]] inline xfMainFrameServices* xfGetMainFrameServices() {
+    return xfMainFrameServicesDetail::Current();
+}
+inline void xfSetMainFrameServices(xfMainFrameServices* services) {
+    xfMainFrameServicesDetail::Current() = services;
+}
