@@ -14,6 +14,7 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ std::string Answer(const std::string& action, const std::string& head) {
 const std::map<std::string, std::string> kAnswers = {
     {"quit.xml", Answer("QUIT", "")},
     {"quit-error.xml", Answer("QUIT", "<ERRORCODE>0042</ERRORCODE><MESSAGE>Archivio bloccato</MESSAGE>")},
+    {"job-ended.xml", Answer("PROGRAMERROR", "<ERRORCODE>1524</ERRORCODE><MESSAGE>Lavoro chiuso</MESSAGE>")},
     {"host-error.xml",
      Answer("PROGRAMERROR", "<ERRORCODE>1520</ERRORCODE><MESSAGE>Cliente inesistente</MESSAGE>")},
 };
@@ -61,7 +63,12 @@ protected:
         ASSERT_TRUE(gateway->running());
         env->SetHost(xfFromUtf8(gateway->hostAndPort()));
     }
-    xfMultiDocTemplate sessions{[](xfDoc&) { return new QWidget; }};
+    // The stub view stands where the form view will be, at the size a 24 x 80 screen takes.
+    xfMultiDocTemplate sessions{[](xfDoc&) {
+        auto* view = new QWidget;
+        view->setMinimumSize(640, 400);
+        return view;
+    }};
     std::unique_ptr<kvtest::SessionHost> host = std::make_unique<kvtest::SessionHost>();
     std::unique_ptr<kvtest::TestGateway> gateway;
     xfScriptedMessageBox boxes;
@@ -175,6 +182,15 @@ TEST_F(SessionDocument, FirstScreenOpensTheWindowTitledWithTheGateway) {
     EXPECT_EQ(host->keepAliveRemoved, 1);
     EXPECT_EQ(host->hiddenStartEnded, 1);
     EXPECT_EQ(env->GetSharedJobName(), L"QPADEV0001");
+
+    host->window.show();
+    const QPixmap shot = host->window.grab();
+    const fs::path folder = fs::path(KV_BUILD_DIR) / "screenshots";
+    fs::create_directories(folder);
+    const fs::path file = folder / "sessionWindow.png";
+    ASSERT_TRUE(shot.save(QString::fromStdString(file.string()), "PNG"));
+    EXPECT_GT(fs::file_size(file), 0u);
+    EXPECT_EQ(shot.size(), QSize(1024, 768));
 }
 
 TEST_F(SessionDocument, QuitInPersistentJobModeKeepsTheJobAndShowsTheWorkspace) {
@@ -186,6 +202,24 @@ TEST_F(SessionDocument, QuitInPersistentJobModeKeepsTheJobAndShowsTheWorkspace) 
     EXPECT_EQ(env->GetSharedJobKey(), kK18);
     EXPECT_EQ(env->GetSharedProgramKey(), L"123456");
     EXPECT_EQ(host->workspaceToggles, 1);
+}
+
+TEST_F(SessionDocument, ProgramErrorOfAnEndedJobClearsTheShownMark) {
+    Start(R"("rules": [{"action": "START", "answer": "job-ended.xml"}])");
+    xfDoc document;
+    document.GetRootFormat()->SetDisplayed(1);
+    EXPECT_FALSE(document.RunFirstRequest(L"CALL PGM(A)"));
+    EXPECT_EQ(document.GetRootFormat()->GetDisplayedFlag(), 0);
+    // The job log is offered from the root format's job keys, taken from the answer.
+    EXPECT_EQ(document.GetRootFormat()->GetHeader().jobKey, kK18);
+}
+
+TEST_F(SessionDocument, AViewThatCannotBeMadeLeavesNoWindow) {
+    Start("");
+    xfMultiDocTemplate broken{[](xfDoc&) -> QWidget* { return nullptr; }};
+    EXPECT_EQ(broken.OpenDocumentFile(L"CALL PGM(KVDEMO/CUSTPGM)", true), nullptr);
+    EXPECT_EQ(boxes.ShownIds(), std::vector<unsigned>{kMsgCannotCreateDocument});
+    EXPECT_EQ(host->Sessions(), 0);
 }
 
 TEST_F(SessionDocument, LogoIsFetchedOnceFromTheGatewayIntoTheLogosFolder) {
