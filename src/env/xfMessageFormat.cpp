@@ -19,36 +19,27 @@ std::size_t DirectiveLength(std::wstring_view text, std::size_t i) {
     return 0;
 }
 
-} // namespace
-
-std::wstring xfMessageArg::Render(std::wstring_view directive) const {
-    switch (m_kind) {
-    case Kind::Text:
-        return m_text;
-    case Kind::Char:
-        return std::wstring(1, m_char);
-    case Kind::Signed:
-        if (directive == L"c") {
-            return m_signed > 0 && m_signed <= 0x10FFFF ? std::wstring(1, static_cast<wchar_t>(m_signed))
-                                                        : std::wstring();
-        }
-        if (directive == L"u") {
-            return std::to_wstring(static_cast<unsigned long long>(m_signed));
-        }
-        return std::to_wstring(m_signed);
-    case Kind::Unsigned:
-        if (directive == L"c") {
-            return m_unsigned > 0 && m_unsigned <= 0x10FFFF
-                       ? std::wstring(1, static_cast<wchar_t>(m_unsigned))
-                       : std::wstring();
-        }
-        if (directive == L"d" || directive == L"ld") {
-            return std::to_wstring(static_cast<long long>(m_unsigned));
-        }
-        return std::to_wstring(m_unsigned);
+// A value as the placeholder shows it; a text stays a text whatever the placeholder's kind.
+std::wstring Render(const xfMessageArg& arg, std::wstring_view directive) {
+    using Kind = xfMessageArg::Kind;
+    if (arg.GetKind() == Kind::Text) {
+        return arg.GetText();
     }
-    return {};
+    if (directive == L"d" || directive == L"ld") {
+        return std::to_wstring(arg.GetSigned());
+    }
+    if (directive == L"u") {
+        return std::to_wstring(arg.GetUnsigned());
+    }
+    if (directive == L"c") {
+        const long long code = arg.GetSigned();
+        const bool character = code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+        return character ? std::wstring(1, static_cast<wchar_t>(code)) : std::wstring();
+    }
+    return arg.GetText();
 }
+
+} // namespace
 
 std::wstring xfFormatMessage(std::wstring_view pattern, std::span<const xfMessageArg> args) {
     std::wstring out;
@@ -74,7 +65,7 @@ std::wstring xfFormatMessage(std::wstring_view pattern, std::span<const xfMessag
         }
         // A value the caller did not give leaves its place empty.
         if (index < args.size()) {
-            out += args[index].Render(directive);
+            out += Render(args[index], directive);
         }
     }
     return out;

@@ -46,6 +46,16 @@ TEST(BaseDialogTest, CaptionAndButtonsComeFromTheStringTable) {
     }
 }
 
+TEST(BaseDialogTest, TheButtonsOfAButtonBoxAreTheDialogsOkAndCancel) {
+    xfBaseDialog dialog(64000);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    dialog.show();
+    EXPECT_EQ(dialog.GetDlgItem(xfBaseDialog::kIdOk), buttons->button(QDialogButtonBox::Ok));
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("Ok"));
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Annulla"));
+    EXPECT_EQ(dialog.GetDlgItem(3), nullptr);
+}
+
 QLabel* MessageLabel(xfWaitMessage& wait) {
     for (QLabel* label : wait.GetWindow()->findChildren<QLabel*>()) {
         if (label->property("controlId").toInt() == 7039) {
