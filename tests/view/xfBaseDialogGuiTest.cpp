@@ -161,3 +161,15 @@ TEST(QtWaitCursorTest, NestedWaitsRestoreTheCursorInTurn) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(QtDesktopHooksTest, InstallingPutsTheQtBoxAndTheWaitCursorInPlace) {
+    xfInstallQtDesktopHooks();
+    EXPECT_NE(dynamic_cast<xfQtMessageBox*>(&xfGetMessageBoxHandler()), nullptr);
+    xfSetMessageBoxHandler(nullptr);
+    xfSetWaitCursorHook(nullptr);
+    EXPECT_NE(dynamic_cast<xfTracingMessageBox*>(&xfGetMessageBoxHandler()), nullptr);
+}
+
+} // namespace
