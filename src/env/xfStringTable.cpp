@@ -129,6 +129,46 @@ bool ParseEntry(std::string_view line, unsigned& id, std::wstring& text) {
     return true;
 }
 
+// The lines of a language text that say something: the byte-order mark, line ends, empty lines and
+// comments are passed over.
+class LineReader {
+public:
+    explicit LineReader(std::string_view bytes) : m_rest(bytes) {
+        if (m_rest.starts_with("\xEF\xBB\xBF")) {
+            m_rest.remove_prefix(3);
+        }
+    }
+    bool Next(std::string_view& line) {
+        while (!m_rest.empty()) {
+            const std::size_t end = m_rest.find('\n');
+            line = m_rest.substr(0, end);
+            m_rest.remove_prefix(end == std::string_view::npos ? m_rest.size() : end + 1);
+            ++m_number;
+            if (line.ends_with('\r')) {
+                line.remove_suffix(1);
+            }
+            if (!line.empty() && !line.starts_with('#')) {
+                return true;
+            }
+        }
+        return false;
+    }
+    [[nodiscard]] long Number() const { return static_cast<long>(m_number); }
+
+private:
+    std::string_view m_rest;
+    std::size_t m_number = 0;
+};
+
+// The language of a header line "LANGUAGE <id>"; 0 when the line is none.
+uint16_t HeaderLanguage(std::string_view line) {
+    unsigned language = 0;
+    if (!line.starts_with(kHeader) || !ParseNumber(line.substr(kHeader.size()), language)) {
+        return 0;
+    }
+    return static_cast<uint16_t>(language);
+}
+
 } // namespace
 
 xfLanguageFile xfParseLanguageText(std::string_view bytes) {
@@ -136,37 +176,18 @@ xfLanguageFile xfParseLanguageText(std::string_view bytes) {
     if (bytes.size() > kLanguageFileMaxBytes) {
         return file;
     }
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-        bytes.remove_prefix(3);
+    LineReader reader(bytes);
+    std::string_view line;
+    if (!reader.Next(line) || (file.language = HeaderLanguage(line)) == 0) {
+        xfTraceFormat(L"Language file: no language header at line %d", reader.Number());
+        return {};
     }
-    bool header = false;
-    std::size_t lineNumber = 0;
-    while (!bytes.empty()) {
-        const std::size_t end = bytes.find('\n');
-        std::string_view line = bytes.substr(0, end);
-        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
-        ++lineNumber;
-        if (line.ends_with('\r')) {
-            line.remove_suffix(1);
-        }
-        if (line.empty() || line.starts_with("#")) {
-            continue;
-        }
-        if (!header) {
-            unsigned language = 0;
-            if (!line.starts_with(kHeader) || !ParseNumber(line.substr(kHeader.size()), language)) {
-                xfTraceFormat(L"Language file: no language header at line %d", static_cast<long>(lineNumber));
-                return {};
-            }
-            header = true;
-            file.language = static_cast<uint16_t>(language);
-            continue;
-        }
+    while (reader.Next(line)) {
         unsigned id = 0;
         std::wstring text;
         if (!ParseEntry(line, id, text) ||
             (file.texts.size() >= kStringTableMaxEntries && !file.texts.contains(id))) {
-            xfTraceFormat(L"Language file: line %d skipped", static_cast<long>(lineNumber));
+            xfTraceFormat(L"Language file: line %d skipped", reader.Number());
             ++file.skippedLines;
             continue;
         }
@@ -192,31 +213,14 @@ xfLanguageFile xfReadLanguageFile(const std::filesystem::path& path) {
 
 uint16_t GetLangIdFromFile(const std::filesystem::path& path) {
     xfTrace(L"GetLangIdFromFile()");
+    // The header stands before any entry: the start of the file is enough, whatever its size.
+    std::string head(16 * 1024, '\0');
     std::ifstream in(path, std::ios::binary);
-    std::string line;
-    // The header is the first line that is no comment; a file that starts with a page of comments is no
-    // language file of ours.
-    for (int count = 0; count < 64 && std::getline(in, line); ++count) {
-        if (line.size() > 1024) {
-            return 0;
-        }
-        if (count == 0 && line.starts_with("\xEF\xBB\xBF")) {
-            line.erase(0, 3);
-        }
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (line.empty() || line.starts_with('#')) {
-            continue;
-        }
-        unsigned language = 0;
-        if (line.starts_with(kHeader) &&
-            ParseNumber(std::string_view(line).substr(kHeader.size()), language)) {
-            return static_cast<uint16_t>(language);
-        }
-        return 0;
-    }
-    return 0;
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    LineReader reader(head);
+    std::string_view line;
+    return reader.Next(line) ? HeaderLanguage(line) : 0;
 }
 
 xfStringTable& xfStringTable::Current() {

@@ -1,10 +1,12 @@
 #include "xfStringTable.h"
+#include "kvTestSupport.h"
 #include "xfMessageFormat.h"
 #include "xfResourceString.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -92,6 +94,21 @@ TEST(LanguageFileTest, HeaderAndLinesAreCheckedBeforeUse) {
     EXPECT_EQ(xfParseLanguageText(std::string(kLanguageFileMaxBytes + 1, '#')).language, 0);
     EXPECT_EQ(GetLangIdFromFile(kEnglish), 1033);
     EXPECT_EQ(GetLangIdFromFile(std::filesystem::path(KV_TEST_DATA_DIR) / "no-such.lang"), 0);
+    kvtest::ScratchFolder scratch;
+    struct HeaderCase {
+        std::string text;
+        uint16_t language;
+    } headers[] = {
+        {"# comment\r\n\r\nLANGUAGE 1031\r\n", 1031},
+        {"LANGUAGE 1031", 1031},
+        {std::string(20000, 'x') + "\nLANGUAGE 1031\n", 0}, // never read past the head of the file
+        {"1, LANGUAGE 1031\n", 0},
+    };
+    for (const auto& h : headers) {
+        const auto file = scratch.path() / "kv400DEU.lang";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << h.text;
+        EXPECT_EQ(GetLangIdFromFile(file), h.language) << h.text.substr(0, 40);
+    }
 }
 
 TEST(MessageFormatTest, FillsEachPlaceholderFromTypedValues) {
@@ -109,7 +126,8 @@ TEST(MessageFormatTest, FillsEachPlaceholderFromTypedValues) {
         {L"%9", {}, L""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(xfFormatMessage(c.pattern, std::span<const xfMessageArg>(c.args)), c.expected) << std::wstring(c.pattern);
+        EXPECT_EQ(xfFormatMessage(c.pattern, std::span<const xfMessageArg>(c.args)), c.expected)
+            << std::wstring(c.pattern);
     }
 }
 
