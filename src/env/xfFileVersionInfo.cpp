@@ -1,6 +1,7 @@
 #include "xfFileVersionInfo.h"
 
 #include "kvVersion.h"
+#include "xfLocaleProbe.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -120,19 +121,9 @@ uint16_t xfUserDefaultLanguage() {
     if (!locale) {
         return 0x0409;
     }
-    const std::string_view l(locale);
-    static const struct {
-        const char* prefix;
-        uint16_t id;
-    } known[] = {
-        {"it_CH", 0x0810}, {"it", 0x0410}, {"en_GB", 0x0809}, {"en", 0x0409}, {"de_CH", 0x0807},
-        {"de", 0x0407},    {"fr_CH", 0x100C}, {"fr", 0x040C}, {"es", 0x0C0A}, {"pt_BR", 0x0416},
-        {"pt", 0x0816},    {"nl", 0x0413},    {"pl", 0x0415}, {"ro", 0x0418},
-    };
-    for (const auto& k : known) {
-        if (l.substr(0, std::strlen(k.prefix)) == k.prefix) {
-            return k.id;
-        }
+    const uint16_t known = xfLanguageIdFromLocale(locale);
+    if (known != 0) {
+        return known;
     }
     return 0x0409;
 }

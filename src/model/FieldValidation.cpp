@@ -6,6 +6,8 @@
 #include "FieldDates.h"
 #include "WildcardMatch.h"
 #include "xfFieldModel.h"
+#include "xfMessageFormat.h"
+#include "xfResourceString.h"
 #include "xfUserSeparators.h"
 
 #include <algorithm>
@@ -13,24 +15,6 @@
 #include <initializer_list>
 
 namespace {
-
-struct MessageText {
-    int id;
-    std::wstring_view text;
-};
-// The comparison texts have two blanks after "valore"; users know them so.
-constexpr MessageText kMessages[] = {
-    {kMsgValueNotInRange, L"Il valore del campo %s deve essere compreso tra %s e %s."},
-    {kMsgValueNotEqual, L"Il valore  del campo %s deve essere uguale a %s."},
-    {kMsgValueNotDifferent, L"Il valore  del campo %s deve essere diverso da %s."},
-    {kMsgValueNotLess, L"Il valore  del campo %s deve essere minore di %s."},
-    {kMsgValueNotNotLess, L"Il valore  del campo %s deve essere maggiore o uguale di %s."},
-    {kMsgValueNotGreater, L"Il valore  del campo %s deve essere maggiore di %s."},
-    {kMsgValueNotNotGreater, L"Il valore  del campo %s deve essere minore o uguale di %s."},
-    {kMsgValueNotLessOrEqual, L"Il valore  del campo %s deve essere minore o uguale di %s."},
-    {kMsgValueNotGreaterOrEqual, L"Il valore  del campo %s deve essere maggiore o uguale di %s."},
-    {kMsgValueNotADate, L"Il valore del campo %1 non \u00E8 una data consentita."},
-};
 
 struct ComparisonOperator {
     std::wstring_view name;
@@ -48,36 +32,6 @@ bool IsWhite(wchar_t c) {
 
 int Sign(int c) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
-// The inserts go in as they are: "%s" takes the next one, "%1" to "%9" the one of that number. No insert
-// is ever read as a format, whatever the host put into it.
-std::wstring FormatMessageText(std::wstring_view pattern, std::initializer_list<std::wstring_view> inserts) {
-    const std::vector<std::wstring_view> args(inserts);
-    std::wstring out;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == L'%' && i + 1 < pattern.size()) {
-            const wchar_t c = pattern[i + 1];
-            if (c == L's') {
-                if (next < args.size()) {
-                    out += args[next++];
-                }
-                ++i;
-                continue;
-            }
-            if (c >= L'1' && c <= L'9') {
-                const auto index = static_cast<std::size_t>(c - L'1');
-                if (index < args.size()) {
-                    out += args[index];
-                }
-                ++i;
-                continue;
-            }
-        }
-        out.push_back(pattern[i]);
-    }
-    return out;
 }
 
 // Whether `order` (the value against the comparand: -1, 0, 1) passes the operator; an operator the rules
@@ -124,13 +78,17 @@ bool IsBlank(std::wstring_view text) {
 
 } // namespace
 
-std::wstring_view xfValidationMessageText(int messageId) {
-    for (const MessageText& m : kMessages) {
-        if (m.id == messageId) {
-            return m.text;
-        }
+std::wstring xfValidationMessageText(int messageId) {
+    const bool known = messageId == kMsgValueNotInRange || messageId == kMsgValueNotADate ||
+                       std::any_of(std::begin(kComparisonOperators), std::end(kComparisonOperators),
+                                   [&](const ComparisonOperator& op) { return op.message == messageId; });
+    if (!known) {
+        return {};
     }
-    return {};
+    // The texts live in the string table alone: the built-in set always has them.
+    xfResourceString text;
+    text.Load(static_cast<unsigned>(messageId), L"");
+    return text;
 }
 
 int xfComparisonMessageId(std::wstring_view op) {
@@ -324,8 +282,8 @@ int xfFieldModel::GetValidationMessage(int id, std::wstring& out) {
                 std::wstring_view comparand;
                 SplitAtFirstBlank(entry->value, before, comparand);
                 const bool quoted = entry->value.find(L'\'') != std::wstring::npos;
-                text = FormatMessageText(xfValidationMessageText(message),
-                                         {GetName(), shown(comparand, quoted)});
+                text =
+                    xfFormatMessage(xfValidationMessageText(message), {GetName(), shown(comparand, quoted)});
             }
         }
     } else if (id == kKeywordRange) {
@@ -335,12 +293,12 @@ int xfFieldModel::GetValidationMessage(int id, std::wstring& out) {
             SplitAtFirstBlank(entry->value, low, high);
             const bool quoted = entry->value.find(L'\'') != std::wstring::npos;
             message = kMsgValueNotInRange;
-            text = FormatMessageText(xfValidationMessageText(message),
-                                     {GetName(), shown(low, quoted), shown(high, quoted)});
+            text = xfFormatMessage(xfValidationMessageText(message),
+                                   {GetName(), shown(low, quoted), shown(high, quoted)});
         }
     } else if (id == kKeywordDateFormat) {
         message = kMsgValueNotADate;
-        text = FormatMessageText(xfValidationMessageText(message), {GetName()});
+        text = xfFormatMessage(xfValidationMessageText(message), {GetName()});
     }
     if (!text.empty()) {
         out = std::move(text);

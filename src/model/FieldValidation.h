@@ -23,10 +23,10 @@ inline constexpr int kMsgValueNotLessOrEqual = 57484;    // "LE"
 inline constexpr int kMsgValueNotGreaterOrEqual = 57485; // "GE"
 inline constexpr int kMsgValueNotADate = 57352;
 
-// The built-in (Italian) text of one of the messages above, with its inserts as the message table
-// writes them ("%s" in order, "%1" the field name); empty for any other id. The language tables replace
-// these texts where they are loaded.
-[[nodiscard]] std::wstring_view xfValidationMessageText(int messageId);
+// The text of one of the messages above from the string table (the loaded language's, else the built-in
+// Italian one), with its inserts as the table writes them ("%s" in order, "%1" the field name); empty
+// for any other id.
+[[nodiscard]] std::wstring xfValidationMessageText(int messageId);
 // The message of a comparison operator ("EQ" ... "GE"); 0 for any other text.
 [[nodiscard]] int xfComparisonMessageId(std::wstring_view op);
 

@@ -1,8 +1,10 @@
 #include "xfBaseDialog.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVariant>
 
 xfBaseDialog::xfBaseDialog(unsigned templateId, QWidget* parent)
@@ -14,6 +16,15 @@ QWidget* xfBaseDialog::GetDlgItem(int controlId) const {
         const QVariant id = child->property("controlId");
         if (id.isValid() && id.toInt() == controlId) {
             return child;
+        }
+    }
+    // A dialog laid out with a button box has its OK and Cancel buttons there.
+    if (controlId == kIdOk || controlId == kIdCancel) {
+        for (auto* box : findChildren<QDialogButtonBox*>()) {
+            if (QPushButton* button =
+                    box->button(controlId == kIdOk ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)) {
+                return button;
+            }
         }
     }
     return nullptr;

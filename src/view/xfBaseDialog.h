@@ -17,7 +17,8 @@ public:
     // template.
     void SetCaptionText(const std::wstring& caption) { m_caption = caption; }
 
-    // A child control of the dialog known by its id (a widget's "controlId" property); nothing when absent.
+    // A child control of the dialog known by its id (a widget's "controlId" property; OK and Cancel may
+    // also be the buttons of a QDialogButtonBox); nothing when absent.
     [[nodiscard]] QWidget* GetDlgItem(int controlId) const;
     // When the dialog has the control, its text becomes the string of the id, else the default.
     void SetItemText(int controlId, unsigned stringId, std::wstring_view defaultText);

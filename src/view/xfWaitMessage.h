@@ -1,12 +1,11 @@
 #pragma once
 // The modeless box shown during a long step. Each step makes its own box on the stack; later SetMessage
 // calls only change the text, and the box closes when the step ends.
-#include <memory>
+#include <QPointer>
 #include <string>
 
-class QDialog;
-class QLabel;
-class QWidget;
+#include <QDialog>
+#include <QLabel>
 
 class xfWaitMessage {
 public:
@@ -21,14 +20,15 @@ public:
     void Close();
 
     [[nodiscard]] bool IsShown() const { return m_shown; }
-    [[nodiscard]] QDialog* GetWindow() const { return m_box.get(); }
+    [[nodiscard]] QDialog* GetWindow() const { return m_box.data(); }
 
 private:
     bool Create(QWidget* parent);
 
-    QWidget* m_parent;
+    // Guarded: the parent may go before the box does, and takes a box it owns with it.
+    QPointer<QWidget> m_parent;
     std::wstring m_message = L"Attendere prego...";
-    std::unique_ptr<QDialog> m_box;
-    QLabel* m_text = nullptr;
+    QPointer<QDialog> m_box;
+    QPointer<QLabel> m_text;
     bool m_shown = false;
 };

@@ -1,0 +1,120 @@
+#include "xfQtMessageBox.h"
+
+#include "xfKestrav400Session.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+
+namespace {
+
+QMessageBox::StandardButton ButtonOf(int answer) {
+    switch (answer) {
+    case IDOK:
+        return QMessageBox::Ok;
+    case IDCANCEL:
+        return QMessageBox::Cancel;
+    case IDABORT:
+        return QMessageBox::Abort;
+    case IDRETRY:
+        return QMessageBox::Retry;
+    case IDIGNORE:
+        return QMessageBox::Ignore;
+    case IDYES:
+        return QMessageBox::Yes;
+    case IDNO:
+        return QMessageBox::No;
+    default:
+        return QMessageBox::NoButton;
+    }
+}
+
+QMessageBox::Icon IconOf(xfMsgIcon icon) {
+    switch (icon) {
+    case xfMsgIcon::Error:
+        return QMessageBox::Critical;
+    case xfMsgIcon::Question:
+        return QMessageBox::Question;
+    case xfMsgIcon::Warning:
+        return QMessageBox::Warning;
+    case xfMsgIcon::Information:
+        return QMessageBox::Information;
+    case xfMsgIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+bool OnUiThread() {
+    return QCoreApplication::instance() != nullptr &&
+           QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+} // namespace
+
+std::unique_ptr<QMessageBox> xfQtMessageBox::Build(const xfMessageBoxRequest& request, QWidget* parent) {
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(QString::fromStdWString(request.text));
+    box->setWindowTitle(request.caption.empty() ? QApplication::applicationName()
+                                                : QString::fromStdWString(request.caption));
+    box->setIcon(IconOf(request.icon));
+    QMessageBox::StandardButtons buttons;
+    for (int index = 0;; ++index) {
+        const int answer = xfButtonAnswer(request.buttons, index);
+        if (index > 0 && answer == xfButtonAnswer(request.buttons, 0)) {
+            break; // past the last button of the set
+        }
+        buttons |= ButtonOf(answer);
+    }
+    box->setStandardButtons(buttons);
+    box->setDefaultButton(ButtonOf(xfButtonAnswer(request.buttons, request.defaultButton)));
+    return box;
+}
+
+int xfQtMessageBox::AnswerOf(int standardButton) {
+    for (int answer : {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO}) {
+        if (ButtonOf(answer) == standardButton) {
+            return answer;
+        }
+    }
+    return IDCANCEL;
+}
+
+int xfQtMessageBox::Show(const xfMessageBoxRequest& request) {
+    if (QCoreApplication::instance() == nullptr) {
+        return xfTracingMessageBox().Show(request);
+    }
+    int answer = IDCANCEL;
+    const auto show = [&] {
+        auto box = Build(request, QApplication::activeWindow());
+        const int pressed = box->exec();
+        // A box closed with Escape or the window's close button answers its escape button.
+        answer = pressed == 0 && box->clickedButton() == nullptr
+                     ? xfButtonAnswer(request.buttons, 0)
+                     : AnswerOf(box->standardButton(box->clickedButton()));
+    };
+    if (OnUiThread()) {
+        show();
+    } else {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), show, Qt::BlockingQueuedConnection);
+    }
+    return answer;
+}
+
+void xfQtWaitCursor(bool waiting) {
+    if (!OnUiThread()) {
+        return;
+    }
+    if (waiting) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void xfInstallQtDesktopHooks() {
+    static xfQtMessageBox handler;
+    xfSetMessageBoxHandler(&handler);
+    xfSetWaitCursorHook(&xfQtWaitCursor);
+}
