@@ -1095,7 +1095,8 @@ void xfFormatViewport::MeasureInto(xfFormatViewport& target) {
                 }
             }
         } else if (xfFieldModel* field = AsField(model)) {
-            if (field->GetHiddenFlag() == 0 && field->IsFullWidthLine() == 0 && component->GetWidget() != nullptr) {
+            if (field->GetHiddenFlag() == 0 && field->IsFullWidthLine() == 0 &&
+                component->GetWidget() != nullptr) {
                 Extend(field->GetPixelRect(), target);
             }
         }
