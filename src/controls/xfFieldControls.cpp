@@ -3,6 +3,8 @@
 #include "xfEditControl.h"
 #include "xfFieldModel.h"
 #include "xfFormatViewport.h"
+#include "xfStaticFrameControl.h"
+#include "xfStaticTextControl.h"
 
 namespace {
 
@@ -13,8 +15,17 @@ std::unique_ptr<xfBaseViewport> MakeEditControl(xfFieldModel& field, xfFormatVie
     return edit;
 }
 
+template <class Control>
+std::unique_ptr<xfBaseViewport> MakeStaticControl(xfFieldModel& field, xfFormatViewport& view) {
+    auto control = std::make_unique<Control>();
+    (void)control->Create(&field, &view);
+    return control;
+}
+
 } // namespace
 
 void xfRegisterFieldControls() {
     xfSetControlCreator(xfControlKind::Edit, &MakeEditControl);
+    xfSetControlCreator(xfControlKind::StaticText, &MakeStaticControl<xfStaticTextControl>);
+    xfSetControlCreator(xfControlKind::StaticFrame, &MakeStaticControl<xfStaticFrameControl>);
 }

@@ -29,6 +29,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class xfObjectURL;
@@ -309,6 +310,24 @@ public:
     [[nodiscard]] int IsLookupRunning() const { return m_lookupRunning.load(); }
     void SetLookupRunning(int running) { m_lookupRunning.store(running); }
 
+    // Which static fields get a sunken edge: a display-attribute keyword ("HI", "RI", ...), the operator
+    // that joins it to a second one ("OR" or empty for either, anything else for both) and that second
+    // keyword. Without a first keyword every static field gets the edge.
+    struct StaticEdgeRule {
+        std::wstring keyword;
+        std::wstring op;
+        std::wstring second;
+    };
+    [[nodiscard]] const StaticEdgeRule& GetStaticEdgeRule() const { return m_staticEdgeRule; }
+    void SetStaticEdgeRule(StaticEdgeRule rule) { m_staticEdgeRule = std::move(rule); }
+    // The mouse point the field controls recorded last (the end of a drag or a command drop), so that the
+    // button release that ends it is not taken for a click; and whether the last click stayed on the field
+    // whose commands the bars show.
+    void SetLastMousePoint(int x, int y) { m_lastMousePoint = {x, y}; }
+    [[nodiscard]] bool IsLastMousePoint(int x, int y) const { return m_lastMousePoint == std::pair{x, y}; }
+    void SetSameField(int same) { m_sameField = same; }
+    [[nodiscard]] int GetSameField() const { return m_sameField; }
+
     // The process-wide locks: the commands lock (refresh and lookup of the services commands bar) and the
     // two of a job's interactive-SQL request, always taken request lock first, transfer lock second.
     static std::mutex& GetCommandsLock();
@@ -406,6 +425,9 @@ private:
     int m_startState = -1;
     int m_passwordExpiryDays = -1;
     int m_commandsSwitch = 1;
+    StaticEdgeRule m_staticEdgeRule;
+    std::pair<int, int> m_lastMousePoint{-1, -1};
+    int m_sameField = 0;
 
     std::unique_ptr<xfEnvironmentHostLink> m_hostLink;
     xfKVXParmsConfiguration m_kvxParms;

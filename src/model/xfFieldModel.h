@@ -358,6 +358,9 @@ public:
     // Whether the record format that holds the field is displayed (the control factory tells it).
     void SetFormatDisplayed(int displayed) { m_formatDisplayed = displayed; }
     [[nodiscard]] int IsFormatDisplayed() const { return m_formatDisplayed; }
+    // A box line the view stretches across its whole width (a frame field; the control factory sets it).
+    void SetFullWidthLine(int line) { m_fullWidthLine = line; }
+    [[nodiscard]] int IsFullWidthLine() const { return m_fullWidthLine; }
     // Whether the field has a text to show: always for a field the description hides (its value stands
     // for something), else when a text A holds, unless ND is in force or the "D" condition does not hold.
     [[nodiscard]] bool HasShownText() const;
@@ -623,4 +626,5 @@ private:
     int m_serviceField3002 = 0;
     int m_serviceField3004 = 0;
     int m_formatDisplayed = 0;
+    int m_fullWidthLine = 0;
 };

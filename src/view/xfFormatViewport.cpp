@@ -428,7 +428,21 @@ std::unique_ptr<xfBaseViewport> CreateByKind(xfControlKind kind, xfFieldModel& f
 } // namespace
 
 xfBaseViewport* xfFormatViewport::CreateEditControl(xfFieldModel& field) {
-    std::unique_ptr<xfBaseViewport> control = CreateByKind(xfControlKind::Edit, field, *this);
+    return CreateRegistered(xfControlKind::Edit, field);
+}
+
+xfBaseViewport* xfFormatViewport::CreateStaticTextControl(xfFieldModel& field) {
+    return CreateRegistered(xfControlKind::StaticText, field);
+}
+
+xfBaseViewport* xfFormatViewport::CreateStaticFrameControl(xfFieldModel& field) {
+    // A box line of no width is still a line: the view stretches it across.
+    field.SetFullWidthLine(1);
+    return CreateRegistered(xfControlKind::StaticFrame, field);
+}
+
+xfBaseViewport* xfFormatViewport::CreateRegistered(xfControlKind kind, xfFieldModel& field) {
+    std::unique_ptr<xfBaseViewport> control = CreateByKind(kind, field, *this);
     if (control == nullptr) {
         return CreatePlainView(field);
     }
@@ -447,14 +461,12 @@ xfBaseViewport* xfFormatViewport::CreatePlainView(xfFieldModel& field) {
 // clang-format off
 xfBaseViewport* xfFormatViewport::CreateDateMaskControl(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateCsEditCtrl(xfFieldModel& field) { return CreatePlainView(field); }
-xfBaseViewport* xfFormatViewport::CreateStaticTextControl(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateButtonControl(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateCheckBoxControl(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateComboBoxControl(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateEditMaskControl(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateStaticImageControl(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateStaticHyperlink(xfFieldModel& field) { return CreatePlainView(field); }
-xfBaseViewport* xfFormatViewport::CreateStaticFrameControl(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateMultilineEditControl(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateStaticScroll(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateDynamicSQLField(xfFieldModel& field) { return CreatePlainView(field); }
@@ -1083,7 +1095,8 @@ void xfFormatViewport::MeasureInto(xfFormatViewport& target) {
                 }
             }
         } else if (xfFieldModel* field = AsField(model)) {
-            if (field->GetHiddenFlag() == 0 && component->GetWidget() != nullptr) {
+            if (field->GetHiddenFlag() == 0 && field->IsFullWidthLine() == 0 &&
+                component->GetWidget() != nullptr) {
                 Extend(field->GetPixelRect(), target);
             }
         }
@@ -1146,9 +1159,20 @@ void xfFormatViewport::ComputeContentExtent() {
     StretchFullWidthLines(m_originX, m_originY, m_extentWidth, m_extentHeight);
 }
 
-void xfFormatViewport::StretchFullWidthLines(int /*left*/, int /*top*/, int /*right*/, int /*bottom*/) {
-    // Full-width lines are made by the static frame control, which arrives with the control factory; the
-    // plain field views have none to stretch.
+void xfFormatViewport::StretchFullWidthLines(int left, int top, int right, int bottom) {
+    for (const auto& component : m_components) {
+        xfBaseModel* model = component->GetModel();
+        if (xfFieldModel* field = AsField(model)) {
+            QWidget* widget = component->GetWidget();
+            if (field->IsFullWidthLine() != 0 && field->IsDisplayed() != 0 && widget != nullptr) {
+                widget->setGeometry(left, field->GetPixelRect().top, right - left + 1, 2);
+            }
+        } else if (AsFormat(model) != nullptr) {
+            if (auto* nested = dynamic_cast<xfFormatViewport*>(component.get())) {
+                nested->StretchFullWidthLines(left, top, right, bottom);
+            }
+        }
+    }
 }
 
 QSize xfFormatViewport::GetScreenSize() const {

@@ -40,7 +40,7 @@ using xfComponentList = std::vector<std::unique_ptr<xfBaseViewport>>;
 class xfFormatViewport;
 // The control classes live in a library above the views: each kind of control is made by a creator the
 // control library hands in (xfRegisterFieldControls). A kind without a creator keeps the plain text view.
-enum class xfControlKind : int { Edit, Count };
+enum class xfControlKind : int { Edit, StaticText, StaticFrame, Count };
 using xfControlCreator = std::unique_ptr<xfBaseViewport> (*)(xfFieldModel& field, xfFormatViewport& view);
 void xfSetControlCreator(xfControlKind kind, xfControlCreator creator);
 // The pixel adjustment (left, top, right, bottom) a component code's control gets at creation.
@@ -208,6 +208,8 @@ protected:
     virtual int AcceptDropText(xfBaseViewport& /*field*/, const std::wstring& /*text*/) { return 0; }
     // The field's plain text view, for a class that is not built yet.
     xfBaseViewport* CreatePlainView(xfFieldModel& field);
+    // The control of the kind's registered creator, registered here; the plain text view without one.
+    xfBaseViewport* CreateRegistered(xfControlKind kind, xfFieldModel& field);
 
     // The screen and the part of it the main frame leaves to session windows.
     [[nodiscard]] virtual QSize GetScreenSize() const;

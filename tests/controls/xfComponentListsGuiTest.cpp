@@ -1,6 +1,7 @@
 // The view's component list and the field a new screen starts in: the first field of the highest cursor
 // level that takes input; statics, buttons and protected fields never start with the focus.
 #include "kvEditScreen.h"
+#include "kvRegisteredControls.h"
 #include "xfAttribute.h"
 #include "xfFieldControls.h"
 #include "xfFormatViewport.h"
@@ -49,13 +50,13 @@ protected:
 };
 
 template <class View> struct ListScreenOf : kvtest::EditScreenOf<View> {
-    ListScreenOf() { xfRegisterFieldControls(); }
-    ~ListScreenOf() {
-        this->view.DestroyComponents();
-        xfSetControlCreator(xfControlKind::Edit, nullptr);
-    }
+    ListScreenOf() = default;
+    // The controls go before their creators are forgotten.
+    ~ListScreenOf() { this->view.DestroyComponents(); }
     ListScreenOf(const ListScreenOf&) = delete;
     ListScreenOf& operator=(const ListScreenOf&) = delete;
+
+    kvtest::RegisteredControls registered;
 
     // The control of a field, or nullptr.
     QWidget* WidgetOf(const wchar_t* name) const {

@@ -2,6 +2,7 @@
 // once the edit creator is registered; a date field, or any field without a registered creator, keeps
 // the plain text view.
 #include "kvEditScreen.h"
+#include "kvRegisteredControls.h"
 #include "xfAttribute.h"
 #include "xfEditControl.h"
 #include "xfFieldControls.h"
@@ -17,22 +18,8 @@
 
 namespace {
 
-// A root view with a fixed cell (7 × 26), so that pixels do not depend on fonts.
-class FixedCellViewport final : public xfFormatViewport {
-public:
-    int MeasureCellSize() override {
-        SetCellSize(7.0, 26.0);
-        return 7;
-    }
-};
-
-class RegisteredControls {
-public:
-    RegisteredControls() { xfRegisterFieldControls(); }
-    ~RegisteredControls() { xfSetControlCreator(xfControlKind::Edit, nullptr); }
-    RegisteredControls(const RegisteredControls&) = delete;
-    RegisteredControls& operator=(const RegisteredControls&) = delete;
-};
+using kvtest::FixedCellViewport;
+using kvtest::RegisteredControls;
 
 // A view that records which creator each field reached; its creators make nothing, except the group box,
 // which notes what the list held while it was created.
