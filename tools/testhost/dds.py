@@ -23,7 +23,6 @@ MAX_DIGITS = 63
 MAX_ROWS = 27
 MAX_COLUMNS = 132
 MAX_SFLSIZ = 9999
-MAX_CONDITION_GROUPS = 16    # OR groups of one negated display condition
 
 SCREEN_SIZES = {"*DS3": (24, 80), "*DS4": (27, 132)}
 DATE_FORMATS = {"*ISO", "*USA", "*EUR", "*JIS", "*JUL", "*YMD", "*DMY", "*MDY"}
@@ -657,18 +656,6 @@ def _add_keywords(element, keywords, member, field=None):
                 a.text = "Y" + a.text
 
 
-def _negated(condition):
-    """The condition under which a field shown under `condition` is hidden, or None when too large."""
-    groups = [g.split() for g in condition.split("O") if g.split()]
-    result = [[]]
-    for group in groups:
-        flipped = [t[1:] if t.startswith("N") else "N" + t for t in group]
-        result = [r + [t] for r in result for t in flipped]
-        if len(result) > MAX_CONDITION_GROUPS:
-            return None
-    return "O".join(" ".join(r) for r in result)
-
-
 def _field_element(parent, field, index, member, row_offset=0):
     name = field.name or "CONST%03d" % index
     width = _shown_width(field)
@@ -685,14 +672,11 @@ def _field_element(parent, field, index, member, row_offset=0):
     if text is not None:
         attrs["XFDESC"] = " ".join(re.findall(r"'((?:[^']|'')*)'", text.params or "")) or unquote(text.params)
     element = ET.SubElement(parent, "FIELD", attrs)
+    # A constant's text, and a field's D attribute, carry the condition under which it is shown.
     if field.constant:
-        _attr(element, KEYWORD_IDS["TEXTA"], "", field.constant)
-    if field.condition:
-        hidden = _negated(field.condition)
-        if hidden is None:
-            member.errors.append((field.line, "the condition of %s has too many OR groups" % name))
-        else:
-            _attr(element, KEYWORD_IDS["DSPATR"], hidden, "D")
+        _attr(element, KEYWORD_IDS["TEXTA"], field.condition, field.constant)
+    elif field.condition:
+        _attr(element, KEYWORD_IDS["DSPATR"], field.condition, "D")
     _add_keywords(element, field.keywords, member, field)
     return element
 

@@ -22,6 +22,11 @@ def line(name="", nt=" ", length="", dtype=" ", dec="", usage=" ", row="", col="
             + str(dec).rjust(2) + usage + str(row).rjust(3) + str(col).rjust(3) + kw).rstrip()
 
 
+def or_line(text):
+    """The line with "O" in column 7: its indicators are ORed with those of the line before."""
+    return text[:6] + "O" + text[7:]
+
+
 def member(*lines, name="T"):
     return dds.parse("\n".join(lines) + "\n", name)
 
@@ -84,8 +89,7 @@ class ImportedFixtures(unittest.TestCase):
         self.assertEqual(texts["1,70"], [(2036, "T();R();E()"), (2046, "T();R(Y);E()")])
         self.assertEqual(texts["2,70"], [(2163, "T();R();E()")])
         self.assertEqual(texts["2,2"], [(2165, "T();R();E()")])
-        self.assertEqual(texts["12,2"], [(101, "T();R(Credit limit exceeded);E()"), (2041, "T(N60);R(D);E()"),
-                                         (2031, "T();R(PNK);E()")])
+        self.assertEqual(texts["12,2"], [(101, "T(60);R(Credit limit exceeded);E()"), (2031, "T();R(PNK);E()")])
         # File-level CA03, the record's own keys; F15 is the shifted F3.
         self.assertEqual(attrs(fmt.find("ATTRS")), [
             (5114, "T();R(CA;Exit);E(SUBMIT)"), (5116, "T();R(CF;Refresh);E(SUBMIT)"),
@@ -173,11 +177,10 @@ class LineErrors(unittest.TestCase):
         m = member(line(nt="R", name="REC"),
                    line(cond="30 N31", name="A", length=5, usage="O", row=2, col=2),
                    line(cond="40"),
-                   line(cond="41", kw="COLOR(RED)").replace("A  ", "AO ", 1)[:6] + "O" +
-                   line(cond="41", kw="COLOR(RED)")[7:])
+                   or_line(line(cond="41", kw="COLOR(RED)")))
         found, _ = fields(m, "REC")
         self.assertEqual(m.errors, [])
-        self.assertEqual(attrs(found["A"]), [(2041, "T(N30O31);R(D);E()"), (2031, "T(40O41);R(RED);E()")])
+        self.assertEqual(attrs(found["A"]), [(2041, "T(30 N31);R(D);E()"), (2031, "T(40O41);R(RED);E()")])
 
 
 class Program(unittest.TestCase):
