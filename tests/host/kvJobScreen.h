@@ -1,10 +1,15 @@
 #pragma once
 // A job's screen loop as the format controller drives it, for tests on the simulated gateway: an answer
 // applied to the job's master format, and a key sent back as a format request.
+#include "kvHostEnvironmentFixture.h"
+#include "kvTestSupport.h"
 #include "xfDisplayFile.h"
 #include "xfJobModel.h"
 #include "xfKestrav400Session.h"
+#include "xfText.h"
+#include "xfXml.h"
 
+#include <memory>
 #include <string>
 
 namespace kvtest {
@@ -49,5 +54,32 @@ inline int PressJobKey(xfJobModel& job, int key) {
     }
     return job.GetResponse().LoadBuffer(session.GetAnswer());
 }
+
+// A job of the demo application, with UTF-8 documents, on a simulated gateway that a test starts.
+class JobScreenTest : public HostEnvironmentTest {
+protected:
+    // The gateway of the scenario folder (the default scenario when empty) as the host, and a new job.
+    void StartJob(const std::string& scenario = {}) {
+        UseDemoApplication();
+        xfXmlSetUtf8(1);
+        gateway = std::make_unique<TestGateway>(TestGateway::Options{scenario});
+        ASSERT_TRUE(gateway->running());
+        env->SetHost(xfFromUtf8(gateway->hostAndPort()));
+        job = std::make_unique<xfJobModel>();
+    }
+    void TearDown() override {
+        job.reset();
+        gateway.reset();
+        xfXmlSetUtf8(0);
+        HostEnvironmentTest::TearDown();
+    }
+
+    [[nodiscard]] xfFormatModel& Master() const { return *job->GetMasterFormat(); }
+    int ApplyAnswer() { return ApplyJobAnswer(*job); }
+    int Press(int key) { return PressJobKey(*job, key); }
+
+    std::unique_ptr<TestGateway> gateway;
+    std::unique_ptr<xfJobModel> job;
+};
 
 } // namespace kvtest

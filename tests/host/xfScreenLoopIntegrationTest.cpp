@@ -45,28 +45,12 @@ const Screen kWindow = {L"KVDETAIL",
                         {L"KVLISTCTL", L"KVLIST", L"KVDETAIL", L"KVDETWIN"},
                         {L"KVLISTCTL", L"KVLIST", L"KVDETWIN", L"KVDETAIL"}};
 
-class ScreenLoop : public kvtest::HostEnvironmentTest {
+class ScreenLoop : public kvtest::JobScreenTest {
 protected:
     void SetUp() override {
-        HostEnvironmentTest::SetUp();
-        UseDemoApplication();
-        xfXmlSetUtf8(1);
-        gateway = std::make_unique<kvtest::TestGateway>(kvtest::TestGateway::Options{});
-        ASSERT_TRUE(gateway->running());
-        env->SetHost(xfFromUtf8(gateway->hostAndPort()));
-        job = std::make_unique<xfJobModel>();
+        JobScreenTest::SetUp();
+        StartJob();
     }
-    void TearDown() override {
-        job.reset();
-        gateway.reset();
-        xfXmlSetUtf8(0);
-        HostEnvironmentTest::TearDown();
-    }
-
-    [[nodiscard]] xfFormatModel& Master() const { return *job->GetMasterFormat(); }
-
-    int ApplyAnswer() { return kvtest::ApplyJobAnswer(*job); }
-    int Press(int key) { return kvtest::PressJobKey(*job, key); }
 
     void ExpectScreen(const Screen& screen, const char* step) {
         SCOPED_TRACE(step);
@@ -137,9 +121,6 @@ protected:
         EXPECT_EQ(sent.aid, aid);
         EXPECT_EQ(sent.answer, answer);
     }
-
-    std::unique_ptr<kvtest::TestGateway> gateway;
-    std::unique_ptr<xfJobModel> job;
 };
 
 TEST_F(ScreenLoop, EntryListWindowListEntryAndQuit) {

@@ -269,7 +269,7 @@ def unquote(text):
 class _Item:
     """A record, field or constant being read, with the keyword lines that follow it."""
 
-    def __init__(self, target, line):
+    def __init__(self, target):
         self.target = target
         self.pieces = []   # (line, condition tokens, text)
 
@@ -282,12 +282,9 @@ def parse(source, name="MEMBER"):
         member.errors.append((MAX_LINES + 1, "the member has more than %d lines; the rest is not read" % MAX_LINES))
         lines = lines[:MAX_LINES]
 
-    items = []          # every _Item in order
-    current = None      # the _Item keyword lines belong to
+    current = _Item(member)  # the item keyword lines belong to: the file, a record, a field
+    items = [current]        # every item in order
     record = None
-    file_item = _Item(member, 0)
-    items.append(file_item)
-    current = file_item
     pending = None      # (line, tokens, text, continuation) of an unfinished keyword text
     condition_lines = []  # indicator-only lines waiting for the keyword line they condition
 
@@ -347,11 +344,11 @@ def parse(source, name="MEMBER"):
                     raise DdsError("record format %s is defined twice" % name)
                 record = Record(name, number)
                 member.records.append(record)
-                current = _Item(record, number)
+                current = _Item(record)
                 items.append(current)
             elif name_type == "H":
                 # Help specifications: read past, their keywords are not served.
-                current = _Item(None, number)
+                current = _Item(None)
             elif name_type != " ":
                 raise DdsError("column 17 holds %r, not R, H or blank" % name_type)
             elif name or line[38:44].strip():
@@ -360,7 +357,7 @@ def parse(source, name="MEMBER"):
                 field = _read_field(number, line, name, condition_lines + tokens, record)
                 condition_lines = []
                 record.fields.append(field)
-                current = _Item(field, number)
+                current = _Item(field)
                 items.append(current)
             elif not line[17:44].strip() and not keywords.strip():
                 # Only indicators: they condition the keywords of the next line (col 7 "O": an OR).
@@ -371,7 +368,7 @@ def parse(source, name="MEMBER"):
                 raise DdsError("columns 18-44 of a keyword line are not blank")
         except DdsError as e:
             member.errors.append((number, str(e)))
-            current = _Item(None, number)
+            current = _Item(None)
             pending = None
             continue
 
@@ -599,8 +596,8 @@ def _function_key(name):
     return FUNCTION_KEY_BASE + (n - 1) % 12, n > 12
 
 
-def _entries(keyword, field, member):
-    """The ATTR entries (id, R part, T part extra prefix) a keyword gives; None when it has no id."""
+def _entries(keyword, member):
+    """The ATTR entries (id, R part, E part, shifted key) a keyword gives; None when it has no id."""
     name, params, condition = keyword.name, keyword.params, keyword.condition
     key = _function_key(name)
     if key is not None:
@@ -629,23 +626,20 @@ def _entries(keyword, field, member):
             text = m.group(1).replace("''", "'")
         return [(keyword_id, text, "", False)]
     if name == "DATSEP":
-        return [(keyword_id, p if p.startswith("'") else "'%s'" % p, "", False)]
-    if name in ("EDTCDE",):
-        return [(keyword_id, p.split()[0].upper() if p else "", "", False)]
-    if name == "CHANGE":
-        return [(keyword_id, p.split()[0] if p else "", "", False)]
-    if name == "SFLCTL":
-        return [(keyword_id, p.upper(), "", False)]
-    if name in ("DATE", "TIME", "USER", "SYSNAME", "PROTECT"):
-        return [(keyword_id, p, "", False)]
+        p = p if p.startswith("'") else "'%s'" % p
+    elif name in ("EDTCDE", "CHANGE"):
+        # The code or the indicator; a floating currency symbol after the code is not the client's.
+        p = p.split()[0].upper() if p else ""
+    elif name == "SFLCTL":
+        p = p.upper()
     return [(keyword_id, p, "", False)]
 
 
-def _add_keywords(element, keywords, member, field=None):
+def _add_keywords(element, keywords, member):
     for k in keywords:
         if k.name == "" or k.name in STRUCTURAL:
             continue
-        entries = _entries(k, field, member)
+        entries = _entries(k, member)
         if entries is None:
             member.without_id[k.name] = member.without_id.get(k.name, 0) + 1
             continue
@@ -677,7 +671,7 @@ def _field_element(parent, field, index, member, row_offset=0):
         _attr(element, KEYWORD_IDS["TEXTA"], field.condition, field.constant)
     elif field.condition:
         _attr(element, KEYWORD_IDS["DSPATR"], field.condition, "D")
-    _add_keywords(element, field.keywords, member, field)
+    _add_keywords(element, field.keywords, member)
     return element
 
 

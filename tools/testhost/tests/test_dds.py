@@ -2,6 +2,8 @@ import glob
 import io
 import os
 import shutil
+import subprocess
+import sys
 import tempfile
 import unittest
 import xml.etree.ElementTree as ET
@@ -250,6 +252,27 @@ class Program(unittest.TestCase):
         other = self.program.answer("POST", "GETDSPF", {"DSPFNAME": "CUSTDSPF", "KVDSPFLIB": "KVDEMO"}, "", "DEMO")
         self.assertIsNone(other)
         self.assertIsNone(self.program.answer("POST", "START", {"CMD": "CALL PGM(OTHER)"}, "", "DEMO"))
+
+
+class CommandLine(unittest.TestCase):
+    def test_members_are_reported_on_standard_error_before_the_gateway_listens(self):
+        with tempfile.TemporaryDirectory() as folder:
+            broken = os.path.join(folder, "broken.dspf")
+            with open(broken, "w") as f:
+                f.write("\n".join([line(nt="R", name="REC", kw="BLINK"),
+                                   line(name="A", length=5, usage="B", row=2, col=2, kw="DSPATR(HI")]) + "\n")
+            proc = subprocess.Popen([sys.executable, os.path.dirname(FIXTURES), "--port", "0", "--dds", broken,
+                                     "--dds", os.path.join(FIXTURES, "DATES.dspf")],
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            try:
+                self.assertTrue(proc.stdout.readline().startswith("listening on 127.0.0.1:"))
+            finally:
+                proc.terminate()
+                _, errors = proc.communicate(timeout=10)
+        self.assertEqual(errors.splitlines(), [
+            "testhost: BROKEN: line 2: keyword DSPATR is missing its closing parenthesis",
+            "testhost: BROKEN: keywords without an id, left out: BLINK (1)",
+            "testhost: DATES: keywords without an id, left out: TIMFMT (1)"])
 
 
 class ServedThroughTheGateway(GatewayCase):
