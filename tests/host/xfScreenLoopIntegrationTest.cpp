@@ -3,6 +3,7 @@
 // goes back as a format request, through entry, list, detail window, list, entry and QUIT.
 #include "kvFormatScreen.h"
 #include "kvGatewayLog.h"
+#include "kvJobScreen.h"
 #include "xfDisplayFile.h"
 #include "xfJobModel.h"
 #include "xfKestrav400Session.h"
@@ -44,59 +45,11 @@ const Screen kWindow = {L"KVDETAIL",
                         {L"KVLISTCTL", L"KVLIST", L"KVDETAIL", L"KVDETWIN"},
                         {L"KVLISTCTL", L"KVLIST", L"KVDETWIN", L"KVDETAIL"}};
 
-class ScreenLoop : public kvtest::HostEnvironmentTest {
+class ScreenLoop : public kvtest::JobScreenTest {
 protected:
     void SetUp() override {
-        HostEnvironmentTest::SetUp();
-        UseDemoApplication();
-        xfXmlSetUtf8(1);
-        gateway = std::make_unique<kvtest::TestGateway>(kvtest::TestGateway::Options{});
-        ASSERT_TRUE(gateway->running());
-        env->SetHost(xfFromUtf8(gateway->hostAndPort()));
-        job = std::make_unique<xfJobModel>();
-    }
-    void TearDown() override {
-        job.reset();
-        gateway.reset();
-        xfXmlSetUtf8(0);
-        HostEnvironmentTest::TearDown();
-    }
-
-    [[nodiscard]] xfFormatModel& Master() const { return *job->GetMasterFormat(); }
-
-    // The answer in the job's response applied the way the format controller applies it: the display file
-    // loaded when the answer names another one, a window answer's container given the answer and made
-    // active, then the answer applied to the master format. The number of formats received.
-    int ApplyAnswer() {
-        xfKestrav400Response& response = job->GetResponse();
-        xfFormatModel& master = Master();
-        if (response.GetDisplayFileName() != master.GetHeader().displayFileName) {
-            xfDisplayFile file;
-            if (file.Load(*job->GetSession(), response.GetDisplayFileLibrary(), response.GetDisplayFileName(),
-                          response.GetDisplayFileCcsid(), master) != 1) {
-                return -1;
-            }
-        }
-        if (response.IsWindow()) {
-            xfFormatModel* record = master.FindFormat(response.GetMasterFormatName());
-            xfFormatModel* container = record != nullptr ? record->GetOwnerModel() : nullptr;
-            if (container != nullptr && container != &master) {
-                container->SetData(response);
-                response.AddFormatName(container->GetName());
-            }
-        }
-        const int received = master.ApplyResponse(response);
-        return received;
-    }
-
-    // A key pressed on the screen: its AID set, the format request posted, the answer read. The action code.
-    int Press(int key) {
-        Master().SetAidKey(key, false);
-        std::string body;
-        EXPECT_GT(job->GetRequest().BuildFormatRequest(&Master(), L"PROCEED", body), 0);
-        xfKestrav400Session& session = *job->GetSession();
-        EXPECT_GT(session.Post(body), 0);
-        return job->GetResponse().LoadBuffer(session.GetAnswer());
+        JobScreenTest::SetUp();
+        StartJob();
     }
 
     void ExpectScreen(const Screen& screen, const char* step) {
@@ -168,9 +121,6 @@ protected:
         EXPECT_EQ(sent.aid, aid);
         EXPECT_EQ(sent.answer, answer);
     }
-
-    std::unique_ptr<kvtest::TestGateway> gateway;
-    std::unique_ptr<xfJobModel> job;
 };
 
 TEST_F(ScreenLoop, EntryListWindowListEntryAndQuit) {

@@ -20,7 +20,9 @@ import threading
 import time
 import urllib.parse
 
+import ddsprogram
 import wire
+from dds import DdsError
 from scenario import Exchange, Scenario, ScenarioError
 
 CGI_PREFIX = "/kestrav400p/"
@@ -233,6 +235,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 extra = challenge if fault.status == 401 else {}
                 return fault.status, "text/html", error_page(fault.status, "Fault scripted by the scenario."), extra
 
+        if gw.dds is not None:
+            served = gw.dds.answer(method, action, values, entry["body"], user)
+            if served is not None:
+                entry["answer"] = "dds"
+                return served + ({},)
+
         rule = scenario.rule_for(x)
         if rule is not None:
             if rule.empty:
@@ -299,7 +307,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class Gateway(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, scenario, port=0, log=None, tls_folder=None):
+    def __init__(self, scenario, port=0, log=None, tls_folder=None, dds=None, start=None):
         super().__init__(("127.0.0.1", port), Handler)
         self.scenario = scenario
         self.log = RequestLog(log)
@@ -310,6 +318,15 @@ class Gateway(http.server.ThreadingHTTPServer):
             context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             context.load_cert_chain(self.certificate, key)
             self.socket = context.wrap_socket(self.socket, server_side=True, do_handshake_on_connect=False)
+        # The generic program over DDS members: those the scenario names, then those of the command line.
+        self.dds, self.dds_report = None, []
+        files = getattr(scenario, "dds_files", []) + list(dds or [])
+        if files:
+            try:
+                self.dds, self.dds_report = ddsprogram.load_program(files, start or getattr(scenario, "dds_start", None))
+            except DdsError as e:
+                self.server_close()
+                raise ScenarioError(str(e)) from None
 
     @property
     def port(self):
@@ -350,6 +367,10 @@ def main(argv=None):
     parser.add_argument("--scenario", metavar="DIR", help="scenario folder (default: the bundled default)")
     parser.add_argument("--tls", action="store_true", help="serve HTTPS with a certificate made for the run")
     parser.add_argument("--log", metavar="FILE", help="request log, one JSON text per request")
+    parser.add_argument("--dds", action="append", metavar="FILE",
+                        help="a DDS display-file source served from library %s (repeatable)" % "KVDDS")
+    parser.add_argument("--start", metavar="CMD", help="the command that starts the program over the first DDS "
+                        "member (default: the demo menu's)")
     parser.add_argument("--exit-with-parent", action="store_true",
                         help="stop when the process that started the gateway goes away (test runs)")
     args = parser.parse_args(argv)
@@ -358,7 +379,7 @@ def main(argv=None):
     server = None
     try:
         scenario = Scenario(args.scenario) if args.scenario else Scenario()
-        server = Gateway(scenario, args.port, args.log, tls_folder)
+        server = Gateway(scenario, args.port, args.log, tls_folder, args.dds, args.start)
     except (ScenarioError, OSError) as e:
         print("testhost: %s" % e, file=sys.stderr)
         if tls_folder:
@@ -380,6 +401,8 @@ def main(argv=None):
             server.shutdown()
 
         threading.Thread(target=watch_parent, daemon=True).start()
+    for line in server.dds_report:
+        print("testhost: %s" % line, file=sys.stderr, flush=True)
     try:
         if server.certificate:
             print("certificate %s" % server.certificate, flush=True)

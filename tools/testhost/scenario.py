@@ -15,7 +15,8 @@ DEFAULT = os.path.join(BUNDLED, "default")
 XML_DOC = "application/kv-xml-doc"
 ZIP_ARCHIVE = "application/octet-stream"
 
-_TOP_KEYS = {"base", "users", "service_user", "rules", "faults", "certificate_name"}
+_TOP_KEYS = {"base", "users", "service_user", "rules", "faults", "certificate_name", "dds", "start"}
+DDS_FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dds")
 _MATCH_KEYS = {"method", "path", "action", "when"}
 _RULE_KEYS = _MATCH_KEYS | {"answer", "type", "status", "zip", "empty", "headers", "count"}
 _FAULT_KEYS = _MATCH_KEYS | {"count", "status", "delay_ms", "drop", "cut", "garbage"}
@@ -222,7 +223,26 @@ class Scenario:
         self.rules += base.rules if base else []
         self.faults = [Fault(e, "%s: fault %d" % (path, i + 1)) for i, e in enumerate(faults)]
         self.faults += base.faults if base else []
+        self._load_dds(data, base, path)
         self._lock = threading.Lock()
+
+    def _load_dds(self, data, base, path):
+        """The DDS members the generic program serves: absolute paths, files of the scenario, or the
+        bundled members by name."""
+        names = data.get("dds", [])
+        if not isinstance(names, list) or not all(isinstance(n, str) and n for n in names):
+            raise ScenarioError("%s: dds must be a list of DDS source files" % path)
+        self.dds_files = []
+        for name in names:
+            found = name if os.path.isabs(name) and os.path.isfile(name) else (
+                self.find_file(name) or _inside(DDS_FOLDER, name))
+            if not found or not os.path.isfile(found):
+                raise ScenarioError("%s: DDS source %s not found" % (path, name))
+            self.dds_files.append(found)
+        self.dds_files += base.dds_files if base else []
+        self.dds_start = data.get("start", base.dds_start if base else None)
+        if self.dds_start is not None and not isinstance(self.dds_start, str):
+            raise ScenarioError("%s: start must be a command text" % path)
 
     @property
     def passwords(self):

@@ -1,0 +1,760 @@
+"""DDS display-file source read into record formats and served as the
+display-file description the client fetches (DSPFILE / CHILDREN / FORMAT /
+FIELD / ATTRS / ATTR).
+
+Only the fixed-column "A" specification lines of a display file are read.
+A line that cannot be read is reported with its number and skipped; the
+rest of the member is still served. Every number taken from a line is
+bounded before it is used."""
+
+import os
+import re
+import time
+import xml.etree.ElementTree as ET
+
+LIBRARY = "KVDDS"
+# The host names a record format of the description with this prefix before its source name.
+FORMAT_PREFIX = "KV"
+
+MAX_LINES = 20000            # lines read from one member
+MAX_KEYWORD_TEXT = 5000      # characters of one item's keywords once continuations are joined
+MAX_FIELD_LENGTH = 32767
+MAX_DIGITS = 63
+MAX_ROWS = 27
+MAX_COLUMNS = 132
+MAX_SFLSIZ = 9999
+
+SCREEN_SIZES = {"*DS3": (24, 80), "*DS4": (27, 132)}
+DATE_FORMATS = {"*ISO", "*USA", "*EUR", "*JIS", "*JUL", "*YMD", "*DMY", "*MDY"}
+COLOURS = {"BLU", "GRN", "PNK", "RED", "TRQ", "YLW"}
+CHECK_CODES = ("LC", "RZ", "ER", "AB", "RB")
+NUMERIC_TYPES = set("SYNDFIM")   # shown to the client as "N"
+KEPT_TYPES = {"L", "T", "Z"}     # date, time and timestamp keep their letter
+
+# Keyword ids of the description, as the client reads them.
+KEYWORD_IDS = {
+    "TEXTA": 101,
+    "CHANGE": 2016,
+    "CHECK": 2022,
+    "COLOR": 2031,
+    "COMP": 2032,
+    "CMP": 2032,
+    "CSRLOC": 2034,
+    "DATE": 2036,
+    "DFT": 2037,
+    "DSPATR": 2041,
+    "EDTCDE": 2046,
+    "EDTWRD": 2048,
+    "ERRMSG": 2052,
+    "ERRMSGID": 2053,
+    "PROTECT": 2109,
+    "RANGE": 2115,
+    "SFLCTL": 2133,
+    "SFLMSG": 2145,
+    "SFLMSGID": 2146,
+    "SYSNAME": 2161,
+    "TIME": 2163,
+    "USER": 2165,
+    "VALUES": 2169,
+    "WDWTITLE": 2172,
+    "DATFMT": 2197,
+    "DATSEP": 2198,
+}
+FUNCTION_KEY_BASE = 5112  # + n for F(n+1); F13 to F24 are the shifted F1 to F12
+
+# Keywords that shape the description itself (sizes, record kinds, windows, texts, references): not
+# keyword entries, and not "without an id" either.
+STRUCTURAL = {"DSPSIZ", "SFL", "WINDOW", "TEXT", "COLHDG", "REF", "REFFLD"}
+# Constants that stand for a value the client fills in (length of what they show).
+VALUE_CONSTANTS = {"DATE": 8, "TIME": 8, "USER": 10, "SYSNAME": 8}
+
+
+class DdsError(Exception):
+    pass
+
+
+class Keyword:
+    def __init__(self, name, params, condition, line):
+        self.name = name          # upper case; "" for a constant literal
+        self.params = params      # text between the parentheses (or the literal), None without any
+        self.condition = condition
+        self.line = line
+
+
+class Field:
+    def __init__(self, line):
+        self.line = line
+        self.name = ""
+        self.constant = None      # the text of a constant
+        self.reference = False
+        self.length = 0
+        self.type = "A"
+        self.decimals = 0
+        self.usage = "O"
+        self.row = 0
+        self.col = 0
+        self.condition = ""
+        self.keywords = []
+        self.relative = {}        # "row"/"col" -> step after the field before it
+
+    @property
+    def is_input(self):
+        return self.usage in ("I", "B")
+
+    @property
+    def is_numeric(self):
+        return self.type == "N"
+
+    def keyword(self, name):
+        return next((k for k in self.keywords if k.name == name), None)
+
+
+class Record:
+    def __init__(self, name, line):
+        self.name = name
+        self.line = line
+        self.keywords = []
+        self.fields = []
+
+    def keyword(self, name):
+        return next((k for k in self.keywords if k.name == name), None)
+
+    def has(self, name):
+        return self.keyword(name) is not None
+
+    @property
+    def served_name(self):
+        return FORMAT_PREFIX + self.name
+
+    @property
+    def is_subfile(self):
+        return self.has("SFL")
+
+    @property
+    def control_of(self):
+        k = self.keyword("SFLCTL")
+        return (k.params or "").strip().upper() if k else None
+
+    @property
+    def is_window(self):
+        return self.has("WINDOW")
+
+    def number(self, name, default, high):
+        """A keyword's first parameter as a whole number within 1..high, else the default."""
+        k = self.keyword(name)
+        if k is None or not k.params:
+            return default
+        text = k.params.split()[0] if k.params.split() else ""
+        return int(text) if text.isdigit() and 1 <= int(text) <= high else default
+
+
+class Member:
+    """One display-file member: its records and what its lines said."""
+
+    def __init__(self, name):
+        self.name = name
+        self.rows, self.cols = 24, 80
+        self.text = ""
+        self.keywords = []          # file-level keywords
+        self.records = []
+        self.errors = []            # (line number, reason)
+        self.without_id = {}        # keyword name -> count, kept out of the description
+        self.stamp = ("240115", "093000")
+
+    def record(self, name):
+        name = name.upper()
+        for r in self.records:
+            if r.name == name or r.served_name == name:
+                return r
+        return None
+
+    def subfile_of(self, control):
+        name = control.control_of
+        return self.record(name) if name else None
+
+
+# -- reading the lines --------------------------------------------------------
+
+_NAME = re.compile(r"^[A-Z@#$][A-Z0-9@#$_]{0,9}$")
+_INDICATOR = re.compile(r"^(N| )(\d\d)$")
+
+
+def _number(text, low, high, what):
+    text = text.strip()
+    if not text:
+        return None
+    if not text.isdigit():
+        raise DdsError("%s %r is not a number" % (what, text))
+    value = int(text)
+    if not low <= value <= high:
+        raise DdsError("%s %d is not within %d to %d" % (what, value, low, high))
+    return value
+
+
+def _conditions(columns):
+    """The indicators of columns 8-16 as tokens ("30", "N31")."""
+    tokens = []
+    for start in (0, 3, 6):
+        part = columns[start:start + 3]
+        if not part.strip():
+            continue
+        m = _INDICATOR.match(part)
+        if m is None:
+            raise DdsError("indicator %r is not N or blank and two digits" % part.strip())
+        tokens.append(("N" if m.group(1) == "N" else "") + m.group(2))
+    return tokens
+
+
+def split_keywords(text):
+    """The keyword entries of a joined keyword text: (name, params) pairs, name "" for a literal.
+    Raises DdsError for a literal or parenthesis that does not close."""
+    out = []
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if c == " ":
+            i += 1
+            continue
+        if c == "'":
+            literal, i = _literal(text, i)
+            out.append(("", literal))
+            continue
+        m = re.match(r"[A-Za-z*][A-Za-z0-9*]*", text[i:])
+        if m is None:
+            raise DdsError("unexpected %r in the keywords" % c)
+        name = m.group(0).upper()
+        i += len(m.group(0))
+        params = None
+        if i < n and text[i] == "(":
+            depth, j, quoted = 1, i + 1, False
+            while j < n and depth:
+                ch = text[j]
+                if ch == "'":
+                    quoted = not quoted
+                elif not quoted and ch == "(":
+                    depth += 1
+                elif not quoted and ch == ")":
+                    depth -= 1
+                j += 1
+            if depth:
+                raise DdsError("keyword %s is missing its closing parenthesis" % name)
+            params = text[i + 1:j - 1]
+            i = j
+        out.append((name, params))
+    return out
+
+
+def _literal(text, i):
+    """The literal opened by the apostrophe at i ('' stands for one apostrophe) and the index after it."""
+    j, parts = i + 1, []
+    while j < len(text):
+        if text[j] == "'":
+            if j + 1 < len(text) and text[j + 1] == "'":
+                parts.append("'")
+                j += 2
+                continue
+            return "".join(parts), j + 1
+        parts.append(text[j])
+        j += 1
+    raise DdsError("a constant is missing its closing apostrophe")
+
+
+def unquote(text):
+    text = (text or "").strip()
+    if len(text) >= 2 and text[0] == "'" and text[-1] == "'":
+        return text[1:-1].replace("''", "'")
+    return text
+
+
+class _Item:
+    """A record, field or constant being read, with the keyword lines that follow it."""
+
+    def __init__(self, target):
+        self.target = target
+        self.pieces = []   # (line, condition tokens, text)
+
+
+def parse(source, name="MEMBER"):
+    """A Member read from DDS source text."""
+    member = Member(name.upper()[:10])
+    lines = source.splitlines()
+    if len(lines) > MAX_LINES:
+        member.errors.append((MAX_LINES + 1, "the member has more than %d lines; the rest is not read" % MAX_LINES))
+        lines = lines[:MAX_LINES]
+
+    current = _Item(member)  # the item keyword lines belong to: the file, a record, a field
+    items = [current]        # every item in order
+    record = None
+    pending = None      # (line, tokens, text, continuation) of an unfinished keyword text
+    condition_lines = []  # indicator-only lines waiting for the keyword line they condition
+
+    for number, raw in enumerate(lines, 1):
+        line = raw.rstrip("\r\n").expandtabs(1)
+        if len(line) > 80:
+            # Columns 81 on are comments; a longer line is cut there.
+            line = line[:80]
+        line = line.ljust(80)
+        if not line.strip() or line[6] == "*":
+            continue
+        if line[5] not in ("A", "a", " "):
+            member.errors.append((number, "column 6 holds %r, not A" % line[5]))
+            continue
+        try:
+            tokens = _conditions(line[7:16])
+            if line[6] not in (" ", "A", "O"):
+                raise DdsError("column 7 holds %r, not A or O" % line[6])
+        except DdsError as e:
+            member.errors.append((number, str(e)))
+            pending = None
+            continue
+        keywords = line[44:80].rstrip()
+
+        if pending is not None:
+            # A continuation line: columns 7-44 are blank, the text goes on from column 45.
+            if line[6:44].strip():
+                member.errors.append((pending[0], "the keyword text continues onto a line that is not a continuation"))
+                pending = None
+            else:
+                start_line, start_tokens, text, mark = pending
+                pending = None
+                if text is None:
+                    # The rest of a statement already reported: its continuations are read past.
+                    if keywords.endswith(("-", "+")):
+                        pending = (start_line, start_tokens, None, keywords[-1])
+                    continue
+                text += keywords.lstrip() if mark == "+" else keywords
+                if len(text) > MAX_KEYWORD_TEXT:
+                    member.errors.append((start_line, "the keyword text is longer than %d characters" % MAX_KEYWORD_TEXT))
+                    if text.endswith(("-", "+")):
+                        pending = (start_line, start_tokens, None, text[-1])
+                    continue
+                if text.endswith(("-", "+")):
+                    pending = (start_line, start_tokens, text[:-1], text[-1])
+                    continue
+                current.pieces.append((start_line, start_tokens, text))
+                continue
+
+        name_type = line[16]
+        name = line[18:28].strip().upper()
+        try:
+            if name_type == "R":
+                if not _NAME.match(name):
+                    raise DdsError("record format name %r is not a name" % name)
+                if member.record(name) is not None:
+                    raise DdsError("record format %s is defined twice" % name)
+                record = Record(name, number)
+                member.records.append(record)
+                current = _Item(record)
+                items.append(current)
+            elif name_type == "H":
+                # Help specifications: read past, their keywords are not served.
+                current = _Item(None)
+            elif name_type != " ":
+                raise DdsError("column 17 holds %r, not R, H or blank" % name_type)
+            elif name or line[38:44].strip():
+                if record is None:
+                    raise DdsError("a field or constant before the first record format")
+                field = _read_field(number, line, name, condition_lines + tokens, record)
+                condition_lines = []
+                record.fields.append(field)
+                current = _Item(field)
+                items.append(current)
+            elif not line[17:44].strip() and not keywords.strip():
+                # Only indicators: they condition the keywords of the next line (col 7 "O": an OR).
+                if tokens:
+                    condition_lines = (condition_lines + ["O"] if line[6] == "O" and condition_lines else condition_lines) + tokens
+                continue
+            elif line[17:44].strip():
+                raise DdsError("columns 18-44 of a keyword line are not blank")
+        except DdsError as e:
+            member.errors.append((number, str(e)))
+            current = _Item(None)
+            pending = None
+            continue
+
+        if name_type in ("R", "H") or name or line[38:44].strip():
+            item_tokens = []  # a field's own indicators condition the field, not its keywords
+        else:
+            item_tokens = ((condition_lines + ["O"]) if condition_lines and line[6] == "O" else condition_lines) + tokens
+            condition_lines = []
+        text = keywords
+        if text.endswith(("-", "+")):
+            pending = (number, item_tokens, text[:-1], text[-1])
+        elif text.strip():
+            current.pieces.append((number, item_tokens, text))
+
+    if pending is not None and pending[2] is not None:
+        member.errors.append((pending[0], "the keyword text ends with a continuation but no line follows"))
+
+    for item in items:
+        if item.target is None:
+            continue
+        for line_number, tokens, text in item.pieces:
+            try:
+                entries = split_keywords(text)
+            except DdsError as e:
+                member.errors.append((line_number, str(e)))
+                continue
+            for kname, params in entries:
+                item.target.keywords.append(Keyword(kname, params, " ".join(tokens).replace(" O ", "O"), line_number))
+
+    _settle(member)
+    return member
+
+
+def _read_field(number, line, name, tokens, record):
+    field = Field(number)
+    field.name = name
+    if name and not _NAME.match(name):
+        raise DdsError("field name %r is not a name" % name)
+    field.reference = line[28] == "R"
+    length = line[29:34].strip()
+    if length.startswith(("+", "-")):
+        # A length relative to a referenced field: the reference is not here, so the change alone is kept.
+        length = length[1:]
+    field.length = _number(length, 1, MAX_FIELD_LENGTH, "length") or 0
+    data_type = line[34].upper()
+    decimals = _number(line[35:37], 0, MAX_DIGITS, "decimals")
+    field.decimals = decimals or 0
+    if data_type == " ":
+        data_type = "S" if decimals is not None else "A"
+    field.type = "N" if data_type in NUMERIC_TYPES else (data_type if data_type in KEPT_TYPES else "A")
+    if field.type == "N" and field.length > MAX_DIGITS:
+        raise DdsError("a numeric field of %d digits" % field.length)
+    if field.decimals > field.length and field.type == "N":
+        raise DdsError("%d decimals in %d digits" % (field.decimals, field.length))
+    usage = line[37].upper()
+    if usage not in " IOBHMP":
+        raise DdsError("usage %r is not I, O, B, H, M or P" % usage)
+    field.usage = "O" if usage == " " else usage
+    field.row = _position(line[38:41], MAX_ROWS, "line", record, field, "row")
+    field.col = _position(line[41:44], MAX_COLUMNS, "position", record, field, "col")
+    field.condition = " ".join(tokens).replace(" O ", "O")
+    if not name:
+        field.constant = ""   # the literal or constant keyword comes with the keywords
+    return field
+
+
+def _position(text, high, what, record, field, attr):
+    """The line or column; a relative one ("+n") is kept as its step and placed once the member is read."""
+    text = text.strip()
+    if not text:
+        return 0
+    if text.startswith("+"):
+        step = _number(text[1:], 0, high, what) or 0
+        if not record.fields or not (record.fields[-1].row or record.fields[-1].relative):
+            raise DdsError("relative %s with no field before it" % what)
+        field.relative[attr] = step
+        return 0
+    return _number(text, 1, high, what)
+
+
+def _place(field, before, high_row, high_col):
+    """A relative line or column from the field before it: the next line, or the columns after it."""
+    if "row" in field.relative:
+        field.row = before.row + field.relative["row"]
+    if "col" in field.relative:
+        field.col = before.col + _shown_width(before) + field.relative["col"]
+    if field.row > high_row or field.col > high_col:
+        raise DdsError("relative place %d,%d runs past the screen" % (field.row, field.col))
+
+
+def _settle(member):
+    """Everything that needs the whole member: screen size, references, constants' texts, row positions."""
+    dspsiz = next((k for k in member.keywords if k.name == "DSPSIZ"), None)
+    if dspsiz is not None and dspsiz.params:
+        first = dspsiz.params.split()[0].upper()
+        if first in SCREEN_SIZES:
+            member.rows, member.cols = SCREEN_SIZES[first]
+        else:
+            parts = dspsiz.params.split()
+            if len(parts) >= 2 and parts[0].isdigit() and parts[1].isdigit():
+                rows, cols = int(parts[0]), int(parts[1])
+                if (rows, cols) in SCREEN_SIZES.values():
+                    member.rows, member.cols = rows, cols
+                else:
+                    member.errors.append((dspsiz.line, "DSPSIZ %d %d is not a 5250 screen size" % (rows, cols)))
+    text = next((k for k in member.keywords if k.name == "TEXT"), None)
+    member.text = unquote(text.params) if text else ""
+
+    for record in member.records:
+        kept = []
+        for field in record.fields:
+            if field.constant is not None:
+                literal = next((k for k in field.keywords if k.name == ""), None)
+                value = next((k for k in field.keywords if k.name in VALUE_CONSTANTS), None)
+                if literal is not None:
+                    field.constant = literal.params
+                    field.length = max(1, len(field.constant))
+                elif value is not None:
+                    field.constant = ""
+                    field.length = VALUE_CONSTANTS[value.name]
+                else:
+                    if not any(n == field.line for n, _ in member.errors):
+                        member.errors.append((field.line, "a constant without a text"))
+                    continue
+                field.usage = "O"
+            elif field.type in KEPT_TYPES:
+                # Dates, times and timestamps take their length from their format.
+                field.length = _typed_length(field)
+            elif field.length == 0:
+                # A field that takes its length from a file that is not here: a plain field.
+                if field.reference or field.keyword("REFFLD"):
+                    field.length = 10
+                else:
+                    member.errors.append((field.line, "field %s has no length" % field.name))
+                    continue
+            if field.relative:
+                try:
+                    _place(field, kept[-1] if kept else field, member.rows, member.cols)
+                except DdsError as e:
+                    member.errors.append((field.line, str(e)))
+                    continue
+            if field.row > member.rows or field.col > member.cols:
+                member.errors.append((field.line, "%s lies outside the %dx%d screen" % (
+                    field.name or "a constant", member.rows, member.cols)))
+                continue
+            kept.append(field)
+        record.fields = kept
+
+
+def _typed_length(field):
+    if field.type == "T":
+        return 8
+    if field.type == "Z":
+        return 26
+    fmt = field.keyword("DATFMT")
+    code = (fmt.params or "").strip().upper() if fmt else "*ISO"
+    return {"*JUL": 6, "*YMD": 8, "*DMY": 8, "*MDY": 8}.get(code, 10)
+
+
+def _shown_width(field):
+    """Columns a field takes on the screen: its length, widened by what its edit code or word adds."""
+    if field.constant is not None:
+        return max(1, len(field.constant or "")) if field.constant else field.length
+    if field.type != "N":
+        return field.length
+    word = field.keyword("EDTWRD")
+    if word is not None:
+        return max(1, len(unquote(word.params)))
+    code = field.keyword("EDTCDE")
+    width = field.length + (1 if field.decimals else 0)
+    if code is not None and code.params:
+        letter = code.params.strip()[:1].upper()
+        integer = field.length - field.decimals
+        if letter in "12ABJKNO":
+            width += max(0, (integer - 1) // 3)
+        if letter in "ABCD":
+            width += 2
+        elif letter in "JKLMNOPQ":
+            width += 1
+        if letter == "Y":
+            width = field.length + 2
+    return min(width, MAX_COLUMNS)
+
+
+def load(path):
+    """The member in a file, named after the file."""
+    base = os.path.basename(path)
+    stem = base.split(".", 1)[0] or "MEMBER"
+    try:
+        with open(path, "rb") as f:
+            data = f.read(MAX_LINES * 100 + 1)
+    except OSError as e:
+        raise DdsError("%s: %s" % (path, e.strerror)) from None
+    member = parse(data.decode("utf-8", errors="replace"), stem)
+    try:
+        stamp = time.localtime(os.path.getmtime(path))
+        member.stamp = (time.strftime("%y%m%d", stamp), time.strftime("%H%M%S", stamp))
+    except (OSError, OverflowError, ValueError):
+        pass
+    return member
+
+
+# -- the description ----------------------------------------------------------
+
+def _attr(parent, keyword_id, condition="", value="", event=""):
+    attrs = parent.find("ATTRS")
+    if attrs is None:
+        attrs = ET.SubElement(parent, "ATTRS")
+        # ATTRS is the first child of its element.
+        parent.remove(attrs)
+        parent.insert(0, attrs)
+    a = ET.SubElement(attrs, "ATTR", {"XFATYP": str(keyword_id)})
+    a.text = "T(%s);R(%s);E(%s)" % (condition, value, event)
+    return a
+
+
+def _function_key(name):
+    """(keyword id, shifted) of CFnn / CAnn, or None."""
+    m = re.match(r"^C([AF])(\d\d)$", name)
+    if m is None:
+        return None
+    n = int(m.group(2))
+    if not 1 <= n <= 24:
+        return None
+    return FUNCTION_KEY_BASE + (n - 1) % 12, n > 12
+
+
+def _entries(keyword, member):
+    """The ATTR entries (id, R part, E part, shifted key) a keyword gives; None when it has no id."""
+    name, params, condition = keyword.name, keyword.params, keyword.condition
+    key = _function_key(name)
+    if key is not None:
+        key_id, shifted = key
+        parts = (params or "").split(None, 1)
+        text = unquote(parts[1]) if len(parts) > 1 else (unquote(parts[0]) if parts and not parts[0].isdigit() else "")
+        kind = name[1]
+        return [(key_id, "C%s;%s" % (kind, text or "F%d" % int(name[2:])), "SUBMIT", shifted)]
+    if name not in KEYWORD_IDS:
+        return None
+    keyword_id = KEYWORD_IDS[name]
+    p = (params or "").strip()
+    if name == "CHECK":
+        codes = p.upper().split()
+        for code in codes:
+            if code not in CHECK_CODES:
+                # A check the client has no bit for is kept out like a keyword without an id.
+                member.without_id["CHECK(%s)" % code] = member.without_id.get("CHECK(%s)" % code, 0) + 1
+        return [(keyword_id, code, "", False) for code in codes if code in CHECK_CODES]
+    if name == "COLOR":
+        return [(keyword_id, c, "", False) for c in p.upper().split() if c in COLOURS]
+    if name in ("ERRMSG", "SFLMSG", "WDWTITLE"):
+        text = p
+        m = re.search(r"'((?:[^']|'')*)'", p)
+        if m:
+            text = m.group(1).replace("''", "'")
+        return [(keyword_id, text, "", False)]
+    if name == "DATSEP":
+        p = p if p.startswith("'") else "'%s'" % p
+    elif name in ("EDTCDE", "CHANGE"):
+        # The code or the indicator; a floating currency symbol after the code is not the client's.
+        p = p.split()[0].upper() if p else ""
+    elif name == "SFLCTL":
+        p = p.upper()
+    return [(keyword_id, p, "", False)]
+
+
+def _add_keywords(element, keywords, member):
+    for k in keywords:
+        if k.name == "" or k.name in STRUCTURAL:
+            continue
+        entries = _entries(k, member)
+        if entries is None:
+            member.without_id[k.name] = member.without_id.get(k.name, 0) + 1
+            continue
+        for keyword_id, value, event, shifted in entries:
+            a = _attr(element, keyword_id, k.condition, value, event)
+            if shifted:
+                # The first character marks the shifted key (F13 to F24).
+                a.text = "Y" + a.text
+
+
+def _field_element(parent, field, index, member, row_offset=0):
+    name = field.name or "CONST%03d" % index
+    width = _shown_width(field)
+    attrs = {"XFSTYP": "1", "XFFLDN": name, "XFFLDT": field.type if field.constant is None else "A",
+             "XFLEN": str(field.length)}
+    if field.type == "N" and field.constant is None:
+        attrs["XFDECP"] = str(field.decimals)
+    attrs["XFCTYP"] = "1" if field.is_input and field.constant is None else "2"
+    if field.usage in ("H", "P"):
+        attrs["XFHIDD"] = "Y"
+    attrs.update({"XFPOSX": str(field.col), "XFPOSY": str(max(0, field.row - row_offset)),
+                  "XFSIZX": str(width), "XFSIZY": "1"})
+    text = next((k for k in field.keywords if k.name in ("TEXT", "COLHDG")), None)
+    if text is not None:
+        attrs["XFDESC"] = " ".join(re.findall(r"'((?:[^']|'')*)'", text.params or "")) or unquote(text.params)
+    element = ET.SubElement(parent, "FIELD", attrs)
+    # A constant's text, and a field's D attribute, carry the condition under which it is shown.
+    if field.constant:
+        _attr(element, KEYWORD_IDS["TEXTA"], field.condition, field.constant)
+    elif field.condition:
+        _attr(element, KEYWORD_IDS["DSPATR"], field.condition, "D")
+    _add_keywords(element, field.keywords, member)
+    return element
+
+
+def _window(record, member):
+    """(line, column, lines, columns) of a window record."""
+    k = record.keyword("WINDOW")
+    parts = (k.params or "").split()
+    if len(parts) == 1 and parts[0].upper() != "*DFT":
+        other = member.record(parts[0])
+        if other is not None and other is not record and other.is_window:
+            return _window(other, member)
+    numbers = [p for p in parts if p.isdigit()]
+    if parts and parts[0].upper() == "*DFT" and len(numbers) >= 2:
+        lines, cols = int(numbers[0]), int(numbers[1])
+        line, col = None, None
+    elif len(numbers) >= 4:
+        line, col, lines, cols = (int(x) for x in numbers[:4])
+    else:
+        member.errors.append((k.line, "WINDOW of %s is not line, position, lines and columns" % record.name))
+        line, col, lines, cols = None, None, 10, 40
+    lines = max(1, min(lines, member.rows - 2))
+    cols = max(1, min(cols, member.cols - 4))
+    if line is None or not 1 <= line <= member.rows - lines:
+        line = max(1, (member.rows - lines) // 2)
+    if col is None or not 1 <= col <= member.cols - cols:
+        col = max(1, (member.cols - cols) // 2)
+    return line, col, lines, cols
+
+
+def describe(member):
+    """The DSPFILE element of the member."""
+    member.without_id = {}
+    root = ET.Element("DSPFILE", {"XFFMTN": member.name, "XFTYPE": "1", "XFSIZX": str(member.cols),
+                                  "XFSIZY": str(member.rows), "XFDESC": member.text})
+    children = ET.SubElement(root, "CHILDREN")
+    file_keys = [k for k in member.keywords if _function_key(k.name) is not None]
+    for k in member.keywords:
+        if _function_key(k.name) is None and k.name not in STRUCTURAL:
+            member.without_id[k.name] = member.without_id.get(k.name, 0) + 1
+    for record in member.records:
+        parent = children
+        attrs = {"XFSTYP": "0", "XFFMTN": record.served_name, "XFFMTT": record.served_name, "XFTYPE": "1",
+                 "XFPOSX": "1", "XFPOSY": "1", "XFSIZX": str(member.cols), "XFSIZY": str(member.rows)}
+        row_offset = 0
+        if record.is_window:
+            line, col, lines, cols = _window(record, member)
+            win = ET.SubElement(children, "FORMAT", {
+                "XFSTYP": "0", "XFFMTN": record.served_name + "_W", "XFFMTT": record.served_name + "_W",
+                "XFTYPE": "6", "XFPOSX": str(col), "XFPOSY": str(line), "XFSIZX": str(cols), "XFSIZY": str(lines)})
+            parent = ET.SubElement(win, "CHILDREN")
+            attrs.update({"XFSIZX": str(cols), "XFSIZY": str(lines)})
+        elif record.is_subfile:
+            rows = [f.row for f in record.fields if f.row]
+            first = min(rows) if rows else 1
+            row_offset = first - 1
+            attrs.update({"XFTYPE": "2", "XFPOSY": str(first), "XFSIZY": str(max(rows) - first + 1 if rows else 1)})
+        elif record.control_of:
+            attrs["XFTYPE"] = "4"
+        text = record.keyword("TEXT")
+        if text is not None:
+            attrs["XFDESC"] = unquote(text.params)
+        element = ET.SubElement(parent, "FORMAT", attrs)
+        own = {k.name for k in record.keywords}
+        inherited = [k for k in file_keys if k.name not in own]
+        _add_keywords(element, inherited + record.keywords, member)
+        fields = ET.SubElement(element, "CHILDREN")
+        for index, field in enumerate(record.fields, 1):
+            _field_element(fields, field, index, member, row_offset)
+    return root
+
+
+def description_xml(member):
+    """The description as the bytes of an XML document."""
+    root = describe(member)
+    ET.indent(root)
+    return b'<?xml version="1.0" encoding="UTF-8"?>\n' + ET.tostring(root, encoding="utf-8")
+
+
+def report(member):
+    """What the gateway says about a member on its standard error: its line errors and the keywords
+    left out, each once with a count."""
+    out = ["%s: line %d: %s" % (member.name, n, reason) for n, reason in member.errors]
+    if member.without_id:
+        out.append("%s: keywords without an id, left out: %s" % (
+            member.name, ", ".join("%s (%d)" % (k, v) for k, v in sorted(member.without_id.items()))))
+    return out

@@ -1,0 +1,295 @@
+import glob
+import io
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+import zipfile
+
+import dds
+import ddsprogram
+from tests.gatewaytest import CGI, GatewayCase, write_scenario
+from scenario import Scenario
+
+FIXTURES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "dds")
+
+
+def line(name="", nt=" ", length="", dtype=" ", dec="", usage=" ", row="", col="", kw="", cond="", ref=" "):
+    """One A specification laid out in its columns."""
+    indicators = "".join(c.rjust(3) for c in cond.split()).ljust(9)
+    return ("     A " + indicators + nt + " " + name.ljust(10) + ref + str(length).rjust(5) + dtype
+            + str(dec).rjust(2) + usage + str(row).rjust(3) + str(col).rjust(3) + kw).rstrip()
+
+
+def or_line(text):
+    """The line with "O" in column 7: its indicators are ORed with those of the line before."""
+    return text[:6] + "O" + text[7:]
+
+
+def member(*lines, name="T"):
+    return dds.parse("\n".join(lines) + "\n", name)
+
+
+def fields(m, record):
+    root = dds.describe(m)
+    fmt = next(f for f in root.iter("FORMAT") if f.get("XFFMTN") == "KV" + record)
+    return {f.get("XFFLDN"): f for f in fmt.find("CHILDREN").findall("FIELD")}, fmt
+
+
+def attrs(element):
+    return [(int(a.get("XFATYP")), a.text) for a in element.iter("ATTR")]
+
+
+class ImportedFixtures(unittest.TestCase):
+    def test_every_fixture_imports_without_an_error_line(self):
+        files = sorted(glob.glob(os.path.join(FIXTURES, "*.dspf")))
+        self.assertGreaterEqual(len(files), 4)
+        for path in files:
+            with self.subTest(os.path.basename(path)):
+                m = dds.load(path)
+                dds.describe(m)
+                self.assertEqual(m.errors, [])
+                self.assertTrue(m.records)
+
+    def test_entry_screen_lists_every_field_with_kind_place_length_and_keywords(self):
+        found, fmt = fields(dds.load(os.path.join(FIXTURES, "ENTRY.dspf")), "ORDENT")
+        expected = {
+            # name: (type, kind, column, line, length, decimals, width)
+            "CUSTNO": ("N", "1", "22", "4", "6", "0", "6"),
+            "CUSTNAME": ("A", "2", "31", "4", "30", None, "30"),
+            "ORDTYPE": ("A", "1", "22", "5", "1", None, "1"),
+            "QTY": ("N", "1", "22", "6", "7", "2", "10"),
+            "DISC": ("N", "1", "22", "7", "4", "2", "7"),
+            "REFCODE": ("A", "1", "22", "8", "10", None, "10"),
+            "STATUS": ("A", "2", "22", "10", "10", None, "10"),
+        }
+        for name, (dtype, kind, x, y, length, decimals, width) in expected.items():
+            with self.subTest(name):
+                f = found[name]
+                self.assertEqual((f.get("XFFLDT"), f.get("XFCTYP"), f.get("XFPOSX"), f.get("XFPOSY"),
+                                  f.get("XFLEN"), f.get("XFDECP"), f.get("XFSIZX")),
+                                 (dtype, kind, x, y, length, decimals, width))
+        keywords = {
+            "CUSTNO": [(2115, "T();R(1 999999);E()"), (2022, "T();R(RZ);E()"), (2041, "T();R(PC);E()")],
+            "ORDTYPE": [(2169, "T();R('N' 'R' 'X');E()")],
+            "QTY": [(2046, "T();R(J);E()"), (2032, "T();R(GT 0);E()"),
+                    (2052, "T(40);R(Quantity must be positive);E()")],
+            "DISC": [(2048, "T();R('  0,  %');E()")],
+            "STATUS": [(2031, "T(50);R(RED);E()"), (2041, "T(50);R(RI);E()"), (2031, "T(N50);R(GRN);E()")],
+        }
+        for name, entries in keywords.items():
+            with self.subTest(name):
+                self.assertEqual(attrs(found[name]), entries)
+        self.assertEqual(found["CUSTNO"].get("XFDESC"), "Customer number")
+        self.assertEqual(found["HIDDEN1"].get("XFHIDD"), "Y")
+        # The constants, the value constants and the conditioned constant.
+        texts = {f.get("XFPOSY") + "," + f.get("XFPOSX"): attrs(f) for n, f in found.items() if n.startswith("CONST")}
+        self.assertEqual(texts["1,28"], [(101, "T();R(Order entry);E()"), (2041, "T();R(HI);E()")])
+        self.assertEqual(texts["1,70"], [(2036, "T();R();E()"), (2046, "T();R(Y);E()")])
+        self.assertEqual(texts["2,70"], [(2163, "T();R();E()")])
+        self.assertEqual(texts["2,2"], [(2165, "T();R();E()")])
+        self.assertEqual(texts["12,2"], [(101, "T(60);R(Credit limit exceeded);E()"), (2031, "T();R(PNK);E()")])
+        # File-level CA03, the record's own keys; F15 is the shifted F3.
+        self.assertEqual(attrs(fmt.find("ATTRS")), [
+            (5114, "T();R(CA;Exit);E(SUBMIT)"), (5116, "T();R(CF;Refresh);E(SUBMIT)"),
+            (5123, "T();R(CF;Cancel);E(SUBMIT)"), (5114, "YT();R(CF;Notes);E(SUBMIT)")])
+
+    def test_subfile_window_dates_and_wide_screen(self):
+        m = dds.load(os.path.join(FIXTURES, "CUSTLIST.dspf"))
+        root = dds.describe(m)
+        kinds = {f.get("XFFMTN"): (f.get("XFTYPE"), f.get("XFPOSX"), f.get("XFPOSY"), f.get("XFSIZX"), f.get("XFSIZY"))
+                 for f in root.iter("FORMAT")}
+        self.assertEqual(kinds["KVCUSTSFL"], ("2", "1", "6", "80", "1"))
+        self.assertEqual(kinds["KVCUSTCTL"][0], "4")
+        self.assertEqual(kinds["KVCUSTWIN_W"], ("6", "15", "8", "46", "8"))
+        self.assertEqual(kinds["KVCUSTWIN"], ("1", "1", "1", "46", "8"))
+        ctl = next(f for f in root.iter("FORMAT") if f.get("XFFMTN") == "KVCUSTCTL")
+        self.assertIn((2133, "T();R(CUSTSFL);E()"), attrs(ctl.find("ATTRS")))
+        self.assertEqual(m.without_id, {"INDARA": 1, "OVERLAY": 2, "SFLCLR": 1, "SFLDSP": 1, "SFLDSPCTL": 1,
+                                        "SFLEND": 1, "SFLPAG": 1, "SFLSIZ": 1})
+
+        found, _ = fields(dds.load(os.path.join(FIXTURES, "DATES.dspf")), "DATES")
+        self.assertEqual([(found[n].get("XFFLDT"), found[n].get("XFLEN")) for n in ("DLVDATE", "DLVTIME", "CHGSTAMP")],
+                         [("L", "8"), ("T", "8"), ("Z", "26")])
+        self.assertEqual(attrs(found["DLVDATE"]), [(2197, "T();R(*DMY);E()"), (2198, "T();R('/');E()")])
+        self.assertEqual(found["PHONE"].get("XFSIZX"), "12")
+        # "+2" after AMOUNT: 11 digits with 2 decimals under edit code 1 take 14 columns from column 22.
+        eur = next(f for f in found.values() if attrs(f)[:1] == [(101, "T();R(EUR);E()")])
+        self.assertEqual(found["AMOUNT"].get("XFSIZX"), "14")
+        self.assertEqual((eur.get("XFPOSY"), eur.get("XFPOSX")), ("8", str(22 + 14 + 2)))
+
+        wide = dds.load(os.path.join(FIXTURES, "WIDE.dspf"))
+        root = dds.describe(wide)
+        self.assertEqual((root.get("XFSIZX"), root.get("XFSIZY")), ("132", "27"))
+        found, _ = fields(wide, "WIDE")
+        self.assertEqual((found["NOTE"].get("XFPOSY"), found["NOTE"].get("XFPOSX")), ("27", "70"))
+        joined = [t for n, f in found.items() for _, t in attrs(f) if "joined" in t]
+        self.assertEqual(joined, ["T();R(A long constant on the line before the last, joined from two lines);E()"])
+
+
+class LineErrors(unittest.TestCase):
+    def test_bad_lines_are_reported_with_their_number_and_the_rest_is_served(self):
+        good = line(name="GOOD", length=5, usage="B", row=3, col=2)
+        cases = [
+            ("form type", "     X          R BAD", "column 6"),
+            ("name type", line(nt="Q", name="BAD"), "column 17"),
+            ("length", line(name="BAD", length="5x", usage="B", row=2, col=2), "length"),
+            ("usage", line(name="BAD", length=5, usage="Z", row=2, col=2), "usage"),
+            ("indicator", line(cond="4X", kw="DSPATR(HI)"), "indicator"),
+            ("line beyond 27", line(name="BAD", length=5, usage="B", row=99, col=2), "line"),
+            ("column beyond 132", line(name="BAD", length=5, usage="B", row=2, col=999), "position"),
+            ("length beyond a field", line(name="BAD", length=99999, usage="B", row=2, col=2), "length"),
+            ("digits", line(name="BAD", length=99, dtype="S", dec=0, usage="B", row=2, col=2), "numeric"),
+            ("outside the screen", line(name="BAD", length=5, usage="B", row=26, col=2), "outside"),
+            ("parenthesis", line(name="BAD", length=5, usage="B", row=2, col=2, kw="DSPATR(HI"), "parenthesis"),
+            ("apostrophe", line(row=2, col=2, kw="'no end"), "apostrophe"),
+        ]
+        for what, bad, reason in cases:
+            with self.subTest(what):
+                m = member(line(nt="R", name="REC"), bad, good)
+                found, _ = fields(m, "REC")
+                self.assertEqual(len(m.errors), 1, m.errors)
+                self.assertEqual(m.errors[0][0], 2)
+                self.assertIn(reason, m.errors[0][1])
+                self.assertIn("GOOD", found)
+                self.assertEqual(dds.report(m)[0][:10], "T: line 2:")
+
+    def test_a_continuation_never_runs_on(self):
+        # A last line that continues, and continuations that pile up, end; nothing loops.
+        m = member(line(nt="R", name="REC"), line(name="A", length=5, usage="B", row=2, col=2, kw="TEXT('x-"))
+        self.assertEqual([n for n, _ in m.errors], [2])
+        long_lines = [line(nt="R", name="REC"), line(name="A", length=5, usage="B", row=2, col=2, kw="TEXT('-")]
+        long_lines += ["     A" + " " * 38 + "x" * 35 + "-"] * 200
+        m = member(*long_lines)
+        self.assertEqual(len(m.errors), 1)
+        self.assertIn("longer than", m.errors[0][1])
+
+    def test_unknown_keywords_are_kept_out_and_counted_once_per_file(self):
+        m = member(line(kw="INDARA"), line(nt="R", name="REC", kw="BLINK"),
+                   line(name="A", length=5, usage="B", row=2, col=2, kw="MAPVAL(('A' 'B'))"), line(kw="BLINK"))
+        found, fmt = fields(m, "REC")
+        self.assertEqual(attrs(found["A"]), [])
+        self.assertEqual(m.without_id, {"INDARA": 1, "BLINK": 2, "MAPVAL": 1})
+        self.assertEqual(dds.report(m), ["T: keywords without an id, left out: BLINK (2), INDARA (1), MAPVAL (1)"])
+
+    def test_conditions_of_fields_and_keywords(self):
+        m = member(line(nt="R", name="REC"),
+                   line(cond="30 N31", name="A", length=5, usage="O", row=2, col=2),
+                   line(cond="40"),
+                   or_line(line(cond="41", kw="COLOR(RED)")))
+        found, _ = fields(m, "REC")
+        self.assertEqual(m.errors, [])
+        self.assertEqual(attrs(found["A"]), [(2041, "T(30 N31);R(D);E()"), (2031, "T(40O41);R(RED);E()")])
+
+
+class Program(unittest.TestCase):
+    def setUp(self):
+        self.program, self.report = ddsprogram.load_program(
+            [os.path.join(FIXTURES, n + ".dspf") for n in ("CUSTLIST", "ENTRY")])
+
+    def post(self, action, **values):
+        body = values.pop("body", "<KVDOC><KVHEAD/></KVDOC>")
+        values.setdefault("DSPFNAME", "CUSTLIST")
+        values.setdefault("KVDSPFLIB", "KVDDS")
+        status, ctype, data = self.program.answer("POST", action, values, body, "DEMO")
+        self.assertEqual(status, 200)
+        return data if ctype.endswith("zip") or ctype == ddsprogram.ZIP_TYPE else ET.fromstring(data)
+
+    @staticmethod
+    def shown(doc):
+        head = doc.find("KVHEAD")
+        return (head.findtext("ACTION"), head.findtext("MSTFMTN"), head.findtext("FMTISWIN"),
+                [e.get("O") for e in head.find("KVFMTS")])
+
+    def test_the_screens_in_order_back_and_quit(self):
+        start = self.program.answer("POST", "START", {"CMD": "CALL PGM(KVDEMO/CUSTPGM)"}, "", "DEMO")
+        doc = ET.fromstring(start[2])
+        self.assertEqual(self.shown(doc), ("PROCEED", "KVCUSTCTL", "N", ["KVCUSTCTL", "KVCUSTSFL", "KVCUSTFTR"]))
+        rows = doc.find("KVFMTS/KVCUSTSFL").findall("KVROW")
+        self.assertEqual(len(rows), 12)  # SFLPAG
+        self.assertEqual(rows[1].findtext("CUSTNO"), "274")
+        self.assertEqual(rows[1].findtext("BALANCE"), "274.50")
+        self.assertEqual(rows[1].findtext("OPT"), "O")
+        self.assertEqual(doc.find("KVFMTS/KVCUSTSFL").findtext("KVCUSTSFLEOF"), "N")
+
+        typed = ("<?xml version='1.0' encoding='UTF-8'?><KVDOC><KVHEAD/><KVFMTS><KVCUSTCTL O='KVCUSTCTL'>"
+                 "<POSTO O='POSTO'>ROSSI</POSTO></KVCUSTCTL></KVFMTS></KVDOC>")
+        window = self.post("PROCEED", DSPAID="F1", body=typed)
+        self.assertEqual(self.shown(window), ("NEWFORMAT", "KVCUSTWIN", "Y",
+                                              ["KVCUSTCTL", "KVCUSTSFL", "KVCUSTFTR", "KVCUSTWIN"]))
+        self.assertEqual(window.find("KVFMTS/KVCUSTCTL").findtext("POSTO"), "ROSSI")
+        self.assertEqual(len(window.find("KVHEAD/STACK")), 2)
+
+        back = self.post("PROCEED", DSPAID="3C")
+        self.assertEqual(self.shown(back)[1:3], ("KVCUSTCTL", "N"))
+        self.assertEqual(back.find("KVFMTS/KVCUSTCTL").findtext("POSTO"), "ROSSI")
+        self.assertEqual(self.shown(self.post("PROCEED", DSPAID="3C"))[1], "KVCUSTCTL")  # nothing before it
+        self.post("PROCEED", DSPAID="F1")
+        self.assertEqual(self.shown(self.post("PROCEED", DSPAID="F1"))[1], "KVCUSTCTL")  # round again
+        self.assertEqual(self.post("PROCEED", DSPAID="33").findtext("KVHEAD/ACTION"), "QUIT")
+
+    def test_roll_pages_until_the_subfile_size(self):
+        self.program.answer("POST", "START", {"CMD": "CALL PGM(KVDDS/CUSTLIST)"}, "", "DEMO")
+        seen = []
+        for last in (12, 24, 36):
+            doc = self.post("ROLLNEXT", SFLLASTRRN=str(last))
+            sfl = doc.find("KVFMTS/KVCUSTSFL")
+            seen.append((sfl.find("KVROW").findtext("KVCUSTSFLRRN"), sfl.findtext("SFLLASTRRN"),
+                         sfl.findtext("KVCUSTSFLEOF")))
+        self.assertEqual(seen, [("13", "24", "N"), ("25", "36", "N"), ("37", "40", "Y")])
+
+    def test_description_and_date_of_a_member(self):
+        data = self.post("GETDSPF", DSPFNAME="ENTRY")
+        with zipfile.ZipFile(io.BytesIO(data)) as archive:
+            self.assertEqual(archive.namelist(), ["ENTRY.xml"])
+            root = ET.fromstring(archive.read("ENTRY.xml"))
+        self.assertEqual(root.get("XFFMTN"), "ENTRY")
+        dspd = self.post("GETDSPD", DSPFNAME="ENTRY")
+        self.assertEqual(len(dspd.findtext("KVHEAD/DSPFDATE")), 6)
+        other = self.program.answer("POST", "GETDSPF", {"DSPFNAME": "CUSTDSPF", "KVDSPFLIB": "KVDEMO"}, "", "DEMO")
+        self.assertIsNone(other)
+        self.assertIsNone(self.program.answer("POST", "START", {"CMD": "CALL PGM(OTHER)"}, "", "DEMO"))
+
+
+class CommandLine(unittest.TestCase):
+    def test_members_are_reported_on_standard_error_before_the_gateway_listens(self):
+        with tempfile.TemporaryDirectory() as folder:
+            broken = os.path.join(folder, "broken.dspf")
+            with open(broken, "w") as f:
+                f.write("\n".join([line(nt="R", name="REC", kw="BLINK"),
+                                   line(name="A", length=5, usage="B", row=2, col=2, kw="DSPATR(HI")]) + "\n")
+            proc = subprocess.Popen([sys.executable, os.path.dirname(FIXTURES), "--port", "0", "--dds", broken,
+                                     "--dds", os.path.join(FIXTURES, "DATES.dspf")],
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            try:
+                self.assertTrue(proc.stdout.readline().startswith("listening on 127.0.0.1:"))
+            finally:
+                proc.terminate()
+                _, errors = proc.communicate(timeout=10)
+        self.assertEqual(errors.splitlines(), [
+            "testhost: BROKEN: line 2: keyword DSPATR is missing its closing parenthesis",
+            "testhost: BROKEN: keywords without an id, left out: BLINK (1)",
+            "testhost: DATES: keywords without an id, left out: TIMFMT (1)"])
+
+
+class ServedThroughTheGateway(GatewayCase):
+    def scenario(self):
+        folder = tempfile.mkdtemp(prefix="testhost-dds-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        write_scenario(folder, {"base": "default", "dds": ["WIDE.dspf"], "start": "CALL PGM(X/Y)"})
+        return Scenario(folder)
+
+    def test_start_command_of_the_scenario_runs_the_program(self):
+        body = ("<?xml version='1.0' encoding='UTF-8'?><KVDOC><KVHEAD><ACTION>START</ACTION>"
+                "<CMD>CALL PGM(X/Y)</CMD></KVHEAD></KVDOC>").encode()
+        status, _, data = self.request("POST", CGI, body)
+        self.assertEqual(status, 200)
+        self.assertEqual(ET.fromstring(data).findtext("KVHEAD/MSTFMTN"), "KVWIDE")
+        self.assertEqual(self.log()[-1]["answer"], "dds")
+
+
+if __name__ == "__main__":
+    unittest.main()
