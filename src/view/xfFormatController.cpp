@@ -7,6 +7,7 @@
 #include "xfJobModel.h"
 #include "xfKestrav400Response.h"
 #include "xfTrace.h"
+#include "xfWaitCursor.h"
 #include "za400EnvironmentControl.h"
 
 #include <QApplication>
@@ -134,14 +135,6 @@ xfFieldModel* CursorFieldOf(xfFormatModel& format) {
     }
     return nullptr;
 }
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 
@@ -289,6 +282,9 @@ int xfFormatController::KeyboardEventHandler(QKeyEvent* event, xfBaseViewport* c
     const bool arrow = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
     if (vk == 0 && !arrow) {
         return 0;
+    }
+    if (format->GetRecordType() != kRecordTypeSubfile) {
+        CancelGridTips();
     }
     xfTraceFormat(L"KeyboardEventHandler() - FMT = %s", format->GetName());
     const int shiftState = ShiftStateOf(*event, impliedShift);
@@ -495,7 +491,7 @@ int xfFormatController::Submit(int keyId, int shiftState, int keyFlags) {
     m_pendingShiftState = shiftState;
     m_pendingKeyFlags = keyFlags;
     job->TerminateThreads();
-    WaitCursor wait;
+    xfWaitCursor wait;
     if (format->GetSession() == nullptr) {
         return 0;
     }

@@ -179,8 +179,15 @@ protected:
     // contained formats; nullptr when none qualifies.
     [[nodiscard]] xfKeyAttributes* FindFunctionKey(int keyId, int shiftState) const;
     [[nodiscard]] xfFormatModel* GetMasterOf(xfFormatModel& format) const;
+    // Every subfile grid of the active formats ends the cell tip it still waits to show.
+    void CancelGridTips();
     // Fills and preloads the subfiles of the answer's formats.
     void LoadSubfiles(xfKestrav400Response& response);
+    // The answer's window record opened in a popup form of its container, the answer applied to applier
+    // (with fullScreen the format's window flag cleared; with listActive the container listed as active).
+    // The popup's view, or nullptr.
+    xfFormatViewport* OpenWindowRecord(xfKestrav400Response& response, xfFormatModel& applier,
+                                       xfFormatModel& record, bool fullScreen, bool listActive);
     // After an answer handled here: the view recreated, brought up to date and focused.
     void RefreshView();
     void FocusView();

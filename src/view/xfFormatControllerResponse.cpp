@@ -15,6 +15,7 @@
 #include "xfResourceString.h"
 #include "xfTimerEvent.h"
 #include "xfTrace.h"
+#include "xfWaitCursor.h"
 #include "xfWaitMessage.h"
 #include "za400UIEnvironmentControl.h"
 
@@ -172,6 +173,7 @@ int xfFormatController::ProcessResponseRound(xfKestrav400Response& response, int
     }
     const int code = response.GetActionCode();
     xfTraceFormat(L"ProcessResponse() - Act=%d - Fmt = %s", code, format->GetName());
+    CancelGridTips();
     if (xfFormatJob* job = format->GetJob()) {
         job->SetCursorFieldName(std::wstring());
         job->SetWindowFormat(nullptr);
@@ -445,20 +447,7 @@ int xfFormatController::ShowWindowFormat(xfKestrav400Response& response) {
             return GoBackToWindowFormat(response);
         }
     }
-    response.AddFormatName(container->GetName());
-    applier->ApplyResponse(response);
-    if (!windowController) {
-        format->SetWindowFlag(0);
-    }
-    container->SetData(response);
-    container->SetEnabled(1);
-    if (m_host != nullptr) {
-        m_host->CreatePopupForm(*container, nullptr);
-    }
-    if (xfFormatJob* job = format->GetJob()) {
-        job->SetWindowFormat(record);
-        job->SetCurrentFormat(container);
-    }
+    OpenWindowRecord(response, *applier, *record, !windowController, false);
     return 1;
 }
 
@@ -668,18 +657,28 @@ xfFormatViewport* xfFormatController::ShowFormat(xfKestrav400Response& response)
         DoActionProceed(response);
         return &GetView();
     }
+    return OpenWindowRecord(response, *applier, *record, !response.IsWindow(), true);
+}
+
+xfFormatViewport* xfFormatController::OpenWindowRecord(xfKestrav400Response& response, xfFormatModel& applier,
+                                                       xfFormatModel& record, bool fullScreen,
+                                                       bool listActive) {
+    xfFormatModel* format = GetFormat();
+    xfFormatModel* container = ContainerOf(record);
     response.AddFormatName(container->GetName());
-    applier->GetActiveFormats().push_back(container->GetName());
-    container->GetActiveFormats().push_back(container->GetName());
-    applier->ApplyResponse(response);
-    if (!response.IsWindow()) {
+    if (listActive) {
+        applier.GetActiveFormats().push_back(container->GetName());
+        container->GetActiveFormats().push_back(container->GetName());
+    }
+    applier.ApplyResponse(response);
+    if (fullScreen && format != nullptr) {
         format->SetWindowFlag(0);
     }
     container->SetData(response);
     container->SetEnabled(1);
     xfFormatViewport* popup = m_host != nullptr ? m_host->CreatePopupForm(*container, nullptr) : nullptr;
-    if (xfFormatJob* job = format->GetJob()) {
-        job->SetWindowFormat(record);
+    if (xfFormatJob* job = format != nullptr ? format->GetJob() : nullptr) {
+        job->SetWindowFormat(&record);
         job->SetCurrentFormat(container);
     }
     return popup;
@@ -734,9 +733,8 @@ int xfFormatController::DoActionProgramError(xfKestrav400Response& response) {
 }
 
 void xfFormatController::ShowJobLog(xfFormatModel& format) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const xfWaitCursor wait;
     xfGetUIEnvironment()->ShowJobLog(&format);
-    QApplication::restoreOverrideCursor();
 }
 
 int xfFormatController::AfterProgramError(xfKestrav400Response& response) {

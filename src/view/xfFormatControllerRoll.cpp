@@ -10,6 +10,7 @@
 #include "xfSubfileRows.h"
 #include "xfText.h"
 #include "xfTrace.h"
+#include "xfWaitCursor.h"
 #include "xfXml.h"
 
 #include <QApplication>
@@ -67,14 +68,6 @@ int IndicatorDigits(std::wstring_view text) {
     }
     return (text[0] - L'0') * 10 + (text[1] - L'0');
 }
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 
@@ -148,7 +141,7 @@ int xfFormatController::SendRoll(xfFormatModel& subfile, std::wstring_view actio
     if (outer.GetSession() == nullptr || job == nullptr) {
         return 0;
     }
-    WaitCursor wait;
+    xfWaitCursor wait;
     xfFormatModel* current = CurrentRecordOf(outer);
     xfFormatRequestValues& values = job->GetRequest().GetFormatValues();
     xfSubfilePosition& position = outer.GetSubfilePosition();
@@ -213,6 +206,22 @@ int xfFormatController::SendRoll(xfFormatModel& subfile, std::wstring_view actio
     position.topRrn = 1;
     position.rollTop = 1;
     return 1;
+}
+
+void xfFormatController::CancelGridTips() {
+    xfFormatModel* format = GetFormat();
+    if (format == nullptr) {
+        return;
+    }
+    xfFormatModel& outer = OutermostOf(*format);
+    for (const std::wstring& name : outer.GetActiveFormats()) {
+        xfFormatModel* active = outer.FindFormat(name);
+        if (active != nullptr && active->GetRecordType() == kRecordTypeSubfile) {
+            if (xfSubfileControl* grid = FindSubfileControl(*active)) {
+                grid->CancelPendingTips();
+            }
+        }
+    }
 }
 
 void xfFormatController::LoadSubfiles(xfKestrav400Response& response) {

@@ -16,6 +16,25 @@
 
 namespace kvtest {
 
+// The control of a field of the view's tree; nullptr when the field has none.
+inline QWidget* FieldWidgetOf(const xfFormatViewport& view, const std::wstring& name) {
+    std::vector<const xfFormatViewport*> views{&view};
+    while (!views.empty()) {
+        const xfFormatViewport* current = views.back();
+        views.pop_back();
+        for (const auto& component : current->GetComponents()) {
+            auto* field = dynamic_cast<xfFieldModel*>(component->GetModel());
+            if (field != nullptr && field->GetName() == name && component->GetWidget() != nullptr) {
+                return component->GetWidget();
+            }
+            if (auto* nested = dynamic_cast<const xfFormatViewport*>(component.get())) {
+                views.push_back(nested);
+            }
+        }
+    }
+    return nullptr;
+}
+
 class RecordingHost final : public xfFormatViewHost {
 public:
     xfFormatController* GetOwnerController() override { return owner; }

@@ -83,21 +83,7 @@ protected:
         return body.substr(from, body.find("</" + name + ">", from) - from);
     }
     [[nodiscard]] QWidget* FieldWidget(const std::wstring& name) const {
-        std::vector<xfFormatViewport*> views{view.get()};
-        while (!views.empty()) {
-            xfFormatViewport* current = views.back();
-            views.pop_back();
-            for (const auto& component : current->GetComponents()) {
-                auto* field = dynamic_cast<xfFieldModel*>(component->GetModel());
-                if (field != nullptr && field->GetName() == name && component->GetWidget() != nullptr) {
-                    return component->GetWidget();
-                }
-                if (auto* nested = dynamic_cast<xfFormatViewport*>(component.get())) {
-                    views.push_back(nested);
-                }
-            }
-        }
-        return nullptr;
+        return kvtest::FieldWidgetOf(*view, name);
     }
     void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QWidget* target = FieldWidget(L"CUSTNAME");

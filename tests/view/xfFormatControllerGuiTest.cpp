@@ -7,6 +7,7 @@
 #include "xfAttribute.h"
 #include "xfFieldControls.h"
 #include "xfJobModel.h"
+#include "xfMessageBox.h"
 #include "xfSubfileModel.h"
 #include "xfSubfileRows.h"
 #include "xfText.h"
@@ -65,7 +66,16 @@ public:
         return 1;
     }
 
+    int LoadDisplayFile(xfKestrav400Response& /*response*/, xfFormatModel& /*format*/,
+                        long /*ccsid*/) override {
+        ++loads;
+        return loadResult;
+    }
+    bool CanLoadDisplayFile(xfKestrav400Response& /*response*/) override { return loadResult != 0; }
+
     std::vector<Sent> sent;
+    int loads = 0;
+    int loadResult = 1;
     int rollStep = -1; // -1: the real roll
     int rolls = 0;
 };
@@ -111,21 +121,7 @@ protected:
         Master().SetMasterFormat(Master().FindFormat(master));
     }
     [[nodiscard]] QWidget* FieldWidget(const std::wstring& name) const {
-        std::vector<xfFormatViewport*> views{const_cast<View*>(&view)};
-        while (!views.empty()) {
-            xfFormatViewport* current = views.back();
-            views.pop_back();
-            for (const auto& component : current->GetComponents()) {
-                auto* field = dynamic_cast<xfFieldModel*>(component->GetModel());
-                if (field != nullptr && field->GetName() == name && component->GetWidget() != nullptr) {
-                    return component->GetWidget();
-                }
-                if (auto* nested = dynamic_cast<xfFormatViewport*>(component.get())) {
-                    views.push_back(nested);
-                }
-            }
-        }
-        return nullptr;
+        return kvtest::FieldWidgetOf(view, name);
     }
     // On in the format, and marked for the request.
     [[nodiscard]] bool IndicatorOn(const wchar_t* format, int n) const {
@@ -425,6 +421,70 @@ TEST_F(ControllerKeys, WindowRecordFoundByOneHandlerAndNotTheNextEndsWithTheScre
     EXPECT_TRUE(popupHost.popups.empty());
     EXPECT_EQ(popupHost.popupsClosed, 0);
     EXPECT_EQ(Master().GetActiveFormats(), std::vector<std::wstring>{L"KVENTRY"}) << "nothing was applied";
+    popup.SetModel(nullptr);
+}
+
+TEST_F(ControllerKeys, NewFullScreenFormatLoadsItsDisplayFileOnlyWhenItsNameOrDateChanged) {
+    const auto answer = [](const char* file, const char* date) {
+        return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+<KVDOC><KVHEAD><ACTION>NEWFORMAT</ACTION><DSPFNAME>)") +
+               file + "</DSPFNAME><KVDSPFLIB>KVDEMO</KVDSPFLIB><DSPFDATE>" + date +
+               R"(</DSPFDATE><DSPFTIME>093000</DSPFTIME>
+<MSTFMTN>KVENTRY</MSTFMTN><FMTISWIN>N</FMTISWIN></KVHEAD><KVFMTS/></KVDOC>)";
+    };
+    // The display file on the screen was loaded from an answer dated 15 January.
+    xfKestrav400Response loaded;
+    ASSERT_GT(loaded.LoadBuffer(answer("CUSTDSPF", "240115")), 0);
+    ASSERT_GT(loaded.GetDisplayFileTime(), 0);
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* date;
+        int loadResult;
+        std::vector<unsigned> texts;
+        std::vector<unsigned> boxes;
+        int loads;
+    };
+    const Case cases[] = {
+        {"same file and date", "CUSTDSPF", "240115", 1, {}, {}, 0},
+        {"newer date", "CUSTDSPF", "240301", 1, {57431}, {}, 1},
+        {"other file", "OTHERF", "240115", 1, {57366}, {}, 1},
+        {"other file that does not load", "NOSUCHF", "240115", 0, {}, {57395}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Master().GetHeader().displayFileName = L"CUSTDSPF";
+        Control().SetLoadedDisplayFileTime(loaded.GetDisplayFileTime());
+        Control().loadingTexts.clear();
+        Control().loads = 0;
+        Control().loadResult = c.loadResult;
+        xfScriptedMessageBox boxes;
+        xfScopedMessageBox scoped(boxes);
+        xfKestrav400Response response;
+        ASSERT_GT(response.LoadBuffer(answer(c.file, c.date)), 0);
+        Control().ProcessResponse(response);
+        EXPECT_EQ(Control().loadingTexts, c.texts);
+        EXPECT_EQ(boxes.ShownIds(), c.boxes);
+        EXPECT_EQ(Control().loads, c.loads);
+    }
+}
+
+TEST_F(ControllerKeys, QuitInAPopupClosesTheWholeSessionView) {
+    QWidget popupWindow;
+    View popup;
+    popup.SetWindow(&popupWindow);
+    popup.SetModel(&Format(L"KVDETWIN"));
+    popup.CreateController();
+    kvtest::RecordingHost popupHost;
+    popupHost.owner = &Control();
+    popup.Control().SetHost(&popupHost);
+    xfKestrav400Response response;
+    ASSERT_GT(response.LoadBuffer(R"(<?xml version="1.0" encoding="UTF-8"?>
+<KVDOC><KVHEAD><ACTION>QUIT</ACTION></KVHEAD></KVDOC>)"),
+              0);
+    popup.Control().ProcessResponse(response);
+    EXPECT_EQ(host.closed, 1);
+    EXPECT_EQ(popupHost.closed, 0);
     popup.SetModel(nullptr);
 }
 
