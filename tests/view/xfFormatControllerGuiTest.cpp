@@ -82,6 +82,23 @@ public:
 
 using View = kvtest::ControllerView<UnitController>;
 
+// A second form of a format of the screen (a popup form, a tab page) with its own controller and host.
+struct SecondForm {
+    explicit SecondForm(xfFormatModel& format) {
+        view.SetWindow(&window);
+        view.SetModel(&format);
+        view.CreateController();
+        view.Control().SetHost(&host);
+    }
+    ~SecondForm() { view.SetModel(nullptr); }
+    SecondForm(const SecondForm&) = delete;
+    SecondForm& operator=(const SecondForm&) = delete;
+
+    QWidget window;
+    View view;
+    kvtest::RecordingHost host;
+};
+
 class ControllerKeys : public kvtest::HostEnvironmentTest {
 protected:
     void SetUp() override {
@@ -234,19 +251,12 @@ TEST_F(ControllerKeys, QueryFormatsHandTheirKeysToTheEnclosingController) {
     query->ReadDescription(xmlDocGetRootElement(doc.get()));
     xfFormatModel& added = *query;
     ASSERT_TRUE(Master().AddFormatModel(std::move(query)));
-    QWidget pane;
-    View inner;
-    inner.SetWindow(&pane);
-    inner.SetModel(&added);
-    inner.CreateController();
-    kvtest::RecordingHost innerHost;
-    innerHost.enclosing = &view;
-    inner.Control().SetHost(&innerHost);
-    QTest::keyClick(&pane, Qt::Key_F1, Qt::ShiftModifier);
-    EXPECT_TRUE(inner.Control().sent.empty());
+    SecondForm inner(added);
+    inner.host.enclosing = &view;
+    QTest::keyClick(&inner.window, Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_TRUE(inner.view.Control().sent.empty());
     ASSERT_EQ(Control().sent.size(), 1u);
     EXPECT_EQ(Control().sent[0].aid, 0xB1);
-    inner.SetModel(nullptr);
 }
 
 TEST_F(ControllerKeys, TabMovesOutOfADocumentFieldWhileEnterStaysThere) {
@@ -404,24 +414,17 @@ TEST_F(ControllerKeys, WindowRecordFoundByOneHandlerAndNotTheNextEndsWithTheScre
     popupFormat.GetHeader().displayFileName = L"CUSTDSPF";
     popupFormat.GetHeader().masterFormatName = L"KVENTRY";
     Format(L"KVENTRY").SetCreated(1);
-    QWidget popupWindow;
-    View popup;
-    popup.SetWindow(&popupWindow);
-    popup.SetModel(&popupFormat);
-    popup.CreateController();
-    kvtest::RecordingHost popupHost;
-    popupHost.owner = &Control();
-    popup.Control().SetHost(&popupHost);
+    SecondForm popup(popupFormat);
+    popup.host.owner = &Control();
     xfKestrav400Response response;
     ASSERT_GT(response.LoadBuffer(R"(<?xml version="1.0" encoding="UTF-8"?>
 <KVDOC><KVHEAD><ACTION>PROCEED</ACTION><DSPFNAME>CUSTDSPF</DSPFNAME><KVDSPFLIB>KVDEMO</KVDSPFLIB>
 <MSTFMTN>KVENTRY</MSTFMTN><FMTISWIN>Y</FMTISWIN></KVHEAD><KVFMTS/></KVDOC>)"),
               0);
-    EXPECT_EQ(popup.Control().DoActionProceed(response), 0);
-    EXPECT_TRUE(popupHost.popups.empty());
-    EXPECT_EQ(popupHost.popupsClosed, 0);
+    EXPECT_EQ(popup.view.Control().DoActionProceed(response), 0);
+    EXPECT_TRUE(popup.host.popups.empty());
+    EXPECT_EQ(popup.host.popupsClosed, 0);
     EXPECT_EQ(Master().GetActiveFormats(), std::vector<std::wstring>{L"KVENTRY"}) << "nothing was applied";
-    popup.SetModel(nullptr);
 }
 
 TEST_F(ControllerKeys, NewFullScreenFormatLoadsItsDisplayFileOnlyWhenItsNameOrDateChanged) {
@@ -470,22 +473,15 @@ TEST_F(ControllerKeys, NewFullScreenFormatLoadsItsDisplayFileOnlyWhenItsNameOrDa
 }
 
 TEST_F(ControllerKeys, QuitInAPopupClosesTheWholeSessionView) {
-    QWidget popupWindow;
-    View popup;
-    popup.SetWindow(&popupWindow);
-    popup.SetModel(&Format(L"KVDETWIN"));
-    popup.CreateController();
-    kvtest::RecordingHost popupHost;
-    popupHost.owner = &Control();
-    popup.Control().SetHost(&popupHost);
+    SecondForm popup(Format(L"KVDETWIN"));
+    popup.host.owner = &Control();
     xfKestrav400Response response;
     ASSERT_GT(response.LoadBuffer(R"(<?xml version="1.0" encoding="UTF-8"?>
 <KVDOC><KVHEAD><ACTION>QUIT</ACTION></KVHEAD></KVDOC>)"),
               0);
-    popup.Control().ProcessResponse(response);
+    popup.view.Control().ProcessResponse(response);
     EXPECT_EQ(host.closed, 1);
-    EXPECT_EQ(popupHost.closed, 0);
-    popup.SetModel(nullptr);
+    EXPECT_EQ(popup.host.closed, 0);
 }
 
 } // namespace
