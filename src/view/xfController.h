@@ -45,10 +45,3 @@ private:
     int m_wParam;
     int m_lParam;
 };
-
-// The controller of a format view. Keys, commands and the dialogue with the host arrive with their own
-// step; the timer is handled by the base.
-class xfFormatController : public xfController {
-public:
-    using xfController::xfController;
-};

@@ -3,6 +3,7 @@
 #include "xfController.h"
 #include "xfDrawingAndFormatting.h"
 #include "xfFieldModel.h"
+#include "xfFormatController.h"
 #include "xfFormatJob.h"
 #include "xfFormatSessionLink.h"
 #include "xfJobModel.h"
@@ -564,13 +565,25 @@ xfBaseViewport* xfFormatViewport::CreateComponent(xfFieldModel& field) {
     }
 }
 
-int xfFormatViewport::RouteToController(int /*message*/, QEvent* /*event*/, xfBaseViewport& /*from*/) {
+int xfFormatViewport::RouteToController(int /*message*/, QEvent* event, xfBaseViewport& from) {
+    // The nearest view up the tree that has a format controller sees the control's event first.
+    for (xfBaseViewport* view = this; view != nullptr; view = view->GetParentViewport()) {
+        if (auto* controller = dynamic_cast<xfFormatController*>(view->GetController())) {
+            return controller->RouteViewMessage(event, &from);
+        }
+    }
     return 0;
 }
 
 void xfFormatViewport::AddComponent(std::unique_ptr<xfBaseViewport> component) {
     component->SetParentViewport(this);
     component->SetRootViewport(Root());
+    // Every control gets its controller, which hands its keys and mouse to the format's controller first.
+    // Nested format views share the window that their root's controller watches already.
+    if (dynamic_cast<xfFormatViewport*>(component.get()) == nullptr &&
+        component->GetController() == nullptr) {
+        component->CreateController();
+    }
     m_components.push_back(std::move(component));
 }
 

@@ -122,7 +122,7 @@ public:
     virtual xfBaseViewport* CreateStaticLobControl(xfFieldModel& field);
     int LayoutComponents();
     // A key or mouse message of one of the view's field controls, before the control sees it: 1 when
-    // the format's controller consumed it. Nothing is consumed until the format's keys are handled.
+    // the format's controller (this view's, else the nearest one up the tree) consumed it.
     virtual int RouteToController(int message, QEvent* event, xfBaseViewport& from);
     void AddComponent(std::unique_ptr<xfBaseViewport> component);
     void DestroyComponents();
