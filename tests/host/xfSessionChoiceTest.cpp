@@ -20,22 +20,26 @@ namespace {
 
 using Configs = std::vector<std::pair<std::string, std::string>>;
 
-// Answers with the chosen texts (nothing: Cancel) and keeps the items it was shown.
+// Answers OK with the chosen texts of its script in turn (nothing: Cancel), the last one again when the
+// script is used up, and keeps the items it was shown.
 class ScriptedChooser final : public xfSessionChooser {
 public:
-    explicit ScriptedChooser(std::optional<std::vector<std::wstring>> answer) : m_answer(std::move(answer)) {}
+    using Answer = std::optional<std::vector<std::wstring>>;
+    explicit ScriptedChooser(Answer answer) : m_answers{std::move(answer)} {}
+    explicit ScriptedChooser(std::vector<Answer> answers) : m_answers(std::move(answers)) {}
     bool Choose(const std::vector<std::wstring>& items, std::vector<std::wstring>& chosen) override {
+        const Answer& answer = m_answers[std::min(shown.size(), m_answers.size() - 1)];
         shown.push_back(items);
-        if (!m_answer) {
+        if (!answer) {
             return false;
         }
-        chosen = *m_answer;
+        chosen = *answer;
         return true;
     }
     std::vector<std::vector<std::wstring>> shown;
 
 private:
-    std::optional<std::vector<std::wstring>> m_answer;
+    std::vector<Answer> m_answers;
 };
 
 class SessionChoice : public kvtest::HostEnvironmentTest {
@@ -172,6 +176,21 @@ TEST_F(SessionChoice, TwoChosenInteractivelyStartTwoInstancesWithoutThePassword)
             EXPECT_EQ(argument.find(L"DEMO1234"), std::wstring::npos);
         }
     }
+}
+
+TEST_F(SessionChoice, TheChooserStaysUntilSomethingIsChosen) {
+    Program("kestrav400");
+    Offer({{"A", "S1"}, {"A", "S2"}});
+    xfRecordingLauncher launcher;
+    xfScopedProcessLauncher scoped(launcher);
+    using Texts = std::vector<std::wstring>;
+    ScriptedChooser chooser(std::vector<ScriptedChooser::Answer>{Texts{}, Texts{}, Texts{L"A - S2"}});
+    std::wstring application;
+    std::wstring sessionName;
+    EXPECT_FALSE(xfSelectApplication(*session, application, sessionName, true, &chooser));
+    EXPECT_EQ(chooser.shown.size(), 3u);
+    ASSERT_EQ(launcher.Started().size(), 1u);
+    EXPECT_EQ(launcher.Started()[0].argv.back(), L"/SS2");
 }
 
 TEST_F(SessionChoice, CancelAndNoChooserStartNothing) {

@@ -2,6 +2,7 @@
 // the version files move only when they should, and the updater starts without a password argument.
 #include "xfUpdateChecks.h"
 
+#include "../env/kvUIEnvironmentFixture.h"
 #include "kvGatewayLog.h"
 #include "kvSigner.h"
 #include "kvTestSupport.h"
@@ -35,28 +36,18 @@ public:
     int closed = 0;
 };
 
-class UpdateChecks : public ::testing::Test {
+// The user-interface environment (the updater is its companion program) signed on as the gateway's DEMO,
+// with a signing key configured.
+class UpdateChecks : public kvtest::UIEnvironmentTest {
 protected:
     void SetUp() override {
-        env = std::make_unique<za400UIEnvironmentControl>();
-        xfSetEnvironment(env.get());
-        env->SetApplicationName(L"KESTRAV400");
-        install = scratch.path() / "install";
-        fs::create_directories(install);
-        xfWriteProfileString(L"KESTRAV400", L"DirectoryInstallazione", xfFromPath(install));
-        env->SetUser(L"DEMO");
+        UIEnvironmentTest::SetUp();
         env->SetPassword(L"DEMO1234");
         env->SetHostLink(std::make_unique<xfHostEnvironmentLink>());
         key = scratch.path() / "key.pem";
         signer.WritePublicKey(key);
         xfRegistrySetString(xfRegistryRoot::LocalMachine, kComponentKeyPath, kComponentKeyValue,
                             xfFromPath(key));
-    }
-    void TearDown() override {
-        xfSetEnvironment(nullptr);
-        env.reset();
-        xfSetProfileApplicationName(L"");
-        xfRemoveProcessTempFolder();
     }
     // A gateway whose applet folder holds these files.
     std::unique_ptr<kvtest::TestGateway> Gateway(const std::map<std::string, std::string>& applet) {
@@ -79,9 +70,6 @@ protected:
         return paths;
     }
 
-    kvtest::ScratchFolder scratch;
-    std::unique_ptr<za400UIEnvironmentControl> env;
-    fs::path install;
     fs::path key;
     kvtest::Signer signer;
     int scenarios = 0;

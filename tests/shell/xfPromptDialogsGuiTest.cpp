@@ -3,11 +3,13 @@
 #include "xfConnectionInfoDialog.h"
 #include "xfGenericCommandPromptDialog.h"
 #include "xfStartQueryDialog.h"
+#include "xfUpdateWaitBox.h"
 
 #include "../env/kvUIEnvironmentFixture.h"
 #include "xfMessageBox.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -33,6 +35,20 @@ TEST(PromptDialogs, TypedTextBecomesUpperCase) {
     QTest::keyClicks(query.GetEdit(), "select * from t");
     EXPECT_EQ(query.GetQuery(), L"SELECT * FROM T");
     EXPECT_EQ(query.windowTitle(), QStringLiteral("Esecuzione Query"));
+}
+
+TEST(PromptDialogs, TheUpdaterWaitBoxShowsItsTextUntilClosed) {
+    xfUpdateWaitBox box;
+    box.Show(kMsgUpdatingVelumo, L"Aggiornamento Velumo ...");
+    ASSERT_TRUE(box.GetBox().IsShown());
+    QLabel* text = nullptr;
+    for (QLabel* label : box.GetBox().GetWindow()->findChildren<QLabel*>()) {
+        text = label->property("controlId").toInt() == 7039 ? label : text;
+    }
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("Aggiornamento Velumo ..."));
+    box.Close();
+    EXPECT_FALSE(box.GetBox().IsShown());
 }
 
 class ShellDialogs : public kvtest::UIEnvironmentTest {
