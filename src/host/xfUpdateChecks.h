@@ -1,0 +1,44 @@
+#pragma once
+// The two checks that run right after a successful sign-on request: the updater check keeps the local
+// updater program "VELUMO.EXE" at the gateway's version, and the client-version check tells the sign-on to
+// stop when the gateway announces a newer client, so that the updater can replace it.
+//
+// Version files are small profile files, section "CHECK_VERSION": "VM.VER" (key "Versione") for the
+// updater and "kestrav400.ver" (key: the application name) for the client, in the release folder
+// (xfGetReleaseFolder) and under "/kestrav400/applet/" (plus the release library) on the gateway. They are
+// fetched with the environment's signed-on credentials, over HTTPS when the environment is secure.
+//
+// Nothing downloaded is kept or run unless its detached signature (the same name plus ".sig", fetched
+// beside it) verifies against the configured public key; the signature is kept beside the program, since
+// the updater is checked again each time it is started. No failure is shown: the sign-on goes on.
+#include <string>
+
+// The wait box of the updater download; the user interface shows a real one (xfWaitMessage).
+class xfUpdateProgress {
+public:
+    virtual ~xfUpdateProgress() = default;
+    // Shows the box with the text of the string-table id.
+    virtual void Show(unsigned messageId, const std::wstring& text) = 0;
+    virtual void Close() = 0;
+};
+
+inline constexpr unsigned kMsgUpdatingVelumo = 57427;
+
+// The updater check. When the gateway's "VM.VER" holds a number (a missing or unreadable file means no
+// update) greater than the local one, or the local one is 0, "VELUMO.EXE" is fetched under the wait box
+// and put in place only when it verifies; the local "VM.VER" takes the gateway's number only after that,
+// so a failed update is tried again at the next sign-on. 0.
+int xfCheckVelumo(xfUpdateProgress* progress = nullptr);
+
+// The client-version check. When the gateway's client version file holds a number (none means no update)
+// greater than the local one, or there is no local one, the local file takes the gateway's number and the
+// result is 1: the sign-on ends and the updater replaces the client. 0 otherwise.
+int xfCheckClientVersion();
+
+// Starts the updater with the sign-on values (za400UIEnvironmentControl::StartUpdater: only when it
+// verifies, its password through the launcher's variable). Nothing without a user-interface environment.
+void xfRefreshApplication();
+
+// A version text read as a decimal number: its leading digits after any blanks; 0 for anything else and
+// for a number too large for an int.
+[[nodiscard]] int xfVersionNumber(const std::wstring& text);

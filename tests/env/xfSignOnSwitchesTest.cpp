@@ -1,0 +1,93 @@
+// The sign-on switches of the command line, the password handed over by another instance, and the
+// release library that may name a folder.
+#include "xfSignOnSwitches.h"
+
+#include "kvEnvironmentFixture.h"
+#include "xfProcess.h"
+#include "xfText.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+class SignOnSwitches : public kvtest::EnvironmentTest {};
+
+TEST_F(SignOnSwitches, ReadsTheSwitchesIntoTheEnvironment) {
+    struct Case {
+        const wchar_t* line;
+        int count;
+        const wchar_t* user;
+        const wchar_t* password;
+        const wchar_t* host;
+        int port;
+        const wchar_t* application;
+        const wchar_t* session;
+        const wchar_t* command; // nullptr: no /C
+    } cases[] = {
+        {L"\"/opt/kv/kestrav400\" /UDEMO /WPW1 /Hsrv:4400 /AKVDEMO", 4, L"DEMO", L"PW1", L"srv:4400", 4400,
+         L"KVDEMO", L"", nullptr},
+        {L" -u name", 1, L"name", L"", L"", 4400, L"", L"", nullptr},
+        {L" /CCALL PGM(X) PARM('A B')", 1, L"", L"", L"", 4400, L"", L"", L"CALL PGM(X) PARM('A B')"},
+        {L" /C\"CALL PGM(Y)\"", 1, L"", L"", L"", 4400, L"", L"", L"CALL PGM(Y)"},
+        {L" /X1 /E /Uname", 1, L"name", L"", L"", 4400, L"", L"", nullptr},
+        {L" /U", 1, L"", L"", L"", 4400, L"", L"", nullptr},
+        {L" /UFIRST /USECOND /sS1 /nN1", 4, L"SECOND", L"", L"", 4400, L"", L"S1", nullptr},
+        {L" /C:CALL X", 1, L"", L"", L"", 4400, L"", L"", L"CALL X"},
+        {L" /Hhost:4711 /Aapp /Sses /Wpw /Uu", 5, L"u", L"pw", L"host:4711", 4711, L"app", L"ses", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(xfToUtf8(c.line));
+        env->SetUser(L"");
+        env->SetPassword(L"");
+        env->SetHost(L"");
+        env->SetPort(4400);
+        env->SetFirstCommand(L"");
+        xfSignOnSwitches values;
+        EXPECT_EQ(xfParseSignOnSwitches(c.line, values), c.count);
+        EXPECT_EQ(env->GetUser(), c.user);
+        EXPECT_EQ(env->GetPassword(), c.password);
+        EXPECT_EQ(env->GetHost(), c.host);
+        EXPECT_EQ(env->GetPort(), c.port);
+        EXPECT_EQ(values.application, c.application);
+        EXPECT_EQ(values.session, c.session);
+        EXPECT_EQ(values.firstCommand, c.command != nullptr);
+        EXPECT_EQ(env->GetFirstCommand(), c.command ? c.command : L"");
+    }
+    EXPECT_EQ(env->GetNValue(), L"N1");
+}
+
+TEST_F(SignOnSwitches, AnInheritedPasswordCountsAsTheWSwitch) {
+    xfSignOnSwitches values;
+    // Another instance's command line: four switches and the password from the launcher's variable.
+    EXPECT_EQ(
+        xfParseSignOnSwitches(L" /UDEMO /Hsrv:4400 /AKVDEMO /SDEMO01", values, std::wstring(L"S3cret!")), 5);
+    EXPECT_EQ(env->GetPassword(), L"S3cret!");
+    EXPECT_EQ(values.session, L"DEMO01");
+}
+
+TEST_F(SignOnSwitches, TheInheritedPasswordIsTakenOnceAndLeavesTheEnvironment) {
+    const std::string name = xfToUtf8(kChildPasswordVariable);
+    ::setenv(name.c_str(), "S3cret!", 1);
+    const std::optional<std::wstring> first = xfTakeInheritedPassword();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(*first, L"S3cret!");
+    EXPECT_EQ(std::getenv(name.c_str()), nullptr) << "programs started later never inherit it";
+    ::setenv(name.c_str(), "other", 1);
+    EXPECT_FALSE(xfTakeInheritedPassword().has_value()) << "read once, at start";
+    ::unsetenv(name.c_str());
+}
+
+TEST(xfIsIbmiName, AcceptsOnlyObjectNames) {
+    const std::pair<const wchar_t*, bool> cases[] = {
+        {L"KVREL2", true},       {L"$LIB#@_9", true}, {L"@A", true},    {L"ABCDEFGHIJ", true},
+        {L"ABCDEFGHIJK", false}, {L"", false},        {L"1LIB", false}, {L"_LIB", false},
+        {L"..", false},          {L"A/B", false},     {L"lib", false},  {L"A B", false},
+    };
+    for (const auto& [name, valid] : cases) {
+        EXPECT_EQ(xfIsIbmiName(name), valid) << xfToUtf8(name);
+    }
+}
+
+} // namespace
