@@ -3,6 +3,7 @@
 // demo application, with the program's clock and the message boxes in the test's hands. The session
 // template opens windows with a stub view of a 24 x 80 screen's size.
 #include "../env/kvUIEnvironmentFixture.h"
+#include "../host/kvHostEnvironmentFixture.h"
 #include "xfClock.h"
 #include "xfDoc.h"
 #include "xfMainFrame.h"
@@ -20,13 +21,7 @@ class MainFrameTest : public UIEnvironmentTest {
 protected:
     void SetUp() override {
         UIEnvironmentTest::SetUp();
-        xfSessionConfig& config = env->GetSessionConfig();
-        config.KVADLIB = L"KVDEMO";
-        config.KVLANGID = L"ITA";
-        config.KVGRPID = L"GRP1";
-        config.KVSESI = L"DEMO01";
-        config.KVAPPN = L"KVDEMO";
-        env->SetCompanyId(L"001");
+        UseDemoApplication(*env);
     }
     void TearDown() override {
         frame.reset();

@@ -169,3 +169,54 @@ TEST_F(MainFrame, HiddenStartShowsNothingUntilTheFirstSession) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainFrame, BarsTheUserMovedAreSavedWhereTheyAreAndStayThere) {
+    xfMainFrame& main = StartFrame();
+    // The user drags the function-keys bar to the bottom and the options bar into a line of its own on the
+    // top side.
+    main.addToolBar(Qt::BottomToolBarArea, main.GetBar(xfMainFrame::FKeysBar));
+    main.addToolBarBreak(Qt::TopToolBarArea);
+    main.addToolBar(Qt::TopToolBarArea, main.GetBar(xfMainFrame::OptionsBar));
+    ASSERT_TRUE(CloseFrame());
+    const std::wstring fkeys = Saved(kFKeysBarKey);
+    const std::wstring options = Saved(kOptionsBarKey);
+    EXPECT_EQ(fkeys, L"0;0;59422;1.000000;76");
+    EXPECT_EQ(options, L"3;0;59419;1.000000;76");
+
+    StartFrame();
+    EXPECT_EQ(frame->toolBarArea(frame->GetBar(xfMainFrame::FKeysBar)), Qt::BottomToolBarArea);
+    EXPECT_EQ(frame->toolBarArea(frame->GetBar(xfMainFrame::OptionsBar)), Qt::TopToolBarArea);
+    EXPECT_TRUE(frame->toolBarBreak(frame->GetBar(xfMainFrame::OptionsBar)));
+    ASSERT_TRUE(CloseFrame());
+    EXPECT_EQ(Saved(kFKeysBarKey), fkeys);
+    EXPECT_EQ(Saved(kOptionsBarKey), options);
+    EXPECT_EQ(Saved(kToolBarKey), L"2;0;59419;0.500000;63");
+}
+
+TEST_F(MainFrame, WorkspaceComesBackInPersistentJobModeWithoutSessions) {
+    xfMainFrameOptions options;
+    options.menuTree = true;
+    xfMainFrame& main = StartFrame(true, options);
+    main.GetWorkspaceWindow()->hide();
+    main.OnTimer();
+    EXPECT_TRUE(main.GetWorkspaceWindow()->isHidden()) << "only in persistent-job mode";
+    env->GetSessionConfig().KVMSM = 1;
+    main.AddOpenSession();
+    main.OnTimer();
+    EXPECT_TRUE(main.GetWorkspaceWindow()->isHidden()) << "not while a session is open";
+    main.RemoveOpenSession();
+    main.OnTimer();
+    EXPECT_TRUE(main.GetWorkspaceWindow()->isVisible());
+}
+
+TEST_F(MainFrame, FrameShowsMaximisedWhenTheEnvironmentSaysSo) {
+    env->SetMaximizeSessionFlag(1);
+    EXPECT_TRUE(StartFrame().isMaximized());
+    env->SetMaximizeSessionFlag(0);
+    EXPECT_FALSE(StartFrame().isMaximized());
+    EXPECT_TRUE(frame->isVisible());
+}
+
+} // namespace
