@@ -1,6 +1,7 @@
 #include "xfMainFrame.h"
 
 #include "xfChildFrame.h"
+#include "xfDoc.h"
 #include "xfKestrav400Response.h"
 #include "xfKestrav400Session.h"
 #include "xfMessageBox.h"
@@ -30,10 +31,6 @@ namespace {
 constexpr const char* kControlId = "controlId";
 // What the keep-alive of the frame's own session sends as the program key: it keeps the job, no program.
 constexpr const wchar_t* kNoProgramKey = L"XXXXXXXXXXXXXXXXXX";
-constexpr const wchar_t* kTextConfirmClose =
-    L"Attenzione!\nLa chiusura inattesa dell'applicazione potrebbe\nprodurre risultati inattendibili.\n"
-    L"Utilizzare, se possibile, il comando d'uscita definito dall'applicazione.\n\nPremere OK per forzare la "
-    L"chiusura dell'applicazione.\nPremere Annulla per annullare la richiesta.\n";
 // A size beyond this is no bar's thickness; a damaged setting must not make a bar cover the screen.
 constexpr int kMaxBarSize = 400;
 
@@ -311,7 +308,8 @@ void xfMainFrame::EndHiddenStart() {
 }
 
 void xfMainFrame::CloseWithLastSession() {
-    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 void xfMainFrame::ToggleWorkspace() {
@@ -500,9 +498,9 @@ void xfMainFrame::closeEvent(QCloseEvent* event) {
     }
     if (SessionWindowsOpen() && !m_options.closeWithoutAsking) {
         xfResourceString text;
-        text.Load(kMsgConfirmClose, kTextConfirmClose);
+        text.Load(kMsgForcedClose, kTextForcedClose);
         xfMessageBoxRequest box;
-        box.messageId = kMsgConfirmClose;
+        box.messageId = kMsgForcedClose;
         box.text = text;
         box.buttons = xfMsgButtons::OkCancel;
         box.icon = xfMsgIcon::Error;

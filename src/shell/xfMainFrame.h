@@ -32,8 +32,6 @@ class xfMultiDocTemplate;
 class xfTimerEvent;
 class za400UIEnvironmentControl;
 
-inline constexpr unsigned kMsgConfirmClose = 57373;
-
 // The shell's options that the environment does not carry; the start-up fills them from the settings.
 struct xfMainFrameOptions {
     bool fullToolBar = false;               // the tool bar carries the application box too
@@ -109,6 +107,7 @@ public:
     [[nodiscard]] xfKestrav400Session* GetPollSession() const { return m_pollSession.get(); }
     [[nodiscard]] const xfMainFrameOptions& GetOptions() const { return m_options; }
     [[nodiscard]] bool IsCompanyBoxEnabled() const { return m_companyBoxEnabled; }
+    [[nodiscard]] const QTimer& GetTimer() const { return m_timer; }
 
     // xfMainFrameServices
     QWidget* GetFrameWindow() override { return this; }
@@ -165,6 +164,6 @@ private:
     bool m_created = false;
 };
 
-// The main frame's bars by name, for the bars' own classes that come later: the services commands bar
-// once the frame made it, else nullptr.
+// The services commands bar of the main frame once the frame has made it, else nullptr (the field controls
+// and grids refresh the focused field's commands on it).
 [[nodiscard]] QToolBar* xfGetCmdSrvBar();

@@ -201,7 +201,7 @@ TEST_F(MainFrameWithGateway, CloseWithASessionWindowAsksQuitsAndSavesTheLayout) 
 
     boxes.Script({IDOK});
     ASSERT_TRUE(CloseFrame());
-    EXPECT_EQ(boxes.ShownIds(), std::vector<unsigned>{kMsgConfirmClose});
+    EXPECT_EQ(boxes.ShownIds(), std::vector<unsigned>{kMsgForcedClose});
     EXPECT_EQ(boxes.Shown()[0].icon, xfMsgIcon::Error);
     EXPECT_EQ(Windows(), 0);
     EXPECT_EQ(Count("QUIT"), 1);

@@ -74,7 +74,7 @@ TEST_F(MainFrame, CloseWithSessionsOpenAsksAndCancelKeepsEverything) {
     main.AddOpenSession();
     boxes.Script({IDCANCEL});
     EXPECT_FALSE(CloseFrame());
-    ASSERT_EQ(boxes.ShownIds(), std::vector<unsigned>{kMsgConfirmClose});
+    ASSERT_EQ(boxes.ShownIds(), std::vector<unsigned>{kMsgForcedClose});
     EXPECT_EQ(boxes.Shown()[0].buttons, xfMsgButtons::OkCancel);
     EXPECT_NE(boxes.Shown()[0].text.find(L"Premere OK per forzare la chiusura"), std::wstring::npos);
     EXPECT_TRUE(main.isVisible());
@@ -107,7 +107,7 @@ TEST_F(MainFrame, CloseSavesTheLayoutAndTheNextRunSavesTheSameTexts) {
     StartFrame().AddOpenSession();
     boxes.Script({IDOK});
     ASSERT_TRUE(CloseFrame());
-    EXPECT_EQ(boxes.ShownIds(), std::vector<unsigned>{kMsgConfirmClose});
+    EXPECT_EQ(boxes.ShownIds(), std::vector<unsigned>{kMsgForcedClose});
     const std::wstring first[] = {Saved(kToolBarKey), Saved(kFKeysBarKey), Saved(kOptionsBarKey),
                                   Saved(kServicesCommandsBarKey)};
     EXPECT_EQ(first[0], L"2;0;59419;0.500000;63");
@@ -217,6 +217,38 @@ TEST_F(MainFrame, FrameShowsMaximisedWhenTheEnvironmentSaysSo) {
     env->SetMaximizeSessionFlag(0);
     EXPECT_FALSE(StartFrame().isMaximized());
     EXPECT_TRUE(frame->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFrame, TimerRunsFromCreationUntilTheClose) {
+    xfMainFrame& main = StartFrame();
+    EXPECT_TRUE(main.GetTimer().isActive());
+    EXPECT_EQ(main.GetTimer().interval(), 400);
+    ASSERT_TRUE(CloseFrame());
+    EXPECT_FALSE(main.GetTimer().isActive());
+}
+
+TEST_F(MainFrame, CompanyBoxFollowsTheOpenSessionsWhenSoConfigured) {
+    for (const bool follows : {false, true}) {
+        SCOPED_TRACE(follows);
+        xfMainFrameOptions options;
+        options.companyBoxFollowsSessions = follows;
+        xfMainFrame& main = StartFrame(true, options);
+        auto* box = new QWidget;
+        box->setProperty("controlId", xfMainFrame::kCompanyBoxId);
+        main.GetBar(xfMainFrame::ToolBar)->addWidget(box);
+        main.AddOpenSession();
+        main.OnTimer();
+        EXPECT_EQ(box->isEnabled(), !follows);
+        EXPECT_EQ(main.IsCompanyBoxEnabled(), !follows);
+        main.RemoveOpenSession();
+        main.OnTimer();
+        EXPECT_TRUE(box->isEnabled());
+        EXPECT_TRUE(main.IsCompanyBoxEnabled());
+    }
 }
 
 } // namespace
