@@ -28,10 +28,6 @@ constexpr const wchar_t* kTextProgramErrorJobLog = L"%s\nPremere SI per ottenere
 constexpr const wchar_t* kTextProgramEndedWithError =
     L"L'elaborazione richiesta ha prodotto il seguente codice di errore: %s.\n%s.";
 constexpr const wchar_t* kTextHttpError = L"Errore HTTP: %ld";
-constexpr const wchar_t* kTextForcedClose =
-    L"Attenzione!\nLa chiusura inattesa dell'applicazione potrebbe\nprodurre risultati inattendibili.\n"
-    L"Utilizzare, se possibile, il comando d'uscita definito dall'applicazione.\n\n"
-    L"Premere OK per forzare la chiusura dell'applicazione.\nPremere Annulla per annullare la richiesta.\n";
 
 // The error codes after which the host job has gone, so the screen no longer counts as shown.
 constexpr std::wstring_view kErrorJobEnded = L"1524";

@@ -25,6 +25,11 @@ inline constexpr unsigned kMsgProgramErrorJobLog = 57469;
 inline constexpr unsigned kMsgProgramEndedWithError = 57471;
 inline constexpr unsigned kMsgHttpError = 57472;
 inline constexpr unsigned kMsgForcedClose = 57373;
+// The warning before a session window or the main frame is closed over a running program.
+inline constexpr const wchar_t* kTextForcedClose =
+    L"Attenzione!\nLa chiusura inattesa dell'applicazione potrebbe\nprodurre risultati inattendibili.\n"
+    L"Utilizzare, se possibile, il comando d'uscita definito dall'applicazione.\n\n"
+    L"Premere OK per forzare la chiusura dell'applicazione.\nPremere Annulla per annullare la richiesta.\n";
 
 // Session-window options that the environment does not carry yet; the start-up settings fill them.
 struct xfSessionWindowOptions {

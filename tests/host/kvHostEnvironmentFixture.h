@@ -14,6 +14,17 @@
 
 namespace kvtest {
 
+// The current session configuration of the default scenario's application, and its company.
+inline void UseDemoApplication(za400EnvironmentControl& env) {
+    xfSessionConfig& config = env.GetSessionConfig();
+    config.KVADLIB = L"KVDEMO";
+    config.KVLANGID = L"ITA";
+    config.KVGRPID = L"GRP1";
+    config.KVSESI = L"DEMO01";
+    config.KVAPPN = L"KVDEMO";
+    env.SetCompanyId(L"001");
+}
+
 class HostEnvironmentTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -26,15 +37,7 @@ protected:
         env->SetPassword(L"DEMO1234");
     }
     // The current session configuration of the default scenario's application, and its company.
-    void UseDemoApplication() {
-        xfSessionConfig& config = env->GetSessionConfig();
-        config.KVADLIB = L"KVDEMO";
-        config.KVLANGID = L"ITA";
-        config.KVGRPID = L"GRP1";
-        config.KVSESI = L"DEMO01";
-        config.KVAPPN = L"KVDEMO";
-        env->SetCompanyId(L"001");
-    }
+    void UseDemoApplication() { kvtest::UseDemoApplication(*env); }
     void TearDown() override {
         xfSetEnvironment(nullptr);
         env.reset();

@@ -1,0 +1,169 @@
+#pragma once
+// The client's one main window: a QMainWindow whose central widget is the area the session windows open
+// in, surrounded by the shell's bars (tool bar, services commands bar, function-keys bar, options bar,
+// workspace window, output bar, menu bar and status bar). The bars' contents come with their own
+// classes; here they are placed, shown or hidden, and their positions kept in the settings.
+//
+// The frame observes the environment, runs the periodic work of the user-interface thread on a 400 ms
+// timer (what is due follows the program's clock: the host message poll every 60 seconds, the keep-alive
+// of persistent-job mode every 600 seconds), and on close asks first while sessions are open, saves the
+// bar layout, closes every session window and shuts the environment down.
+//
+// The start-up makes the frame from the environment, gives it the session template, shows it (or keeps it
+// hidden) and opens the first session through it.
+#include "xfBarPosition.h"
+#include "xfBaseModel.h"
+#include "xfMainFrameServices.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+#include <string>
+
+class QDockWidget;
+class QMdiArea;
+class QMenuBar;
+class QStatusBar;
+class QToolBar;
+class xfKestrav400Session;
+class xfMultiDocTemplate;
+class xfTimerEvent;
+class za400UIEnvironmentControl;
+
+// The shell's options that the environment does not carry; the start-up fills them from the settings.
+struct xfMainFrameOptions {
+    bool fullToolBar = false;               // the tool bar carries the application box too
+    bool menuTree = false;                  // the workspace window with the user-menu tree is in use
+    bool companyBoxFollowsSessions = false; // the company box is disabled while sessions are open
+    bool closeWithoutAsking = false;        // the frame closes without the warning while sessions are open
+    bool hiddenFrame = false;               // the session configuration asks for a hidden frame
+    bool singleMenuEntry = false;           // the user menu has one direct entry (the hidden start runs it)
+};
+
+class xfMainFrame : public QMainWindow, public xfMainFrameServices, private xfModelObserver {
+    Q_OBJECT
+public:
+    // Control ids of the bars (kept as the "controlId" property of their widgets).
+    static constexpr int kMenuBarId = 59647;
+    static constexpr int kStatusBarId = 59393;
+    static constexpr int kToolBarId = 2225;
+    static constexpr int kFullToolBarId = 2223;
+    static constexpr int kServicesCommandsBarId = 59392;
+    static constexpr int kFKeysBarId = 59139;
+    static constexpr int kOptionsBarId = 59140;
+    static constexpr int kWorkspaceId = 2081;
+    static constexpr int kOutputBarId = 9027;
+    static constexpr int kCompanyBoxId = 10002;
+    static constexpr int kStatusPanes = 9;
+    static constexpr int kTimerInterval = 400;
+    static constexpr int kMessagePollSeconds = 60;
+    static constexpr int kKeepAliveSeconds = 600;
+    static constexpr int kWorkspaceWidth = 350;
+    static constexpr int kOutputHeight = 100;
+
+    // The bars whose positions are kept, in the order the close asks them.
+    enum Bar { ToolBar, FKeysBar, OptionsBar, ServicesCommandsBar, KeptBars };
+
+    explicit xfMainFrame(za400UIEnvironmentControl* environment, xfMainFrameOptions options = {});
+    ~xfMainFrame() override;
+    xfMainFrame(const xfMainFrame&) = delete;
+    xfMainFrame& operator=(const xfMainFrame&) = delete;
+
+    // What the start-up calls. Create makes the bars, docks them where the settings say, registers the
+    // message poll, applies the hidden start and starts the timer; false when the frame has no environment.
+    bool Create();
+    // Shows the frame maximised when the environment maximises, else normally; a hidden start shows
+    // nothing.
+    void ActivateFrame();
+    // The template the sessions are opened with (not owned).
+    void SetSessionTemplate(xfMultiDocTemplate* sessions) { m_sessions = sessions; }
+    // Opens a new session window whose first request runs the command; nothing without an environment or a
+    // template.
+    void OpenSessionWithCommand(const std::wstring& command);
+    // Starts a host command: through the active session's job (in a new window bound to it) when there is
+    // one, else in a new session window.
+    void StartHostCommand(const std::wstring& command);
+
+    // One tick of the 400 ms timer (guarded against re-entry).
+    void OnTimer();
+    // The keep-alive events of persistent-job mode on the environment's list.
+    void AddAliveTimerEvent();
+    void RemoveAliveTimerEvents();
+
+    // The position a bar reports: the dock bar of its side, its row (on the top dock bar counted from the
+    // first row below the menu bar, so that what the close saves reads back to the same place) and column
+    // in its side, its width fraction and size as it was docked with.
+    [[nodiscard]] xfBarPosition GetBarPosition(Bar bar) const;
+    // Docks the bar at the position.
+    void DockBar(Bar bar, const xfBarPosition& position);
+    // Reads a saved position of the application's own section over the key's defaults.
+    [[nodiscard]] xfBarPosition LoadBarPosition(const wchar_t* key) const;
+
+    [[nodiscard]] QToolBar* GetBar(Bar bar) const { return m_bars[bar]; }
+    [[nodiscard]] QDockWidget* GetWorkspaceWindow() const { return m_workspace; }
+    [[nodiscard]] QDockWidget* GetOutputBar() const { return m_output; }
+    [[nodiscard]] xfKestrav400Session* GetPollSession() const { return m_pollSession.get(); }
+    [[nodiscard]] const xfMainFrameOptions& GetOptions() const { return m_options; }
+    [[nodiscard]] bool IsCompanyBoxEnabled() const { return m_companyBoxEnabled; }
+    [[nodiscard]] const QTimer& GetTimer() const { return m_timer; }
+
+    // xfMainFrameServices
+    QWidget* GetFrameWindow() override { return this; }
+    QMdiArea* GetMdiArea() override { return m_area; }
+    [[nodiscard]] QRect GetClientArea() const override;
+    [[nodiscard]] int GetOpenSessionCount() const override { return m_openSessions; }
+    void AddOpenSession() override { ++m_openSessions; }
+    void RemoveOpenSession() override { --m_openSessions; }
+    [[nodiscard]] bool IsHiddenStart() const override { return m_options.hiddenFrame && m_hiddenStart; }
+    void EndHiddenStart() override;
+    void RemoveKeepAliveEvents() override { RemoveAliveTimerEvents(); }
+    void AddKeepAliveEvent() override { AddAliveTimerEvent(); }
+    void HideSubfileSettingsBar() override {}
+    [[nodiscard]] bool IsSubfileSettingsBarFloating() const override { return false; }
+    void ShowSubfileSettingsBar() override {}
+    void CloseWithLastSession() override;
+    [[nodiscard]] bool IsWorkspaceEnabled() const override { return m_options.menuTree; }
+    void ToggleWorkspace() override;
+    void RefreshStatus() override {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void OnModelUpdate(xfBaseModel& model, const xfModelMessage& message) override;
+    QToolBar* MakeBar(const wchar_t* title, int controlId);
+    void LayOutBars();
+    // Handles one due event of the environment's list; true when it goes.
+    bool OnTimerEvent(xfTimerEvent& event);
+    [[nodiscard]] bool SessionWindowsOpen() const;
+    void PollMessages();
+    void SendKeepAlive();
+    bool MakePollSession();
+    void SaveBarLayout();
+
+    za400UIEnvironmentControl* m_environment;
+    xfMainFrameOptions m_options;
+    xfMultiDocTemplate* m_sessions = nullptr;
+    QMdiArea* m_area = nullptr;
+    QMenuBar* m_menuBar = nullptr;
+    QStatusBar* m_statusBar = nullptr;
+    std::array<QToolBar*, KeptBars> m_bars{};
+    std::array<xfBarPosition, KeptBars> m_docked{};
+    QDockWidget* m_workspace = nullptr;
+    QDockWidget* m_output = nullptr;
+    QTimer m_timer;
+    std::unique_ptr<xfKestrav400Session> m_pollSession;
+    std::wstring m_pendingCommand;
+    int m_openSessions = 0;
+    int m_timerBusy = 0;
+    bool m_companyBoxEnabled = true;
+    bool m_hiddenStart = true;
+    bool m_observing = false;
+    bool m_created = false;
+};
+
+// The services commands bar of the main frame once the frame has made it, else nullptr (the field controls
+// and grids refresh the focused field's commands on it).
+[[nodiscard]] QToolBar* xfGetCmdSrvBar();
