@@ -1,0 +1,428 @@
+#include "xfWinApp.h"
+
+#include "xfChildFrame.h"
+#include "xfDoc.h"
+#include "xfDrawingAndFormatting.h"
+#include "xfEnvironmentServices.h"
+#include "xfFieldControls.h"
+#include "xfFileHelpers.h"
+#include "xfHostEnvironmentLink.h"
+#include "xfHostServices.h"
+#include "xfInstallation.h"
+#include "xfMainFrame.h"
+#include "xfMenuModel.h"
+#include "xfMessageBox.h"
+#include "xfMessageFormat.h"
+#include "xfProfile.h"
+#include "xfQtMessageBox.h"
+#include "xfResourceString.h"
+#include "xfText.h"
+#include "xfTrace.h"
+#include "za400UIEnvironmentControl.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+xfWinApp* g_app = nullptr;
+
+constexpr std::wstring_view kExpiryWarningBuild = L"5.0.0.2";
+
+// The switches of a command line, each without the blanks that end it.
+std::vector<std::wstring> Switches(std::wstring_view text) {
+    const std::wstring line(text);
+    xfCommandLine parsed(line.c_str());
+    std::vector<std::wstring> switches;
+    for (int n = 1; n <= parsed.GetCount(); ++n) {
+        std::wstring argument = parsed.GetArgument(n);
+        while (!argument.empty() && argument.back() == L' ') {
+            argument.pop_back();
+        }
+        switches.push_back(std::move(argument));
+    }
+    return switches;
+}
+
+// A switch of the letter C: "/C" alone, "/C:" with its command, or "/C" followed by it.
+bool IsCommandSwitch(std::wstring_view argument) {
+    return argument.starts_with(L"/C");
+}
+
+// What the frame's close asks while a termination signal ends the run: nobody is there to answer.
+class xfAnswerOk final : public xfMessageBoxHandler {
+public:
+    int Show(const xfMessageBoxRequest& request) override {
+        xfTraceFormat(L"xfWinApp: message %d answered OK at shutdown", static_cast<int>(request.messageId));
+        return IDOK;
+    }
+};
+
+int g_signalPipe[2] = {-1, -1};
+
+extern "C" void OnTerminationSignal(int signal) {
+    // Only what is safe inside a handler: one byte to the pipe; the event loop does the work.
+    const int saved = errno;
+    const char byte = static_cast<char>(signal);
+    [[maybe_unused]] const ssize_t written = write(g_signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+} // namespace
+
+std::wstring xfCollapseApostrophes(std::wstring_view text) {
+    std::wstring result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        result += text[i];
+        if (text[i] == L'\'' && i + 1 < text.size() && text[i + 1] == L'\'') {
+            ++i;
+        }
+    }
+    return result;
+}
+
+void xfApplyStartModes(std::wstring_view text, xfStartFlags& flags) {
+    const std::vector<std::wstring> switches = Switches(text);
+    auto has = [&](std::wstring_view marker) {
+        return std::find(switches.begin(), switches.end(), marker) != switches.end();
+    };
+    if (has(L"/E")) {
+        flags.menuTree = true;
+        flags.prompt = false;
+    } else if (has(L"/M")) {
+        flags.fullToolBar = false;
+        flags.menuTree = true;
+        flags.prompt = false;
+    }
+    if (has(L"/P")) {
+        flags.prompt = true;
+    }
+    if (std::any_of(switches.begin(), switches.end(), IsCommandSwitch)) {
+        flags.menuTree = false;
+        flags.prompt = false;
+    }
+}
+
+std::optional<std::wstring> xfFindStartCommand(std::wstring_view text) {
+    for (const std::wstring& argument : Switches(text)) {
+        if (argument.starts_with(L"/C:")) {
+            return argument.substr(3);
+        }
+    }
+    return std::nullopt;
+}
+
+bool xfIsBuildBeforeExpiryWarning(std::wstring_view build) {
+    return build < kExpiryWarningBuild;
+}
+
+int xfReadProcessorSpeed(const char* maxFrequencyFile, const char* cpuInfoFile) {
+    // Nothing beyond 100 GHz is a processor clock: a damaged file gives 0, never a wrapped number.
+    constexpr long long kMaxMHz = 100000;
+    {
+        std::ifstream file(maxFrequencyFile);
+        long long kHz = 0;
+        if (file >> kHz && kHz > 0 && kHz / 1000 <= kMaxMHz) {
+            return static_cast<int>(kHz / 1000);
+        }
+    }
+    std::ifstream file(cpuInfoFile);
+    std::string line;
+    for (int lines = 0; lines < 4096 && std::getline(file, line); ++lines) {
+        if (!line.starts_with("cpu MHz")) {
+            continue;
+        }
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos) {
+            return 0;
+        }
+        char* end = nullptr;
+        const double mhz = std::strtod(line.c_str() + colon + 1, &end);
+        return mhz > 0 && mhz <= static_cast<double>(kMaxMHz) ? static_cast<int>(mhz) : 0;
+    }
+    return 0;
+}
+
+xfWinApp* xfGetApp() {
+    return g_app;
+}
+
+xfWinApp::xfWinApp(za400UIEnvironmentControl* environment) : m_environment(environment) {
+    if (m_environment == nullptr) {
+        m_ownEnvironment = std::make_unique<za400UIEnvironmentControl>();
+        m_environment = m_ownEnvironment.get();
+    }
+    g_app = this;
+}
+
+xfWinApp::~xfWinApp() {
+    ExitInstance();
+    if (g_app == this) {
+        g_app = nullptr;
+    }
+}
+
+bool xfWinApp::InitInstance() {
+    xfTrace(L"xfWinApp::InitInstance()");
+    // No socket library to start here: the transport starts with the first request.
+    xfInitXmlParser();
+    if (m_installDesktopHooks) {
+        xfInstallQtDesktopHooks();
+    }
+    xfRegisterFieldControls();
+    m_processorSpeed = xfReadProcessorSpeed();
+    return true;
+}
+
+bool xfWinApp::StartApplication(std::wstring_view applicationKey) {
+    m_environment->LoadUserInterfaceSettings(applicationKey);
+    xfSetProfileApplicationName(applicationKey);
+    std::wstring folder;
+    if (xfGetInstallDirectory(applicationKey, folder) == 0) {
+        xfRegisterInstallation();
+    }
+    m_languageSupport.LoadBestLanguage();
+    (void)m_environment->GetInstallDirectory();
+    m_flags.menuTree = false;
+    m_flags.fullToolBar = false;
+    m_flags.prompt = true;
+    m_sessionTemplate = std::make_unique<xfMultiDocTemplate>(m_viewFactory);
+    m_environment->ResetDrawingStyles();
+    return true;
+}
+
+void xfWinApp::CopyCommandLine(std::wstring& text) {
+    text = xfCollapseApostrophes(m_processCommandLine);
+}
+
+int xfWinApp::StoreCommandLine() {
+    m_commandLine = m_processCommandLine;
+    if (m_commandLine.find(L"/P") != std::wstring::npos) {
+        m_flags.prompt = true;
+        m_environment->SetStartMode(za400EnvironmentControl::kStartModePrompt, 1);
+    }
+    return 1;
+}
+
+bool xfWinApp::RunClient(int frameResourceId) {
+    m_flags.menuTree = true;
+    m_flags.prompt = false;
+    m_commandLine.clear();
+    if (!m_processCommandLine.empty()) {
+        CopyCommandLine(m_commandLine);
+    }
+    xfApplyStartModes(m_commandLine, m_flags);
+    m_environment->SetStartMode(za400EnvironmentControl::kStartModePrompt, m_flags.prompt ? 1 : 0);
+    m_environment->SetStartMode(za400EnvironmentControl::kStartModeWithoutMenu, 0);
+
+    if (!m_signOn || !m_signOn(m_commandLine)) {
+        return false;
+    }
+    // The user-menu load of the sign-on may have made this a start without a menu.
+    if (m_environment->GetStartMode(za400EnvironmentControl::kStartModeWithoutMenu) != 0) {
+        m_flags.fullToolBar = false;
+        m_flags.prompt = false;
+        m_flags.menuTree = false;
+        m_flags.endWithSession = true;
+    }
+    m_flags.directStart = m_environment->GetFirstCommandFlag() != 0;
+
+    if (!CreateMainFrame(frameResourceId)) {
+        return true;
+    }
+    if (!m_flags.firstSession) {
+        if (const std::optional<std::wstring> command = xfFindStartCommand(m_commandLine)) {
+            m_flags.prompt = false;
+            m_flags.menuTree = false;
+            m_flags.directStart = true;
+            m_flags.endWithSession = true;
+            OpenSession(*command);
+        }
+        m_environment->EnableNotificationChannel(1);
+    }
+    return true;
+}
+
+void xfWinApp::OpenSession(const std::wstring& command) {
+    if (m_mainFrame != nullptr) {
+        m_mainFrame->OpenSessionWithCommand(command);
+    } else if (m_sessionTemplate) {
+        m_sessionTemplate->OpenDocumentFile(command, true);
+    }
+}
+
+bool xfWinApp::CreateMainFrame(int /*frameResourceId*/) {
+    const xfSessionConfig& config = m_environment->GetSessionConfig();
+    xfMenuModel menu;
+    const std::wstring& menuFile = m_environment->GetMenuFile();
+    if (menuFile.empty() || menu.LoadFile(menuFile) == 0) {
+        menu.LoadLocalMenu(false);
+    }
+
+    xfMainFrameOptions options;
+    options.fullToolBar = m_flags.fullToolBar;
+    options.menuTree = m_flags.menuTree;
+    options.hiddenFrame = config.KVWRID != 0;
+    options.singleMenuEntry = menu.GetSingleDirectNode() != nullptr;
+    auto* frame = new xfMainFrame(m_environment, options);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->SetSessionTemplate(m_sessionTemplate.get());
+    if (!frame->Create()) {
+        delete frame;
+        return false;
+    }
+    m_mainFrame = frame;
+    // The frame is the run: once it is gone the event loop ends, also when it never was visible.
+    QObject::connect(frame, &QObject::destroyed, qApp, [] { QCoreApplication::quit(); });
+
+    xfGetSessionWindowOptions().applicationLogoPath = config.KVISPATH;
+    const std::wstring logo = xfChildFrame::LogoLocalPath(config.KVISPATH);
+    if (!logo.empty()) {
+        const std::filesystem::path localPath = xfToPath(logo);
+        std::error_code error;
+        if (std::filesystem::exists(localPath, error) ||
+            xfDownloadUrl(xfChildFrame::LogoUrl(config.KVISPATH), localPath, m_environment->GetUser(),
+                          m_environment->GetPassword(), m_environment->IsSecure() != 0) > 0) {
+            const QPixmap small = xfDrawingAndFormatting::CreateIconFromData(localPath, 16, 16);
+            const QPixmap big = xfDrawingAndFormatting::CreateIconFromData(localPath, 32, 32);
+            if (!small.isNull() && !big.isNull()) {
+                QIcon icon;
+                icon.addPixmap(small);
+                icon.addPixmap(big);
+                frame->setWindowIcon(icon);
+            }
+        }
+    }
+    if (!config.KVISDES.empty()) {
+        frame->setWindowTitle(QString::fromStdWString(config.KVISDES));
+    }
+    frame->ActivateFrame();
+
+    const int days = m_environment->GetPasswordExpiryDays();
+    if (days >= 0 && days <= 3 &&
+        xfIsBuildBeforeExpiryWarning(xfGetHostLink().GetServerEnvironment().KESTRAV_CGI_BUILD)) {
+        AskPasswordChange(days);
+    }
+    if (m_flags.passwordChanged) {
+        return true;
+    }
+    if (days != 0) {
+        const auto startWithoutMenu = [this] {
+            m_flags.firstSession = true;
+            m_flags.fullToolBar = false;
+            m_flags.prompt = false;
+            m_flags.menuTree = false;
+        };
+        if (xfMenuNode* entry = menu.GetSingleDirectNode()) {
+            startWithoutMenu();
+            std::wstring command = xfAsciiUpper(entry->content);
+            // The session's values enter the host command quoted, so an apostrophe in them ends nothing.
+            xfSubstituteSessionVariables(command, true);
+            if (!entry->KEY.empty()) {
+                command += L"@@@" + entry->KEY;
+            }
+            OpenSession(command);
+        } else if (!m_environment->GetFirstCommand().empty()) {
+            startWithoutMenu();
+            OpenSession(m_environment->GetFirstCommand());
+        }
+    } else {
+        // The password has expired and was not changed: the client ends once the loop runs.
+        QMetaObject::invokeMethod(frame, &QWidget::close, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void xfWinApp::AskPasswordChange(int days) {
+    xfResourceString text;
+    text.Load(kMsgPasswordExpiring, kTextPasswordExpiring);
+    xfMessageBoxRequest box;
+    box.messageId = kMsgPasswordExpiring;
+    box.text = xfFormatMessage(text, {days});
+    box.buttons = xfMsgButtons::YesNo;
+    box.icon = xfMsgIcon::Error;
+    if (xfMessageBox(box) != IDYES) {
+        return;
+    }
+    OpenSession(kChangePasswordCommand);
+    m_flags.endWithSession = true;
+    m_flags.firstSession = true;
+    m_flags.fullToolBar = false;
+    m_flags.prompt = false;
+    m_flags.menuTree = false;
+    m_flags.passwordChanged = true;
+}
+
+void xfWinApp::ExitApplication() {
+    xfCleanupXmlParser();
+}
+
+int xfWinApp::ExitInstance() {
+    if (m_exited) {
+        return 0;
+    }
+    m_exited = true;
+    ExitApplication();
+    delete m_mainFrame.data();
+    // Every way out ends the run here too (a cancelled sign-on, a signal): the final QUIT of single-job
+    // mode goes and the temporary folder is removed. After a closed frame this does nothing more.
+    m_environment->Shutdown();
+    return 0;
+}
+
+void xfWinApp::Shutdown() {
+    if (m_mainFrame != nullptr) {
+        xfMessageBoxHandler& previous = xfGetMessageBoxHandler();
+        xfAnswerOk answer;
+        xfSetMessageBoxHandler(&answer);
+        m_mainFrame->close();
+        xfSetMessageBoxHandler(&previous);
+    }
+    m_environment->Shutdown();
+    QCoreApplication::quit();
+}
+
+bool xfWinApp::GetWindowsVersion(std::wstring& name, int& code) {
+    name = L"unknown Windows version";
+    code = 0;
+    return true;
+}
+
+void xfInstallSignalHandlers() {
+    if (g_signalPipe[0] >= 0) {
+        return;
+    }
+    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        xfTrace(L"xfInstallSignalHandlers: no pipe, signals keep their default");
+        return;
+    }
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        std::array<char, 16> bytes{};
+        while (read(g_signalPipe[0], bytes.data(), bytes.size()) > 0) {
+        }
+        if (xfWinApp* app = xfGetApp()) {
+            app->Shutdown();
+        } else {
+            QCoreApplication::quit();
+        }
+    });
+    struct sigaction action {};
+    action.sa_handler = &OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}

@@ -1,0 +1,130 @@
+#pragma once
+// The program's application base: the start of the client in its fixed order (framework and kit start,
+// settings and installation record, language, the session template, the command line and its start modes,
+// the sign-on, the main frame and the first session window) and the clean-up at its end.
+//
+// `main` makes the QApplication first; the application object then runs the start (InitInstance), the
+// event loop runs while the main frame lives, and ExitInstance ends the run on every way out: the frame
+// closed, the sign-on cancelled, or a termination signal (see xfInstallSignalHandlers).
+#include "xfLanguageSupport.h"
+#include "xfMainFrame.h"
+#include "xfMultiDocTemplate.h"
+
+#include <QMenu>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class za400UIEnvironmentControl;
+
+// The start-mode flags the command line and the sign-on set, read when the main frame is made.
+struct xfStartFlags {
+    bool menuTree = true;        // the workspace window with the user-menu tree is in use
+    bool fullToolBar = false;    // the tool bar carries the application box too
+    bool prompt = false;         // the generic command and query prompts are offered
+    bool firstSession = false;   // the start opened its first session window already
+    bool directStart = false;    // the client was started for one command
+    bool endWithSession = false; // closing that command's session window closes the client
+    bool passwordChanged = false;
+};
+
+// The command line with every doubled apostrophe collapsed to one ("''" gives "'", "''''" gives "''").
+[[nodiscard]] std::wstring xfCollapseApostrophes(std::wstring_view text);
+// Applies the start modes of the command line: "/E" (menu tree, no prompts; "/M" is then not looked at),
+// "/M" (menu tree, no full tool bar, no prompts), "/P" (prompts) and a "/C" switch (no menu tree, no
+// prompts). Only a whole switch counts, so a password or a command that holds "/P" or "/C" changes nothing.
+void xfApplyStartModes(std::wstring_view text, xfStartFlags& flags);
+// The command of a "/C:" switch (the text after "/C:", trailing blanks dropped); nothing without one.
+[[nodiscard]] std::optional<std::wstring> xfFindStartCommand(std::wstring_view text);
+// True when the gateway build is older than the one that warns of an expiring password itself ("5.0.0.2"),
+// compared as text: a build "10.1" counts as older.
+[[nodiscard]] bool xfIsBuildBeforeExpiryWarning(std::wstring_view build);
+// The processor clock in MHz: the highest frequency the kernel reports for the first processor, else the
+// first "cpu MHz" line of the processor table; 0 when neither reads. The paths are parameters for tests.
+[[nodiscard]] int
+xfReadProcessorSpeed(const char* maxFrequencyFile = "/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq",
+                     const char* cpuInfoFile = "/proc/cpuinfo");
+
+class xfWinApp {
+public:
+    static constexpr int kMainFrameResource = 128;
+    static constexpr int kMsgPasswordExpiring = 57351;
+    static constexpr const wchar_t* kTextPasswordExpiring =
+        L"La password utente scade tra %1 giorno/i.\nSi desidera modificarla adesso?";
+    static constexpr const wchar_t* kChangePasswordCommand = L"CALL PGM(KVCHGPWDR)";
+
+    // The sign-on: gets the environment's command line, true when the client may go on.
+    using xfSignOnHook = std::function<bool(std::wstring_view commandLine)>;
+
+    // Without an environment the application makes its own user-interface environment.
+    explicit xfWinApp(za400UIEnvironmentControl* environment = nullptr);
+    virtual ~xfWinApp();
+    xfWinApp(const xfWinApp&) = delete;
+    xfWinApp& operator=(const xfWinApp&) = delete;
+
+    virtual bool InitInstance();
+    virtual int ExitInstance();
+    virtual bool RunClient(int frameResourceId);
+    virtual void CopyCommandLine(std::wstring& text);
+    virtual bool StartApplication(std::wstring_view applicationKey);
+    virtual int StoreCommandLine();
+    virtual bool CreateMainFrame(int frameResourceId);
+    virtual void ExitApplication();
+    virtual int ParseSignOnSwitches() { return 0; }
+
+    // The operating system is no Windows: "unknown Windows version", code 0; true.
+    static bool GetWindowsVersion(std::wstring& name, int& code);
+    [[nodiscard]] int GetProcessorSpeed() const { return m_processorSpeed; }
+
+    // The process's command line (its arguments after the program, joined with blanks).
+    void SetProcessCommandLine(std::wstring commandLine) { m_processCommandLine = std::move(commandLine); }
+    void SetSignOn(xfSignOnHook signOn) { m_signOn = std::move(signOn); }
+    // The view the session template gives its windows (the form view; tests give their own).
+    void SetViewFactory(xfViewFactory makeView) { m_viewFactory = std::move(makeView); }
+    // Off: the start keeps the message boxes the caller installed (tests script them).
+    void SetInstallDesktopHooks(bool install) { m_installDesktopHooks = install; }
+
+    [[nodiscard]] za400UIEnvironmentControl& GetEnvironment() const { return *m_environment; }
+    [[nodiscard]] xfMultiDocTemplate* GetSessionTemplate() const { return m_sessionTemplate.get(); }
+    [[nodiscard]] xfMainFrame* GetMainFrame() const { return m_mainFrame.data(); }
+    [[nodiscard]] xfLanguageSupport& GetLanguageSupport() { return m_languageSupport; }
+    [[nodiscard]] xfStartFlags& GetStartFlags() { return m_flags; }
+    [[nodiscard]] const std::wstring& GetCommandLine() const { return m_commandLine; }
+
+    // Ends the run now: the main frame goes without asking, the environment shuts down (final QUIT,
+    // temporary folder removed) and the event loop is told to end. What a termination signal does.
+    void Shutdown();
+
+protected:
+    // Opens a session window whose first request runs the command, through the main frame when there is one.
+    virtual void OpenSession(const std::wstring& command);
+
+private:
+    void AskPasswordChange(int days);
+    void OpenFirstMenuSession();
+
+    std::unique_ptr<za400UIEnvironmentControl> m_ownEnvironment;
+    za400UIEnvironmentControl* m_environment;
+    xfLanguageSupport m_languageSupport;
+    std::unique_ptr<xfMultiDocTemplate> m_sessionTemplate;
+    QPointer<xfMainFrame> m_mainFrame;
+    xfSignOnHook m_signOn;
+    xfViewFactory m_viewFactory;
+    xfStartFlags m_flags;
+    std::wstring m_processCommandLine;
+    std::wstring m_commandLine;
+    int m_processorSpeed = 0;
+    bool m_installDesktopHooks = true;
+    bool m_exited = false;
+};
+
+// The application object of the run, while one exists.
+[[nodiscard]] xfWinApp* xfGetApp();
+
+// SIGTERM and SIGINT end the run as a closed frame does: the handler only writes to a pipe, and the event
+// loop, woken by it, calls the application's Shutdown. Call once the QApplication exists.
+void xfInstallSignalHandlers();
