@@ -96,6 +96,7 @@ xfSignOnFlags& xfGetSignOnFlags() {
 
 bool xfSignOn(std::wstring_view commandLine, xfSessionChooser* chooser) {
     xfTrace(L"xfSignOn");
+    xfGetSignOnFlags() = {};
     za400EnvironmentControl* env = xfGetEnvironment();
     xfSignOnSwitches switches;
     const int recognised = xfParseSignOnSwitches(commandLine, switches, xfTakeInheritedPassword());

@@ -7,7 +7,7 @@
 
 class xfSessionChooser;
 
-// What the sign-on leaves for the start-up.
+// What the sign-on leaves for the start-up; cleared when a sign-on begins.
 struct xfSignOnFlags {
     bool automatic = false;       // signed on from the switches, without the dialog
     bool passwordChanged = false; // the user changed the password during this start

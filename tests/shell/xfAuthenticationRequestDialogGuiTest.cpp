@@ -130,7 +130,7 @@ TEST_F(SignOnDialog, TheSystemTextIsReadBackWhenTheComboLosesTheFocus) {
 }
 
 TEST_F(SignOnDialog, FewSwitchesOpenTheDialogFilledFromThemAndCancelEndsTheSignOn) {
-    xfGetSignOnFlags() = {};
+    xfGetSignOnFlags() = {true, true}; // left from an earlier sign-on
     env->SetHost(L"");
     env->SetOption(xfUiOption::SaveLastUser, 1);
     QString shownSystem;
@@ -149,6 +149,7 @@ TEST_F(SignOnDialog, FewSwitchesOpenTheDialogFilledFromThemAndCancelEndsTheSignO
     EXPECT_EQ(shownUser, QStringLiteral("DEMO"));
     EXPECT_EQ(shownPassword, QStringLiteral("PW1"));
     EXPECT_FALSE(xfGetSignOnFlags().automatic);
+    EXPECT_FALSE(xfGetSignOnFlags().passwordChanged);
     EXPECT_TRUE(boxes.Shown().empty());
 }
 
