@@ -54,9 +54,10 @@ TEST_F(SignOnDialog, ShowsItsTextsTheHistoryAndTheEnvironmentsHost) {
     dialog.SetPasswordText(L"SECRET");
     dialog.show();
 
+    // The labels are the resource set's texts; the caption has only its built-in text.
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Kestrav400 Client Interface - Connessione iSeries"));
-    EXPECT_EQ(Label(dialog, 7280), QStringLiteral("System"));
-    EXPECT_EQ(Label(dialog, 7281), QStringLiteral("User"));
+    EXPECT_EQ(Label(dialog, 7280), QStringLiteral("Sistema"));
+    EXPECT_EQ(Label(dialog, 7281), QStringLiteral("Utente"));
     EXPECT_EQ(Label(dialog, 7282), QStringLiteral("Password"));
     for (const int id : {7280, 7281, 7282}) {
         const QWidget* label = dialog.GetDlgItem(id);
