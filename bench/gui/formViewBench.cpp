@@ -70,6 +70,19 @@ void ReadInto(xfFormatModel& master) {
     xmlFreeDoc(doc);
 }
 
+// The field controls of a view and of the format views nested in it.
+std::size_t CountFieldControls(const xfFormatViewport& view) {
+    std::size_t count = 0;
+    for (const auto& component : view.GetComponents()) {
+        if (const auto* nested = dynamic_cast<const xfFormatViewport*>(component.get())) {
+            count += CountFieldControls(*nested);
+        } else if (component->GetWidget() != nullptr) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
@@ -97,7 +110,7 @@ void ProceedAnswerApplied(benchmark::State& state) {
         QApplication::processEvents();
         auto* controller = dynamic_cast<xfFormatController*>(view.GetCanvas().GetController());
         if (controller == nullptr ||
-            view.GetCanvas().GetComponents().size() < static_cast<std::size_t>(kFields)) {
+            CountFieldControls(view.GetCanvas()) < static_cast<std::size_t>(kFields)) {
             state.SkipWithError("the screen did not get its controls");
         } else {
             for (auto _ : state) {

@@ -38,6 +38,7 @@
 namespace {
 
 constexpr int kFrameMargin = 10;
+constexpr int kFrameBottomMargin = 35;
 constexpr int kWideScreenWidth = 1024;
 constexpr int kLowScreenHeight = 769;
 constexpr int kLowScreenCorrection = 12;
@@ -107,7 +108,7 @@ xfFormViewSizing xfComputeFormViewSizing(const xfFormViewSizingInput& in) {
             width += std::min(extent.width() - usable, kWideScreenFrameCap);
         }
     }
-    out.frame = QSize(width, out.view.height() + in.frameBorders.height());
+    out.frame = QSize(width, out.view.height() + in.frameBorders.height() + kFrameBottomMargin);
     return out;
 }
 
@@ -463,9 +464,14 @@ void xfFormView::SizeToScreen() {
         in.screen = QSize(drawing->GetScreenWidth(), drawing->GetScreenHeight());
     }
     if (frame != nullptr) {
-        const int border = frame->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, frame);
-        const int caption = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
-        in.frameBorders = QSize(2 * border + 2 * frameWidth(), 2 * border + caption + 2 * frameWidth());
+        if (frame->isVisible() && frame->widget() != nullptr) {
+            // What the frame and its caption take around its inner window, and the scroll area's own frame.
+            in.frameBorders = frame->size() - frame->widget()->size() + QSize(2 * frameWidth(), 2 * frameWidth());
+        } else {
+            const int border = frame->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, frame);
+            const int caption = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
+            in.frameBorders = QSize(2 * border + 2 * frameWidth(), 2 * border + caption + 2 * frameWidth());
+        }
         in.barWidth = frame->GetNavigationBar() != nullptr ? xfChildFrame::kNavigationBarSize : 0;
     }
     in.barVisible = barVisible;

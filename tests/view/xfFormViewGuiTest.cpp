@@ -173,7 +173,7 @@ TEST(xfFormViewSizing, FollowsTheColumnLimitsTheBarAndTheScreen) {
         } else {
             EXPECT_EQ(out.view.width(), c.viewWidth);
             EXPECT_EQ(out.frame.width(), c.frameWidth);
-            EXPECT_EQ(out.frame.height(), out.view.height() + 30);
+            EXPECT_EQ(out.frame.height(), out.view.height() + 30 + 35);
         }
     }
 }
