@@ -36,6 +36,11 @@ struct xfSessionWindowOptions {
     bool keepHostOutOfTitle = false;   // the title shows no host name
     bool suppressLoadingTexts = false; // no wait box while a display file loads
     std::wstring applicationLogoPath;  // a host path ("/...") of the icon file the session windows show
+    bool fullWidthSessions = false;    // a session window may take the whole client width
+    bool sizing1024 = false;           // a 133-column screen fills a 1024-pixel display exactly
+    bool keypadPlusFieldExit = false;  // keypad plus moves to the next field
+    bool closeWithLastSession = false; // the main frame closes with the last session window
+    bool restartOnClose = false;       // and another client instance starts first
 };
 [[nodiscard]] xfSessionWindowOptions& xfGetSessionWindowOptions();
 

@@ -1,6 +1,7 @@
 #include "xfMultiDocTemplate.h"
 
 #include "xfDoc.h"
+#include "xfFormView.h"
 #include "xfMainFrameServices.h"
 #include "xfMessageBox.h"
 #include "xfResourceString.h"
@@ -23,7 +24,8 @@ void ReportCannotCreate() {
 } // namespace
 
 xfMultiDocTemplate::xfMultiDocTemplate(xfViewFactory makeView, xfDocFactory makeDocument)
-    : m_makeView(std::move(makeView)), m_makeDocument(std::move(makeDocument)) {}
+    : m_makeView(makeView ? std::move(makeView) : xfFormView::Factory()),
+      m_makeDocument(std::move(makeDocument)) {}
 
 std::unique_ptr<xfDoc> xfMultiDocTemplate::CreateNewDocument() {
     return m_makeDocument ? m_makeDocument() : std::make_unique<xfDoc>();

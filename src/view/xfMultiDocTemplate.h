@@ -18,8 +18,9 @@ using xfDocFactory = std::function<std::unique_ptr<xfDoc>()>;
 
 class xfMultiDocTemplate {
 public:
-    // Without a document factory the template makes plain session documents.
-    explicit xfMultiDocTemplate(xfViewFactory makeView, xfDocFactory makeDocument = {});
+    // Without a view factory the template makes form views; without a document factory, plain session
+    // documents.
+    explicit xfMultiDocTemplate(xfViewFactory makeView = {}, xfDocFactory makeDocument = {});
     virtual ~xfMultiDocTemplate() = default;
     xfMultiDocTemplate(const xfMultiDocTemplate&) = delete;
     xfMultiDocTemplate& operator=(const xfMultiDocTemplate&) = delete;

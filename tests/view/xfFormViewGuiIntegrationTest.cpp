@@ -1,0 +1,211 @@
+// One session from start to end against the simulated gateway's order flow: a command opens the session
+// window, the first screen's field takes the typed order number to the host with Enter, the second screen
+// replaces it, its Enter opens the note window as a popup form, and F3 there ends the program, which
+// closes the whole session. Screenshots of the form and of the popup are kept in the build folder.
+#include "../host/kvHostEnvironmentFixture.h"
+#include "kvControllerDoubles.h"
+#include "kvGatewayLog.h"
+#include "kvSessionHost.h"
+#include "xfChildFrame.h"
+#include "xfClock.h"
+#include "xfDoc.h"
+#include "xfFieldControls.h"
+#include "xfFormView.h"
+#include "xfMessageBox.h"
+#include "xfMultiDocTemplate.h"
+#include "xfPopupForm.h"
+#include "xfText.h"
+#include "xfXml.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimerEvent>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kInputComponent = 1;
+
+class SessionFlow : public kvtest::HostEnvironmentTest {
+protected:
+    void SetUp() override {
+        HostEnvironmentTest::SetUp();
+        UseDemoApplication();
+        env->SetJobName(L"DEMOJOB");
+        xfXmlSetUtf8(1);
+        xfRegisterFieldControls();
+        kvtest::TestGateway::Options options;
+        options.scenario = std::string(KV_SOURCE_DIR) + "/tools/testhost/scenarios/sessionflow";
+        gateway = std::make_unique<kvtest::TestGateway>(options);
+        ASSERT_TRUE(gateway->running());
+        env->SetHost(xfFromUtf8(gateway->hostAndPort()));
+        host->window.show();
+        QApplication::setActiveWindow(&host->window);
+    }
+    void TearDown() override {
+        for (QMdiSubWindow* window : host->area->subWindowList()) {
+            delete window;
+        }
+        host.reset();
+        gateway.reset();
+        xfXmlSetUtf8(0);
+        HostEnvironmentTest::TearDown();
+    }
+
+    [[nodiscard]] std::vector<kvtest::Json> Requests(const std::string& action) const {
+        std::vector<kvtest::Json> found;
+        for (const kvtest::Json& entry : kvtest::GatewayLog(*gateway)) {
+            if (entry["query"]["ACTION"].text == action ||
+                entry["body"].text.find("<ACTION>" + action + "</ACTION>") != std::string::npos) {
+                found.push_back(entry);
+            }
+        }
+        return found;
+    }
+    static std::string Head(const kvtest::Json& entry, const std::string& name) {
+        const std::string& body = entry["body"].text;
+        const std::size_t start = body.find("<" + name + ">");
+        if (start == std::string::npos) {
+            return "<missing>";
+        }
+        const std::size_t from = start + name.size() + 2;
+        return body.substr(from, body.find("</" + name + ">", from) - from);
+    }
+    // The field's control stands where the view's grid puts the field.
+    static void ExpectAtItsGridRectangle(xfFormatViewport& view, QWidget& control, xfFormatModel& record,
+                                         const xfFieldModel& field) {
+        xfPixelRect grid;
+        view.GridToPixels({field.GetPosX(), field.GetPosY(), field.GetPosX() + field.GetSizeX(),
+                           field.GetPosY() + field.GetSizeY()},
+                          grid, kGridToPixels | kGridNoMargin);
+        const xfControlAdjustment adjust = xfControlAdjustmentOf(kInputComponent);
+        // A field's place counts from its record's place on the screen.
+        const xfPixelRect& place = record.GetPixelRect();
+        EXPECT_EQ(control.x(), grid.left + place.left + adjust.left);
+        EXPECT_EQ(control.y(), grid.top + place.top + adjust.top);
+        EXPECT_GT(control.width(), 0);
+    }
+    static void SaveShot(const QWidget& window, const std::string& name) {
+        const QPixmap shot = const_cast<QWidget&>(window).grab();
+        const fs::path folder = fs::path(KV_BUILD_DIR) / "screenshots";
+        fs::create_directories(folder);
+        const fs::path file = folder / name;
+        ASSERT_TRUE(shot.save(QString::fromStdString(file.string()), "PNG"));
+        EXPECT_GT(fs::file_size(file), 1000u);
+        EXPECT_EQ(shot.size(), QSize(1024, 768));
+        // Not one flat colour: the screen's texts and fields are drawn.
+        const QImage image = shot.toImage();
+        const QRgb corner = image.pixel(0, 0);
+        bool varied = false;
+        for (int y = 0; y < image.height() && !varied; y += 7) {
+            for (int x = 0; x < image.width() && !varied; x += 7) {
+                varied = image.pixel(x, y) != corner;
+            }
+        }
+        EXPECT_TRUE(varied);
+    }
+
+    std::unique_ptr<kvtest::SessionHost> host = std::make_unique<kvtest::SessionHost>();
+    std::unique_ptr<kvtest::TestGateway> gateway;
+    xfMultiDocTemplate sessions;
+    xfScriptedMessageBox boxes;
+    xfScopedMessageBox scopedBoxes{boxes};
+};
+
+TEST_F(SessionFlow, SessionRunsFromTheFirstScreenThroughItsWindowToTheEnd) {
+    xfDoc* document = sessions.OpenDocumentFile(L"CALL PGM(KVDEMO/ORDPGM)", true);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(host->Sessions(), 1);
+    auto* frame = qobject_cast<xfChildFrame*>(host->area->subWindowList()[0]);
+    auto* view = qobject_cast<xfFormView*>(frame->GetView());
+    ASSERT_NE(view, nullptr) << "the session template's view is the form view";
+    // The first request's wait box had the activation; the desktop gives it back to the main frame.
+    host->window.activateWindow();
+    QApplication::processEvents();
+    xfFormatModel& root = *document->GetRootFormat();
+
+    // The first screen: its input field at its place, with the focus.
+    auto* number = qobject_cast<QLineEdit*>(kvtest::FieldWidgetOf(view->GetCanvas(), L"ORDNO"));
+    ASSERT_NE(number, nullptr);
+    ExpectAtItsGridRectangle(view->GetCanvas(), *number, *root.FindFormat(L"ORDERS"),
+                             *root.FindField(L"ORDNO", true));
+    EXPECT_EQ(QApplication::focusWidget(), number);
+    SaveShot(host->window, "sessionFlowForm.png");
+
+    QTest::keyClicks(number, "4711");
+    QTest::keyClick(number, Qt::Key_Return);
+    std::vector<kvtest::Json> sent = Requests("PROCEED");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["method"].text, "POST");
+    EXPECT_EQ(Head(sent[0], "DSPAID"), "F1");
+    EXPECT_EQ(Head(sent[0], "CURFLDN"), "ORDNO");
+    EXPECT_NE(sent[0]["body"].text.find(">4711</ORDNO>"), std::string::npos) << sent[0]["body"].text;
+    QApplication::processEvents();
+
+    // The second screen, a new format, replaces the first.
+    EXPECT_FALSE(number->isVisible());
+    auto* quantity = qobject_cast<QLineEdit*>(kvtest::FieldWidgetOf(view->GetCanvas(), L"QTY"));
+    ASSERT_NE(quantity, nullptr);
+    ExpectAtItsGridRectangle(view->GetCanvas(), *quantity, *root.FindFormat(L"DETAIL"),
+                             *root.FindField(L"QTY", true));
+    EXPECT_EQ(quantity->text().toStdString(), "12");
+
+    // Its Enter opens the note window over it.
+    quantity->setFocus();
+    QTest::keyClick(quantity, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(view->GetPopupForms().size(), 1u);
+    xfPopupForm* popup = view->GetPopupForms()[0];
+    EXPECT_EQ(popup->parentWidget(), &view->GetCanvas());
+    EXPECT_EQ(popup->GetTitle().toStdString(), "Nota ordine");
+    auto* note = qobject_cast<QLineEdit*>(kvtest::FieldWidgetOf(*popup, L"NOTE"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), note);
+    EXPECT_EQ(note->text().toStdString(), "Consegna urgente");
+    SaveShot(host->window, "sessionFlowPopup.png");
+
+    // F3 in the popup ends the program: the whole session closes, and nothing more goes to the host.
+    QSignalSpy viewGone(view, &QObject::destroyed);
+    QTest::keyClick(note, Qt::Key_F3);
+    sent = Requests("PROCEED");
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(Head(sent[2], "DSPAID"), "33");
+    EXPECT_EQ(sent[2]["answer"].text, "quit.xml");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_EQ(viewGone.count(), 1);
+    EXPECT_EQ(host->Sessions(), 0);
+    EXPECT_EQ(host->openSessions, 0);
+    EXPECT_TRUE(Requests("QUIT").empty());
+    EXPECT_TRUE(boxes.ShownIds().empty());
+}
+
+TEST_F(SessionFlow, KeepAliveGoesToTheHostOnTheViewTimerOnceDue) {
+    xfManualClock clock;
+    xfScopedClock scopedClock(clock);
+    ASSERT_NE(sessions.OpenDocumentFile(L"CALL PGM(KVDEMO/ORDPGM)", true), nullptr);
+    auto* frame = qobject_cast<xfChildFrame*>(host->area->subWindowList()[0]);
+    auto* view = qobject_cast<xfFormView*>(frame->GetView());
+    ASSERT_NE(view, nullptr);
+    xfFormCanvas& canvas = view->GetCanvas();
+    ASSERT_TRUE(canvas.IsTimerRunning());
+    const struct {
+        long long seconds;
+        std::size_t alives;
+    } steps[] = {{599, 0}, {2, 1}, {300, 1}, {301, 2}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.seconds);
+        clock.AdvanceSeconds(step.seconds);
+        QTimerEvent tick(canvas.GetTimerId());
+        QApplication::sendEvent(&canvas, &tick);
+        EXPECT_EQ(Requests("ALIVE").size(), step.alives);
+    }
+}
+
+} // namespace
