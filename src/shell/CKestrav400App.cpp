@@ -1,8 +1,14 @@
 #include "CKestrav400App.h"
 
-#include "xfTrace.h"
+#include "xfSignOn.h"
 
-CKestrav400App::CKestrav400App(za400UIEnvironmentControl* environment) : xfWinApp(environment) {}
+CKestrav400App::CKestrav400App(za400UIEnvironmentControl* environment) : xfWinApp(environment) {
+    SetSignOn([this](std::wstring_view commandLine) {
+        const bool signedOn = xfSignOn(commandLine);
+        GetStartFlags().passwordChanged = xfGetSignOnFlags().passwordChanged;
+        return signedOn;
+    });
+}
 
 bool CKestrav400App::InitInstance() {
     if (!xfWinApp::InitInstance()) {

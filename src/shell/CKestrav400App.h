@@ -8,7 +8,7 @@ public:
     static constexpr const wchar_t* kApplicationKey = L"KESTRAV400";
     static constexpr int kAboutCommand = 57664;
 
-    // The sign-on of the start is the program's own; the session windows show form views.
+    // The start signs on with the program's own sign-on; the session windows show form views.
     explicit CKestrav400App(za400UIEnvironmentControl* environment = nullptr);
 
     bool InitInstance() override;

@@ -308,7 +308,10 @@ bool xfWinApp::CreateMainFrame(int /*frameResourceId*/) {
     if (!config.KVISDES.empty()) {
         frame->setWindowTitle(QString::fromStdWString(config.KVISDES));
     }
-    frame->ActivateFrame();
+    // A hidden start shows nothing; any other start shows the frame maximised.
+    if (!frame->IsHiddenStart()) {
+        frame->showMaximized();
+    }
 
     const int days = m_environment->GetPasswordExpiryDays();
     if (days >= 0 && days <= 3 &&

@@ -1,0 +1,112 @@
+// The newcomer's command: scripts/run builds nothing here (the test hands it the built client), starts the
+// simulated gateway, signs the client on as the demo user and shows the demo program's first screen. The
+// run is watched through the gateway's log and ended by a signal to its process group once the client has
+// asked for the first screen's data.
+#include "kvTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// The built client beside this test program's folder.
+std::filesystem::path ClientProgram() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "src/app/kestrav400";
+}
+
+// Waits for the file (created or written) to hold the text, at most `limit`; false when it did not.
+bool WaitForText(const std::filesystem::path& file, const std::string& text, std::chrono::seconds limit) {
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch < 0 || inotify_add_watch(watch, file.parent_path().c_str(), IN_MODIFY | IN_CREATE) < 0) {
+        return false;
+    }
+    const auto end = std::chrono::steady_clock::now() + limit;
+    bool found = false;
+    while (!found && std::chrono::steady_clock::now() < end) {
+        std::error_code error;
+        found =
+            std::filesystem::exists(file, error) && kvtest::ReadFile(file).find(text) != std::string::npos;
+        if (!found) {
+            pollfd wait{watch, POLLIN, 0};
+            poll(&wait, 1, 1000);
+            char events[4096];
+            while (read(watch, events, sizeof events) > 0) {
+            }
+        }
+    }
+    close(watch);
+    return found;
+}
+
+// Waits for the process to end, at most `limit`; its wait status, or -1 when it did not end.
+int WaitForExit(pid_t pid, std::chrono::seconds limit) {
+    const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (handle >= 0) {
+        pollfd wait{handle, POLLIN, 0};
+        poll(&wait, 1, static_cast<int>(std::chrono::milliseconds(limit).count()));
+        close(handle);
+    }
+    int status = 0;
+    return waitpid(pid, &status, WNOHANG) == pid ? status : -1;
+}
+
+TEST(xfRunScriptIntegrationTest, DemoStartReachesTheFirstScreenAndEndsOnSignal) {
+    const std::filesystem::path client = ClientProgram();
+    ASSERT_TRUE(std::filesystem::exists(client)) << client;
+    kvtest::ScratchFolder scratch;
+    const std::filesystem::path log = scratch.path() / "gateway.log";
+    const std::string script = (kvtest::SourceFolder() / "scripts/run").string();
+
+    std::vector<std::string> variables = {"QT_QPA_PLATFORM=offscreen", "KV_CLIENT=" + client.string(),
+                                          "KV_GATEWAY_LOG=" + log.string()};
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        if (!text.starts_with("QT_QPA_PLATFORM=") && !text.starts_with("KV_PASSWORD=")) {
+            envp.push_back(*entry);
+        }
+    }
+    for (std::string& variable : variables) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<char*> argv = {const_cast<char*>("bash"), const_cast<char*>(script.c_str()), nullptr};
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawnp(&pid, "bash", nullptr, &attributes, argv.data(), envp.data()), 0);
+    posix_spawnattr_destroy(&attributes);
+
+    const bool reached = WaitForText(log, "GETDSPF", std::chrono::seconds(120));
+    kill(-pid, SIGTERM);
+    int status = WaitForExit(pid, std::chrono::seconds(60));
+    if (status == -1) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the run did not end on SIGTERM";
+    }
+    ASSERT_TRUE(reached) << kvtest::ReadFile(log);
+    const std::string requests = kvtest::ReadFile(log);
+    EXPECT_EQ(requests.find("USRAUTH"), std::string::npos);
+    // The gateway went with the script.
+    EXPECT_NE(kill(-pid, 0), 0);
+}
+
+} // namespace
