@@ -11,6 +11,9 @@
 
 int main(int argc, char** argv) {
     QApplication qtApp(argc, argv);
+    // The run ends when the main frame goes, also after a hidden start, where no window is ever visible
+    // and the last message box closing must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
     int result = 1;
     {
         CKestrav400App app;

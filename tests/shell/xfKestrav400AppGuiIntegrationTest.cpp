@@ -4,7 +4,7 @@
 // the bar layout the same from one run to the next.
 #include "../env/kvUIEnvironmentFixture.h"
 #include "CKestrav400App.h"
-#include "kvGatewayLog.h"
+#include "kvGatewayActions.h"
 #include "xfBarPosition.h"
 #include "xfChildFrame.h"
 #include "xfClock.h"
@@ -70,24 +70,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(app->GetMainFrame(), nullptr);
     }
-    // The action of each request: "profile" for the user profile, else the query's or the document's.
-    std::vector<std::string> Actions() const {
-        std::vector<std::string> actions;
-        for (const kvtest::Json& entry : kvtest::GatewayLog(*gateway)) {
-            if (entry["path"].text == "/kestrav400p/kvsupgm.pgm") {
-                actions.push_back("profile");
-            } else if (entry["method"].text == "GET") {
-                actions.push_back(entry["query"]["ACTION"].text);
-            } else {
-                const std::string& body = entry["body"].text;
-                const std::size_t at = body.find("<ACTION>");
-                actions.push_back(at == std::string::npos
-                                      ? std::string()
-                                      : body.substr(at + 8, body.find('<', at + 8) - at - 8));
-            }
-        }
-        return actions;
-    }
+    std::vector<std::string> Actions() const { return kvtest::GatewayActions(*gateway); }
     std::vector<kvtest::Json> Requests(const std::string& action) const {
         std::vector<kvtest::Json> found;
         const std::vector<kvtest::Json> log = kvtest::GatewayLog(*gateway);

@@ -5,7 +5,7 @@
 #include "xfSignOn.h"
 
 #include "../env/kvUIEnvironmentFixture.h"
-#include "kvGatewayLog.h"
+#include "kvGatewayActions.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfMessageBox.h"
 #include "xfPlatformTrace.h"
@@ -101,23 +101,7 @@ protected:
     }
     // The action of each request in the gateway's log: "profile" for the user-profile query, the query's
     // ACTION for a GET, the document's ACTION for a POST.
-    std::vector<std::string> Actions() const {
-        std::vector<std::string> actions;
-        for (const kvtest::Json& entry : kvtest::GatewayLog(*gateway)) {
-            if (entry["path"].text == "/kestrav400p/kvsupgm.pgm" && entry["query"]["ACTION"].text == "1") {
-                actions.push_back("profile");
-            } else if (entry["method"].text == "GET") {
-                actions.push_back(entry["query"]["ACTION"].text);
-            } else {
-                const std::string& body = entry["body"].text;
-                const std::size_t at = body.find("<ACTION>");
-                actions.push_back(at == std::string::npos
-                                      ? std::string()
-                                      : body.substr(at + 8, body.find('<', at + 8) - at - 8));
-            }
-        }
-        return actions;
-    }
+    std::vector<std::string> Actions() const { return kvtest::GatewayActions(*gateway); }
     [[nodiscard]] long Count(const std::string& action) const {
         const std::vector<std::string> actions = Actions();
         return std::count(actions.begin(), actions.end(), action);
