@@ -1,6 +1,7 @@
 // One host answer on a full session screen: a PROCEED answer for a 24 × 80 format of 200 input fields, read
 // from its file, applied by the session's controller and the form redrawn, on the offscreen platform. One
 // iteration should stay well inside a 16 ms frame.
+#include "kvBenchScreen.h"
 #include "xfDoc.h"
 #include "xfFieldModel.h"
 #include "xfFormView.h"
@@ -22,21 +23,7 @@
 
 namespace {
 
-constexpr int kFields = 200;
-constexpr int kPerRow = 9;
-
-std::string Description() {
-    std::string s =
-        "<DSPFILE XFFMTN=\"BENCHDSPF\" XFSIZX=\"80\" XFSIZY=\"24\" XFPOSX=\"1\" XFPOSY=\"1\"><CHILDREN>"
-        "<COMP XFSTYP=\"0\" XFFMTN=\"ENTRY\" XFTYPE=\"1\" XFSIZX=\"80\" XFSIZY=\"24\" XFPOSX=\"1\" "
-        "XFPOSY=\"1\"><CHILDREN>";
-    for (int f = 0; f < kFields; ++f) {
-        s += "<COMP XFSTYP=\"1\" XFCTYP=\"1\" XFFLDT=\"A\" XFFLDN=\"F" + std::to_string(f) +
-             "\" XFLEN=\"8\" XFSIZX=\"8\" XFSIZY=\"1\" XFPOSX=\"" + std::to_string(1 + (f % kPerRow) * 9) +
-             "\" XFPOSY=\"" + std::to_string(1 + f / kPerRow) + "\"/>";
-    }
-    return s + "</CHILDREN></COMP></CHILDREN></DSPFILE>";
-}
+constexpr int kFields = kvbench::kInputFields;
 
 std::string ProceedAnswer() {
     std::string s =
@@ -50,24 +37,6 @@ std::string ProceedAnswer() {
         s += "<" + name + " O=\"" + name + "\">V" + std::to_string(f * 7 % 10000) + "</" + name + ">";
     }
     return s + "</ENTRY></KVFMTS></KVDOC>\n";
-}
-
-void ReadInto(xfFormatModel& master) {
-    const std::string text = Description();
-    xmlDocPtr doc =
-        xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET);
-    xmlNodePtr root = xmlDocGetRootElement(doc);
-    master.ReadDescription(root);
-    xmlNodePtr comp = xmlFirstElementChild(xmlFirstElementChild(root));
-    auto format = std::make_unique<xfFormatModel>();
-    format->ReadDescription(comp);
-    xfFormatModel* entry = format.get();
-    master.AddFormatModel(std::move(format));
-    for (xmlNodePtr f = xmlFirstElementChild(xmlFirstElementChild(comp)); f != nullptr;
-         f = xmlNextElementSibling(f)) {
-        entry->AddFieldModel(xfFieldModel::CreateFromElement(f, entry));
-    }
-    xmlFreeDoc(doc);
 }
 
 // The field controls of a view and of the format views nested in it.
@@ -99,7 +68,7 @@ void ProceedAnswerApplied(benchmark::State& state) {
     xfXmlSetUtf8(1);
     {
         xfDoc document;
-        ReadInto(*document.GetRootFormat());
+        kvbench::ReadScreen(*document.GetRootFormat());
         xfKestrav400Response first;
         first.LoadBuffer(ReadFile(answerFile));
         document.GetRootFormat()->ApplyResponse(first);

@@ -1,5 +1,6 @@
 // Building and laying out the controls of a full 24 × 80 screen of 200 input fields, on the offscreen
 // platform: what a new screen costs before it is shown, and what a font change costs afterwards.
+#include "kvBenchScreen.h"
 #include "xfFieldControls.h"
 #include "xfFieldModel.h"
 #include "xfFormatModel.h"
@@ -18,42 +19,11 @@
 
 namespace {
 
-constexpr int kInputFields = 200;
-constexpr int kFieldsPerRow = 9;
-
-// One entry format filling the screen: nine 8-column input fields on each of the first 23 rows.
-std::string ScreenDescription() {
-    std::string s =
-        "<DSPFILE XFFMTN=\"BENCHDSPF\" XFSIZX=\"80\" XFSIZY=\"24\" XFPOSX=\"1\" XFPOSY=\"1\"><CHILDREN>"
-        "<COMP XFSTYP=\"0\" XFFMTN=\"ENTRY\" XFTYPE=\"1\" XFSIZX=\"80\" XFSIZY=\"24\" XFPOSX=\"1\" "
-        "XFPOSY=\"1\"><CHILDREN>";
-    for (int f = 0; f < kInputFields; ++f) {
-        const std::string column = std::to_string(1 + (f % kFieldsPerRow) * 9);
-        const std::string row = std::to_string(1 + f / kFieldsPerRow);
-        s += "<COMP XFSTYP=\"1\" XFCTYP=\"1\" XFFLDN=\"F" + std::to_string(f) +
-             "\" XFLEN=\"8\" XFSIZX=\"8\" XFSIZY=\"1\" XFPOSX=\"" + column + "\" XFPOSY=\"" + row + "\"/>";
-    }
-    s += "</CHILDREN></COMP></CHILDREN></DSPFILE>";
-    return s;
-}
+using kvbench::kInputFields;
 
 struct Screen {
     Screen() {
-        const std::string text = ScreenDescription();
-        xmlDocPtr doc =
-            xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET);
-        xmlNodePtr root = xmlDocGetRootElement(doc);
-        master.ReadDescription(root);
-        xmlNodePtr comp = xmlFirstElementChild(xmlFirstElementChild(root));
-        auto format = std::make_unique<xfFormatModel>();
-        format->ReadDescription(comp);
-        entry = format.get();
-        master.AddFormatModel(std::move(format));
-        for (xmlNodePtr f = xmlFirstElementChild(xmlFirstElementChild(comp)); f != nullptr;
-             f = xmlNextElementSibling(f)) {
-            entry->AddFieldModel(xfFieldModel::CreateFromElement(f, entry));
-        }
-        xmlFreeDoc(doc);
+        entry = kvbench::ReadScreen(master);
         entry->SetDisplayed(1);
         window.resize(800, 600);
         view.SetWindow(&window);

@@ -36,7 +36,8 @@ Json value(const std::string& s, std::size_t& pos) {
                 unsigned long c = std::stoul(s.substr(pos + 1, 4), nullptr, 16);
                 pos += 4;
                 if (c >= 0xD800 && c < 0xDC00 && s.compare(pos + 1, 2, "\\u") == 0) {
-                    c = 0x10000 + ((c - 0xD800) << 10) + (std::stoul(s.substr(pos + 3, 4), nullptr, 16) - 0xDC00);
+                    c = 0x10000 + ((c - 0xD800) << 10) +
+                        (std::stoul(s.substr(pos + 3, 4), nullptr, 16) - 0xDC00);
                     pos += 6;
                 }
                 v.text += xfToUtf8(std::wstring(1, static_cast<wchar_t>(c)));
@@ -76,6 +77,27 @@ std::vector<Json> GatewayLog(const TestGateway& gateway) {
         entries.push_back(Json::Parse(line));
     }
     return entries;
+}
+
+std::vector<Json> GatewayRequests(const TestGateway& gateway, const std::string& action) {
+    std::vector<Json> found;
+    for (const Json& entry : GatewayLog(gateway)) {
+        if (entry["query"]["ACTION"].text == action ||
+            entry["body"].text.find("<ACTION>" + action + "</ACTION>") != std::string::npos) {
+            found.push_back(entry);
+        }
+    }
+    return found;
+}
+
+std::string RequestHead(const Json& entry, const std::string& name) {
+    const std::string& body = entry["body"].text;
+    const std::size_t start = body.find("<" + name + ">");
+    if (start == std::string::npos) {
+        return "<missing>";
+    }
+    const std::size_t from = start + name.size() + 2;
+    return body.substr(from, body.find("</" + name + ">", from) - from);
 }
 
 } // namespace kvtest

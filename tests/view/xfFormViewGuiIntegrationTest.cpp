@@ -59,23 +59,10 @@ protected:
     }
 
     [[nodiscard]] std::vector<kvtest::Json> Requests(const std::string& action) const {
-        std::vector<kvtest::Json> found;
-        for (const kvtest::Json& entry : kvtest::GatewayLog(*gateway)) {
-            if (entry["query"]["ACTION"].text == action ||
-                entry["body"].text.find("<ACTION>" + action + "</ACTION>") != std::string::npos) {
-                found.push_back(entry);
-            }
-        }
-        return found;
+        return kvtest::GatewayRequests(*gateway, action);
     }
     static std::string Head(const kvtest::Json& entry, const std::string& name) {
-        const std::string& body = entry["body"].text;
-        const std::size_t start = body.find("<" + name + ">");
-        if (start == std::string::npos) {
-            return "<missing>";
-        }
-        const std::size_t from = start + name.size() + 2;
-        return body.substr(from, body.find("</" + name + ">", from) - from);
+        return kvtest::RequestHead(entry, name);
     }
     // The field's control stands where the view's grid puts the field.
     static void ExpectAtItsGridRectangle(xfFormatViewport& view, QWidget& control, xfFormatModel& record,

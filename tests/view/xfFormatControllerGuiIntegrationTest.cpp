@@ -63,24 +63,10 @@ protected:
 
     // The requests of one action the gateway received so far.
     [[nodiscard]] std::vector<kvtest::Json> Requests(const std::string& action) const {
-        std::vector<kvtest::Json> found;
-        for (const kvtest::Json& entry : kvtest::GatewayLog(*gateway)) {
-            const std::string& body = entry["body"].text;
-            if (entry["query"]["ACTION"].text == action ||
-                body.find("<ACTION>" + action + "</ACTION>") != std::string::npos) {
-                found.push_back(entry);
-            }
-        }
-        return found;
+        return kvtest::GatewayRequests(*gateway, action);
     }
     static std::string Head(const kvtest::Json& entry, const std::string& name) {
-        const std::string& body = entry["body"].text;
-        const std::size_t start = body.find("<" + name + ">");
-        if (start == std::string::npos) {
-            return "<missing>";
-        }
-        const std::size_t from = start + name.size() + 2;
-        return body.substr(from, body.find("</" + name + ">", from) - from);
+        return kvtest::RequestHead(entry, name);
     }
     [[nodiscard]] QWidget* FieldWidget(const std::wstring& name) const {
         return kvtest::FieldWidgetOf(*view, name);
