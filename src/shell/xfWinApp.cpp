@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QScreen>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -310,6 +311,11 @@ bool xfWinApp::CreateMainFrame(int /*frameResourceId*/) {
     }
     // A hidden start shows nothing; any other start shows the frame maximised.
     if (!frame->IsHiddenStart()) {
+        // The window system maximises the frame later; the first session window is sized now, from the
+        // frame's client area, so the frame takes the screen's free area before it is shown.
+        if (const QScreen* screen = frame->screen()) {
+            frame->resize(screen->availableGeometry().size());
+        }
         frame->showMaximized();
     }
 

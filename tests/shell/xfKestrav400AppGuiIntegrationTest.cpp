@@ -136,7 +136,9 @@ TEST_F(ClientStart, DemoStartShowsTheFirstScreenPollsKeepsAliveAndClosesKeepingT
     std::sort(inputs.begin(), inputs.end(), [&](QWidget* a, QWidget* b) { return place(a) < place(b); });
     EXPECT_EQ(windows[0]->focusWidget(), inputs.front());
 
-    // The main window as the user sees it, once its pending layout has run.
+    // The main window as the user sees it, once its pending layout has run: the frame's first, then the
+    // scroll area's, which drops the scroll bars a smaller frame needed.
+    QApplication::processEvents();
     QApplication::processEvents();
     const QImage shot = frame->grab().toImage();
     const fs::path folder = fs::path(KV_BUILD_DIR) / "screenshots";
