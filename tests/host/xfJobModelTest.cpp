@@ -139,11 +139,11 @@ TEST_F(JobModel, FunctionKeyTextJoinsTheShownServiceFieldsOfTheActiveFormats) {
 
 TEST_F(JobModel, DrillDownsComeFromTheFlaggedDrillDownCommands) {
     xfKvCmdMap& commands = xfGetHostLink().GetCommands();
-    struct Spec {
+    struct Command {
         std::wstring key, category, text, icon, lo, lt;
         int flag;
     };
-    const Spec specs[] = {
+    const Command listed[] = {
         {L"D1", L"8", L"Clienti/Fatturato", L"sum.ico;Totale", L"7", L"3", 1},
         {L"D2", L"9", L"Ordini/Aperti", L"", L"0", L"12", 1},
         {L"D3", L"8", L"Giacenze", L"stock.ico", L"", L"4", 1},
@@ -152,7 +152,7 @@ TEST_F(JobModel, DrillDownsComeFromTheFlaggedDrillDownCommands) {
     };
     {
         const std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
-        for (const Spec& s : specs) {
+        for (const Command& s : listed) {
             auto command = std::make_unique<xfKvCmd>();
             command->m_commandKey = s.key;
             command->m_category = s.category;

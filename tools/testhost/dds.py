@@ -2,7 +2,7 @@
 display-file description the client fetches (DSPFILE / CHILDREN / FORMAT /
 FIELD / ATTRS / ATTR).
 
-Only the fixed-column "A" specification lines of a display file are read.
+Only the fixed-column "A" lines of a display-file member are read.
 A line that cannot be read is reported with its number and skipped; the
 rest of the member is still served. Every number taken from a line is
 bounded before it is used."""
@@ -347,7 +347,7 @@ def parse(source, name="MEMBER"):
                 current = _Item(record)
                 items.append(current)
             elif name_type == "H":
-                # Help specifications: read past, their keywords are not served.
+                # Help lines (H): read past, their keywords are not served.
                 current = _Item(None)
             elif name_type != " ":
                 raise DdsError("column 17 holds %r, not R, H or blank" % name_type)

@@ -18,7 +18,7 @@ FIXTURES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__
 
 
 def line(name="", nt=" ", length="", dtype=" ", dec="", usage=" ", row="", col="", kw="", cond="", ref=" "):
-    """One A specification laid out in its columns."""
+    """One "A" line of a display-file member, laid out in its columns."""
     indicators = "".join(c.rjust(3) for c in cond.split()).ljust(9)
     return ("     A " + indicators + nt + " " + name.ljust(10) + ref + str(length).rjust(5) + dtype
             + str(dec).rjust(2) + usage + str(row).rjust(3) + str(col).rjust(3) + kw).rstrip()
