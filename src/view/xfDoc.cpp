@@ -9,22 +9,15 @@
 #include "xfObjectURLHost.h"
 #include "xfResourceString.h"
 #include "xfTrace.h"
+#include "xfWaitCursor.h"
 #include "xfWaitMessage.h"
 #include "za400UIEnvironmentControl.h"
 
-#include <QApplication>
-#include <QCursor>
-
 namespace {
 
-constexpr const wchar_t* kTextLoadingDisplayFile = L"Caricamento display file in corso ...";
-constexpr const wchar_t* kTextDisplayFileLoadFailed = L"Errore nel caricamento display file.";
-constexpr const wchar_t* kTextProgramEnded =
-    L"Elaborazione richiesta terminata regolarmente.\nNessun codice di errore rilevato.";
 constexpr const wchar_t* kTextJobNotAvailable = L"Elaborato non disponibile.";
 constexpr const wchar_t* kTextPersistentJobBusy =
     L"Funzionamento monosessione: \nchiudere l'elaborato corrente prima di attivarne un altro.";
-constexpr const wchar_t* kTextProgramErrorJobLog = L"%s\nPremere SI per ottenere il log del lavoro.";
 constexpr const wchar_t* kTextProgramEndedWithError =
     L"L'elaborazione richiesta ha prodotto il seguente codice di errore: %s.\n%s.";
 constexpr const wchar_t* kTextHttpError = L"Errore HTTP: %ld";
@@ -63,14 +56,6 @@ bool HoldsPersistentJob() {
 xfSessionWindowOptions& xfGetSessionWindowOptions() {
     static xfSessionWindowOptions options;
     return options;
-}
-
-xfWaitCursor::xfWaitCursor() {
-    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-}
-
-xfWaitCursor::~xfWaitCursor() {
-    QApplication::restoreOverrideCursor();
 }
 
 xfDoc::xfDoc() : m_job(std::make_unique<xfJobModel>()) {}

@@ -6,6 +6,7 @@
 //
 // Documents are made by the session template (xfMultiDocTemplate) and live inside their child frame.
 #include "xfJobModel.h"
+#include "xfSessionTexts.h"
 
 #include <QObject>
 #include <QString>
@@ -16,12 +17,8 @@
 class xfChildFrame;
 
 // Message ids of the session document.
-inline constexpr unsigned kMsgLoadingDisplayFile = 57366;
-inline constexpr unsigned kMsgDisplayFileLoadFailed = 57395;
-inline constexpr unsigned kMsgProgramEnded = 57396;
 inline constexpr unsigned kMsgJobNotAvailable = 57397;
 inline constexpr unsigned kMsgPersistentJobBusy = 57398;
-inline constexpr unsigned kMsgProgramErrorJobLog = 57469;
 inline constexpr unsigned kMsgProgramEndedWithError = 57471;
 inline constexpr unsigned kMsgHttpError = 57472;
 inline constexpr unsigned kMsgForcedClose = 57373;
@@ -44,22 +41,10 @@ struct xfSessionWindowOptions {
 };
 [[nodiscard]] xfSessionWindowOptions& xfGetSessionWindowOptions();
 
-// The wait cursor for the rest of a scope (the first request blocks the user-interface thread).
-class xfWaitCursor {
-public:
-    xfWaitCursor();
-    ~xfWaitCursor();
-    xfWaitCursor(const xfWaitCursor&) = delete;
-    xfWaitCursor& operator=(const xfWaitCursor&) = delete;
-};
-
 class xfDoc : public QObject {
     Q_OBJECT
 public:
     static constexpr const wchar_t* kDefaultTitle = L"KESTRAV400 Session";
-    // The display files whose first screen is a dialog of the client's own.
-    static constexpr const wchar_t* kSoftwareNotificationFile = L"RSWM01FM";
-    static constexpr const wchar_t* kAttachmentsFile = L"RLKM02FM";
 
     xfDoc();
     ~xfDoc() override;

@@ -66,12 +66,6 @@ void NotifyActiveJob(xfModelObserver* sender) {
     environment->UpdateAllObservers(sender, xfJobMessage(1, 0, 0, 0));
 }
 
-// The record an answer names and the window container that shows it.
-xfFormatModel* WindowContainerOf(xfFormatModel& record) {
-    xfFormatModel* owner = record.GetOwnerModel();
-    return owner != nullptr && owner->GetParentModel() != nullptr ? owner : &record;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -262,10 +256,6 @@ void xfDropOnView(xfFormatViewport& view, QDropEvent& event, QPoint point) {
     }
 }
 
-QSize xfFormCanvas::GetScreenSize() const {
-    return xfFormatViewport::GetScreenSize();
-}
-
 QRect xfFormCanvas::GetClientArea() const {
     if (const xfMainFrameServices* main = xfGetMainFrameServices()) {
         return main->GetClientArea();
@@ -423,7 +413,7 @@ void xfFormView::ShowFirstScreen() {
         format->IsWindow() != 0 ? format->FindFormat(format->GetHeader().masterFormatName) : nullptr;
     if (record != nullptr) {
         ApplyWindowGeometry();
-        xfFormatModel* container = WindowContainerOf(*record);
+        xfFormatModel* container = xfWindowContainerOf(*record);
         format->GetActiveFormats().push_back(container->GetName());
         container->SetEnabled(1);
         container->SetDisplayed(1);
@@ -466,7 +456,8 @@ void xfFormView::SizeToScreen() {
     if (frame != nullptr) {
         if (frame->isVisible() && frame->widget() != nullptr) {
             // What the frame and its caption take around its inner window, and the scroll area's own frame.
-            in.frameBorders = frame->size() - frame->widget()->size() + QSize(2 * frameWidth(), 2 * frameWidth());
+            in.frameBorders =
+                frame->size() - frame->widget()->size() + QSize(2 * frameWidth(), 2 * frameWidth());
         } else {
             const int border = frame->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, frame);
             const int caption = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);

@@ -122,7 +122,6 @@ public:
     void CloseViewport() override;
     void FocusComponent(QWidget* window) override;
     [[nodiscard]] xfFormView& GetFormView() const { return m_view; }
-    [[nodiscard]] QSize GetScreenSize() const override;
     [[nodiscard]] QRect GetClientArea() const override;
 
 protected:

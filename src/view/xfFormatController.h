@@ -72,6 +72,10 @@ inline constexpr int kKeywordPreloadLimit = 2303;
 inline constexpr int kKeyIdRollDown = 5033;
 inline constexpr int kKeyIdRollUp = 5034;
 
+// The window container that shows a window record: the format that directly holds it, unless that is the
+// outermost format (then the record itself).
+[[nodiscard]] xfFormatModel* xfWindowContainerOf(xfFormatModel& record);
+
 // The indicator a roll key sets in a format; 0 when the format has no such entry.
 [[nodiscard]] int xfRollIndicatorOf(const xfFormatModel& format, bool rollUp);
 // The status and indicator keyword 606 asks for a roll key ("1122" PageDown, "1123" PageUp): found when the

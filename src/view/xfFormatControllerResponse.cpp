@@ -13,6 +13,7 @@
 #include "xfMessages.h"
 #include "xfObjectURLHost.h"
 #include "xfResourceString.h"
+#include "xfSessionTexts.h"
 #include "xfTimerEvent.h"
 #include "xfTrace.h"
 #include "xfWaitCursor.h"
@@ -22,16 +23,11 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
-constexpr unsigned kMsgRetryEnded = 57396;
-constexpr unsigned kMsgProgramError = 57469;
-constexpr unsigned kMsgLoadingDisplayFile = 57366;
 constexpr unsigned kMsgUpdatingDisplayFile = 57431;
-constexpr unsigned kMsgDisplayFileLoadFailed = 57395;
-constexpr std::wstring_view kSoftwareNotificationFile = L"RSWM01FM";
-constexpr std::wstring_view kAttachmentsFile = L"RLKM02FM";
 constexpr std::wstring_view kJobLogServerVersion = L"4.0.0.1";
 
 xfFormatServiceDialogs* g_serviceDialogs = nullptr;
@@ -50,11 +46,8 @@ int ShowBox(unsigned id, std::wstring_view defaultText, xfMsgButtons buttons, xf
     return xfMessageBox(box);
 }
 
-// The window container of a window record: the format that directly holds it, unless that is the
-// outermost format.
-xfFormatModel* ContainerOf(xfFormatModel& record) {
-    xfFormatModel* owner = record.GetOwnerModel();
-    return owner != nullptr && owner->GetParentModel() != nullptr ? owner : &record;
+void ShowLoadFailed() {
+    ShowBox(kMsgDisplayFileLoadFailed, kTextDisplayFileLoadFailed, xfMsgButtons::Ok, xfMsgIcon::Error);
 }
 
 bool IsWindowController(const xfFormatModel& format) {
@@ -70,6 +63,11 @@ bool ReadRefreshAnswer(xfKestrav400Session& session, long size, xfKestrav400Resp
 }
 
 } // namespace
+
+xfFormatModel* xfWindowContainerOf(xfFormatModel& record) {
+    xfFormatModel* owner = record.GetOwnerModel();
+    return owner != nullptr && owner->GetParentModel() != nullptr ? owner : &record;
+}
 
 void xfSetFormatServiceDialogs(xfFormatServiceDialogs* dialogs) {
     g_serviceDialogs = dialogs;
@@ -150,9 +148,7 @@ int xfFormatController::SendRequest(xfFormatModel* format, xfKestrav400Response&
         code = response.LoadBuffer(session->GetAnswer());
         noteJobName();
         if (code == kActionCodeQuit) {
-            ShowBox(kMsgRetryEnded,
-                    L"Elaborazione richiesta terminata regolarmente.\nNessun codice di errore rilevato.",
-                    xfMsgButtons::Ok, xfMsgIcon::Information);
+            ShowBox(kMsgProgramEnded, kTextProgramEnded, xfMsgButtons::Ok, xfMsgIcon::Information);
         }
     }
     if (code == kActionCodeProceed && response.GetDisplayFileName() == kSoftwareNotificationFile &&
@@ -327,7 +323,7 @@ bool xfFormatController::CanLoadDisplayFile(xfKestrav400Response& response) {
 
 void xfFormatController::ShowLoadingMessage(xfWaitMessage& wait, unsigned id) {
     xfResourceString text;
-    text.Load(id, L"Caricamento display file in corso ...");
+    text.Load(id, kTextLoadingDisplayFile);
     wait.SetMessage(text);
 }
 
@@ -346,7 +342,7 @@ int xfFormatController::DoActionProceed(xfKestrav400Response& response) {
             if (record == nullptr) {
                 return DoActionNewFormat(response);
             }
-            xfFormatModel* container = ContainerOf(*record);
+            xfFormatModel* container = xfWindowContainerOf(*record);
             container->SetData(response);
             container->SetEnabled(1);
             response.AddFormatName(container->GetName());
@@ -407,8 +403,7 @@ int xfFormatController::ShowWindowFormat(xfKestrav400Response& response) {
         model->SetSession(format->GetSession());
         model->SetJobLink(format->GetJobLink());
         if (LoadDisplayFile(response, *model) == 0) {
-            ShowBox(kMsgDisplayFileLoadFailed, L"Errore nel caricamento display file.", xfMsgButtons::Ok,
-                    xfMsgIcon::Error);
+            ShowLoadFailed();
             return 0;
         }
         model->ApplyResponse(response);
@@ -416,7 +411,7 @@ int xfFormatController::ShowWindowFormat(xfKestrav400Response& response) {
         if (record == nullptr) {
             return 0;
         }
-        xfFormatModel* container = ContainerOf(*record);
+        xfFormatModel* container = xfWindowContainerOf(*record);
         container->SetData(response);
         container->SetEnabled(1);
         model->GetActiveFormats().push_back(container->GetName());
@@ -437,7 +432,7 @@ int xfFormatController::ShowWindowFormat(xfKestrav400Response& response) {
         FocusView();
         return 0;
     }
-    xfFormatModel* container = ContainerOf(*record);
+    xfFormatModel* container = xfWindowContainerOf(*record);
     if (windowController) {
         if (container == format) {
             return DoActionProceed(response);
@@ -469,27 +464,24 @@ int xfFormatController::ShowFullScreenFormat(xfKestrav400Response& response) {
     const bool newDate = !newName && m_displayFileTime != 0 && response.GetDisplayFileTime() > 0 &&
                          response.GetDisplayFileTime() != m_displayFileTime;
     if (newName && !CanLoadDisplayFile(response)) {
-        ShowBox(kMsgDisplayFileLoadFailed, L"Errore nel caricamento display file.", xfMsgButtons::Ok,
-                xfMsgIcon::Error);
+        ShowLoadFailed();
         return 0;
     }
+    // The wait box stays up until the new screen's components are made.
+    std::optional<xfWaitMessage> wait;
     if (newName || newDate) {
         ResetView();
-        xfWaitMessage wait(view.GetWindow());
-        ShowLoadingMessage(wait, newName ? kMsgLoadingDisplayFile : kMsgUpdatingDisplayFile);
+        ShowLoadingMessage(wait.emplace(view.GetWindow()),
+                           newName ? kMsgLoadingDisplayFile : kMsgUpdatingDisplayFile);
         if (LoadDisplayFile(response, *format) == 0) {
-            wait.Close();
-            ShowBox(kMsgDisplayFileLoadFailed, L"Errore nel caricamento display file.", xfMsgButtons::Ok,
-                    xfMsgIcon::Error);
+            wait.reset();
+            ShowLoadFailed();
             return 0;
         }
-        format->ApplyResponse(response);
-        view.CreateComponents();
-        wait.Close();
-    } else {
-        format->ApplyResponse(response);
-        view.CreateComponents();
     }
+    format->ApplyResponse(response);
+    view.CreateComponents();
+    wait.reset();
     view.UpdateState();
     if (m_host != nullptr) {
         m_host->EnableTopWindowFormat(1);
@@ -652,7 +644,7 @@ xfFormatViewport* xfFormatController::ShowFormat(xfKestrav400Response& response)
         FocusView();
         return windowController ? &GetView() : nullptr;
     }
-    xfFormatModel* container = ContainerOf(*record);
+    xfFormatModel* container = xfWindowContainerOf(*record);
     if (windowController && container == format) {
         DoActionProceed(response);
         return &GetView();
@@ -664,7 +656,7 @@ xfFormatViewport* xfFormatController::OpenWindowRecord(xfKestrav400Response& res
                                                        xfFormatModel& record, bool fullScreen,
                                                        bool listActive) {
     xfFormatModel* format = GetFormat();
-    xfFormatModel* container = ContainerOf(record);
+    xfFormatModel* container = xfWindowContainerOf(record);
     response.AddFormatName(container->GetName());
     if (listActive) {
         applier.GetActiveFormats().push_back(container->GetName());
@@ -711,7 +703,7 @@ int xfFormatController::DoActionQuit(xfKestrav400Response& /*response*/) {
 int xfFormatController::DoActionProgramError(xfKestrav400Response& response) {
     xfFormatModel* format = GetFormat();
     xfResourceString pattern;
-    pattern.Load(kMsgProgramError, L"%s\nPremere SI per ottenere il log del lavoro.");
+    pattern.Load(kMsgProgramErrorJobLog, kTextProgramErrorJobLog);
     std::wstring text = pattern;
     if (const std::size_t at = text.find(L"%s"); at != std::wstring::npos) {
         text.replace(at, 2, response.GetMessage());
@@ -720,7 +712,7 @@ int xfFormatController::DoActionProgramError(xfKestrav400Response& response) {
     bool show = xfCompareVersions(version, kJobLogServerVersion) >= 0;
     if (!show) {
         xfMessageBoxRequest box;
-        box.messageId = kMsgProgramError;
+        box.messageId = kMsgProgramErrorJobLog;
         box.text = text;
         box.buttons = xfMsgButtons::YesNo;
         box.icon = xfMsgIcon::Error;

@@ -5,6 +5,7 @@
 #include "xfMainFrameServices.h"
 #include "xfMessageBox.h"
 #include "xfResourceString.h"
+#include "xfWaitCursor.h"
 
 #include <QMdiArea>
 

@@ -158,10 +158,6 @@ QRect xfPopupForm::GetScreenRect() const {
     return QRect(canvas != nullptr ? canvas->mapFromGlobal(QPoint(0, 0)) : QPoint(0, 0), screen);
 }
 
-QSize xfPopupForm::GetScreenSize() const {
-    return xfFormatViewport::GetScreenSize();
-}
-
 QRect xfPopupForm::GetClientArea() const {
     if (const xfMainFrameServices* main = xfGetMainFrameServices()) {
         return main->GetClientArea();

@@ -73,7 +73,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
     // The screen in the canvas's coordinates: the popup is moved to stay inside it.
     [[nodiscard]] virtual QRect GetScreenRect() const;
-    [[nodiscard]] QSize GetScreenSize() const override;
     [[nodiscard]] QRect GetClientArea() const override;
 
 private:
