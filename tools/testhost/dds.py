@@ -7,6 +7,7 @@ A line that cannot be read is reported with its number and skipped; the
 rest of the member is still served. Every number taken from a line is
 bounded before it is used."""
 
+import collections
 import os
 import re
 import time
@@ -158,7 +159,7 @@ class Member:
         self.keywords = []          # file-level keywords
         self.records = []
         self.errors = []            # (line number, reason)
-        self.without_id = {}        # keyword name -> count, kept out of the description
+        self.without_id = collections.Counter()  # keyword name -> count, kept out of the description
         self.stamp = ("240115", "093000")
 
     def record(self, name):
@@ -203,6 +204,16 @@ def _conditions(columns):
             raise DdsError("indicator %r is not N or blank and two digits" % part.strip())
         tokens.append(("N" if m.group(1) == "N" else "") + m.group(2))
     return tokens
+
+
+def _chained(before, line, tokens):
+    """The indicators of earlier indicator-only lines joined to a line's own: "O" in column 7 ORs them."""
+    return (before + ["O"] if before and line[6] == "O" else before) + tokens
+
+
+def _condition_text(tokens):
+    """Indicator tokens as a condition text: ANDed ones apart, an OR between two sets ("30 N31O40")."""
+    return " ".join(tokens).replace(" O ", "O")
 
 
 def split_keywords(text):
@@ -362,7 +373,7 @@ def parse(source, name="MEMBER"):
             elif not line[17:44].strip() and not keywords.strip():
                 # Only indicators: they condition the keywords of the next line (col 7 "O": an OR).
                 if tokens:
-                    condition_lines = (condition_lines + ["O"] if line[6] == "O" and condition_lines else condition_lines) + tokens
+                    condition_lines = _chained(condition_lines, line, tokens)
                 continue
             elif line[17:44].strip():
                 raise DdsError("columns 18-44 of a keyword line are not blank")
@@ -375,7 +386,7 @@ def parse(source, name="MEMBER"):
         if name_type in ("R", "H") or name or line[38:44].strip():
             item_tokens = []  # a field's own indicators condition the field, not its keywords
         else:
-            item_tokens = ((condition_lines + ["O"]) if condition_lines and line[6] == "O" else condition_lines) + tokens
+            item_tokens = _chained(condition_lines, line, tokens)
             condition_lines = []
         text = keywords
         if text.endswith(("-", "+")):
@@ -396,7 +407,7 @@ def parse(source, name="MEMBER"):
                 member.errors.append((line_number, str(e)))
                 continue
             for kname, params in entries:
-                item.target.keywords.append(Keyword(kname, params, " ".join(tokens).replace(" O ", "O"), line_number))
+                item.target.keywords.append(Keyword(kname, params, _condition_text(tokens), line_number))
 
     _settle(member)
     return member
@@ -429,7 +440,7 @@ def _read_field(number, line, name, tokens, record):
     field.usage = "O" if usage == " " else usage
     field.row = _position(line[38:41], MAX_ROWS, "line", record, field, "row")
     field.col = _position(line[41:44], MAX_COLUMNS, "position", record, field, "col")
-    field.condition = " ".join(tokens).replace(" O ", "O")
+    field.condition = _condition_text(tokens)
     if not name:
         field.constant = ""   # the literal or constant keyword comes with the keywords
     return field
@@ -615,7 +626,7 @@ def _entries(keyword, member):
         for code in codes:
             if code not in CHECK_CODES:
                 # A check the client has no bit for is kept out like a keyword without an id.
-                member.without_id["CHECK(%s)" % code] = member.without_id.get("CHECK(%s)" % code, 0) + 1
+                member.without_id["CHECK(%s)" % code] += 1
         return [(keyword_id, code, "", False) for code in codes if code in CHECK_CODES]
     if name == "COLOR":
         return [(keyword_id, c, "", False) for c in p.upper().split() if c in COLOURS]
@@ -641,7 +652,7 @@ def _add_keywords(element, keywords, member):
             continue
         entries = _entries(k, member)
         if entries is None:
-            member.without_id[k.name] = member.without_id.get(k.name, 0) + 1
+            member.without_id[k.name] += 1
             continue
         for keyword_id, value, event, shifted in entries:
             a = _attr(element, keyword_id, k.condition, value, event)
@@ -703,14 +714,14 @@ def _window(record, member):
 
 def describe(member):
     """The DSPFILE element of the member."""
-    member.without_id = {}
+    member.without_id = collections.Counter()
     root = ET.Element("DSPFILE", {"XFFMTN": member.name, "XFTYPE": "1", "XFSIZX": str(member.cols),
                                   "XFSIZY": str(member.rows), "XFDESC": member.text})
     children = ET.SubElement(root, "CHILDREN")
     file_keys = [k for k in member.keywords if _function_key(k.name) is not None]
     for k in member.keywords:
         if _function_key(k.name) is None and k.name not in STRUCTURAL:
-            member.without_id[k.name] = member.without_id.get(k.name, 0) + 1
+            member.without_id[k.name] += 1
     for record in member.records:
         parent = children
         attrs = {"XFSTYP": "0", "XFFMTN": record.served_name, "XFFMTT": record.served_name, "XFTYPE": "1",
@@ -743,11 +754,15 @@ def describe(member):
     return root
 
 
-def description_xml(member):
-    """The description as the bytes of an XML document."""
-    root = describe(member)
+def document(root):
+    """An element as the bytes of an indented UTF-8 XML document."""
     ET.indent(root)
     return b'<?xml version="1.0" encoding="UTF-8"?>\n' + ET.tostring(root, encoding="utf-8")
+
+
+def description_xml(member):
+    """The description as the bytes of an XML document."""
+    return document(describe(member))
 
 
 def report(member):

@@ -62,6 +62,19 @@ def screens(member):
     return out
 
 
+def _file_tags(member):
+    """The head values that name the display file and the date and time of its description."""
+    return (("DSPFNAME", member.name), ("KVDSPFLIB", dds.LIBRARY), ("DSPFCCSID", "280"),
+            ("DSPFDATE", member.stamp[0]), ("DSPFTIME", member.stamp[1]))
+
+
+def _name_formats(head, records):
+    """The head's list of the record formats an answer carries."""
+    names = ET.SubElement(head, "KVFMTS")
+    for record in records:
+        ET.SubElement(names, safe(record.served_name), {"O": record.served_name})
+
+
 def safe(name):
     return _SAFE.sub("_", name) or "_"
 
@@ -117,7 +130,7 @@ class DdsProgram:
         name = (values.get("DSPFNAME") or "").upper()
         ours = name in self.members and (values.get("KVDSPFLIB") or dds.LIBRARY).upper() == dds.LIBRARY
         if action == "GETDSPD" and ours:
-            return 200, XML_TYPE, self._document(self._dspd(self.members[name]))
+            return 200, XML_TYPE, dds.document(self._dspd(self.members[name]))
         if action == "GETDSPF" and ours:
             return 200, ZIP_TYPE, self._zip(name)
         if action in ("START", "STARTSEC", "KVRFQXXX") and values.get("BATCH", "") != "YES":
@@ -160,11 +173,6 @@ class DdsProgram:
 
     # -- documents -------------------------------------------------------------
 
-    @staticmethod
-    def _document(root):
-        ET.indent(root)
-        return b'<?xml version="1.0" encoding="UTF-8"?>\n' + ET.tostring(root, encoding="utf-8")
-
     def _zip(self, name):
         buffer = io.BytesIO()
         with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
@@ -174,8 +182,7 @@ class DdsProgram:
     def _dspd(self, member):
         root = ET.Element("KVDOC")
         head = ET.SubElement(root, "KVHEAD")
-        for tag, text in (("ACTION", "PROCEED"), ("DSPFNAME", member.name), ("KVDSPFLIB", dds.LIBRARY),
-                          ("DSPFCCSID", "280"), ("DSPFDATE", member.stamp[0]), ("DSPFTIME", member.stamp[1])):
+        for tag, text in (("ACTION", "PROCEED"),) + _file_tags(member):
             ET.SubElement(head, tag).text = text
         return root
 
@@ -187,15 +194,14 @@ class DdsProgram:
         for tag, text in (("ACTION", action), ("SVRDATE", time.strftime("%y%m%d", now)),
                           ("SVRTIME", time.strftime("%H%M%S", now)), ("SVRSYSNAME", "KVTEST"),
                           ("SVRUSER", job.user or ""), ("JOBNAME", "QPADEV0001"), ("JOBNUMBER", "123456"),
-                          ("K18", "A1B2C3D4E5F6G7H8I9"), ("KPGM18", program.replace(" ", "_")),
-                          ("DSPFNAME", job.member.name), ("KVDSPFLIB", dds.LIBRARY), ("DSPFCCSID", "280"),
-                          ("DSPFDATE", job.member.stamp[0]), ("DSPFTIME", job.member.stamp[1])):
+                          ("K18", "A1B2C3D4E5F6G7H8I9"),
+                          ("KPGM18", program.replace(" ", "_"))) + _file_tags(job.member):
             ET.SubElement(head, tag).text = text
         return root, head
 
     def _quit(self, job):
-        root, head = self._head(job, "QUIT")
-        return self._document(root)
+        root, _ = self._head(job, "QUIT")
+        return dds.document(root)
 
     def _active(self, job):
         """The records of the screen shown, those under a window first, subfiles after their control."""
@@ -219,9 +225,7 @@ class DdsProgram:
         ET.SubElement(head, "FMTISWIN").text = "Y" if screen.window else "N"
         ET.SubElement(head, "DSPHAVESFL").text = "Y" if any(r.is_subfile for r in active) else "N"
         ET.SubElement(head, "KVIND24").text = "0" * 24
-        names = ET.SubElement(head, "KVFMTS")
-        for record in active:
-            ET.SubElement(names, safe(record.served_name), {"O": record.served_name})
+        _name_formats(head, active)
         stack = ET.SubElement(head, "STACK")
         key = head.find("KPGM18").text
         bottom = screen.under.master if screen.under else master
@@ -234,14 +238,13 @@ class DdsProgram:
             if rolled is not None and record is not rolled:
                 continue
             self._record_data(formats, job, record)
-        return self._document(root)
+        return dds.document(root)
 
     def _record_data(self, formats, job, record, first=1):
         tag = safe(record.served_name)
         element = ET.SubElement(formats, tag, {"O": record.served_name})
         if record.is_subfile:
-            page = record_page(job.member, record)
-            size = record_size(job.member, record, page)
+            page, size = subfile_extent(job.member, record)
             last = min(size, first + page - 1)
             for rrn in range(first, last + 1):
                 row = ET.SubElement(element, "KVROW")
@@ -277,8 +280,7 @@ class DdsProgram:
             last = int(values.get("SFLLASTRRN") or values.get("SFLLASTREC") or "0")
         except ValueError:
             last = 0
-        page = record_page(job.member, subfile)
-        size = record_size(job.member, subfile, page)
+        page, size = subfile_extent(job.member, subfile)
         first = max(1, min(last, MAX_ROLL) + 1)
         if first > size:
             first = max(1, size - page + 1)
@@ -287,12 +289,10 @@ class DdsProgram:
         ET.SubElement(head, "KVSFLROLL").text = "UP"
         ET.SubElement(head, "KVSFLROLLTOP").text = str(first)
         ET.SubElement(head, "KVIND24").text = "0" * 24
-        names = ET.SubElement(head, "KVFMTS")
-        for record in self._active(job):
-            ET.SubElement(names, safe(record.served_name), {"O": record.served_name})
+        _name_formats(head, self._active(job))
         formats = ET.SubElement(root, "KVFMTS")
         self._record_data(formats, job, subfile, first)
-        return self._document(root)
+        return dds.document(root)
 
     # -- what the user typed ---------------------------------------------------
 
@@ -329,26 +329,23 @@ class DdsProgram:
                     job.values[(record.name, name)] = child.text or ""
 
 
-def record_page(member, subfile):
+def subfile_extent(member, subfile):
+    """(rows on a page, rows in all) of a subfile, from its control record's SFLPAG and SFLSIZ."""
     control = next((r for r in member.records if r.control_of == subfile.name), None)
     lines = max(1, member.rows - 1)
-    return control.number("SFLPAG", min(10, lines), lines) if control else min(10, lines)
-
-
-def record_size(member, subfile, page):
-    control = next((r for r in member.records if r.control_of == subfile.name), None)
+    page = control.number("SFLPAG", min(10, lines), lines) if control else min(10, lines)
     size = control.number("SFLSIZ", page, dds.MAX_SFLSIZ) if control else page
-    return max(size, page)
+    return page, max(size, page)
 
 
 def load_program(paths, start=None):
     """The program over the members in these files, and the lines the gateway reports about them."""
-    members, lines = [], []
+    members = []
     for path in paths:
         member = dds.load(path)
         if member.name in {m.name for m in members}:
             raise dds.DdsError("%s: a second member named %s" % (path, member.name))
-        dds.describe(member)
-        lines += dds.report(member)
         members.append(member)
-    return DdsProgram(members, start), lines
+    # The program describes each member once; what describing found is reported after it.
+    program = DdsProgram(members, start)
+    return program, [line for member in members for line in dds.report(member)]
