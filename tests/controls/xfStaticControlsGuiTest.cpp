@@ -365,17 +365,6 @@ TEST(xfStaticControls, FramesFollowTheirFormatAndTheDisplayedState) {
     }
 }
 
-class Desktop final : public xfUiDesktop {
-public:
-    void OpenCommandWindow(const std::wstring&, bool) override {}
-    int ShellExecute(const std::wstring&, const std::wstring& file, const std::wstring&, const std::wstring&,
-                     int) override {
-        files.push_back(file);
-        return 42;
-    }
-    std::vector<std::wstring> files;
-};
-
 class StaticClicks : public kvtest::UIEnvironmentTest {
 protected:
     void SetUp() override {
@@ -386,7 +375,7 @@ protected:
         env->SetDesktop(nullptr);
         UIEnvironmentTest::TearDown();
     }
-    Desktop desktop;
+    kvtest::RecordingDesktop desktop;
 };
 
 TEST_F(StaticClicks, AClickRunsTheValueOrTheNamedFieldsValue) {

@@ -1,6 +1,7 @@
 #pragma once
 // A user-interface environment of the application KESTRAV400 with its own installation folder, signed
-// on as DEMO to srv:4400; torn down with its trace sink and profile application name.
+// on as DEMO to srv:4400; torn down with its trace sink and profile application name. A desktop that
+// records what the environment asks it to open.
 #include "kvTestSupport.h"
 #include "xfFileHelpers.h"
 #include "xfPlatformTrace.h"
@@ -12,8 +13,26 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace kvtest {
+
+// The command windows opened ("?" appended for a query) and the files handed to the desktop, which
+// answers `result` for each file.
+class RecordingDesktop final : public xfUiDesktop {
+public:
+    void OpenCommandWindow(const std::wstring& command, bool query) override {
+        opened.push_back(command + (query ? L"?" : L""));
+    }
+    int ShellExecute(const std::wstring&, const std::wstring& file, const std::wstring&, const std::wstring&,
+                     int) override {
+        files.push_back(file);
+        return result;
+    }
+    std::vector<std::wstring> opened, files;
+    int result = 42;
+};
 
 class UIEnvironmentTest : public ::testing::Test {
 protected:

@@ -24,20 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Desktop final : public xfUiDesktop {
-public:
-    void OpenCommandWindow(const std::wstring& command, bool query) override {
-        opened.push_back(command + (query ? L"?" : L""));
-    }
-    int ShellExecute(const std::wstring&, const std::wstring& file, const std::wstring&, const std::wstring&,
-                     int) override {
-        files.push_back(file);
-        return result;
-    }
-    std::vector<std::wstring> opened, files;
-    int result = 42;
-};
-
 class Job final : public xfActiveJob {
 public:
     void SubmitStartCommand(const std::wstring& c) override { commands.push_back(c); }
@@ -73,7 +59,7 @@ protected:
         return xfFromPath(p);
     }
 
-    Desktop desktop;
+    kvtest::RecordingDesktop desktop;
     xfRecordingLauncher launcher;
     xfScopedProcessLauncher scopedLauncher{launcher};
     xfScriptedMessageBox box;

@@ -1,6 +1,7 @@
 // Object references and their execution against the simulated gateway (scenario "objects"): direct
 // fetches checked by the host's modification time, the host's object lookup, uploads, and the
 // user-interface environment executing references, interactive services, client actions and the job log.
+#include "../env/kvUIEnvironmentFixture.h"
 #include "kvGatewayLog.h"
 #include "kvTestSupport.h"
 #include "xfClock.h"
@@ -26,42 +27,21 @@ namespace {
 const std::wstring kK18 = L"A1B2C3D4E5F6G7H8I9";
 const std::wstring kP18 = L"12'456CUSTPGM00001";
 
-class Desktop final : public xfUiDesktop {
-public:
-    void OpenCommandWindow(const std::wstring& command, bool query) override {
-        opened.push_back(command + (query ? L"?" : L""));
-    }
-    int ShellExecute(const std::wstring&, const std::wstring& file, const std::wstring&, const std::wstring&,
-                     int) override {
-        files.push_back(file);
-        return 42;
-    }
-    std::vector<std::wstring> opened, files;
-};
-
-class ObjectsOnTheGateway : public ::testing::Test {
+class ObjectsOnTheGateway : public kvtest::UIEnvironmentTest {
 protected:
     void SetUp() override {
+        UIEnvironmentTest::SetUp();
         kvtest::TestGateway::Options options;
         options.scenario = std::string(KV_SOURCE_DIR) + "/tools/testhost/scenarios/objects";
         gateway = std::make_unique<kvtest::TestGateway>(options);
         ASSERT_TRUE(gateway->running());
-        env = std::make_unique<za400UIEnvironmentControl>();
-        env->LoadUserInterfaceSettings(L"KESTRAV400");
-        install = scratch.path() / "install";
-        fs::create_directories(install);
-        xfWriteProfileString(L"KESTRAV400", L"DirectoryInstallazione", xfFromPath(install));
         env->SetHost(xfFromUtf8(gateway->hostAndPort()));
-        env->SetUser(L"DEMO");
         env->SetPassword(L"DEMO1234");
         env->SetDesktop(&desktop);
     }
     void TearDown() override {
         job.reset();
-        env->Shutdown();
-        xfSetEnvironment(nullptr);
-        env.reset();
-        xfSetProfileApplicationName(L"");
+        UIEnvironmentTest::TearDown();
         xfRemoveProcessTempFolder();
         gateway.reset();
     }
@@ -99,12 +79,9 @@ protected:
         return xfToPath(env->GetServiceFilesDirectory()) / relative;
     }
 
-    kvtest::ScratchFolder scratch;
     std::unique_ptr<kvtest::TestGateway> gateway;
-    std::unique_ptr<za400UIEnvironmentControl> env;
     std::unique_ptr<xfJobModel> job;
-    fs::path install;
-    Desktop desktop;
+    kvtest::RecordingDesktop desktop;
     xfRecordingLauncher launcher;
     xfScopedProcessLauncher scopedLauncher{launcher};
     xfScriptedMessageBox box;

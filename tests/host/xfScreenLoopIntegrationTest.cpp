@@ -86,14 +86,7 @@ protected:
         }
         const kvtest::Json& entry = log.back();
         const std::string& body = entry["body"].text;
-        const auto head = [&body](const std::string& name) {
-            const std::size_t start = body.find("<" + name + ">");
-            if (start == std::string::npos) {
-                return std::string("<missing>");
-            }
-            const std::size_t from = start + name.size() + 2;
-            return body.substr(from, body.find("</" + name + ">", from) - from);
-        };
+        const auto head = [&entry](const std::string& name) { return kvtest::RequestHead(entry, name); };
         return {entry["query"]["ACTION"].text != "<missing>" ? entry["query"]["ACTION"].text : head("ACTION"),
                 head("MSTFMTN"),
                 head("DSPAID"),

@@ -3,6 +3,7 @@
 // and the close with a session window open (asked, the job's QUIT sent, the layout saved), with a
 // screenshot of the frame holding the window.
 #include "../host/kvScenarioGateway.h"
+#include "kvGatewayActions.h"
 #include "kvGatewayLog.h"
 #include "kvMainFrameFixture.h"
 #include "xfTimerEvent.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -57,38 +59,13 @@ protected:
         ASSERT_TRUE(gateway->running());
         env->SetHost(xfFromUtf8(gateway->hostAndPort()));
     }
-    // The actions the gateway was asked for, in order (GET queries and posted documents alike).
-    std::vector<std::string> Actions() const {
-        std::vector<std::string> actions;
-        for (const kvtest::Json& entry : kvtest::GatewayLog(*gateway)) {
-            std::string action = entry["query"]["ACTION"].text;
-            if (entry["method"].text == "POST") {
-                const std::string& body = entry["body"].text;
-                const std::size_t open = body.find("<ACTION>");
-                const std::size_t close = body.find("</ACTION>");
-                action = open == std::string::npos || close == std::string::npos
-                             ? std::string()
-                             : body.substr(open + 8, close - open - 8);
-            }
-            actions.push_back(action);
-        }
-        return actions;
-    }
+    // How often the gateway was asked for an action (GET queries and posted documents alike).
     int Count(const std::string& action) const {
-        int count = 0;
-        for (const std::string& a : Actions()) {
-            count += a == action ? 1 : 0;
-        }
-        return count;
+        const std::vector<std::string> actions = kvtest::GatewayActions(*gateway);
+        return static_cast<int>(std::count(actions.begin(), actions.end(), action));
     }
     std::vector<kvtest::Json> Requests(const std::string& action) const {
-        std::vector<kvtest::Json> found;
-        for (const kvtest::Json& entry : kvtest::GatewayLog(*gateway)) {
-            if (entry["query"]["ACTION"].text == action) {
-                found.push_back(entry);
-            }
-        }
-        return found;
+        return kvtest::GatewayRequests(*gateway, action);
     }
     int Windows() const { return static_cast<int>(frame->GetMdiArea()->subWindowList().size()); }
 

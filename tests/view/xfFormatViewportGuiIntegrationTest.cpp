@@ -38,13 +38,7 @@ protected:
         return std::make_unique<xfSessionLink>(std::move(session));
     }
     std::vector<kvtest::Json> Requests(const std::string& action) {
-        std::vector<kvtest::Json> found;
-        for (const kvtest::Json& entry : kvtest::GatewayLog(*gateway)) {
-            if (entry["query"]["ACTION"].text == action) {
-                found.push_back(entry);
-            }
-        }
-        return found;
+        return kvtest::GatewayRequests(*gateway, action);
     }
 
     std::unique_ptr<kvtest::TestGateway> gateway;
