@@ -1,5 +1,6 @@
 #include "xfResourceString.h"
 
+#include "xfMessageFormat.h"
 #include "xfStringTable.h"
 
 int xfResourceString::Load(unsigned id, std::wstring_view defaultText) {
@@ -9,4 +10,21 @@ int xfResourceString::Load(unsigned id, std::wstring_view defaultText) {
         assign(defaultText);
     }
     return 1;
+}
+
+std::wstring xfLoadString(unsigned id, std::wstring_view defaultText) {
+    xfResourceString text;
+    text.Load(id, defaultText);
+    return text;
+}
+
+int xfStringMessageBox(unsigned id, std::wstring_view defaultText, xfMsgIcon icon, xfMsgButtons buttons,
+                       std::initializer_list<xfTraceArg> args) {
+    const std::wstring text = xfLoadString(id, defaultText);
+    xfMessageBoxRequest box;
+    box.messageId = id;
+    box.text = args.size() == 0 ? text : xfFormatMessage(text, args);
+    box.buttons = buttons;
+    box.icon = icon;
+    return xfMessageBox(box);
 }

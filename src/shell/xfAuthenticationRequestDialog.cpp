@@ -60,20 +60,7 @@ constexpr wchar_t kInvalidServerResponse[] = L"Invalid Server Response";
 // A stop box with the string of the id, its values filled in; the answer.
 int stopBox(unsigned id, std::wstring_view defaultText, std::initializer_list<xfMessageArg> args = {},
             xfMsgButtons buttons = xfMsgButtons::Ok) {
-    xfResourceString text;
-    text.Load(id, defaultText);
-    xfMessageBoxRequest box;
-    box.messageId = id;
-    box.text = args.size() == 0 ? std::wstring(text) : xfFormatMessage(text, args);
-    box.buttons = buttons;
-    box.icon = xfMsgIcon::Error;
-    return xfMessageBox(box);
-}
-
-std::wstring loaded(unsigned id, std::wstring_view defaultText) {
-    xfResourceString text;
-    text.Load(id, defaultText);
-    return text;
+    return xfStringMessageBox(id, defaultText, xfMsgIcon::Error, buttons, args);
 }
 
 std::wstring hostPart(const std::wstring& hostText) {
@@ -135,7 +122,7 @@ bool xfAuthenticationRequestDialog::OnInitDialog() {
     SetItemText(kUserLabelId, 58001, L"User");
     SetItemText(kPasswordLabelId, 58002, L"Password");
     setWindowTitle(
-        QString::fromStdWString(loaded(59001, L"Kestrav400 Client Interface - Connessione iSeries")));
+        QString::fromStdWString(xfLoadString(59001, L"Kestrav400 Client Interface - Connessione iSeries")));
 
     std::vector<std::wstring> history;
     env->LoadHostHistory(history);
@@ -348,7 +335,7 @@ void xfAuthenticationRequestDialog::CompleteSignOn(xfKestrav400Session& session)
     }
 
     xfWaitMessage waitBox;
-    waitBox.SetMessage(loaded(kMsgLoadingConfiguration, L"Caricamento configurazione..."));
+    waitBox.SetMessage(xfLoadString(kMsgLoadingConfiguration, L"Caricamento configurazione..."));
     std::wstring application;
     std::wstring sessionName;
     xfSessionDlgChooser dialogChooser(this);
@@ -368,9 +355,9 @@ void xfAuthenticationRequestDialog::CompleteSignOn(xfKestrav400Session& session)
     const std::wstring currentApplication = env->GetSessionConfig().KVAPPN;
     const std::wstring currentSession = env->GetSessionConfig().KVSESI;
     if (xfLoadCurrentSession(session, currentApplication, currentSession)) {
-        waitBox.SetMessage(loaded(kMsgLoadingMenu, L"Caricamento menu..."));
+        waitBox.SetMessage(xfLoadString(kMsgLoadingMenu, L"Caricamento menu..."));
         xfLoadUserMenu(session);
-        waitBox.SetMessage(loaded(kMsgLoadingDictionaries, L"Caricamento dizionari..."));
+        waitBox.SetMessage(xfLoadString(kMsgLoadingDictionaries, L"Caricamento dizionari..."));
         xfLoadDictionary(session);
     }
     waitBox.Close();

@@ -21,16 +21,6 @@ constexpr unsigned kMsgConfirmDiffers = 57359;
 constexpr unsigned kMsgPasswordChanged = 57360;
 constexpr unsigned kMsgFillAllFields = 57361;
 
-void showMessage(unsigned id, std::wstring_view defaultText, xfMsgIcon icon) {
-    xfResourceString text;
-    text.Load(id, defaultText);
-    xfMessageBoxRequest box;
-    box.messageId = id;
-    box.text = text;
-    box.icon = icon;
-    xfMessageBox(box);
-}
-
 QLineEdit* passwordEdit(QWidget* parent, int controlId) {
     auto* edit = new QLineEdit(parent);
     edit->setProperty("controlId", controlId);
@@ -89,21 +79,22 @@ void xfChgPwdDlg::accept() {
     const std::wstring confirm = m_confirm->text().toStdWString();
     for (QLineEdit* edit : {m_current, m_new, m_confirm}) {
         if (edit->text().isEmpty()) {
-            showMessage(kMsgFillAllFields, L"E' necessario valorizzare tutti i campi.", xfMsgIcon::Error);
+            xfStringMessageBox(kMsgFillAllFields, L"E' necessario valorizzare tutti i campi.",
+                               xfMsgIcon::Error);
             edit->setFocus();
             return;
         }
     }
     za400EnvironmentControl* env = xfGetEnvironment();
     if (current != env->GetPassword()) {
-        showMessage(kMsgWrongCurrent, L"La password immessa non corrisponde a quella attuale.",
-                    xfMsgIcon::Error);
+        xfStringMessageBox(kMsgWrongCurrent, L"La password immessa non corrisponde a quella attuale.",
+                           xfMsgIcon::Error);
         m_current->setFocus();
         return;
     }
     if (next != confirm) {
-        showMessage(kMsgConfirmDiffers, L"La nuova password e la password di conferma non sono uguali.",
-                    xfMsgIcon::Error);
+        xfStringMessageBox(kMsgConfirmDiffers,
+                           L"La nuova password e la password di conferma non sono uguali.", xfMsgIcon::Error);
         m_confirm->setFocus();
         return;
     }
@@ -118,6 +109,7 @@ void xfChgPwdDlg::accept() {
         return;
     }
     env->SetPassword(next);
-    showMessage(kMsgPasswordChanged, L"Nuova password impostata con successo.", xfMsgIcon::Information);
+    xfStringMessageBox(kMsgPasswordChanged, L"Nuova password impostata con successo.",
+                       xfMsgIcon::Information);
     xfBaseDialog::accept();
 }

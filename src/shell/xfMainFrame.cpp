@@ -497,14 +497,8 @@ void xfMainFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     if (SessionWindowsOpen() && !m_options.closeWithoutAsking) {
-        xfResourceString text;
-        text.Load(kMsgForcedClose, kTextForcedClose);
-        xfMessageBoxRequest box;
-        box.messageId = kMsgForcedClose;
-        box.text = text;
-        box.buttons = xfMsgButtons::OkCancel;
-        box.icon = xfMsgIcon::Error;
-        if (xfMessageBox(box) != IDOK) {
+        if (xfStringMessageBox(kMsgForcedClose, kTextForcedClose, xfMsgIcon::Error, xfMsgButtons::OkCancel) !=
+            IDOK) {
             event->ignore();
             return;
         }

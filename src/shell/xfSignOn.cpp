@@ -21,12 +21,6 @@ namespace {
 constexpr unsigned kMsgAccessDenied = 57389;
 constexpr long kStatusUnauthorized = 401;
 
-std::wstring loaded(unsigned id, std::wstring_view defaultText) {
-    xfResourceString text;
-    text.Load(id, defaultText);
-    return text;
-}
-
 // The sign-on from the switches: no dialog and no USRAUTH request, since the gateway's own
 // authentication of every request proves the credentials.
 bool signOnAutomatically(xfSignOnSwitches& switches, xfSessionChooser& chooser) {
@@ -48,23 +42,19 @@ bool signOnAutomatically(xfSignOnSwitches& switches, xfSessionChooser& chooser) 
     xfLoadServerEnvironment(&session);
     if (session.GetStatus() == kStatusUnauthorized) {
         // The first request with the user's own credentials: a wrong password ends the start, told.
-        xfMessageBoxRequest box;
-        box.messageId = kMsgAccessDenied;
-        box.text = loaded(kMsgAccessDenied, L"Accesso negato.");
-        box.icon = xfMsgIcon::Error;
-        xfMessageBox(box);
+        xfStringMessageBox(kMsgAccessDenied, L"Accesso negato.", xfMsgIcon::Error);
         return false;
     }
     if (xfSelectApplication(session, switches.application, switches.session, false, &chooser)) {
         return false;
     }
-    waitBox.SetMessage(loaded(57428, L"Caricamento configurazione..."));
+    waitBox.SetMessage(xfLoadString(57428, L"Caricamento configurazione..."));
     if (!xfLoadCurrentSession(session, switches.application, switches.session)) {
         return false;
     }
-    waitBox.SetMessage(loaded(57429, L"Caricamento menu..."));
+    waitBox.SetMessage(xfLoadString(57429, L"Caricamento menu..."));
     xfLoadUserMenu(session);
-    waitBox.SetMessage(loaded(57430, L"Caricamento dizionari..."));
+    waitBox.SetMessage(xfLoadString(57430, L"Caricamento dizionari..."));
     xfLoadDictionary(session);
     waitBox.Close();
     return true;

@@ -12,7 +12,6 @@
 #include "xfMainFrame.h"
 #include "xfMenuModel.h"
 #include "xfMessageBox.h"
-#include "xfMessageFormat.h"
 #include "xfProfile.h"
 #include "xfQtMessageBox.h"
 #include "xfResourceString.h"
@@ -355,14 +354,8 @@ bool xfWinApp::CreateMainFrame(int /*frameResourceId*/) {
 }
 
 void xfWinApp::AskPasswordChange(int days) {
-    xfResourceString text;
-    text.Load(kMsgPasswordExpiring, kTextPasswordExpiring);
-    xfMessageBoxRequest box;
-    box.messageId = kMsgPasswordExpiring;
-    box.text = xfFormatMessage(text, {days});
-    box.buttons = xfMsgButtons::YesNo;
-    box.icon = xfMsgIcon::Error;
-    if (xfMessageBox(box) != IDYES) {
+    if (xfStringMessageBox(kMsgPasswordExpiring, kTextPasswordExpiring, xfMsgIcon::Error, xfMsgButtons::YesNo,
+                           {days}) != IDYES) {
         return;
     }
     OpenSession(kChangePasswordCommand);
