@@ -6,8 +6,12 @@
 #include "xfFormatModel.h"
 #include "xfFormatViewport.h"
 #include "xfMessageBox.h"
+#include "xfStaticTextControl.h"
 #include "za400EnvironmentControl.h"
 
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QPalette>
 #include <QPointer>
@@ -20,10 +24,6 @@ namespace {
 
 constexpr int kInputField = 1;
 constexpr int kKeywordStrictComparison = 2032;
-
-QColor FromColorRef(int colour) {
-    return {colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF};
-}
 
 std::wstring RightTrimmed(std::wstring text) {
     const std::size_t last = text.find_last_not_of(L' ');
@@ -71,23 +71,23 @@ void xfEditControl::Reposition() {
 
 void xfEditControl::ApplyColours() {
     xfFieldModel* field = GetField();
+    if (field == nullptr) {
+        return;
+    }
+    // Every update starts again from the field's own colours, so that a colour or an attribute whose
+    // indicator went off leaves nothing behind.
+    const za400EnvironmentControl& environment = *xfGetEnvironment();
     xfFormatModel* format = GetFieldFormat();
     const xfConditionIndicators* indicators = format != nullptr ? format->GetConditionIndicators() : nullptr;
-    if (field == nullptr || indicators == nullptr) {
-        return;
-    }
-    const int colour = field->GetConditionColour(*indicators);
-    if (colour == 0) {
-        return;
-    }
-    QPalette colours = palette();
-    colours.setColor(QPalette::Text, FromColorRef(colour));
-    if ((field->GetActiveHighlights(*indicators) & kHighlightReverse) != 0) {
-        const QColor base = colours.color(QPalette::Base);
-        const int background = base.red() | (base.green() << 8) | (base.blue() << 16);
-        colours.setColor(QPalette::Base, FromColorRef(ReverseImageBackground(colour, background)));
-    }
-    setPalette(colours);
+    const int colour = indicators != nullptr ? field->GetConditionColour(*indicators) : 0;
+    const int flags = indicators != nullptr ? field->GetActiveHighlights(*indicators) : 0;
+    const xfStaticTextControl::Colours colours = xfStaticTextControl::ColoursFor(
+        colour, flags, static_cast<xfColorRef>(field->GetTextColour(environment)),
+        static_cast<xfColorRef>(field->GetBackgroundColour(environment)));
+    QPalette shown = palette();
+    shown.setColor(QPalette::Text, xfToQColor(colours.text));
+    shown.setColor(QPalette::Base, xfToQColor(colours.background));
+    setPalette(shown);
 }
 
 void xfEditControl::UpdateFromModel() {
@@ -178,6 +178,31 @@ void xfEditControl::OnEnChange() {
             m_notYetAdvanced = false;
         }
     }
+}
+
+// Text dragged from another program is refused: only the client's own drags may drop into a field.
+void xfEditControl::dragEnterEvent(QDragEnterEvent* event) {
+    if (!xfIsOwnDrop(*event)) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::dragEnterEvent(event);
+}
+
+void xfEditControl::dragMoveEvent(QDragMoveEvent* event) {
+    if (!xfIsOwnDrop(*event)) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::dragMoveEvent(event);
+}
+
+void xfEditControl::dropEvent(QDropEvent* event) {
+    if (!xfIsOwnDrop(*event)) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::dropEvent(event);
 }
 
 void xfEditControl::focusInEvent(QFocusEvent* event) {

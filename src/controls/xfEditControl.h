@@ -42,12 +42,16 @@ public:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void OnEnChange();
     void OnEnKillFocus();
     void RefuseValue(const std::wstring& message);
-    // Text colour from the field's condition colour; under reverse image the background is its tint.
+    // The field's colours; a condition colour replaces the text colour (its tint behind it under reverse
+    // image); without one, the display attributes in force give their colour pair.
     void ApplyColours();
     [[nodiscard]] bool HasCheck(int code) const;
 

@@ -194,9 +194,31 @@ void xfStaticTextControl::paintEvent(QPaintEvent* event) {
     }
 }
 
+void xfStaticTextControl::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        // A new press: the end of an earlier drag guards no release of this one.
+        m_leftWhilePressed = false;
+        xfGetEnvironment()->SetLastMousePoint(-1, -1);
+    }
+    QFrame::mousePressEvent(event);
+}
+
+void xfStaticTextControl::mouseMoveEvent(QMouseEvent* event) {
+    // A press that leaves the field with the button held is a drag, as the format view counts it.
+    if ((event->buttons() & Qt::LeftButton) != 0 && !rect().contains(event->position().toPoint())) {
+        m_leftWhilePressed = true;
+    }
+    QFrame::mouseMoveEvent(event);
+}
+
 void xfStaticTextControl::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         const QPoint at = event->position().toPoint();
+        if (m_leftWhilePressed || !rect().contains(at)) {
+            // The release that ends a drag: recorded, so that it is not taken for a click.
+            xfGetEnvironment()->SetLastMousePoint(at.x(), at.y());
+        }
+        m_leftWhilePressed = false;
         (void)OnLButtonUp(at.x(), at.y());
     }
     QFrame::mouseReleaseEvent(event);

@@ -49,6 +49,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     // What the marks tell; the commands and attachments lookups fill these in as they arrive.
     [[nodiscard]] virtual int CountCommands() { return 0; }
@@ -60,4 +62,5 @@ private:
     [[nodiscard]] std::wstring BuildText();
 
     QString m_text;
+    bool m_leftWhilePressed = false;
 };

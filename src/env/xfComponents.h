@@ -22,6 +22,7 @@ inline constexpr int kComponentEmbedded = 6;
 inline constexpr int kComponentViewer = 8;
 inline constexpr int kComponentBrokerHelper = 10;
 inline constexpr int kComponentBrokerLibrary = 11;
+inline constexpr int kComponentIconLibrary = 13;   // a folder of "IDI_<code>.ico" icon groups
 inline constexpr int kComponentAlwaysPresent = 18; // present without a look
 
 // The component of that id; nullptr for an id the catalogue does not know (18 among them).

@@ -523,3 +523,14 @@ za400UIEnvironmentControl* xfGetUIEnvironment() {
     static za400UIEnvironmentControl* const environment = new za400UIEnvironmentControl();
     return environment;
 }
+
+const fs::path& za400UIEnvironmentControl::LoadIconLibrary() {
+    if (m_iconLibrary.empty()) {
+        std::wstring path;
+        std::error_code ec;
+        if (EnsureComponent(kComponentIconLibrary, path) == 0 && fs::is_directory(xfToPath(path), ec)) {
+            m_iconLibrary = xfToPath(path);
+        }
+    }
+    return m_iconLibrary;
+}

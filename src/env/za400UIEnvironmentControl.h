@@ -156,6 +156,10 @@ public:
     void RunJobsCommand(int menuId);
     void SendSubfileMessage(int code);
 
+    // The client's icon library: the folder of its "IDI_<code>.ico" icon groups, made present as its
+    // component on first use. Empty while it is missing; the next call tries again.
+    const std::filesystem::path& LoadIconLibrary();
+
 private:
     // Starts the request; true when it started.
     bool Start(xfProcessRequest request, const std::wstring& password, pid_t* pid = nullptr);
@@ -164,6 +168,7 @@ private:
 
     xfUiDesktop* m_desktop = nullptr;
     xfActiveJob* m_activeJob = nullptr;
+    std::filesystem::path m_iconLibrary;
 };
 
 // A program command line as the argument vector RunProgram starts: words split at blanks, double quotes

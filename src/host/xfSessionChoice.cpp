@@ -45,6 +45,13 @@ std::wstring programIn(const std::wstring& folder, const wchar_t* fileName) {
     return ::access(xfToPath(path).c_str(), X_OK) == 0 ? path : std::wstring();
 }
 
+// Makes the configuration the current one; its display-attribute settings decide which output fields
+// get a sunken edge.
+void useConfiguration(za400EnvironmentControl& env, const xfSessionConfig& config) {
+    env.GetSessionConfig().Assign(config);
+    env.SetStaticEdgeRule({config.KVDSPA1O, config.KVDSPAAO, config.KVDSPA2O});
+}
+
 } // namespace
 
 std::wstring xfSessionItemText(const xfSessionConfig& config) {
@@ -112,7 +119,7 @@ bool xfSelectApplication(xfKestrav400Session& session, std::wstring& application
         return result;
     }
     xfTrace(L"xfSelectApplication: single config");
-    env->GetSessionConfig().Assign(*list[0]);
+    useConfiguration(*env, *list[0]);
     loadServerEnvironments(session);
     application = env->GetSessionConfig().KVAPPN;
     sessionName = env->GetSessionConfig().KVSESI;
@@ -154,7 +161,7 @@ bool xfLoadCurrentSession(xfKestrav400Session& session, const std::wstring& appl
     bool found = false;
     for (std::size_t i = 0; i < list.GetSize(); ++i) {
         if (list[i]->KVAPPN == application && list[i]->KVSESI == sessionName) {
-            env->GetSessionConfig().Assign(*list[i]);
+            useConfiguration(*env, *list[i]);
             found = true;
             break;
         }

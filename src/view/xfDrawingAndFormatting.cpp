@@ -6,7 +6,7 @@
 #include "xfKestrav400Session.h"
 #include "xfPathConfinement.h"
 #include "xfText.h"
-#include "za400EnvironmentControl.h"
+#include "za400UIEnvironmentControl.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -407,6 +407,12 @@ const std::vector<xfIconImage>* xfDrawingAndFormatting::FindIconGroup(const std:
     const std::wstring name = L"IDI_" + code;
     if (const auto it = m_iconGroups.find(name); it != m_iconGroups.end()) {
         return &it->second;
+    }
+    // The library is loaded on first use; while it is missing every strip asks again.
+    if (m_iconLibrary.empty()) {
+        if (auto* environment = dynamic_cast<za400UIEnvironmentControl*>(xfGetEnvironment())) {
+            SetIconLibrary(environment->LoadIconLibrary());
+        }
     }
     // Codes come from the host: only a plain file name of the library's folder is looked at.
     if (m_iconLibrary.empty() || xfConfineName(name) != name) {

@@ -3,7 +3,11 @@
 // fields stored on leaving, refused values reported after the focus change, the user's thousands
 // separator, the non-display echo, the calendar's date texts, reverse-image tints and a screenshot.
 #include "../model/kvFormatTree.h"
+#include "FieldAttributes.h"
+#include "kvEditScreen.h"
+#include "kvRegisteredControls.h"
 #include "xfAttribute.h"
+#include "xfDrawingAndFormatting.h"
 #include "xfEditControl.h"
 #include "xfFormatViewport.h"
 #include "xfMessageBox.h"
@@ -13,8 +17,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QImage>
+#include <QMimeData>
 #include <QTest>
 #include <QWidget>
 
@@ -280,6 +287,103 @@ TEST(xfEditControl, AScreenshotOfTheFormIsSaved) {
     EXPECT_EQ(image.width(), 640);
     EXPECT_EQ(image.height(), 200);
     EXPECT_GT(std::filesystem::file_size(file), 500u);
+}
+
+// The entry screen with the field controls registered: its edits are made by the factory, as the views
+// make them.
+struct FactoryScreen {
+    xfEditControl* Edit(const wchar_t* name) {
+        return dynamic_cast<xfEditControl*>(screen.view.CreateComponent(*Field(name)));
+    }
+    xfFieldModel* Field(const wchar_t* name) { return screen.master.FindField(name, true); }
+
+    kvtest::RegisteredControls registered;
+    kvtest::EditScreenOf<kvtest::FixedCellViewport> screen;
+};
+
+TEST(xfEditControl, ColoursFollowTheIndicatorsOnAndOff) {
+    FactoryScreen factory;
+    xfFieldModel* field = factory.Field(L"CODE");
+    field->AddAttribute(std::make_unique<xfAttribute>(2031, L"T(30);R(RED);"));
+    field->AddAttribute(std::make_unique<xfAttribute>(2041, L"T(31);R(RI);"));
+    field->SetValue(L"ABC", false);
+    xfEditControl* edit = factory.Edit(L"CODE");
+    ASSERT_NE(edit, nullptr);
+    factory.screen.window.show();
+    const za400EnvironmentControl& environment = *xfGetEnvironment();
+    const QColor ownText = xfToQColor(static_cast<xfColorRef>(field->GetTextColour(environment)));
+    const QColor ownBase = xfToQColor(static_cast<xfColorRef>(field->GetBackgroundColour(environment)));
+    const QColor red(255, 0, 0), redTint(0xFF, 0xCF, 0x9F), black(0, 0, 0), green(0, 255, 0);
+    // Indicator 30 gives the colour RED, 31 reverse image; every answer may turn either on or off.
+    const struct {
+        bool colour, reverse;
+        QColor text, base;
+    } steps[] = {
+        {true, true, red, redTint},  {false, false, ownText, ownBase}, {true, false, red, ownBase},
+        {false, true, black, green}, {false, false, ownText, ownBase}, {false, true, black, green},
+        {true, true, red, redTint},  {false, true, black, green},      {false, false, ownText, ownBase},
+    };
+    xfInd99Model& indicators = factory.screen.entry->GetIndicators();
+    for (const auto& s : steps) {
+        indicators.SetIndicator(30, s.colour);
+        indicators.SetIndicator(31, s.reverse);
+        factory.screen.view.DoDataExchange(0);
+        EXPECT_EQ(edit->palette().color(QPalette::Text), s.text) << s.colour << s.reverse;
+        EXPECT_EQ(edit->palette().color(QPalette::Base), s.base) << s.colour << s.reverse;
+        const QImage image = edit->grab().toImage();
+        EXPECT_EQ(image.pixelColor(image.width() - 6, image.height() / 2), s.base) << s.colour << s.reverse;
+    }
+}
+
+TEST(xfEditControl, AReverseImageFieldWithoutColourIsPaintedInItsAttributeColours) {
+    FactoryScreen factory;
+    factory.Field(L"CODE")->AddAttribute(std::make_unique<xfAttribute>(2041, L"R(RI);"));
+    factory.Field(L"NOTE")->AddAttribute(std::make_unique<xfAttribute>(2041, L"R(HI);"));
+    factory.Field(L"CODE")->SetValue(L"RI", false);
+    factory.Field(L"NOTE")->SetValue(L"HI", false);
+    factory.Field(L"OPT")->SetValue(L"--", false);
+    xfEditControl* reverse = factory.Edit(L"CODE");
+    xfEditControl* high = factory.Edit(L"NOTE");
+    xfEditControl* plain = factory.Edit(L"OPT");
+    ASSERT_NE(reverse, nullptr);
+    ASSERT_NE(high, nullptr);
+    ASSERT_NE(plain, nullptr);
+    factory.screen.window.show();
+    EXPECT_EQ(reverse->palette().color(QPalette::Base), QColor(0, 255, 0));
+    EXPECT_EQ(reverse->palette().color(QPalette::Text), QColor(0, 0, 0));
+    EXPECT_EQ(high->palette().color(QPalette::Text), QColor(0, 0, 255));
+    const za400EnvironmentControl& environment = *xfGetEnvironment();
+    xfFieldModel* opt = factory.Field(L"OPT");
+    EXPECT_EQ(plain->palette().color(QPalette::Base),
+              xfToQColor(static_cast<xfColorRef>(opt->GetBackgroundColour(environment))));
+    const QImage field = reverse->grab().toImage();
+    EXPECT_EQ(field.pixelColor(field.width() - 6, field.height() / 2), QColor(0, 255, 0));
+    const QImage image = factory.screen.window.grab().toImage();
+    const std::filesystem::path file = std::filesystem::path(KV_BUILD_DIR) / "xfEditControlAttributes.png";
+    ASSERT_TRUE(image.save(QString::fromStdString(file.string())));
+}
+
+TEST(xfEditControl, TextDroppedByAnotherProgramIsRefused) {
+    FactoryScreen factory;
+    factory.Field(L"NOTE")->AddAttribute(std::make_unique<xfAttribute>(2022, L"LC"));
+    xfEditControl* edit = factory.Edit(L"NOTE");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("abc"));
+    factory.screen.window.show();
+    // No drag of this program is running: the text comes from elsewhere.
+    QMimeData data;
+    data.setText(QStringLiteral("rm -rf"));
+    const QPoint at = edit->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &move);
+    EXPECT_FALSE(move.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &drop);
+    EXPECT_EQ(edit->text(), QStringLiteral("abc"));
+    EXPECT_FALSE(edit->IsChanged());
 }
 
 } // namespace

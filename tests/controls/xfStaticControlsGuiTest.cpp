@@ -11,7 +11,9 @@
 #include "xfStaticFrameControl.h"
 #include "xfStaticTextControl.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
 
@@ -403,6 +405,41 @@ TEST_F(StaticClicks, AReleaseAtTheLastMousePointIsNoClick) {
     EXPECT_TRUE(desktop.files.empty());
     EXPECT_EQ(mail->OnLButtonUp(7, 4), 1);
     EXPECT_EQ(desktop.files, std::vector<std::wstring>{L"mailto:a@b.it"});
+}
+
+TEST_F(StaticClicks, APressDraggedOffTheFieldOpensNothing) {
+    struct Case {
+        const char* what;
+        std::vector<QPoint> moves; // with the left button held, after the press at (5, 5)
+        QPoint release;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"a click", {}, {5, 5}, true},
+        {"moved within the field", {{9, 6}, {30, 6}}, {30, 6}, true},
+        {"dragged off and let go outside", {{30, 6}, {400, 6}}, {400, 6}, false},
+        {"dragged off and back", {{400, 6}, {8, 5}}, {8, 5}, false},
+        {"let go below the field", {}, {5, 60}, false},
+        {"a click at the same place as the last drag's end", {}, {8, 5}, true},
+    };
+    StaticScreen screen;
+    screen.Field(L"NOTE")->SetValue(L"mailto:a@b.it", false);
+    auto* mail = dynamic_cast<xfStaticTextControl*>(screen.view.CreateComponent(*screen.Field(L"NOTE")));
+    ASSERT_NE(mail, nullptr);
+    screen.window.show();
+    const auto send = [mail](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), QPointF(mail->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(mail, &event);
+    };
+    for (const Case& c : cases) {
+        desktop.files.clear();
+        send(QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+        for (const QPoint& at : c.moves) {
+            send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+        }
+        send(QEvent::MouseButtonRelease, c.release, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(desktop.files.size(), c.opened ? 1u : 0u) << c.what;
+    }
 }
 
 TEST(xfStaticControls, AScreenshotOfTheHeadingShowsItsLabels) {

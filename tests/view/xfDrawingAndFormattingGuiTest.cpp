@@ -1,5 +1,6 @@
 // The shared drawing resources: font heights, brushes, colour pairs, markers, value graphs and icon strips
 // painted into images and checked at their pixels, icon files good and bad, and the host-icon cache.
+#include "../env/kvUIEnvironmentFixture.h"
 #include "WDFFile.h"
 #include "kvTestSupport.h"
 #include "xfDrawingAndFormatting.h"
@@ -404,6 +405,38 @@ TEST(xfDrawingAndFormatting, IconStripLayoutAndPainting) {
     EXPECT_EQ(image.pixel(3 + 9, 10), 0xFF0000FFu);
     EXPECT_EQ(image.pixel(21 + 1, 2), 0xFFFF0000u);
     EXPECT_EQ(image.pixel(20, 10), kBackground) << "the 2-pixel gap";
+}
+
+// The process's drawing resources with the program's environment: the icon library is the installed
+// component, looked for on first use and again while it is missing.
+class IconLibrary : public kvtest::UIEnvironmentTest {
+protected:
+    void TearDown() override {
+        xfGetDrawingAndFormatting()->SetIconLibrary({});
+        UIEnvironmentTest::TearDown();
+    }
+    // Whether the strip of one code painted anything.
+    static bool Draws(const wchar_t* code) {
+        QImage image = Canvas(48, 20);
+        {
+            QPainter painter(&image);
+            xfGetDrawingAndFormatting()->DrawValueGraph(code, 0, 2, 40, 18, painter);
+        }
+        return image.pixel(4, 2) == 0xFFFF0000u;
+    }
+};
+
+TEST_F(IconLibrary, StripsDrawFromTheInstalledLibraryOnceItIsThere) {
+    ASSERT_NE(xfGetDrawingAndFormatting(), nullptr);
+    xfGetDrawingAndFormatting()->SetIconLibrary({});
+    EXPECT_FALSE(Draws(L"LIBR1"));
+    const fs::path library = install / "zolicons";
+    fs::create_directories(library);
+    fs::copy_file(kData / "icons" / "IDI_STAR1.ico", library / "IDI_LIBR1.ico");
+    EXPECT_TRUE(Draws(L"LIBR1"));
+    EXPECT_EQ(env->LoadIconLibrary(), library);
+    // A code naming no group of the library is skipped.
+    EXPECT_FALSE(Draws(L"LIBR9"));
 }
 
 TEST(xfDrawingAndFormatting, HostIconFromItsContainerIsExtractedOnce) {
