@@ -328,10 +328,12 @@ TEST(xfEditControl, ColoursFollowTheIndicatorsOnAndOff) {
         indicators.SetIndicator(30, s.colour);
         indicators.SetIndicator(31, s.reverse);
         factory.screen.view.DoDataExchange(0);
-        EXPECT_EQ(edit->palette().color(QPalette::Text), s.text) << s.colour << s.reverse;
-        EXPECT_EQ(edit->palette().color(QPalette::Base), s.base) << s.colour << s.reverse;
+        // Compared by name, so that a failure reads as colours.
+        EXPECT_EQ(edit->palette().color(QPalette::Text).name(), s.text.name()) << s.colour << s.reverse;
+        EXPECT_EQ(edit->palette().color(QPalette::Base).name(), s.base.name()) << s.colour << s.reverse;
         const QImage image = edit->grab().toImage();
-        EXPECT_EQ(image.pixelColor(image.width() - 6, image.height() / 2), s.base) << s.colour << s.reverse;
+        EXPECT_EQ(image.pixelColor(image.width() - 6, image.height() / 2).name(), s.base.name())
+            << s.colour << s.reverse;
     }
 }
 
