@@ -8,8 +8,11 @@
 
 #include <libxml/parser.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwctype>
+#include <utility>
+#include <vector>
 #include <mutex>
 
 namespace {
@@ -44,21 +47,14 @@ std::wstring paddedValue(const xfCommandValues& command, int n) {
     return value;
 }
 
-// Replaces the first occurrence of the variable.
-void replaceFirst(std::wstring& text, std::wstring_view variable, std::wstring_view value, bool quoted) {
-    const std::size_t at = text.find(variable);
-    if (at == std::wstring::npos) {
-        return;
-    }
-    std::wstring insert;
+// A value put where a variable stood in a template: a CL string of its own when quoted, its apostrophes
+// doubled inside a string of the template, else as it stands. Whether the place is inside a string is
+// read from the template alone: an apostrophe a value brings must not change how the next one is put.
+std::wstring insertion(std::wstring_view value, bool quoted, std::wstring_view templateBefore) {
     if (quoted) {
-        insert = xfClString(value);
-    } else if (insideApostrophes(std::wstring_view(text).substr(0, at))) {
-        insert = xfDoubleApostrophes(value);
-    } else {
-        insert = value;
+        return xfClString(value);
     }
-    text.replace(at, variable.size(), insert);
+    return insideApostrophes(templateBefore) ? xfDoubleApostrophes(value) : std::wstring(value);
 }
 
 std::mutex g_pumpMutex;
@@ -85,8 +81,7 @@ void xfSubstituteParameters(const xfCommandValues& command, std::wstring_view so
         const std::size_t next = source.find(marker, end > at + 1 ? end : at + 1);
         if (n >= 1 && n <= kParameters) {
             if (static_cast<std::size_t>(n) <= command.m_texts.size()) {
-                std::wstring value = paddedValue(command, static_cast<int>(n));
-                out += insideApostrophes(out) ? xfDoubleApostrophes(value) : value;
+                out += insertion(paddedValue(command, static_cast<int>(n)), false, source.substr(0, at));
             }
             out += source.substr(end, next == std::wstring_view::npos ? std::wstring_view::npos : next - end);
         } else if (next == std::wstring_view::npos) {
@@ -98,8 +93,31 @@ void xfSubstituteParameters(const xfCommandValues& command, std::wstring_view so
 
 void xfSubstituteSessionVariables(std::wstring& text, bool quoted, std::wstring_view companyId,
                                   std::wstring_view user) {
-    replaceFirst(text, L"&KVCOMPID", companyId, quoted);
-    replaceFirst(text, L"&KVUSRID", user, quoted);
+    // The first of each variable in the template, filled in one pass: neither value is searched for
+    // variables, nor read for apostrophes.
+    struct Place {
+        std::size_t at;
+        std::size_t length;
+        std::wstring_view value;
+    };
+    std::vector<Place> places;
+    for (const auto& [variable, value] : {std::pair<std::wstring_view, std::wstring_view>{L"&KVCOMPID", companyId},
+                                          std::pair<std::wstring_view, std::wstring_view>{L"&KVUSRID", user}}) {
+        if (const std::size_t at = text.find(variable); at != std::wstring::npos) {
+            places.push_back({at, variable.size(), value});
+        }
+    }
+    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.at < b.at; });
+    const std::wstring_view source = text;
+    std::wstring out;
+    std::size_t from = 0;
+    for (const Place& place : places) {
+        out += source.substr(from, place.at - from);
+        out += insertion(place.value, quoted, source.substr(0, place.at));
+        from = place.at + place.length;
+    }
+    out += source.substr(from);
+    text = std::move(out);
 }
 
 void xfSubstituteSessionVariables(std::wstring& text, bool quoted) {

@@ -75,30 +75,64 @@ std::wstring xfFormatMessage(std::wstring_view pattern, std::initializer_list<xf
     return xfFormatMessage(pattern, std::span<const xfMessageArg>(args.begin(), args.size()));
 }
 
-std::optional<std::vector<std::wstring>> xfMessagePlaceholders(std::wstring_view text) {
-    std::vector<std::wstring> found;
+namespace {
+
+// A "%" the formatter does not fill that looks like a mistaken insert ("%n", "%x", "%0d"): one followed
+// by a letter or digit. A "%" before a blank, a sign or the end ("10% di sconto", "100%") is plain text.
+bool LooksLikeInsert(std::wstring_view text, std::size_t i) {
+    if (i + 1 >= text.size()) {
+        return false;
+    }
+    const wchar_t c = text[i + 1];
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9');
+}
+
+struct Inserts {
+    std::vector<std::wstring> placeholders;
+    std::vector<std::wstring> unfilled; // "%" and the character after it, for each one that looks like an insert
+};
+
+Inserts ReadInserts(std::wstring_view text) {
+    Inserts found;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != L'%') {
             continue;
         }
         const std::size_t length = DirectiveLength(text, i + 1);
         if (length == 0) {
-            return std::nullopt;
+            if (LooksLikeInsert(text, i)) {
+                found.unfilled.emplace_back(text.substr(i, 2));
+            }
+            continue;
         }
         const std::wstring_view directive = text.substr(i + 1, length);
         i += length;
         if (directive != L"%") {
-            found.emplace_back(directive);
+            found.placeholders.emplace_back(directive);
         }
     }
     return found;
 }
 
+} // namespace
+
+std::optional<std::vector<std::wstring>> xfMessagePlaceholders(std::wstring_view text) {
+    Inserts found = ReadInserts(text);
+    if (!found.unfilled.empty()) {
+        return std::nullopt;
+    }
+    return std::move(found.placeholders);
+}
+
 bool xfSamePlaceholders(std::wstring_view builtIn, std::wstring_view translation) {
-    auto a = xfMessagePlaceholders(builtIn);
-    auto b = xfMessagePlaceholders(translation);
-    if (!a || !b) {
-        return false;
+    Inserts a = ReadInserts(builtIn);
+    Inserts b = ReadInserts(translation);
+    // A "%" the program's own text holds as text it may keep in the translation; one the translation
+    // adds that looks like an insert is a mistake the formatter would show as it stands.
+    for (const std::wstring& unfilled : b.unfilled) {
+        if (std::find(a.unfilled.begin(), a.unfilled.end(), unfilled) == a.unfilled.end()) {
+            return false;
+        }
     }
     const auto numbered = [](const std::wstring& d) { return d[0] >= L'1' && d[0] <= L'9'; };
     // The in-order ones keep their order; the numbered ones may stand anywhere.
@@ -112,5 +146,5 @@ bool xfSamePlaceholders(std::wstring_view builtIn, std::wstring_view translation
         ordered.insert(ordered.end(), numbers.begin(), numbers.end());
         return ordered;
     };
-    return split(*a) == split(*b);
+    return split(a.placeholders) == split(b.placeholders);
 }

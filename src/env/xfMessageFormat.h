@@ -22,8 +22,11 @@ using xfMessageArg = xfTraceArg;
                                            std::initializer_list<xfMessageArg> args);
 
 // The placeholders of a text in the order they stand ("s", "d", "ld", "u", "c", "1" ... "9"; "%%" is
-// none); nothing when the text holds a "%" the formatter does not fill ("%n", "%x", "%0d", a lone "%").
+// none); nothing when the text holds a "%" the formatter does not fill that looks like an insert ("%n",
+// "%x", "%0d"). A "%" before a blank, a sign or the end ("10% di sconto") is text.
 [[nodiscard]] std::optional<std::vector<std::wstring>> xfMessagePlaceholders(std::wstring_view text);
 // Whether a translation takes exactly the inserts of the built-in text: the same in-order placeholders
 // in the same order, and the same numbered ones (a translation may move those, that is what they are for).
+// A "%" that is text in the built-in text refuses nothing; one the translation adds that looks like an
+// insert the built-in text does not hold refuses it.
 [[nodiscard]] bool xfSamePlaceholders(std::wstring_view builtIn, std::wstring_view translation);

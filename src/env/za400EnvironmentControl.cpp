@@ -147,7 +147,11 @@ void za400EnvironmentControl::SetHost(std::wstring_view host) {
     std::lock_guard lock(m_mutex);
     m_host = host;
     const std::size_t colon = host.find(L':');
-    if (colon != std::wstring_view::npos) {
+    if (colon == std::wstring_view::npos) {
+        // A host named without a port is reached on the gateway's own port, never on the one an
+        // earlier host text named.
+        m_port = kDefaultPort;
+    } else {
         long long port = 0;
         std::size_t i = colon + 1;
         for (; i < host.size() && host[i] >= L'0' && host[i] <= L'9'; ++i) {

@@ -81,13 +81,10 @@ int Placement(int second, int first) {
 } // namespace
 
 std::optional<xfProgramCommand> xfParseProgramCommand(std::wstring_view command) {
-    const std::size_t marker = command.find(kProgramMarker);
-    if (marker == std::wstring_view::npos) {
-        return std::nullopt;
-    }
+    // Taken apart from the end: the program text before the keys may hold any character, "###" and '@'
+    // among them, while the keys after it have fixed shapes.
     xfProgramCommand parts;
-    parts.program = command.substr(0, marker);
-    std::wstring_view rest = command.substr(marker + kProgramMarker.size());
+    std::wstring_view rest = command;
     // The company id after the last '@' is not sent.
     std::size_t at = rest.rfind(L'@');
     if (at == std::wstring_view::npos) {
@@ -109,8 +106,27 @@ std::optional<xfProgramCommand> xfParseProgramCommand(std::wstring_view command)
     parts.programKey = rest.substr(rest.size() - kKey);
     rest = rest.substr(0, rest.size() - kKey - 1);
     parts.jobKey = rest.substr(rest.size() - kKey);
-    parts.jobName = rest.substr(0, rest.size() - kKey - 1);
+    rest = rest.substr(0, rest.size() - kKey - 1);
+    const std::size_t marker = rest.rfind(kProgramMarker);
+    if (marker == std::wstring_view::npos) {
+        return std::nullopt;
+    }
+    parts.jobName = rest.substr(marker + kProgramMarker.size());
+    parts.program = rest.substr(0, marker);
     return parts;
+}
+
+const xfFormatHeader& xfScreenHeader(const xfFormatModel& format) {
+    const xfFormatModel* outermost = &format;
+    // Bounded by the formats there are: a master link back into the chain ends it.
+    for (int depth = 0; depth < 64; ++depth) {
+        const xfFormatModel* parent = outermost->GetParentModel();
+        if (parent == nullptr || parent == outermost) {
+            break;
+        }
+        outermost = parent;
+    }
+    return outermost->GetHeader();
 }
 
 void xfResetCommandListFlags() {
@@ -362,6 +378,16 @@ int xfJobModel::ReadAnswer(long size) {
     return action;
 }
 
+int xfJobModel::LoadJobAnswer() {
+    const int action = m_response.LoadBuffer(m_session->GetAnswer());
+    // The job's answer names the job again; a service answer that names none leaves the name it had, so
+    // the next screen still goes to this job.
+    if (const std::wstring& name = m_response.GetAnswerJobName(); !name.empty()) {
+        m_jobName = name;
+    }
+    return action;
+}
+
 bool xfJobModel::Retry(int& counter, int limit) {
     if (counter >= limit) {
         xfMessageBoxRequest box;
@@ -534,7 +560,7 @@ int xfJobModel::RunCommandString(std::wstring_view command) {
                    ? StartJobMarkingSharedJob(command.substr(0, at), command.substr(at + kMenuMarker.size()))
                    : 0;
     }
-    if (const std::size_t at = command.find(kProgramMarker); at != std::wstring_view::npos && at > 0) {
+    if (command.find(kProgramMarker, 1) != std::wstring_view::npos) {
         return RunProgramCommand(command, L"STARTSEC");
     }
     if (command.starts_with(kPrinterCommand) || mayStart) {
@@ -548,9 +574,10 @@ int xfJobModel::SubmitStartCommand(std::wstring_view program, int direct) {
     if (format == nullptr) {
         return 0;
     }
-    const xfFormatModel* owner = format->GetParentModel() != nullptr ? format->GetParentModel() : format;
-    const std::wstring& jobKey = owner->GetHeader().jobKey;
-    const std::wstring& programKey = owner->GetHeader().programKey;
+    // Only the outermost format of the screen carries the job's identity.
+    const xfFormatHeader& header = xfScreenHeader(*format);
+    const std::wstring& jobKey = header.jobKey;
+    const std::wstring& programKey = header.programKey;
     if (direct != 0) {
         return StartProgramRequest(program, m_jobName, jobKey, programKey, L"YES", L"STARTSEC");
     }
@@ -566,8 +593,9 @@ int xfJobModel::RunHostFileCommand(const xfFormatModel& format, std::wstring_vie
     if (!m_session) {
         return 0;
     }
-    if (m_request.BuildJobRequest(command, L"KV", m_jobName, format.GetHeader().jobKey,
-                                  format.GetHeader().programKey, L"NO", action, m_body) <= 0) {
+    const xfFormatHeader& header = xfScreenHeader(format);
+    if (m_request.BuildJobRequest(command, L"KV", m_jobName, header.jobKey, header.programKey, L"NO", action,
+                                  m_body) <= 0) {
         return 0;
     }
     const long size = m_session->Post(m_body);
@@ -575,7 +603,7 @@ int xfJobModel::RunHostFileCommand(const xfFormatModel& format, std::wstring_vie
     if (size <= 0) {
         return 0;
     }
-    if (m_response.LoadBuffer(m_session->GetAnswer()) == kActionProceed && download != 0) {
+    if (LoadJobAnswer() == kActionProceed && download != 0) {
         const std::wstring object = Answered("CMDRES");
         if (!object.empty()) {
             m_session->GetIfsObject(object, localPath, false, false, false);
@@ -596,14 +624,14 @@ int xfJobModel::RunSqlRequest(const xfFormatModel& format, std::wstring_view sta
     if (!m_session) {
         return 0;
     }
-    if (m_request.BuildJobRequest(statement, xfGetEnvironment()->GetJobName(), m_jobName,
-                                  format.GetHeader().jobKey, format.GetHeader().programKey, L"NO", L"SQLI",
-                                  m_body) <= 0) {
+    const xfFormatHeader& header = xfScreenHeader(format);
+    if (m_request.BuildJobRequest(statement, xfGetEnvironment()->GetJobName(), m_jobName, header.jobKey,
+                                  header.programKey, L"NO", L"SQLI", m_body) <= 0) {
         return 0;
     }
     const long size = m_session->Post(m_body);
     m_body.clear();
-    if (size <= 0 || m_response.LoadBuffer(m_session->GetAnswer()) != kActionProceed) {
+    if (size <= 0 || LoadJobAnswer() != kActionProceed) {
         return 0;
     }
     const std::wstring resultObject = Answered("CMDRES");

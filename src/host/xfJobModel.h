@@ -60,6 +60,10 @@ struct xfProgramCommand {
 // two 18-character keys where they belong.
 [[nodiscard]] std::optional<xfProgramCommand> xfParseProgramCommand(std::wstring_view command);
 
+// The job and display-file identity of the screen a format belongs to: only the outermost format (the
+// end of the master links) carries it, a record format's own header is empty.
+[[nodiscard]] const xfFormatHeader& xfScreenHeader(const xfFormatModel& format);
+
 // Clears the drill-down flag of every drill-down command of the environment's commands catalogue.
 void xfResetCommandListFlags();
 
@@ -195,6 +199,9 @@ private:
     // The answer of the last exchange, loaded and its job name stored; its action code, 0 when there
     // is no usable answer.
     int ReadAnswer(long size);
+    // The answer of a service request of the job (a host-file command, an SQL statement) loaded; the job
+    // name it gives is stored. Its action code.
+    int LoadJobAnswer();
     // A header value of the last answer itself; values of earlier answers never count.
     [[nodiscard]] const std::wstring& Answered(std::string_view name) const;
     int FetchSqlObject(std::wstring_view object, const std::filesystem::path& localPath);

@@ -3,6 +3,7 @@
 #include "xfFileHelpers.h"
 #include "xfJobModel.h"
 #include "xfKestrav400Request.h"
+#include "xfMessageBox.h"
 #include "xfSubfileModel.h"
 #include "xfTempNames.h"
 #include "xfTrace.h"
@@ -384,9 +385,9 @@ void xfKestrav400Request::AddDocumentField(xmlNodePtr element, xfFieldModel& fie
     if (!field.IsChanged() && operation == nullptr) {
         return;
     }
-    field.SetChanged(false);
     const std::filesystem::path path = xfToPath(field.GetValue());
     if (!isInsideTempFolder(path)) {
+        field.SetChanged(false);
         if (!path.empty()) {
             xfTraceFormat(L"BuildFormatRequest: the document \"%s\" of %s lies outside the temporary folder: "
                           L"not sent, not deleted",
@@ -398,8 +399,17 @@ void xfKestrav400Request::AddDocumentField(xmlNodePtr element, xfFieldModel& fie
     const std::uintmax_t size =
         std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
     if (!ec && size > kMaxDocumentBytes) {
-        xfTraceFormat(L"BuildFormatRequest: the document of %s is too big to send", field.GetName());
-    } else if (!ec && size > 0) {
+        // The user's document is all there is of it: it stays, changed, and goes with a later key once
+        // it fits.
+        xfTraceFormat(L"BuildFormatRequest: the document of %s is too big to send; kept", field.GetName());
+        xfMessageBoxRequest box;
+        box.text = std::wstring(kTextDocumentTooBig) + L"\n" + xfFromPath(path);
+        box.icon = xfMsgIcon::Warning;
+        xfMessageBox(box);
+        return;
+    }
+    field.SetChanged(false);
+    if (!ec && size > 0) {
         std::ifstream in(path, std::ios::binary);
         std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
         if (in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {

@@ -36,6 +36,12 @@ struct xfDefaultsRequestValues {
     bool characterData = false; // CDATAR
 };
 
+// What the user is told when a changed document is too big to go with the screen (the file's path
+// follows on a line of its own).
+inline constexpr const wchar_t* kTextDocumentTooBig =
+    L"Il documento supera i 64 MB e non può essere inviato al sistema.\n"
+    L"Resta nel campo, non inviato, in:";
+
 class xfFieldModel;
 class xfFormatModel;
 class xfJobModel;

@@ -185,8 +185,8 @@ public:
 
     // Runs an SQL statement on the host (XFQQ03) and fetches its result into the target file (the answer
     // file when none is given): when the host names a ready marker, it is fetched up to `attempts` times,
-    // 500 ms apart, then the result once in any case. The result fetch's 1 or 0; -1 when the host named no
-    // result or nothing was answered.
+    // 500 ms apart, then the result once in any case. 1 when the result arrived in the target, else 0 and
+    // no target file; -1 when the host named no result or nothing was answered.
     int RunQuery(std::wstring_view sql, const std::filesystem::path& targetFile, int attempts);
     // The help classes of an application folder: the host is asked (SELECT * FROM KVHCL, 60 attempts) into
     // "<Xml>/<folder>/HelpCls.xml" only when that file was not written today. The number of classes the

@@ -410,7 +410,12 @@ int xfKestrav400Session::RunQuery(std::wstring_view sql, const fs::path& targetF
             xfPause(std::chrono::milliseconds(500));
         }
     }
-    return done(GetIfsObject(result, target, true, true, true));
+    // What the target holds now is the answer or the marker, never the result: it goes, so a result
+    // that does not arrive leaves no file that could pass for one.
+    xfDeleteFile(target);
+    const int fetched = GetIfsObject(result, target, true, true, true);
+    std::error_code error;
+    return done(fetched > 0 && fs::is_regular_file(target, error) ? 1 : 0);
 }
 
 int xfKestrav400Session::ExecuteRemoteCommand(std::wstring_view command) {
@@ -450,8 +455,19 @@ long xfKestrav400Session::GetHelpClasses(std::wstring_view folder, xfKVHCLList& 
         return static_cast<long>(list.GetSize());
     }
     // Once a day per application: the classes change with the host's help library, not with each window.
+    // The query runs into a file of its own that takes the place of the classes only when it is whole:
+    // a failed query leaves the earlier classes, and no file of today that would stop the next try.
     if (!xfIsFileModifiedToday(path)) {
-        RunQuery(L"SELECT * FROM KVHCL", path, 60);
+        fs::path query = path;
+        query += L".kvquery";
+        if (RunQuery(L"SELECT * FROM KVHCL", query, 60) == 1) {
+            std::error_code error;
+            fs::rename(query, path, error);
+            if (error) {
+                xfTraceFormat(L"GetHelpClasses: %s not replaced", xfFromPath(path));
+            }
+        }
+        xfDeleteFile(query);
     }
     return list.LoadFromQueryFile(path);
 }

@@ -162,7 +162,8 @@ int za400UIEnvironmentControl::ExecuteObject(const std::wstring& reference, xfFo
     if (format == nullptr) {
         return 0;
     }
-    xfObjectURL object(reference, format->GetHeader().displayFileLibrary);
+    const xfFormatHeader& header = xfScreenHeader(*format);
+    xfObjectURL object(reference, header.displayFileLibrary);
     object.SetDirect(1);
     object.SetIgnoreLocalCopy(1);
     const std::size_t dot = reference.rfind(L'.');
@@ -184,7 +185,7 @@ int za400UIEnvironmentControl::ExecuteObject(const std::wstring& reference, xfFo
     case xfObjectURL::kKindWeb:
     case xfObjectURL::kKindHostImage: {
         xfTrace(L"ExecuteObject HTTP");
-        const std::wstring name = xfAsciiUpper(format->GetHeader().displayFileName);
+        const std::wstring name = xfAsciiUpper(header.displayFileName);
         const bool viewerFile = name.starts_with(L"RLKM") || name.starts_with(L"RIDM");
         const bool shell = !viewerFile && extension != L".CGI"
                                ? true
@@ -300,7 +301,7 @@ int za400UIEnvironmentControl::ProcessInteractiveServiceResponse(xfKestrav400Res
     if (action == L"OPEN") {
         ExecuteObject(object, format);
     } else if (action == L"OPENDELETE") {
-        xfObjectURL reference(object, format != nullptr ? format->GetHeader().displayFileLibrary : L"");
+        xfObjectURL reference(object, format != nullptr ? xfScreenHeader(*format).displayFileLibrary : L"");
         reference.SetDirect(1);
         std::wstring local;
         int kind = 0;
@@ -354,8 +355,8 @@ int za400UIEnvironmentControl::ShowJobLog(xfFormatModel* format) {
     const std::wstring version = xfGetHostLink().GetServerEnvironment().KESTRAV_VERSION;
     if (xfCompareVersions(version, L"4.0.0.1") < 0) {
         xfKestrav400Session* session = job != nullptr ? job->GetSession() : nullptr;
-        if (session == nullptr || session->GetJobLog(job->GetJobName(), format->GetHeader().jobKey,
-                                                     format->GetHeader().programKey) <= 0) {
+        if (session == nullptr || session->GetJobLog(job->GetJobName(), xfScreenHeader(*format).jobKey,
+                                                     xfScreenHeader(*format).programKey) <= 0) {
             return 0;
         }
         xfKestrav400Response answer;
@@ -367,7 +368,7 @@ int za400UIEnvironmentControl::ShowJobLog(xfFormatModel* format) {
         return 0;
     }
     RunCommand(L"CALL KVRTVM PARM(" + xfClString(job->GetJobName()) + L" " +
-               xfClString(padded(format->GetHeader().programKey, 6)) + L" " + xfClString(GetUser()) + L")");
+               xfClString(padded(xfScreenHeader(*format).programKey, 6)) + L" " + xfClString(GetUser()) + L")");
     return 1;
 }
 

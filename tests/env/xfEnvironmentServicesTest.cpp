@@ -38,6 +38,12 @@ TEST(xfSubstituteParameters, FillsPadsAndQuotes) {
         {L"CHGVAR %1", Values({L"O'B"}), 0, L"CHGVAR O'B"},
         // A number without a value puts nothing.
         {L"A '%3' B", Values({L"X"}), 0, L"A '' B"},
+        // Whether a place is inside a string is read from the template: an apostrophe an earlier value
+        // brought changes nothing for the next one.
+        {L"CHGVAR %1 PARM('%2')", Values({L"O'B", L"X'Y"}), 0, L"CHGVAR O'B PARM('X''Y')"},
+        {L"A %1 B %2", Values({L"O'B", L"C'D"}), 0, L"A O'B B C'D"},
+        {L"A '%1' %2 '%1'", Values({L"'", L"'"}), 0, L"A '''' ' ''''"},
+        {L"A &1 '&2'", Values({L"I'M", L"'"}), 2, L"A I'M ''''"},
         {L"X %", Values({}), 0, L"X %"},
     };
     for (const auto& c : cases) {
@@ -54,15 +60,27 @@ TEST(xfSubstituteParameters, HugeLengthIsBounded) {
 }
 
 TEST(xfSubstituteSessionVariables, QuotedAndPlain) {
-    std::wstring text = L"X &KVCOMPID";
-    xfSubstituteSessionVariables(text, true, L"001", L"U");
-    EXPECT_EQ(text, L"X '001'");
-    text = L"A('&KVUSRID') &KVCOMPID &KVCOMPID";
-    xfSubstituteSessionVariables(text, false, L"C'1", L"O'B");
-    EXPECT_EQ(text, L"A('O''B') C'1 &KVCOMPID");
-    text = L"&KVUSRID";
-    xfSubstituteSessionVariables(text, true, L"", L"O'B");
-    EXPECT_EQ(text, L"'O''B'");
+    struct Case {
+        const wchar_t* text;
+        bool quoted;
+        const wchar_t* company;
+        const wchar_t* user;
+        const wchar_t* expected;
+    } cases[] = {
+        {L"X &KVCOMPID", true, L"001", L"U", L"X '001'"},
+        {L"A('&KVUSRID') &KVCOMPID &KVCOMPID", false, L"C'1", L"O'B", L"A('O''B') C'1 &KVCOMPID"},
+        {L"&KVUSRID", true, L"", L"O'B", L"'O''B'"},
+        // The company's apostrophe does not turn the user's string inside out, whichever comes first.
+        {L"A &KVCOMPID '&KVUSRID'", false, L"C'1", L"O'B", L"A C'1 'O''B'"},
+        {L"A &KVUSRID '&KVCOMPID'", false, L"C'1", L"O'B", L"A O'B 'C''1'"},
+        // A value is never searched for variables.
+        {L"&KVCOMPID &KVUSRID", false, L"&KVUSRID", L"U", L"&KVUSRID U"},
+    };
+    for (const Case& c : cases) {
+        std::wstring text = c.text;
+        xfSubstituteSessionVariables(text, c.quoted, c.company, c.user);
+        EXPECT_EQ(text, c.expected) << c.text;
+    }
 }
 
 TEST(xfCommandLine, SplitsSwitches) {

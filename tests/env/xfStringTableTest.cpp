@@ -146,6 +146,14 @@ TEST(MessageFormatTest, PlaceholdersOfATranslationMustMatch) {
         {L"%1", L"%1 %1 %3", false},
         {L"100%%", L"100 %%", true},
         {L"testo", L"text", true},
+        // A "%" that is text in the program's own text refuses nothing.
+        {L"Sconto del 10% sul totale", L"10% discount on the total", true},
+        {L"Completato al 100%", L"100 % done", true},
+        {L"%s: 50% (%d)", L"%s: 50 % (%d)", true},
+        {L"Sconto 10% su %s", L"%d", false},          // the inserts still count
+        {L"Sconto 10%", L"Discount %n", false},       // a "%" added that looks like an insert
+        {L"Codice 7%X", L"Code 7%X", true},           // held by the program's text as well
+        {L"Sconto 10%", L"Discount 10%%", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(xfSamePlaceholders(c.builtIn, c.translation), c.same) << std::wstring(c.translation);

@@ -53,6 +53,7 @@ TEST_F(EnvironmentTest, HostTextPortAndCgiUrl) {
         const wchar_t* hostAndPort;
     } cases[] = {
         {L"srv", 4400, 4400, L"srv:4400"},
+        {L"srv", 5999, 4400, L"srv:4400"}, // no port named: the gateway's own, not an earlier host's
         {L"srv:8080", 4400, 8080, L"srv:8080"},
         {L"srv:80x", 4400, 80, L"srv:80x"},
         {L"srv:", 5000, 5000, L"srv:"},
@@ -72,6 +73,10 @@ TEST_F(EnvironmentTest, HostTextPortAndCgiUrl) {
     env->SetPort(4400);
     env->SetHost(L"srv");
     EXPECT_EQ(env->GetCgiUrl(), L"http://srv:4400/kestrav400p/jxxhtml09.pgm");
+    env->SetHost(L"127.0.0.1:5999");
+    EXPECT_EQ(env->GetCgiUrl(), L"http://127.0.0.1:5999/kestrav400p/jxxhtml09.pgm");
+    env->SetHost(L"127.0.0.1");
+    EXPECT_EQ(env->GetCgiUrl(), L"http://127.0.0.1:4400/kestrav400p/jxxhtml09.pgm");
     env->SetSecure(1);
     env->SetHost(L"as400.example.com:8443");
     EXPECT_EQ(env->GetCgiUrl(), L"https://as400.example.com:8443/kestrav400p/jxxhtml09.pgm");

@@ -133,6 +133,22 @@ TEST_F(HostCatalogues, UserProfileSetsPortSecureModeAndExpiry) {
     }
 }
 
+TEST_F(HostCatalogues, AHostWithoutAPortIsAskedOnTheGatewaysOwnPort) {
+    kvtest::TestGateway gateway;
+    ASSERT_TRUE(gateway.running());
+    ASSERT_NE(gateway.port(), za400EnvironmentControl::kDefaultPort);
+    EXPECT_EQ(za400LoadUserProfile(xfFromUtf8(gateway.hostAndPort()), L"DEMO"), 1);
+    EXPECT_EQ(env->GetHost(), L"127.0.0.1:" + std::to_wstring(gateway.port()));
+    ASSERT_EQ(Requests(gateway, "1").size(), 1u);
+
+    // The same address named without a port: 4400, not the port the host had a moment ago.
+    za400LoadUserProfile(L"127.0.0.1", L"DEMO");
+    EXPECT_EQ(env->GetDefaultPort(), za400EnvironmentControl::kDefaultPort);
+    EXPECT_EQ(env->GetHostAndPort(), L"127.0.0.1:4400");
+    EXPECT_EQ(env->GetCgiUrl(), L"http://127.0.0.1:4400/kestrav400p/jxxhtml09.pgm");
+    EXPECT_EQ(Requests(gateway, "1").size(), 1u);
+}
+
 TEST_F(HostCatalogues, TheProfileNeverTurnsSecureConnectionsOff) {
     const std::string rule =
         R"({"method": "GET", "path": "/kestrav400p/kvsupgm.pgm", "action": "1", "answer": "p.xml"})";

@@ -2,6 +2,7 @@
 // and the services that open sessions of their own.
 #include "xfHostCertificate.h"
 #include "xfHostServices.h"
+#include "xfKVHCL.h"
 #include "xfKestrav400Session.h"
 #include "xfServiceCredentials.h"
 #include "xfSessionConfig.h"
@@ -237,6 +238,55 @@ TEST_F(HostServicesIntegration, QueriesWaitForTheReadyMarkerOnTheInjectedClock) 
     EXPECT_EQ(session->ExecuteRemoteCommand(L"CALL PGM(X) PARM('&A')"), 1);
     EXPECT_NE(kvtest::GatewayLog(gateway).back()["body"].text.find("<CMD>CALL PGM(X) PARM('&amp;A')</CMD>"),
               std::string::npos);
+}
+
+TEST_F(HostServicesIntegration, HelpClassesAreKeptOnlyWhole) {
+    UseDemoApplication();
+    const std::string result = R"({"action": "GETIFSOBJ", "when": {"IFSOBJNAME": "/kvdemo/query/result.xml"}, )";
+    struct Case {
+        const char* name;
+        std::string scenario;
+        bool earlierFile; // a complete file of another day is there
+    } cases[] = {
+        {"the result fails", R"("faults": [)" + result + R"("status": 503}])", false},
+        {"the result is missing", R"("rules": [)" + result + R"("answer": "enoent.xml", "count": 1}])", false},
+        {"the answer holds no object", R"("rules": [)" + result + R"("answer": "ok.xml", "count": 1}])",
+         false},
+        {"an earlier file stays", R"("faults": [)" + result + R"("status": 503}])", true},
+    };
+    const std::string whole =
+        kvtest::ReadFile(kvtest::SourceFolder() / "tools/testhost/scenarios/default/ifs/kvdemo/query/result.xml");
+    ASSERT_NE(whole.find("<XHLPCD>GEN</XHLPCD>"), std::string::npos);
+    xfManualClock clock(std::chrono::system_clock::now());
+    xfScopedClock scopedClock(clock);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::TestGateway gateway({Scenario(c.scenario)});
+        ASSERT_TRUE(gateway.running());
+        auto session = Open(gateway);
+        const fs::path file = xfToPath(env->GetXmlDirectory()) / "KVDEMO" / "HelpCls.xml";
+        std::error_code ec;
+        fs::remove(file, ec);
+        if (c.earlierFile) {
+            kvtest::WriteFile(file, whole);
+            fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(49));
+        }
+        xfKVHCLList classes;
+        EXPECT_EQ(session->GetHelpClasses(L"KVDEMO", classes), c.earlierFile ? 2 : 0);
+        EXPECT_EQ(fs::exists(file), c.earlierFile);
+        if (c.earlierFile) {
+            EXPECT_EQ(kvtest::ReadFile(file), whole);
+        }
+        EXPECT_FALSE(fs::exists(fs::path(file) += ".kvquery"));
+        // Nothing of today stops the next try, which brings the classes.
+        EXPECT_EQ(session->GetHelpClasses(L"KVDEMO", classes), 2);
+        EXPECT_NE(kvtest::ReadFile(file).find("<XHLPCD>GEN</XHLPCD>"), std::string::npos);
+        int queries = 0;
+        for (const Json& entry : kvtest::GatewayLog(gateway)) {
+            queries += entry["body"].text.find("<ACTION>XFQQ03</ACTION>") != std::string::npos;
+        }
+        EXPECT_EQ(queries, 2);
+    }
 }
 
 TEST_F(HostServicesIntegration, XmlServicesPostTheirDocuments) {

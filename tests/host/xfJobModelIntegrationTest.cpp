@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -109,6 +110,10 @@ TEST_F(JobRequests, CommandStringsAreTakenApart) {
           {"SRVK18", kK18},
           {"SRVP18", kP18},
           {"BATCH", "NO"}}},
+        {L"CALL PGM(X) PARM('A###B')###QPADEV0001" + keys + L"@NO@001",
+         1,
+         "STARTSEC",
+         {{"CMD", "CALL PGM(X) PARM('A###B')"}, {"SRVJOB", "QPADEV0001"}, {"SRVK18", kK18}, {"SRVP18", kP18}}},
         {L"###QPADEV0001" + keys + L"@NO@001",
          1,
          "START",
@@ -429,6 +434,42 @@ TEST_F(JobRequests, AHostFileCommandFetchesAndRemovesItsResult) {
     EXPECT_EQ(
         kvtest::ReadFile(local),
         kvtest::ReadFile(kvtest::SourceFolder() / "tools/testhost/scenarios/default/ifs/kvdemo/clienti.txt"));
+}
+
+TEST_F(JobRequests, ServiceAnswersRenameTheJob) {
+    const std::string renamed = "<JOBNAME>QPADEV0002</JOBNAME>";
+    StartGateway(R"("rules": [
+        {"method": "POST", "action": "KVHOSTF", "answer": "renamed.xml"},
+        {"method": "POST", "action": "SQLI", "when": {"SRVJOB": "QPADEV0002"}, "answer": "numbered.xml"},
+        {"method": "POST", "action": "EXECI", "answer": "unnamed.xml"}
+    ])",
+                 {{"renamed.xml", Answer("PROCEED", renamed)},
+                  {"numbered.xml", Answer("PROCEED", "<JOBNUMBER>654321</JOBNUMBER><CMDRES>/r</CMDRES>")},
+                  {"unnamed.xml", Answer("PROCEED", "")}});
+    xfJobModel job;
+    ASSERT_EQ(job.RunCommandString(L"CALL PGM(KVDEMO/CUSTPGM)"), 1);
+    ASSERT_EQ(job.GetJobName(), L"QPADEV0001");
+    xfFormatModel& format = *job.GetMasterFormat();
+    const struct {
+        const char* what;
+        std::function<int()> run;
+        std::wstring jobName;
+    } steps[] = {
+        {"host-file command", [&] { return job.RunHostFileCommand(format, L"X", {}, 0, L"KVHOSTF"); },
+         L"QPADEV0002"},
+        // Sent to the job the last answer named; its JOBNUMBER stands in for a missing JOBNAME.
+        {"SQL statement", [&] { return job.RunSqlRequest(format, L"SELECT 1", scratch.path() / "r", nullptr); },
+         L"654321"},
+        // An answer that names no job leaves the name as it was.
+        {"unnamed answer", [&] { return job.RunHostFileCommand(format, L"Y", {}, 0, L"EXECI"); }, L"654321"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run();
+        EXPECT_EQ(job.GetJobName(), step.jobName);
+    }
+    EXPECT_EQ(Head(Requests("SQLI").at(0), "SRVJOB"), "QPADEV0002");
+    EXPECT_EQ(Head(Requests("EXECI").at(0), "SRVJOB"), "654321");
 }
 
 class SqlRequest : public JobRequests {

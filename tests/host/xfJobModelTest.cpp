@@ -25,6 +25,10 @@ TEST(ProgramCommand, IsTakenApartFromItsEnd) {
         // '@' inside the job name and the program text belong to them.
         {L"A@B###J@N@" + kK18 + L"@" + kP18 + L"@YES@", true, L"A@B", L"J@N", L"YES"},
         {L"X###@" + kK18 + L"@" + kP18 + L"@NO@1", true, L"X", L"", L"NO"},
+        // "###" inside the program text belongs to it: the marker is the last one.
+        {L"CALL P PARM('A###B')###QPADEV0001@" + kK18 + L"@" + kP18 + L"@NO@001", true,
+         L"CALL P PARM('A###B')", L"QPADEV0001", L"NO"},
+        {L"###X###J@" + kK18 + L"@" + kP18 + L"@YES@", true, L"###X", L"J", L"YES"},
         // Too short for its two keys, or the keys not where they belong: refused, never sliced.
         {L"X###J@SHORT@KEYS@NO@1", false},
         {L"X###@NO@1", false},

@@ -3,10 +3,12 @@
 #include "CBase64Coder.h"
 #include "kvFormatScreen.h"
 #include "kvRequestDocs.h"
+#include "xfMessageBox.h"
 #include "xfTempNames.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 
@@ -290,6 +292,45 @@ TEST_F(FormatRequest, DocumentsArePostedByTheLastKeyAndDeleted) {
         EXPECT_FALSE(c.field->IsChanged()) << c.what;
         std::filesystem::remove(path);
     }
+}
+
+TEST_F(FormatRequest, ADocumentTooBigToSendStaysChangedAndTheUserIsTold) {
+    xfScriptedMessageBox boxes;
+    xfScopedMessageBox scopedBoxes(boxes);
+    xfFieldModel* sheet = HeadField(L"SHEET");
+    master->GetActiveFormats() = {};
+    job->GetRequest().GetFormatValues().lastKeyId = 0;
+    const std::filesystem::path path = WriteTempFile("big.pdf", "PDF");
+    // Sparse: the size is what counts, no 64 MiB are written.
+    std::filesystem::resize_file(path, 64u * 1024u * 1024u + 1u);
+    sheet->SetValue(xfFromPath(path), false);
+    sheet->SetChanged(true);
+
+    const auto posted = [&] {
+        const std::vector<Node> formats = kvtest::FormatElements(Build());
+        return formats.size() == 1 &&
+               std::any_of(formats[0].children.begin(), formats[0].children.end(),
+                           [](const Node& n) { return n.name == "SHEET"; });
+    };
+    // Each key tells again, and the document waits with its field.
+    for (int key = 1; key <= 2; ++key) {
+        EXPECT_FALSE(posted()) << key;
+        EXPECT_TRUE(std::filesystem::exists(path)) << key;
+        EXPECT_EQ(std::filesystem::file_size(path), 64u * 1024u * 1024u + 1u) << key;
+        EXPECT_TRUE(sheet->IsChanged()) << key;
+        const std::vector<xfMessageBoxRequest> shown = boxes.Shown();
+        ASSERT_EQ(shown.size(), static_cast<std::size_t>(key));
+        EXPECT_EQ(shown.back().icon, xfMsgIcon::Warning);
+        EXPECT_NE(shown.back().text.find(L"64 MB"), std::wstring::npos);
+        EXPECT_NE(shown.back().text.find(xfFromPath(path)), std::wstring::npos);
+    }
+
+    // Once it fits it goes, and is deleted like any other.
+    std::filesystem::resize_file(path, 3);
+    EXPECT_TRUE(posted());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(sheet->IsChanged());
+    EXPECT_EQ(boxes.Shown().size(), 2u);
 }
 
 TEST_F(FormatRequest, NothingIsBuiltWithoutAFormat) {

@@ -2,6 +2,7 @@
 // fetches checked by the host's modification time, the host's object lookup, uploads, and the
 // user-interface environment executing references, interactive services, client actions and the job log.
 #include "../env/kvUIEnvironmentFixture.h"
+#include "kvJobScreen.h"
 #include "kvGatewayLog.h"
 #include "kvTestSupport.h"
 #include "xfClock.h"
@@ -14,6 +15,7 @@
 #include "xfProfile.h"
 #include "xfTempNames.h"
 #include "xfText.h"
+#include "xfXml.h"
 #include "za400UIEnvironmentControl.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +236,38 @@ TEST_F(ObjectsOnTheGateway, ExecuteObjectByKindAndDisplayFile) {
     const std::wstring label = L"ETICHETTA";
     EXPECT_EQ(env->ExecuteRfqCommand(L"sqli://S", other, &label), 1);
     EXPECT_EQ(desktop.opened.back().substr(0, 7 + 19 + 9), L"RFQXXX(" + std::wstring(19, L' ') + label);
+}
+
+TEST_F(ObjectsOnTheGateway, ARecordFormatActsWithTheIdentityOfItsScreen) {
+    struct Utf8Documents {
+        Utf8Documents() { xfXmlSetUtf8(1); }
+        ~Utf8Documents() { xfXmlSetUtf8(0); }
+    } utf8;
+    kvtest::UseDemoApplication(*env);
+    job = std::make_unique<xfJobModel>();
+    ASSERT_EQ(job->RunCommandString(L"CALL PGM(KVDEMO/CUSTPGM)"), 1);
+    ASSERT_EQ(kvtest::ApplyJobAnswer(*job), 1);
+    // The record format a field of the entry screen belongs to: its own header is empty.
+    xfFormatModel* entry = job->GetMasterFormat()->FindFormat(L"KVENTRY");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry, job->GetMasterFormat());
+    EXPECT_EQ(entry->GetHeader().jobKey, L"");
+
+    EXPECT_EQ(env->ExecuteObject(L"exei://SAVE", entry), 1);
+    const auto sent = Requests("EXECI");
+    ASSERT_EQ(sent.size(), 1u);
+    const std::string& body = sent[0]["body"].text;
+    EXPECT_NE(body.find("<SRVK18>A1B2C3D4E5F6G7H8I9</SRVK18>"), std::string::npos) << body;
+    EXPECT_NE(body.find("<SRVP18>123456CUSTPGM00001</SRVP18>"), std::string::npos) << body;
+    EXPECT_NE(body.find("<SRVJOB>QPADEV0001</SRVJOB>"), std::string::npos) << body;
+    EXPECT_TRUE(fs::exists(ServiceFile("A/B/r.xml")));
+
+    // A name the host resolves is looked up in the screen's display-file library.
+    env->ExecuteObject(L"FILE:LOGO", entry);
+    const auto asked = Requests("GETGOBJ");
+    ASSERT_FALSE(asked.empty());
+    EXPECT_NE(asked[0]["body"].text.find("<KVDSPFLIB>KVDEMO</KVDSPFLIB>"), std::string::npos)
+        << asked[0]["body"].text;
 }
 
 TEST_F(ObjectsOnTheGateway, InteractiveServicesSaveConvertAndOpen) {

@@ -213,12 +213,10 @@ TEST_F(SignOnWithGateway, ProceedSignsOnAndLoadsConfigurationMenuAndDictionaries
     dialog.show();
     const std::string typedHost = gateway->hostAndPort();
     dialog.GetSystemCombo()->setEditText(QString());
-    QTest::keyClicks(dialog.GetSystemCombo()->lineEdit(),
-                     QString::fromStdString(typedHost.substr(0, typedHost.find(':'))) + "  ");
+    // The gateway's port typed with the host: a host without one is looked for on port 4400.
+    QTest::keyClicks(dialog.GetSystemCombo()->lineEdit(), QString::fromStdString(typedHost) + "  ");
     QTest::keyClicks(dialog.GetEdit(7014), "demo");
     QTest::keyClicks(dialog.GetEdit(7017), "demo1234");
-    // The profile names the gateway's port: the system text takes it.
-    env->SetHost(xfFromUtf8(typedHost));
     QTest::mouseClick(static_cast<QPushButton*>(dialog.GetDlgItem(1)), Qt::LeftButton);
 
     EXPECT_TRUE(boxes.Shown().empty());
