@@ -4,6 +4,7 @@
 // an object the host opens reaches the desktop's opener.
 #include "../env/kvUIEnvironmentFixture.h"
 #include "CKestrav400App.h"
+#include "kvGatewayActions.h"
 #include "kvGatewayLog.h"
 #include "xfChildFrame.h"
 #include "xfDoc.h"
@@ -26,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +40,8 @@
 #include <string>
 
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace {
 
@@ -77,13 +82,28 @@ protected:
         xfGetSessionWindowOptions() = {};
         UIEnvironmentTest::TearDown();
     }
-    // The gateway with these rules in front of the default scenario.
+    // The gateway with these rules in front of the default scenario; the service password set.
     void StartGateway(const std::string& rules = "", const std::map<std::string, std::string>& files = {}) {
+        StartGatewayOnly(rules, files);
+        ASSERT_TRUE(xfSetServicePassword(L"KVSYS001"));
+    }
+    void StartGatewayOnly(const std::string& rules = "", const std::map<std::string, std::string>& files = {}) {
         gateway = std::make_unique<kvtest::TestGateway>(kvtest::TestGateway::Options{
             kvtest::WriteScenario(scratch.path() / ("scenario" + std::to_string(++scenarios)),
                                   "\"rules\": [" + rules + "]", files)});
         ASSERT_TRUE(gateway->running());
-        ASSERT_TRUE(xfSetServicePassword(L"KVSYS001"));
+    }
+    // The HTTP status of each user-profile query so far.
+    std::vector<std::string> ProfileStatuses() const {
+        std::vector<std::string> statuses;
+        const std::vector<kvtest::Json> log = kvtest::GatewayLog(*gateway);
+        const std::vector<std::string> actions = kvtest::GatewayActions(*gateway);
+        for (std::size_t i = 0; i < log.size() && i < actions.size(); ++i) {
+            if (actions[i] == "profile") {
+                statuses.push_back(log[i]["status"].text);
+            }
+        }
+        return statuses;
     }
     // A run of the client with the demo switches and these further ones (in this process the password may
     // be a switch; the program itself gets it from the launcher's variable).
@@ -226,6 +246,41 @@ TEST_F(ClientStarts, AnObjectTheHostOpensReachesTheDesktopsOpener) {
     EXPECT_EQ(kvtest::ReadFile(opened), "http://example.com/page.htm\n");
     EXPECT_EQ(kvtest::GatewayRequests(*gateway, "GETIFSOBJ").size(), 1u);
     EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// The service password goes in through the program the demo's run uses, from the launcher's variable:
+// the user-profile query of the next start is then let in (200) where it was refused (401) without it.
+TEST_F(ClientStarts, TheServicePasswordSealedFromTheLaunchersVariableLetsTheProfileIn) {
+    StartGatewayOnly();
+    ASSERT_TRUE(xfSetServicePassword(L""));
+    ASSERT_TRUE(StartClient());
+    EXPECT_EQ(ProfileStatuses(), std::vector<std::string>{"401"});
+
+    const std::string program = (fs::path(KV_BUILD_DIR) / "tools" / "kvservicepassword").string();
+    std::vector<std::string> variables = {"KV_PASSWORD=KVSYS001"};
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (!std::string_view(*entry).starts_with("KV_PASSWORD=")) {
+            envp.push_back(*entry);
+        }
+    }
+    envp.push_back(variables[0].data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    // Sealed: the settings file does not hold it in the clear.
+    EXPECT_EQ(xfGetServicePassword(), L"KVSYS001");
+    const std::wstring stored = xfGetProfileString(kClientServerSection, L"ServicePassword", L"");
+    EXPECT_FALSE(stored.empty());
+    EXPECT_EQ(stored.find(L"KVSYS001"), std::wstring::npos);
+
+    ASSERT_TRUE(StartClient());
+    EXPECT_EQ(ProfileStatuses(), (std::vector<std::string>{"401", "200"}));
 }
 
 } // namespace
