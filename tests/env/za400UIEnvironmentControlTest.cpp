@@ -241,7 +241,7 @@ TEST_F(UIEnvironment, ShellResultsAndPrograms) {
     env->RunProgram(L"notepad.exe x");
     const auto started = launcher.Started();
     ASSERT_EQ(started.size(), 3u);
-    EXPECT_EQ(started[0].argv, (std::vector<std::wstring>{xfFromPath(install / "KESTRAV400"), L"/C:X"}));
+    EXPECT_EQ(started[0].argv, (std::vector<std::wstring>{xfFromPath(install / "kestrav400"), L"/C:X"}));
     EXPECT_EQ(started[1].argv, (std::vector<std::wstring>{L"/usr/bin/prog", L"a b", L"c"}));
     EXPECT_EQ(started[2].argv, (std::vector<std::wstring>{L"notepad.exe", L"x"}));
     ExpectPasswordOnlyInEnvironment(false);

@@ -5,6 +5,7 @@
 #include "../env/kvUIEnvironmentFixture.h"
 #include "CKestrav400App.h"
 #include "kvGatewayActions.h"
+#include "kvFileWait.h"
 #include "kvGatewayLog.h"
 #include "xfChildFrame.h"
 #include "xfDoc.h"
@@ -26,12 +27,9 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -47,29 +45,6 @@ namespace {
 
 std::string DefaultScenarioFile(const char* name) {
     return kvtest::ReadFile(kvtest::SourceFolder() / "tools/testhost/scenarios/default" / name);
-}
-
-// Waits for the file to hold a line, at most `limit` (the opener runs as a process of its own).
-bool WaitForLine(const fs::path& file, std::chrono::seconds limit) {
-    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (watch < 0 || inotify_add_watch(watch, file.parent_path().c_str(), IN_MODIFY | IN_CREATE) < 0) {
-        return false;
-    }
-    const auto end = std::chrono::steady_clock::now() + limit;
-    bool found = false;
-    while (!found && std::chrono::steady_clock::now() < end) {
-        std::error_code error;
-        found = fs::exists(file, error) && kvtest::ReadFile(file).find('\n') != std::string::npos;
-        if (!found) {
-            pollfd wait{watch, POLLIN, 0};
-            poll(&wait, 1, 1000);
-            char events[4096];
-            while (read(watch, events, sizeof events) > 0) {
-            }
-        }
-    }
-    close(watch);
-    return found;
 }
 
 class ClientStarts : public kvtest::UIEnvironmentTest {
@@ -238,7 +213,7 @@ TEST_F(ClientStarts, AnObjectTheHostOpensReachesTheDesktopsOpener) {
     if (window != nullptr && window->focusWidget() != nullptr) {
         QTest::keyClick(window->focusWidget(), Qt::Key_Return);
     }
-    const bool reached = window != nullptr && WaitForLine(opened, std::chrono::seconds(30));
+    const bool reached = window != nullptr && kvtest::WaitForFileText(opened, "\n", std::chrono::seconds(30));
     ::setenv("PATH", path.c_str(), 1);
     ASSERT_TRUE(started);
     ASSERT_NE(window, nullptr);
