@@ -22,7 +22,25 @@ std::wstring_view trimBlanks(std::wstring_view text) {
     return text;
 }
 
+bool isSwitch(std::wstring_view argument) {
+    return argument.size() >= 2 && (argument[0] == L'-' || argument[0] == L'/');
+}
+
 } // namespace
+
+bool xfIsPasswordSwitch(std::wstring_view argument) {
+    return isSwitch(argument) && (argument[1] == L'W' || argument[1] == L'w');
+}
+
+std::wstring xfClientProgramFile(std::wstring_view applicationName) {
+    std::wstring file(applicationName);
+    for (wchar_t& c : file) {
+        if (c >= L'A' && c <= L'Z') {
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+        }
+    }
+    return file;
+}
 
 int xfParseSignOnSwitches(std::wstring_view commandLine, xfSignOnSwitches& values,
                           const std::optional<std::wstring>& inheritedPassword) {
@@ -36,7 +54,7 @@ int xfParseSignOnSwitches(std::wstring_view commandLine, xfSignOnSwitches& value
     const xfCommandLine line(text.c_str());
     for (int i = 1; i <= line.GetCount(); ++i) {
         const std::wstring_view argument = line.GetArgument(i);
-        if (argument.size() < 2 || (argument[0] != L'-' && argument[0] != L'/')) {
+        if (!isSwitch(argument)) {
             continue;
         }
         std::wstring_view value = argument.substr(2);

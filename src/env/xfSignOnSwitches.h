@@ -25,6 +25,14 @@ struct xfSignOnSwitches {
 int xfParseSignOnSwitches(std::wstring_view commandLine, xfSignOnSwitches& values,
                           const std::optional<std::wstring>& inheritedPassword = std::nullopt);
 
+// True for a switch the parser takes as the password: "/" or "-", then "W" or "w", then the value. Who
+// hands switches on to another program drops these (the password goes in the launcher's variable).
+[[nodiscard]] bool xfIsPasswordSwitch(std::wstring_view argument);
+
+// The file of a client program in its folder: the application name in lower case ("KESTRAV400" runs
+// "kestrav400", "PELLUXOR" "pelluxor").
+[[nodiscard]] std::wstring xfClientProgramFile(std::wstring_view applicationName);
+
 // The password another instance of the client passed in the launcher's variable (kChildPasswordVariable).
 // The first call reads it and removes it from the process environment, so the programs this one starts
 // never inherit it by accident; later calls give nothing.

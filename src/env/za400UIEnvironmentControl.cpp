@@ -12,6 +12,7 @@
 #include "xfMessages.h"
 #include "xfObjectURL.h"
 #include "xfProfile.h"
+#include "xfSignOnSwitches.h"
 #include "xfTempNames.h"
 #include "xfTrace.h"
 #include "xfXmlCmdLine.h"
@@ -93,14 +94,13 @@ std::vector<std::wstring> splitWords(std::wstring_view line) {
     return words;
 }
 
-// The desktop's opening of a file when no user interface is installed: xdg-open, never a shell.
-int openWithDesktop(const std::wstring& file) {
+} // namespace
+
+int xfOpenWithDesktop(const std::wstring& file) {
     xfProcessRequest request;
     request.argv = {L"xdg-open", file};
     return xfStartProcess(request) > 0 ? kShellSuccess : 2;
 }
-
-} // namespace
 
 za400UIEnvironmentControl::za400UIEnvironmentControl() {
     for (auto option : {xfUiOption::RZAttribute, xfUiOption::Point2Comma, xfUiOption::DisableCmdSrvTimer,
@@ -229,7 +229,7 @@ int za400UIEnvironmentControl::ShellExecuteWithMessage(const std::wstring& verb,
                                                        const std::wstring& parameters,
                                                        const std::wstring& folder, int showMode) {
     const int result =
-        m_desktop ? m_desktop->ShellExecute(verb, file, parameters, folder, showMode) : openWithDesktop(file);
+        m_desktop ? m_desktop->ShellExecute(verb, file, parameters, folder, showMode) : xfOpenWithDesktop(file);
     for (const auto& m : kShellMessages) {
         if (m.result == result) {
             xfMessageBoxRequest box;
@@ -278,7 +278,7 @@ int za400UIEnvironmentControl::StartSiblingProgram(const std::wstring& file,
     return 1;
 }
 
-void za400UIEnvironmentControl::StartUpdater() {
+bool za400UIEnvironmentControl::StartUpdater() {
     xfTrace(L"Velumo");
     const fs::path program = xfToPath(GetComponentDirectory()) / "VELUMO.EXE";
     xfTrace(xfFromPath(program));
@@ -287,7 +287,12 @@ void za400UIEnvironmentControl::StartUpdater() {
     signature += kSignatureSuffix;
     if (!xfVerifyDetachedSignature(program, signature, xfGetComponentPublicKey())) {
         xfTrace(L"Velumo: the signature does not verify");
-        return;
+        xfMessageBoxRequest box;
+        box.messageId = kMsgUpdaterRefused;
+        box.text = kTextUpdaterRefused;
+        box.icon = xfMsgIcon::Error;
+        xfMessageBox(box);
+        return false;
     }
     xfProcessRequest request;
     request.argv = {xfFromPath(program),
@@ -303,7 +308,9 @@ void za400UIEnvironmentControl::StartUpdater() {
         box.text = kShellMessages[0].text;
         box.icon = xfMsgIcon::Error;
         xfMessageBox(box);
+        return false;
     }
+    return true;
 }
 
 void za400UIEnvironmentControl::StartHelpAgent(const std::wstring& parameterFile) {
@@ -438,12 +445,13 @@ int za400UIEnvironmentControl::StartReportEditor(const std::wstring& hostAnswer,
 
 void za400UIEnvironmentControl::StartClientInstance(const std::wstring& arguments) {
     xfProcessRequest request;
-    request.argv = {xfFromPath(xfToPath(GetInstallDirectory()) / xfToPath(GetApplicationName()))};
+    request.argv = {
+        xfFromPath(xfToPath(GetInstallDirectory()) / xfToPath(xfClientProgramFile(GetApplicationName())))};
     std::wstring password;
     const xfCommandLine line((L" " + arguments).c_str());
     for (int i = 1; i <= line.GetCount(); ++i) {
         const std::wstring argument = line.GetArgument(i);
-        if (argument.starts_with(L"/W") || argument.starts_with(L"-W")) {
+        if (xfIsPasswordSwitch(argument)) {
             password = argument.substr(2);
         } else {
             request.argv.push_back(argument);
@@ -520,6 +528,11 @@ void za400UIEnvironmentControl::SendSubfileMessage(int code) {
 }
 
 za400UIEnvironmentControl* xfGetUIEnvironment() {
+    // Once an environment of the user interface has made itself current (its start settings), it is the
+    // one: the running client's, with its sign-on, its desktop and its windows.
+    if (auto* current = dynamic_cast<za400UIEnvironmentControl*>(xfGetEnvironment())) {
+        return current;
+    }
     static za400UIEnvironmentControl* const environment = new za400UIEnvironmentControl();
     return environment;
 }

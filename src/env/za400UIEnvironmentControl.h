@@ -68,6 +68,12 @@ struct xfObjectLaunch {
     std::wstring cacheFolder; // objects cache folder
 };
 
+// The updater is not started: its signature does not verify.
+inline constexpr unsigned kMsgUpdaterRefused = 57476;
+inline constexpr const wchar_t* kTextUpdaterRefused =
+    L"Il programma di aggiornamento non ha una firma valida e non è stato avviato.\n"
+    L"L'aggiornamento del client sarà riproposto al prossimo accesso.";
+
 class za400UIEnvironmentControl : public za400EnvironmentControl {
 public:
     static constexpr const wchar_t* kHelpAgentTitle = L"Kestrav400 Help Agent";
@@ -104,8 +110,9 @@ public:
 
     void StartMailAgent(const std::wstring& file);
     int StartSiblingProgram(const std::wstring& file, const std::wstring& description);
-    // Runs the updater "VELUMO.EXE" of the component folder, only when its signature verifies.
-    void StartUpdater();
+    // Runs the updater "VELUMO.EXE" of the component folder, only when its signature verifies (else the
+    // user is told, kMsgUpdaterRefused). True when it was started.
+    bool StartUpdater();
     void StartHelpAgent(const std::wstring& parameterFile);
     // 0 when the help agent is not running, else 1.
     int RequestFieldHelp(const xfFieldHelpInfo* field);
@@ -115,8 +122,9 @@ public:
     int StartReportEditor(const std::wstring& hostAnswer, const std::wstring& displayFile,
                           const std::wstring& displayFileName, const std::wstring& printFileLibrary,
                           const std::wstring& windowHandle);
-    // Another client: "<installation folder>/<application name>" with the switches of the arguments; a
-    // "/W" password switch goes to the child's environment instead.
+    // Another client: the program of the application name in the installation folder, with the switches
+    // of the arguments; a password switch, in every spelling the switch parser reads ("/W", "-W", "/w",
+    // "-w"), goes to the child's environment instead.
     void StartClientInstance(const std::wstring& arguments);
     void RunProgram(const std::wstring& commandLine);
 
@@ -171,9 +179,14 @@ private:
     std::filesystem::path m_iconLibrary;
 };
 
+// The desktop's opening of a file or address: "xdg-open" (found on PATH) with the file as its one
+// argument, never a shell. The shell's result: 42 when it started, 2 when it did not.
+int xfOpenWithDesktop(const std::wstring& file);
+
 // A program command line as the argument vector RunProgram starts: words split at blanks, double quotes
 // group and are dropped.
 [[nodiscard]] std::vector<std::wstring> xfSplitProgramLine(std::wstring_view line);
 
-// The single user-interface environment (made on first use).
+// The user-interface environment: the current environment once one of the user interface has made itself
+// current (LoadUserInterfaceSettings), else one made on first use.
 [[nodiscard]] za400UIEnvironmentControl* xfGetUIEnvironment();

@@ -4,6 +4,7 @@
 #include "xfFileHelpers.h"
 #include "xfHostServices.h"
 #include "xfIniFile.h"
+#include "xfLockedFile.h"
 #include "xfSignOnSwitches.h"
 #include "xfTempNames.h"
 #include "xfText.h"
@@ -11,6 +12,7 @@
 #include "za400UIEnvironmentControl.h"
 
 #include <climits>
+#include <fstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -168,7 +170,7 @@ int xfCheckVelumo(xfUpdateProgress* progress) {
     return 0;
 }
 
-int xfCheckClientVersion() {
+int xfCheckClientVersion(xfClientVersionMark* mark) {
     xfTrace(L"xfCheckClientVersion");
     UpdatePlace place;
     if (!findPlace(place)) {
@@ -186,15 +188,31 @@ int xfCheckClientVersion() {
     if (hostNumber == 0 || (hostNumber <= localNumber && localNumber != 0)) {
         return 0;
     }
+    if (mark) {
+        mark->file = local;
+        mark->before = xfReadFileBytes(local);
+    }
     // Recorded now: the updater, not this client, replaces the client's files, and the next sign-on must
     // not start it again.
     xfIniWriteValue(local, kSection, key, hostText);
     return 1;
 }
 
-void xfRefreshApplication() {
-    xfTrace(L"xfRefreshApplication");
-    if (auto* env = dynamic_cast<za400UIEnvironmentControl*>(xfGetEnvironment())) {
-        env->StartUpdater();
+void xfRestoreClientVersion(const xfClientVersionMark& mark) {
+    if (mark.file.empty()) {
+        return;
     }
+    std::error_code ec;
+    if (!mark.before) {
+        fs::remove(mark.file, ec);
+        return;
+    }
+    std::ofstream out(mark.file, std::ios::binary | std::ios::trunc);
+    out << *mark.before;
+}
+
+bool xfRefreshApplication() {
+    xfTrace(L"xfRefreshApplication");
+    auto* env = dynamic_cast<za400UIEnvironmentControl*>(xfGetEnvironment());
+    return env != nullptr && env->StartUpdater();
 }

@@ -10,7 +10,12 @@
 //
 // Nothing downloaded is kept or run unless its detached signature (the same name plus ".sig", fetched
 // beside it) verifies against the configured public key; the signature is kept beside the program, since
-// the updater is checked again each time it is started. No failure is shown: the sign-on goes on.
+// the updater is checked again each time it is started. No failure of the checks is shown: the sign-on
+// goes on. An updater that cannot be started (its signature does not verify, the program does not run)
+// is told by the environment, and the caller puts the client version back (xfRestoreClientVersion), so
+// that the next sign-on checks again.
+#include <filesystem>
+#include <optional>
 #include <string>
 
 // The wait box of the updater download; the user interface shows a real one (xfWaitMessage).
@@ -30,14 +35,24 @@ inline constexpr unsigned kMsgUpdatingVelumo = 57427;
 // so a failed update is tried again at the next sign-on. 0.
 int xfCheckVelumo(xfUpdateProgress* progress = nullptr);
 
+// The local client version file as a check found it, to put back when the update does not start.
+struct xfClientVersionMark {
+    std::filesystem::path file;
+    std::optional<std::string> before; // the file's bytes; nothing when there was no file
+};
+
 // The client-version check. When the gateway's client version file holds a number (none means no update)
 // greater than the local one, or there is no local one, the local file takes the gateway's number and the
-// result is 1: the sign-on ends and the updater replaces the client. 0 otherwise.
-int xfCheckClientVersion();
+// result is 1: the sign-on ends and the updater replaces the client. 0 otherwise. `mark` receives the
+// local file as it was.
+int xfCheckClientVersion(xfClientVersionMark* mark = nullptr);
+// Puts the local client version file back as the check found it.
+void xfRestoreClientVersion(const xfClientVersionMark& mark);
 
 // Starts the updater with the sign-on values (za400UIEnvironmentControl::StartUpdater: only when it
-// verifies, its password through the launcher's variable). Nothing without a user-interface environment.
-void xfRefreshApplication();
+// verifies, its password through the launcher's variable). False when it was not started; nothing
+// without a user-interface environment.
+bool xfRefreshApplication();
 
 // A version text read as a decimal number: its leading digits after any blanks; 0 for anything else and
 // for a number too large for an int.

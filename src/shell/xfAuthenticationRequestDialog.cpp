@@ -328,10 +328,15 @@ void xfAuthenticationRequestDialog::CompleteSignOn(xfKestrav400Session& session)
 
     xfUpdateWaitBox updateBox;
     xfCheckVelumo(&updateBox);
-    if (xfCheckClientVersion() == 1) {
-        reject();
-        xfRefreshApplication();
-        return;
+    xfClientVersionMark version;
+    if (xfCheckClientVersion(&version) == 1) {
+        if (xfRefreshApplication()) {
+            reject();
+            return;
+        }
+        // The updater did not start (the user has been told why): this client goes on, and the next
+        // sign-on offers the update again.
+        xfRestoreClientVersion(version);
     }
 
     xfWaitMessage waitBox;

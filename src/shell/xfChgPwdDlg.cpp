@@ -1,6 +1,7 @@
 #include "xfChgPwdDlg.h"
 
 #include "xfHostServices.h"
+#include "xfKestrav400Session.h"
 #include "xfMessageBox.h"
 #include "xfResourceString.h"
 #include "xfUpperCaseEdit.h"
@@ -20,6 +21,8 @@ constexpr unsigned kMsgWrongCurrent = 57358;
 constexpr unsigned kMsgConfirmDiffers = 57359;
 constexpr unsigned kMsgPasswordChanged = 57360;
 constexpr unsigned kMsgFillAllFields = 57361;
+constexpr unsigned kMsgChangeHttpError = 57472;
+constexpr unsigned kMsgChangeUnreachable = 57473;
 
 QLineEdit* passwordEdit(QWidget* parent, int controlId) {
     auto* edit = new QLineEdit(parent);
@@ -101,11 +104,22 @@ void xfChgPwdDlg::accept() {
     std::wstring message;
     long status = 0;
     if (!xfChangeUserPassword(env->GetUser(), current, next, message, status)) {
-        // The host's own words: it knows why it refused.
-        xfMessageBoxRequest box;
-        box.text = message;
-        box.icon = xfMsgIcon::Error;
-        xfMessageBox(box);
+        // An answer without the host's words reads " - ": the status tells then.
+        if (message.find_first_not_of(L" -") != std::wstring::npos) {
+            // The host's own words: it knows why it refused.
+            xfMessageBoxRequest box;
+            box.text = message;
+            box.icon = xfMsgIcon::Error;
+            xfMessageBox(box);
+        } else if (status > 0 && status != xfKestrav400Session::kNoStatus) {
+            // The service program never answered for itself (its account refused, say): the status says why.
+            xfStringMessageBox(kMsgChangeHttpError, L"Errore HTTP: %ld", xfMsgIcon::Error, xfMsgButtons::Ok,
+                               {status});
+        } else {
+            xfStringMessageBox(kMsgChangeUnreachable,
+                               L"Server Http non raggiungibile.\nVerificare che la porta %d sia aperta.",
+                               xfMsgIcon::Error, xfMsgButtons::Ok, {env->GetPort()});
+        }
         return;
     }
     env->SetPassword(next);

@@ -18,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -305,6 +306,20 @@ void xfMainFrame::EndHiddenStart() {
     m_hiddenStart = false;
     hide();
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+}
+
+void xfMainFrame::ShowCentred(QSize size) {
+    if (!size.isValid()) {
+        return;
+    }
+    // The bars stay hidden: the frame's inside is the session window's area.
+    resize(size);
+    if (const QScreen* shown = screen()) {
+        QRect place(QPoint(0, 0), frameGeometry().size());
+        place.moveCenter(shown->availableGeometry().center());
+        move(place.topLeft());
+    }
+    show();
 }
 
 void xfMainFrame::CloseWithLastSession() {

@@ -118,6 +118,8 @@ public:
     void RemoveOpenSession() override { --m_openSessions; }
     [[nodiscard]] bool IsHiddenStart() const override { return m_options.hiddenFrame && m_hiddenStart; }
     void EndHiddenStart() override;
+    [[nodiscard]] bool IsHiddenFrame() const override { return m_options.hiddenFrame; }
+    void ShowCentred(QSize size) override;
     void RemoveKeepAliveEvents() override { RemoveAliveTimerEvents(); }
     void AddKeepAliveEvent() override { AddAliveTimerEvent(); }
     void HideSubfileSettingsBar() override {}

@@ -9,6 +9,18 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+namespace {
+
+// The keys the list leaves alone: the dialog's own, and a modifier pressed on its way to one of them
+// (Shift before Tab must not cost the choice).
+bool IsDialogKey(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Tab ||
+           key == Qt::Key_Backtab || key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+           key == Qt::Key_Meta || key == Qt::Key_AltGr;
+}
+
+} // namespace
+
 xfSessionDlg::xfSessionDlg(QWidget* parent)
     : xfBaseDialog(kTemplateId, parent), m_list(new QListWidget(this)) {
     SetCaptionText(L"Selezionare la sessione da lanciare");
@@ -52,6 +64,10 @@ bool xfSessionDlg::OnInitDialog() {
 bool xfSessionDlg::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_list && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
+        // The dialog's own keys never reach the list: Enter confirms, Esc cancels, Tab moves on.
+        if (IsDialogKey(key)) {
+            return xfBaseDialog::eventFilter(watched, event);
+        }
         const int caret = m_list->currentRow();
         if (QListWidgetItem* item = m_list->item(caret)) {
             item->setSelected(false);

@@ -1,7 +1,8 @@
 #pragma once
-// The session chooser: the configurations the gateway offers, sorted, several may be chosen. The arrow
-// keys only move a single selection (the list hands every key to the dialog), so a choice is made with
-// the mouse or by moving to one item; typing never searches the list.
+// The session chooser: the configurations the gateway offers, sorted, several may be chosen. In the list
+// the arrow keys only move a single selection, so a choice is made with the mouse or by moving to one
+// item; typing never searches the list. Enter, Esc and Tab stay the dialog's: confirm, cancel, next
+// control.
 #include "xfBaseDialog.h"
 #include "xfSessionChoice.h"
 

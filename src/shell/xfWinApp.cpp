@@ -60,6 +60,23 @@ bool IsCommandSwitch(std::wstring_view argument) {
     return argument.starts_with(L"/C");
 }
 
+// A C switch as the switch parser reads it: "/" or "-", then "C" or "c".
+bool IsParsedCommandSwitch(std::wstring_view argument) {
+    return argument.size() >= 2 && (argument[0] == L'/' || argument[0] == L'-') &&
+           (argument[1] == L'C' || argument[1] == L'c');
+}
+
+// The session-window options the user's settings keep (section "SezioneUtente", all off unless set).
+void ReadSessionWindowSettings(xfSessionWindowOptions& options) {
+    options.keepHostOutOfTitle = xfGetProfileBool(kUserSection, L"HostOutOfTitle", false);
+    options.suppressLoadingTexts = xfGetProfileBool(kUserSection, L"NoLoadingText", false);
+    options.fullWidthSessions = xfGetProfileBool(kUserSection, L"FullWidthSession", false);
+    options.sizing1024 = xfGetProfileBool(kUserSection, L"Resize1024", false);
+    options.keypadPlusFieldExit = xfGetProfileBool(kUserSection, L"KeypadPlusFieldExit", false);
+    options.closeWithLastSession = xfGetProfileBool(kUserSection, L"CloseWithLastSession", false);
+    options.restartOnClose = xfGetProfileBool(kUserSection, L"RestartOnClose", false);
+}
+
 // What the frame's close asks while a termination signal ends the run: nobody is there to answer.
 class xfAnswerOk final : public xfMessageBoxHandler {
 public:
@@ -169,13 +186,34 @@ xfWinApp::xfWinApp(za400UIEnvironmentControl* environment) : m_environment(envir
 
 xfWinApp::~xfWinApp() {
     ExitInstance();
+    m_environment->SetDesktop(nullptr);
     if (g_app == this) {
         g_app = nullptr;
     }
 }
 
+void xfQtDesktop::OpenCommandWindow(const std::wstring& command, bool query) {
+    if (query) {
+        xfTrace(L"xfQtDesktop: no query window to open");
+        return;
+    }
+    m_app.OpenSession(command);
+}
+
+int xfQtDesktop::ShellExecute(const std::wstring& /*verb*/, const std::wstring& file,
+                              const std::wstring& /*parameters*/, const std::wstring& /*folder*/,
+                              int /*showMode*/) {
+    return xfOpenWithDesktop(file);
+}
+
+void xfQtDesktop::SetWaitCursor(bool on) {
+    xfQtWaitCursor(on);
+}
+
 bool xfWinApp::InitInstance() {
     xfTrace(L"xfWinApp::InitInstance()");
+    // Commands, files and addresses that the environment opens go to this application's windows.
+    m_environment->SetDesktop(&m_desktop);
     // No socket library to start here: the transport starts with the first request.
     xfInitXmlParser();
     if (m_installDesktopHooks) {
@@ -235,9 +273,18 @@ bool xfWinApp::RunClient(int frameResourceId) {
         m_flags.fullToolBar = false;
         m_flags.prompt = false;
         m_flags.menuTree = false;
-        m_flags.endWithSession = true;
     }
     m_flags.directStart = m_environment->GetFirstCommandFlag() != 0;
+    // A client started for one command (the C switch) ends with that command's session window.
+    const std::vector<std::wstring> switches = Switches(m_commandLine);
+    if (std::any_of(switches.begin(), switches.end(), IsParsedCommandSwitch)) {
+        m_flags.prompt = false;
+        m_flags.menuTree = false;
+        m_flags.directStart = true;
+        m_flags.endWithSession = true;
+    }
+    xfSessionWindowOptions& options = xfGetSessionWindowOptions();
+    ReadSessionWindowSettings(options);
 
     if (!CreateMainFrame(frameResourceId)) {
         return true;
@@ -252,6 +299,9 @@ bool xfWinApp::RunClient(int frameResourceId) {
         }
         m_environment->EnableNotificationChannel(1);
     }
+    // Read once the last session window closes: a client started for one command (or for the password
+    // change) ends with it.
+    options.closeWithLastSession = options.closeWithLastSession || m_flags.endWithSession;
     return true;
 }
 

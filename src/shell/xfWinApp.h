@@ -9,6 +9,7 @@
 #include "xfLanguageSupport.h"
 #include "xfMainFrame.h"
 #include "xfMultiDocTemplate.h"
+#include "za400UIEnvironmentControl.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -20,6 +21,21 @@
 #include <string_view>
 
 class za400UIEnvironmentControl;
+
+// The desktop the application installs in its environment: a command opens a session window through the
+// session template (a query window has no template of its own yet: traced, nothing opens), a file or
+// address opens with the desktop's opener (xfOpenWithDesktop), and the wait cursor is Qt's.
+class xfQtDesktop final : public xfUiDesktop {
+public:
+    explicit xfQtDesktop(class xfWinApp& app) : m_app(app) {}
+    void OpenCommandWindow(const std::wstring& command, bool query) override;
+    int ShellExecute(const std::wstring& verb, const std::wstring& file, const std::wstring& parameters,
+                     const std::wstring& folder, int showMode) override;
+    void SetWaitCursor(bool on) override;
+
+private:
+    xfWinApp& m_app;
+};
 
 // The start-mode flags the command line and the sign-on set, read when the main frame is made.
 struct xfStartFlags {
@@ -99,7 +115,6 @@ public:
     // temporary folder removed) and the event loop is told to end. What a termination signal does.
     void Shutdown();
 
-protected:
     // Opens a session window whose first request runs the command, through the main frame when there is one.
     virtual void OpenSession(const std::wstring& command);
 
@@ -110,6 +125,7 @@ private:
     std::unique_ptr<za400UIEnvironmentControl> m_ownEnvironment;
     za400UIEnvironmentControl* m_environment;
     xfLanguageSupport m_languageSupport;
+    xfQtDesktop m_desktop{*this};
     std::unique_ptr<xfMultiDocTemplate> m_sessionTemplate;
     QPointer<xfMainFrame> m_mainFrame;
     xfSignOnHook m_signOn;

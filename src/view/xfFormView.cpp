@@ -12,6 +12,7 @@
 #include "xfPathConfinement.h"
 #include "xfPopupForm.h"
 #include "xfProcess.h"
+#include "xfSignOnSwitches.h"
 #include "xfTimerEvent.h"
 #include "xfTrace.h"
 #include "za400UIEnvironmentControl.h"
@@ -335,8 +336,8 @@ int xfRestartClientInstance() {
     if (folder.empty()) {
         return -1;
     }
-    for (const wchar_t* program : {L"PELLUXOR", L"KESTRAV400"}) {
-        const std::filesystem::path path = xfToPath(folder) / xfToPath(program);
+    for (const wchar_t* application : {L"PELLUXOR", L"KESTRAV400"}) {
+        const std::filesystem::path path = xfToPath(folder) / xfToPath(xfClientProgramFile(application));
         std::error_code error;
         if (std::filesystem::is_regular_file(path, error)) {
             xfProcessRequest request;
@@ -443,7 +444,7 @@ void xfFormView::SizeToScreen() {
     const QRect extent = m_canvas->GetContentExtent();
     const za400EnvironmentControl* environment = xfGetEnvironment();
     const xfSessionWindowOptions& options = xfGetSessionWindowOptions();
-    const xfMainFrameServices* main = xfGetMainFrameServices();
+    xfMainFrameServices* main = xfGetMainFrameServices();
 
     xfFormViewSizingInput in;
     in.extent = QRect(0, 0, extent.x() + extent.width(), extent.y() + extent.height());
@@ -469,12 +470,16 @@ void xfFormView::SizeToScreen() {
     in.maximised = environment != nullptr && environment->GetMaximizeSession() != 0;
     in.fullWidth = options.fullWidthSessions;
     in.option1024 = options.sizing1024;
-    in.hiddenFrame = main != nullptr && main->IsHiddenStart();
+    in.hiddenFrame = main != nullptr && main->IsHiddenFrame();
     const xfFormViewSizing sizing = xfComputeFormViewSizing(in);
     m_canvas->resize(sizing.scroll);
     m_maxFrame = QSizeF(sizing.frame);
     if (frame != nullptr && sizing.frame.isValid() && !frame->isMaximized()) {
         frame->resize(sizing.frame);
+    }
+    // A hidden-frame start shows the main frame now, around this window and centred.
+    if (in.hiddenFrame && sizing.frame.isValid()) {
+        main->ShowCentred(sizing.frame);
     }
 }
 
@@ -601,7 +606,7 @@ void xfFormView::OnActivateView(bool activate) {
         ui->UpdateAllObservers(m_canvas, xfErrorMessage(3, 0, 0, 0));
     }
     ShowWindowFormats();
-    if (main != nullptr && main->IsHiddenStart()) {
+    if (main != nullptr && main->IsHiddenFrame()) {
         SizeToScreen();
     }
     m_activating = false;

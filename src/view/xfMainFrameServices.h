@@ -28,6 +28,11 @@ public:
     // session that opens ends that state (the frame hidden for good, its maximise box removed).
     [[nodiscard]] virtual bool IsHiddenStart() const = 0;
     virtual void EndHiddenStart() = 0;
+    // The configuration's hidden-frame flag as the frame kept it when it was made (cleared when there was
+    // nothing to run hidden). The session windows are sized for it, and the frame is shown around them.
+    [[nodiscard]] virtual bool IsHiddenFrame() const { return false; }
+    // Shows the frame with an inside of the given size, centred on its screen.
+    virtual void ShowCentred(QSize /*size*/) {}
 
     // The keep-alive events the frame keeps for the host job of persistent-job mode while no session is
     // open: removed when a session opens, registered again when the last one closes.

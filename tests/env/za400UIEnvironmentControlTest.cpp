@@ -123,7 +123,7 @@ TEST_F(UIEnvironment, LaunchersKeepThePasswordOutOfArguments) {
     EXPECT_EQ(started[1].argv, (std::vector<std::wstring>{viewer, L"/O/c/obj.pdf", L"/Hh", L"/UU"}));
     EXPECT_EQ(started[2].argv, (std::vector<std::wstring>{embedded, L"/OOBJ", L"/Hh", L"/UU", L"/LLIB",
                                                           L"/Gpgm", L"/C/cache", L"/R"}));
-    EXPECT_EQ(started[3].argv, (std::vector<std::wstring>{xfFromPath(install / "KESTRAV400"), L"/Uuser name",
+    EXPECT_EQ(started[3].argv, (std::vector<std::wstring>{xfFromPath(install / "kestrav400"), L"/Uuser name",
                                                           L"/C[CALL X /Y]"}));
     ExpectPasswordOnlyInEnvironment(true);
 
@@ -131,6 +131,39 @@ TEST_F(UIEnvironment, LaunchersKeepThePasswordOutOfArguments) {
     fs::remove(xfToPath(embedded));
     EXPECT_EQ(env->StartEmbeddedObjectProgram(o, false, pid), 0);
     EXPECT_EQ(box.ShownIds(), std::vector<unsigned>{57368});
+}
+
+// Every spelling of the password switch that a client's switch parser reads stays out of the arguments of
+// the instance started; the last one given is the password the child finds in its environment.
+TEST_F(UIEnvironment, ClientInstanceGetsNoPasswordSwitchInAnySpelling) {
+    struct Case {
+        const wchar_t* arguments;
+        std::vector<std::wstring> argv; // after the program
+        const wchar_t* password;        // in the child's variable; nullptr for none
+    };
+    const Case cases[] = {
+        {L"/UDEMO /WS3cret! /AKVDEMO", {L"/UDEMO", L"/AKVDEMO"}, L"S3cret!"},
+        {L"/UDEMO -WS3cret! /AKVDEMO", {L"/UDEMO", L"/AKVDEMO"}, L"S3cret!"},
+        {L"/UDEMO /wS3cret! /AKVDEMO", {L"/UDEMO", L"/AKVDEMO"}, L"S3cret!"},
+        {L"-uDEMO -wS3cret! -aKVDEMO", {L"-uDEMO", L"-aKVDEMO"}, L"S3cret!"},
+        {L"/wS3cret!", {}, L"S3cret!"},
+        {L"/Wold -wS3cret! /SDEMO01", {L"/SDEMO01"}, L"S3cret!"},
+        {L"/UDEMO /W", {L"/UDEMO"}, nullptr},
+        {L"/UDEMO /HWEST:4400", {L"/UDEMO", L"/HWEST:4400"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = launcher.Started().size();
+        env->StartClientInstance(c.arguments);
+        const auto started = launcher.Started();
+        ASSERT_EQ(started.size(), before + 1) << xfToUtf8(c.arguments);
+        std::vector<std::wstring> expected = {xfFromPath(install / "kestrav400")};
+        expected.insert(expected.end(), c.argv.begin(), c.argv.end());
+        EXPECT_EQ(started.back().argv, expected) << xfToUtf8(c.arguments);
+        const std::vector<std::wstring> variables =
+            c.password != nullptr ? std::vector<std::wstring>{std::wstring(L"KV_PASSWORD=") + c.password}
+                                  : std::vector<std::wstring>{};
+        EXPECT_EQ(started.back().extraEnv, variables) << xfToUtf8(c.arguments);
+    }
 }
 
 TEST_F(UIEnvironment, HelpAgentOverItsSocket) {
@@ -208,7 +241,7 @@ TEST_F(UIEnvironment, ShellResultsAndPrograms) {
     env->RunProgram(L"notepad.exe x");
     const auto started = launcher.Started();
     ASSERT_EQ(started.size(), 3u);
-    EXPECT_EQ(started[0].argv, (std::vector<std::wstring>{xfFromPath(install / "KESTRAV400"), L"/C:X"}));
+    EXPECT_EQ(started[0].argv, (std::vector<std::wstring>{xfFromPath(install / "kestrav400"), L"/C:X"}));
     EXPECT_EQ(started[1].argv, (std::vector<std::wstring>{L"/usr/bin/prog", L"a b", L"c"}));
     EXPECT_EQ(started[2].argv, (std::vector<std::wstring>{L"notepad.exe", L"x"}));
     ExpectPasswordOnlyInEnvironment(false);

@@ -68,3 +68,41 @@ TEST_F(ChgPwdWithGateway, RefusalShowsTheHostsTextAndKeepsTheDialog) {
 }
 
 } // namespace
+
+namespace {
+
+// A change that no answer of the host explains is still told: the refused service account by its status,
+// a gateway that is gone by its port; the dialog stays, the password with it.
+TEST_F(ChgPwdWithGateway, AFailureWithoutTheHostsWordsIsToldByItsCause) {
+    struct Case {
+        const char* name;
+        bool servicePassword;
+        bool gatewayGone;
+        unsigned id;
+        std::wstring text;
+    };
+    Start();
+    const Case cases[] = {
+        {"no service password", false, false, 57472, L"Errore HTTP: 401"},
+        {"gateway gone", true, true, 57473, L"Server Http non raggiungibile.\nVerificare che la porta "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(xfSetServicePassword(c.servicePassword ? L"KVSYS001" : L""));
+        if (c.gatewayGone) {
+            gateway.reset();
+        }
+        const std::size_t before = boxes.Shown().size();
+        xfChgPwdDlg dialog;
+        Submit(dialog, "DEMO1234", "NUOVA5678");
+        ASSERT_EQ(boxes.Shown().size(), before + 1);
+        const xfMessageBoxRequest shown = boxes.Shown().back();
+        EXPECT_EQ(shown.messageId, c.id);
+        EXPECT_TRUE(shown.text.starts_with(c.text)) << xfToUtf8(shown.text);
+        EXPECT_EQ(shown.icon, xfMsgIcon::Error);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(env->GetPassword(), L"DEMO1234");
+    }
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 // simulated gateway, signs the client on as the demo user and shows the demo program's first screen. The
 // run is watched through the gateway's log and ended by a signal to its process group once the client has
 // asked for the first screen's data.
+#include "kvFileWait.h"
 #include "kvTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,30 +26,6 @@ namespace {
 // The built client beside this test program's folder.
 std::filesystem::path ClientProgram() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "src/app/kestrav400";
-}
-
-// Waits for the file (created or written) to hold the text, at most `limit`; false when it did not.
-bool WaitForText(const std::filesystem::path& file, const std::string& text, std::chrono::seconds limit) {
-    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (watch < 0 || inotify_add_watch(watch, file.parent_path().c_str(), IN_MODIFY | IN_CREATE) < 0) {
-        return false;
-    }
-    const auto end = std::chrono::steady_clock::now() + limit;
-    bool found = false;
-    while (!found && std::chrono::steady_clock::now() < end) {
-        std::error_code error;
-        found =
-            std::filesystem::exists(file, error) && kvtest::ReadFile(file).find(text) != std::string::npos;
-        if (!found) {
-            pollfd wait{watch, POLLIN, 0};
-            poll(&wait, 1, 1000);
-            char events[4096];
-            while (read(watch, events, sizeof events) > 0) {
-            }
-        }
-    }
-    close(watch);
-    return found;
 }
 
 // Waits for the process to end, at most `limit`; its wait status, or -1 when it did not end.
@@ -94,7 +70,7 @@ TEST(xfRunScriptIntegrationTest, DemoStartReachesTheFirstScreenAndEndsOnSignal) 
     ASSERT_EQ(posix_spawnp(&pid, "bash", nullptr, &attributes, argv.data(), envp.data()), 0);
     posix_spawnattr_destroy(&attributes);
 
-    const bool reached = WaitForText(log, "GETDSPF", std::chrono::seconds(120));
+    const bool reached = kvtest::WaitForFileText(log, "GETDSPF", std::chrono::seconds(120));
     kill(-pid, SIGTERM);
     int status = WaitForExit(pid, std::chrono::seconds(60));
     if (status == -1) {

@@ -68,6 +68,44 @@ TEST_F(SessionDlg, ArrowKeysMoveOneSelectionAndStopAtTheEnds) {
     }
 }
 
+// In the list, the dialog's keys keep their meaning: Enter confirms the item moved to, Esc cancels, Tab
+// and Shift+Tab leave the list; none of them changes the selection.
+TEST_F(SessionDlg, EnterEscAndTabInTheListAreTheDialogs) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int result; // -1: the dialog stays open
+        std::vector<std::wstring> chosen;
+    };
+    const Case cases[] = {
+        {"Enter", Qt::Key_Return, Qt::NoModifier, QDialog::Accepted, {L"A - S1"}},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, QDialog::Accepted, {L"A - S1"}},
+        {"Esc", Qt::Key_Escape, Qt::NoModifier, QDialog::Rejected, {}},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, -1, {}},
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, -1, {}},
+    };
+    for (const Case& c : cases) {
+        xfSessionDlg shown;
+        shown.GetItems() = {L"B - S1", L"A - S2", L"A", L"A - S1"};
+        shown.show();
+        QListWidget* list = shown.GetList();
+        list->setFocus();
+        list->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
+        ASSERT_EQ(Selected(shown), std::vector<std::wstring>{L"A - S1"}) << c.name;
+        QTest::keyClick(list, c.key, c.modifiers);
+        if (c.result < 0) {
+            EXPECT_TRUE(shown.isVisible()) << c.name;
+            EXPECT_NE(shown.focusWidget(), list) << c.name;
+            EXPECT_EQ(Selected(shown), std::vector<std::wstring>{L"A - S1"}) << c.name;
+        } else {
+            EXPECT_FALSE(shown.isVisible()) << c.name;
+            EXPECT_EQ(shown.result(), c.result) << c.name;
+            EXPECT_EQ(shown.GetChosen(), c.chosen) << c.name;
+        }
+    }
+}
+
 TEST_F(SessionDlg, OkGivesTheChosenTextsInListOrder) {
     List().item(3)->setSelected(true);
     List().item(0)->setSelected(true);

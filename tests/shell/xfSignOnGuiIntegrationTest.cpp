@@ -11,6 +11,7 @@
 #include "xfPlatformTrace.h"
 #include "xfServiceCredentials.h"
 #include "xfSessionChoice.h"
+#include "za400UIEnvironmentControl.h"
 #include "xfXml.h"
 
 #include <QApplication>
@@ -249,6 +250,24 @@ TEST_F(SignOnWithGateway, ProceedSignsOnAndLoadsConfigurationMenuAndDictionaries
     EXPECT_NE(trace.find("xfAuthenticationRequestDialog Status Code:200"), std::string::npos);
     EXPECT_EQ(trace.find("KVSYS001"), std::string::npos);
     EXPECT_EQ(trace.find("DEMO1234"), std::string::npos);
+}
+
+// The gateway announces a newer client, but the updater that is to replace it does not verify (here it is
+// not even there): the user is told, the sign-on goes on, and the next sign-on offers the update again.
+TEST_F(SignOnWithGateway, AnUpdaterThatDoesNotVerifyIsToldAndTheSignOnGoesOn) {
+    Start(std::string(R"("rules": [)") + kOneConfigurationRule + "]",
+          {{"applet/kestrav400.ver", "[CHECK_VERSION]\nKESTRAV400=7\n"}});
+    xfAuthenticationRequestDialog dialog;
+    dialog.SetSessionChooser(&chooser);
+    dialog.show();
+    env->SetHost(xfFromUtf8(gateway->hostAndPort()));
+    SignOn(dialog);
+
+    EXPECT_EQ(boxes.ShownIds(), std::vector<unsigned>{kMsgUpdaterRefused});
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(env->GetSessionConfig().KVSESI, L"DEMO01");
+    EXPECT_GE(Count("GETUMNU"), 1);
+    EXPECT_FALSE(std::filesystem::exists(install / "kestrav400.ver"));
 }
 
 TEST_F(SignOnWithGateway, DisabledUserIsToldAndNothingIsCounted) {

@@ -460,7 +460,9 @@ TEST_F(FormView, NavigationBarCommandTogglesTheBarRemembersItAndResizes) {
 
 TEST_F(FormView, LastSessionToCloseEndsTheSessionEffects) {
     fs::create_directories(install);
-    std::ofstream(install / "KESTRAV400") << "client";
+    // The client programs are named in lower case; an upper-case file of the same name is not one.
+    std::ofstream(install / "KESTRAV400") << "not the client";
+    std::ofstream(install / "kestrav400") << "client";
     const struct {
         const char* name;
         bool closeWithLast;
@@ -500,7 +502,7 @@ TEST_F(FormView, LastSessionToCloseEndsTheSessionEffects) {
         const std::vector<xfProcessRequest> started = launcher.Started();
         ASSERT_EQ(static_cast<int>(started.size()), c.started);
         if (!started.empty()) {
-            EXPECT_EQ(started[0].argv, std::vector<std::wstring>{xfFromPath(install / "KESTRAV400")});
+            EXPECT_EQ(started[0].argv, std::vector<std::wstring>{xfFromPath(install / "kestrav400")});
         }
     }
 }

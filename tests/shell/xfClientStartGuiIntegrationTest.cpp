@@ -1,0 +1,261 @@
+// Whole starts of the client in this process against the simulated gateway, for what the start reads and
+// installs: a client started for one command ends with its session window, the user's session-window
+// settings reach the windows, a hidden-frame configuration shows the frame around its session window, and
+// an object the host opens reaches the desktop's opener.
+#include "../env/kvUIEnvironmentFixture.h"
+#include "CKestrav400App.h"
+#include "kvGatewayActions.h"
+#include "kvFileWait.h"
+#include "kvGatewayLog.h"
+#include "xfChildFrame.h"
+#include "xfDoc.h"
+#include "xfFormView.h"
+#include "xfMessageBox.h"
+#include "xfProfile.h"
+#include "xfServiceCredentials.h"
+#include "xfSignOn.h"
+#include "xfText.h"
+#include "xfXml.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+std::string DefaultScenarioFile(const char* name) {
+    return kvtest::ReadFile(kvtest::SourceFolder() / "tools/testhost/scenarios/default" / name);
+}
+
+class ClientStarts : public kvtest::UIEnvironmentTest {
+protected:
+    void TearDown() override {
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        gateway.reset();
+        xfXmlSetUtf8(0);
+        xfGetSessionWindowOptions() = {};
+        UIEnvironmentTest::TearDown();
+    }
+    // The gateway with these rules in front of the default scenario; the service password set.
+    void StartGateway(const std::string& rules = "", const std::map<std::string, std::string>& files = {}) {
+        StartGatewayOnly(rules, files);
+        ASSERT_TRUE(xfSetServicePassword(L"KVSYS001"));
+    }
+    void StartGatewayOnly(const std::string& rules = "", const std::map<std::string, std::string>& files = {}) {
+        gateway = std::make_unique<kvtest::TestGateway>(kvtest::TestGateway::Options{
+            kvtest::WriteScenario(scratch.path() / ("scenario" + std::to_string(++scenarios)),
+                                  "\"rules\": [" + rules + "]", files)});
+        ASSERT_TRUE(gateway->running());
+    }
+    // The HTTP status of each user-profile query so far.
+    std::vector<std::string> ProfileStatuses() const {
+        std::vector<std::string> statuses;
+        const std::vector<kvtest::Json> log = kvtest::GatewayLog(*gateway);
+        const std::vector<std::string> actions = kvtest::GatewayActions(*gateway);
+        for (std::size_t i = 0; i < log.size() && i < actions.size(); ++i) {
+            if (actions[i] == "profile") {
+                statuses.push_back(log[i]["status"].text);
+            }
+        }
+        return statuses;
+    }
+    // A run of the client with the demo switches and these further ones (in this process the password may
+    // be a switch; the program itself gets it from the launcher's variable).
+    bool StartClient(const std::wstring& more = L"") {
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        xfGetSignOnFlags() = {};
+        env = std::make_unique<za400UIEnvironmentControl>();
+        app = std::make_unique<CKestrav400App>(env.get());
+        app->SetInstallDesktopHooks(false);
+        app->SetProcessCommandLine(L"/UDEMO /WDEMO1234 /H" + xfFromUtf8(gateway->hostAndPort()) +
+                                   L" /AKVDEMO /SDEMO01" + more);
+        return app->InitInstance();
+    }
+    QMdiSubWindow* OnlySessionWindow() const {
+        const QList<QMdiSubWindow*> windows = app->GetMainFrame()->GetMdiArea()->subWindowList();
+        return windows.size() == 1 ? windows[0] : nullptr;
+    }
+    // Runs what the key's answer posted (the session window's close, the frame's close) until it settles.
+    void Settle() {
+        for (int i = 0; i < 8; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    xfScriptedMessageBox boxes;
+    xfScopedMessageBox scopedBoxes{boxes};
+    std::unique_ptr<kvtest::TestGateway> gateway;
+    std::unique_ptr<CKestrav400App> app;
+    int scenarios = 0;
+};
+
+// F3 ends the demo program: its session window closes; a client started for one command (the C switch,
+// in either spelling the switch parser reads) closes with it, any other stays open.
+TEST_F(ClientStarts, AClientStartedForOneCommandEndsWithItsSessionWindow) {
+    struct Case {
+        const char* name;
+        const wchar_t* switches;
+        bool frameStays;
+    };
+    const Case cases[] = {
+        {"no command", L"", true},
+        {"/C:", L" /C:CALL PGM(KVDEMO/CUSTPGM)", false},
+        {"-c", L" -cCALL PGM(KVDEMO/CUSTPGM)", false},
+    };
+    StartGateway();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(StartClient(c.switches));
+        QMdiSubWindow* window = OnlySessionWindow();
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(window->focusWidget(), nullptr);
+        QTest::keyClick(window->focusWidget(), Qt::Key_F3);
+        Settle();
+        EXPECT_EQ(app->GetMainFrame() != nullptr, c.frameStays);
+        if (app->GetMainFrame() != nullptr) {
+            EXPECT_TRUE(app->GetMainFrame()->GetMdiArea()->subWindowList().empty());
+        }
+        EXPECT_TRUE(boxes.Shown().empty());
+    }
+}
+
+// The user's settings of the session windows are read at start: here the one that keeps the host out of
+// the window title.
+TEST_F(ClientStarts, TheSessionWindowSettingsReachTheWindows) {
+    StartGateway();
+    for (const bool hostOut : {false, true}) {
+        SCOPED_TRACE(hostOut ? "host out of the title" : "host in the title");
+        ASSERT_TRUE(xfWriteProfileBool(kUserSection, L"HostOutOfTitle", hostOut));
+        ASSERT_TRUE(StartClient());
+        QMdiSubWindow* window = OnlySessionWindow();
+        ASSERT_NE(window, nullptr);
+        const std::wstring title = window->windowTitle().toStdWString();
+        EXPECT_EQ(title.find(L"   -   127.0.0.1") == std::wstring::npos, hostOut) << xfToUtf8(title);
+        EXPECT_EQ(xfGetSessionWindowOptions().keepHostOutOfTitle, hostOut);
+    }
+}
+
+// A configuration that asks for a hidden frame: the frame shows nothing but the session window, shown
+// and centred once the window is there.
+TEST_F(ClientStarts, AHiddenFrameStartShowsTheFrameAroundItsSessionWindow) {
+    std::string parameters = DefaultScenarioFile("kvxparms.xml");
+    const std::size_t end = parameters.find("</SESCFG>");
+    ASSERT_NE(end, std::string::npos);
+    parameters.insert(end, "<KVWRID>Y</KVWRID>");
+    StartGateway(R"({"method": "POST", "action": "GETSRVCFG", "answer": "hidden.xml"})",
+                 {{"hidden.xml", parameters}});
+    ASSERT_TRUE(StartClient());
+    xfMainFrame* frame = app->GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->IsHiddenFrame());
+    Settle();
+    QMdiSubWindow* window = OnlySessionWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(frame->isMaximized());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(frame->GetBar(xfMainFrame::ToolBar)->isVisible());
+    const QRect screen = frame->screen()->availableGeometry();
+    const QPoint centre = frame->frameGeometry().center();
+    EXPECT_LE(std::abs(centre.x() - screen.center().x()), 1);
+    EXPECT_LE(std::abs(centre.y() - screen.center().y()), 1);
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// The host's answer to Enter carries a client action that opens an object: the object's answer names a
+// page, which the desktop's opener receives. The opener is a stand-in found first on PATH.
+TEST_F(ClientStarts, AnObjectTheHostOpensReachesTheDesktopsOpener) {
+    const fs::path bin = scratch.path() / "bin";
+    fs::create_directories(bin);
+    const fs::path opened = scratch.path() / "opened" / "urls.txt";
+    fs::create_directories(opened.parent_path());
+    kvtest::WriteFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + opened.string() + "'\n");
+    ::chmod((bin / "xdg-open").c_str(), 0755);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+
+    std::string list = DefaultScenarioFile("list.xml");
+    const std::size_t end = list.rfind("</KVDOC>");
+    ASSERT_NE(end, std::string::npos);
+    list.insert(end, "  <KVMSG msgtype=\"96\" msgsev=\"99\">/kvdemo/open-page.xml</KVMSG>\n");
+    StartGateway(
+        R"({"method": "POST", "action": "PROCEED", "when": {"MSTFMTN": "KVENTRY", "DSPAID": "F1"}, "answer": "list-open.xml"},
+           {"method": "GET", "action": "GETIFSOBJ", "when": {"IFSOBJNAME": "/kvdemo/open-page.xml"},
+            "answer": "open-page.xml", "type": "application/kv-binary-object"})",
+        {{"list-open.xml", list},
+         {"open-page.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KVDOC><KVHEAD><ACTION>OPEN</ACTION>"
+                           "<OBJNAME>http://example.com/page.htm</OBJNAME></KVHEAD></KVDOC>\n"}});
+    const bool started = StartClient();
+    QMdiSubWindow* window = started ? OnlySessionWindow() : nullptr;
+    if (window != nullptr && window->focusWidget() != nullptr) {
+        QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+    }
+    const bool reached = window != nullptr && kvtest::WaitForFileText(opened, "\n", std::chrono::seconds(30));
+    ::setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(started);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(kvtest::ReadFile(opened), "http://example.com/page.htm\n");
+    EXPECT_EQ(kvtest::GatewayRequests(*gateway, "GETIFSOBJ").size(), 1u);
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// The service password goes in through the program the demo's run uses, from the launcher's variable:
+// the user-profile query of the next start is then let in (200) where it was refused (401) without it.
+TEST_F(ClientStarts, TheServicePasswordSealedFromTheLaunchersVariableLetsTheProfileIn) {
+    StartGatewayOnly();
+    ASSERT_TRUE(xfSetServicePassword(L""));
+    ASSERT_TRUE(StartClient());
+    EXPECT_EQ(ProfileStatuses(), std::vector<std::string>{"401"});
+
+    const std::string program = (fs::path(KV_BUILD_DIR) / "tools" / "kvservicepassword").string();
+    std::vector<std::string> variables = {"KV_PASSWORD=KVSYS001"};
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (!std::string_view(*entry).starts_with("KV_PASSWORD=")) {
+            envp.push_back(*entry);
+        }
+    }
+    envp.push_back(variables[0].data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    // Sealed: the settings file does not hold it in the clear.
+    EXPECT_EQ(xfGetServicePassword(), L"KVSYS001");
+    const std::wstring stored = xfGetProfileString(kClientServerSection, L"ServicePassword", L"");
+    EXPECT_FALSE(stored.empty());
+    EXPECT_EQ(stored.find(L"KVSYS001"), std::wstring::npos);
+
+    ASSERT_TRUE(StartClient());
+    EXPECT_EQ(ProfileStatuses(), (std::vector<std::string>{"401", "200"}));
+}
+
+} // namespace
