@@ -4,6 +4,7 @@
 #include "xfText.h"
 #include "xfTrace.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -223,20 +224,32 @@ std::string xfXmlCleanValue(std::string_view utf8, std::string_view where) {
     return plain ? std::string(utf8) : xfXmlCleanValue(std::wstring_view(xfFromUtf8(utf8)), where);
 }
 
+namespace {
+// The plain ASCII name characters: a name begins with a letter or "_" and goes on with those, digits, "-"
+// and ".".
+template <class C> bool IsNameStart(C c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+template <class C> bool IsNameChar(C c) {
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+} // namespace
+
 bool xfXmlIsValidName(std::string_view name) {
-    if (name.empty()) {
-        return false;
+    return !name.empty() && IsNameStart(name.front()) &&
+           std::all_of(name.begin() + 1, name.end(), IsNameChar<char>);
+}
+
+std::wstring xfXmlMakeValidName(std::wstring_view text) {
+    std::wstring name;
+    name.reserve(text.size() + 1);
+    for (const wchar_t c : text) {
+        name.push_back(IsNameChar(c) ? c : L'_');
     }
-    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
-    if (!letter(name.front())) {
-        return false;
+    if (name.empty() || !IsNameStart(name.front())) {
+        name.insert(0, 1, L'_');
     }
-    for (char c : name.substr(1)) {
-        if (!letter(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') {
-            return false;
-        }
-    }
-    return true;
+    return name;
 }
 
 xmlNodePtr xfXmlNewDocNode(xmlDocPtr doc, xmlNsPtr ns, const char* name, const char* content) {

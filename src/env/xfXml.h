@@ -49,6 +49,10 @@ void xfXmlSetUtf8(int flag);
 // a namespace, in the plain ASCII every name of the program uses: a letter
 // or "_" first, then letters, digits, ".", "-", "_".
 [[nodiscard]] bool xfXmlIsValidName(std::string_view name);
+// The text made such a name: every other character becomes "_", and a text that is empty or cannot begin
+// a name as it does gets "_" in front, so a name made from host or user text (a query's column, a value)
+// never breaks a document. Writers keep the text as it was in the element's "O" attribute.
+[[nodiscard]] std::wstring xfXmlMakeValidName(std::wstring_view text);
 
 // Saves with the session's encoding declared ("UTF-8" or "ISO-8859-1");
 // characters the encoding cannot hold are written as character references.

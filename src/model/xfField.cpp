@@ -1,5 +1,7 @@
 #include "xfField.h"
 
+#include "xfXml.h"
+
 const xfField::DescriptionTexts& xfField::Texts() const {
     static const DescriptionTexts none;
     return m_texts ? *m_texts : none;
@@ -22,7 +24,14 @@ void xfField::SetName(const std::wstring& name) {
     texts.externalName = name;
 }
 
+// The host's own name characters keep the letters stored files and host programs already know them by;
+// any other character a name cannot hold (a query column's blank, "<", an accented letter) follows the
+// general rule, so every document written under the name stays well formed. A field without a name has no
+// element to name.
 std::wstring xfField::MakeXmlSafeName(std::wstring_view text) {
+    if (text.empty()) {
+        return {};
+    }
     std::wstring safe(text);
     for (wchar_t& c : safe) {
         switch (c) {
@@ -41,7 +50,7 @@ std::wstring xfField::MakeXmlSafeName(std::wstring_view text) {
             break;
         }
     }
-    return safe;
+    return xfXmlMakeValidName(safe);
 }
 
 void xfField::SetXmlSafeName(std::wstring_view text) {

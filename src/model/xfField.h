@@ -28,7 +28,8 @@ public:
     // XML name cannot hold replaced) the XML-safe name.
     virtual void SetName(const std::wstring& name);
     // The XML-safe form of text: "$" becomes "d", "#" and "£" become "p", "@" and "§" become "r" ("£" and
-    // "§" are what the host's Italian code page delivers for "#" and "@").
+    // "§" are what the host's Italian code page delivers for "#" and "@"); any other character an element
+    // name cannot hold becomes "_", and a name that cannot begin as it does gets "_" in front.
     void SetXmlSafeName(std::wstring_view text);
     [[nodiscard]] static std::wstring MakeXmlSafeName(std::wstring_view text);
     // True when name equals, case-sensitively, the name, the external name, the alternative name or the

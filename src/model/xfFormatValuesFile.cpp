@@ -28,23 +28,6 @@ bool NotLoaded(int kind) {
            (kind >= 49 && kind <= 52) || (kind >= 803 && kind <= 806);
 }
 
-// An element name every reader takes: the characters a name cannot hold become "_" (and a name that
-// cannot begin as it does gets "_" in front), so a value or a host name never breaks the file.
-std::wstring ElementName(std::wstring_view text) {
-    std::wstring name;
-    name.reserve(text.size() + 1);
-    for (const wchar_t c : text) {
-        const bool letter = (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
-        const bool other = (c >= L'0' && c <= L'9') || c == L'.' || c == L'-' || c == L'_';
-        name.push_back(letter || other ? c : L'_');
-    }
-    if (name.empty() ||
-        !((name[0] >= L'A' && name[0] <= L'Z') || (name[0] >= L'a' && name[0] <= L'z') || name[0] == L'_')) {
-        name.insert(0, 1, L'_');
-    }
-    return name;
-}
-
 std::wstring TrimTrailingBlanks(std::wstring_view text) {
     const std::size_t end = text.find_last_not_of(L' ');
     return std::wstring(end == std::wstring_view::npos ? std::wstring_view() : text.substr(0, end + 1));
@@ -76,7 +59,7 @@ template <class T, class Find> T* ResolveElement(xmlNodePtr element, Find find) 
 
 void xfFormatModel::WriteFieldValue(ZXMLWriter& writer, std::wstring_view elementName,
                                     std::wstring_view fieldName, std::wstring_view value) {
-    writer.WriteElement(ElementName(elementName), value, {{L"O", std::wstring(fieldName)}});
+    writer.WriteElement(xfXmlMakeValidName(elementName), value, {{L"O", std::wstring(fieldName)}});
 }
 
 void xfFormatModel::SaveFieldValues(ZXMLWriter& writer) {
@@ -84,7 +67,7 @@ void xfFormatModel::SaveFieldValues(ZXMLWriter& writer) {
     if (job == nullptr || job->GetMasterFormat() == nullptr) {
         return;
     }
-    const std::wstring element = ElementName(GetTagName().empty() ? GetName() : GetTagName());
+    const std::wstring element = xfXmlMakeValidName(GetTagName().empty() ? GetName() : GetTagName());
     writer.WriteStartElement(element, {{L"O", GetName()}});
     for (const auto& model : m_contained) {
         if (auto* format = dynamic_cast<xfFormatModel*>(model.get())) {

@@ -400,4 +400,34 @@ TEST_F(xfXmlTextTest, NamesThatCannotBeElementNamesMakeNothing) {
     }
 }
 
+TEST_F(xfXmlTextTest, AnyTextMadeANameBecomesOneEveryWriterTakes) {
+    const struct {
+        const wchar_t* text;
+        const wchar_t* name;
+    } cases[] = {
+        {L"KVDOC", L"KVDOC"},
+        {L"A.B-1_x", L"A.B-1_x"},
+        {L"BAD NAME", L"BAD_NAME"},
+        {L"a<b&c>", L"a_b_c_"},
+        {L"x:y", L"x_y"},
+        {L"1X", L"_1X"},
+        {L"-a", L"_-a"},
+        {L".", L"_."},
+        {L"\u00E8", L"_"},
+        {L"a\u0001", L"a_"},
+        {L"", L"_"},
+        {L"_A", L"_A"},
+        {L"\U0001F600z", L"_z"},
+    };
+    xfXmlDocument doc(xfXmlNewDocument());
+    xmlNodePtr root = xfXmlNewDocNode(doc.get(), nullptr, "R", nullptr);
+    xmlDocSetRootElement(doc.get(), root);
+    for (const auto& c : cases) {
+        const std::wstring made = xfXmlMakeValidName(c.text);
+        EXPECT_EQ(made, c.name);
+        EXPECT_TRUE(xfXmlIsValidName(xfToUtf8(made))) << xfToUtf8(made);
+        EXPECT_NE(xfXmlNewTextChildWW(root, nullptr, made, L"v"), nullptr) << xfToUtf8(made);
+    }
+}
+
 } // namespace

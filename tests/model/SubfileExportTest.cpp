@@ -3,6 +3,7 @@
 #include "ZXMLWriter.h"
 #include "kvGridFixture.h"
 #include "xfFileHelpers.h"
+#include "xfQQueryFile.h"
 #include "xfSubfileModelEx.h"
 #include "za400EnvironmentControl.h"
 
@@ -83,6 +84,62 @@ TEST_F(GroupedExport, SummaryRowsCarryTheirLabelAndTheFirstSumUnderASafeName) {
     Keyword(kKeywordSummaries, L"QT$<SUM>;NDF<COUNT>;");
     Show(kRows);
     EXPECT_EQ(Export(), Expected("exportSummary.xml"));
+}
+
+// A query's result, read as the grid reads it, exported under names a document can hold: each column's
+// element is named by its XML-safe name and carries the column's own name in "O".
+TEST_F(GroupedExport, AQueryResultsColumnsOfAnyNameKeepTheDocumentWellFormed) {
+    xfFormatModel container;
+    xfQQueryFile file;
+    ASSERT_TRUE(file.Load(fs::path(KV_TEST_DATA_DIR) / "queryOddNames.xml", &container, true, L"SQL01"));
+    auto* result = dynamic_cast<xfSubfileModelEx*>(container.FindContainedModel(L"SQL01"));
+    ASSERT_NE(result, nullptr);
+    result->SetMasterFormat(&master);
+    result->LoadGridSettings();
+    result->ApplyFieldsOrder();
+    result->RunGridPasses();
+
+    const fs::path out = scratch.path() / "query.xml";
+    ZXMLWriter writer;
+    ASSERT_EQ(writer.Open(out, "UTF-8"), 1);
+    result->ExportGroupedRows(writer);
+    writer.Close();
+    const xfXmlDocument doc(xfXmlParseMemory(kvtest::ReadFile(out)));
+    ASSERT_TRUE(doc) << kvtest::ReadFile(out);
+
+    const struct {
+        const wchar_t* name;
+        const char* element;
+        const wchar_t* text;
+    } columns[] = {
+        {L"CLIENTE", "CLIENTE", L"Rossi"},
+        {L"IMPORTO TOTALE", "IMPORTO_TOTALE", L"1250"},
+        {L"A<B", "A_B", L"x"},
+        {L"P&L", "P_L", L"y"},
+        {L"COD:ART", "COD_ART", L"VT01"},
+        {L"1MESE", "_1MESE", L"gen"},
+        {L"QUANTIT\u00C0", "QUANTIT_", L"12"},
+        {L"KEY$", "KEYd", L"K1"},
+    };
+    xmlNodePtr record = xmlDocGetRootElement(doc.get());
+    EXPECT_TRUE(xfXmlIsElement(record, "SQL01"));
+    xmlNodePtr row = record->children;
+    while (row != nullptr && !xfXmlIsElement(row, "KVROW")) {
+        row = row->next;
+    }
+    ASSERT_NE(row, nullptr);
+    xmlNodePtr cell = row->children;
+    for (const auto& c : columns) {
+        SCOPED_TRACE(c.element);
+        while (cell != nullptr && cell->type != XML_ELEMENT_NODE) {
+            cell = cell->next;
+        }
+        ASSERT_NE(cell, nullptr);
+        EXPECT_TRUE(xfXmlIsElement(cell, c.element)) << reinterpret_cast<const char*>(cell->name);
+        EXPECT_EQ(xfXmlGetPropW(cell, "O").value_or(L"?"), c.name);
+        EXPECT_EQ(xfXmlGetNodeTextW(cell).value_or(L"").find(c.text), 0u);
+        cell = cell->next;
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Field descriptions and field models: building them from the field elements of a display-file
 // description, filing keyword entries, geometry, copies for subfile rows, colours and service fields.
 #include "xfFieldModel.h"
+#include "xfFormat.h"
+#include "xfText.h"
 #include "xfUserSeparators.h"
 #include "xfXml.h"
 
@@ -313,6 +315,38 @@ TEST(xfFieldModel, NamesMatchExactlyAnyOfTheFourNames) {
     }
     for (const std::wstring name : {L"cust#no", L"CUSTNO", L"", L"CUST#NO "}) {
         EXPECT_FALSE(field.MatchesName(name)) << std::string(name.begin(), name.end());
+    }
+}
+
+TEST(xfFieldModel, XmlSafeNamesKeepTheHostsLettersAndHoldNothingANameCannot) {
+    const struct {
+        const wchar_t* name;
+        const wchar_t* safe;
+    } cases[] = {
+        {L"K$L#M@N\u00A3O\u00A7", L"KdLpMrNpOr"}, // the host's own letters, as stored files know them
+        {L"$1", L"d1"},
+        {L"CUSTNO", L"CUSTNO"},
+        {L"IMPORTO TOTALE", L"IMPORTO_TOTALE"},
+        {L"A<B>&\"'", L"A_B____"},
+        {L"COD:ART", L"COD_ART"},
+        {L"1MESE", L"_1MESE"},
+        {L"QUANTIT\u00C0", L"QUANTIT_"},
+        {L"", L""}, // no name, no element
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)));
+        xfFieldModel field(c.name, L'A');
+        EXPECT_EQ(field.GetXmlSafeName(), c.safe);
+        EXPECT_TRUE(field.MatchesName(c.safe));
+        field.SetXmlSafeName(c.name);
+        EXPECT_EQ(field.GetXmlSafeName(), c.safe);
+        xfFormat format;
+        format.SetName(c.name);
+        EXPECT_EQ(format.GetTagName(), c.safe);
+        EXPECT_EQ(format.GetIndicatorTagByTag(), std::wstring(c.safe) + L"IND99");
+        if (*c.name != L'\0') {
+            EXPECT_TRUE(xfXmlIsValidName(xfToUtf8(c.safe)));
+        }
     }
 }
 

@@ -695,6 +695,24 @@ TEST_F(SavedValues, EachKindWritesWhatItShows) {
     EXPECT_EQ(ReadSaved(file), expected);
 }
 
+TEST_F(SavedValues, AHiddenFieldsValueNeverReachesTheFile) {
+    // Hidden fields carry what the program keeps from the user: displayed and filled, they are still left
+    // out, whatever their kind, while a shown field beside them is written.
+    code->SetValue(L"A1", false);
+    for (const int kind : {1, 3, 47}) {
+        xfFieldModel* hidden = Add(*entry, Field(L"SECRET" + std::to_wstring(kind), kind));
+        hidden->SetHiddenFlag(1);
+        hidden->SetDisplayed(1);
+        hidden->SetValue(L"segreto", false);
+        hidden->SetSecondaryText(L"segreto");
+    }
+    Save(*entry);
+
+    const std::vector<SavedElement> expected = {{L"KVENTRY", L"CODE", L"CODE", L"A1"}};
+    EXPECT_EQ(ReadSaved(file), expected);
+    EXPECT_EQ(kvtest::ReadFile(file).find("segreto"), std::string::npos);
+}
+
 TEST_F(SavedValues, NothingIsSavedWithoutTheJobsMaster) {
     job.master = nullptr;
     code->SetValue(L"A1", false);

@@ -37,6 +37,32 @@ TEST(PromptDialogs, TypedTextBecomesUpperCase) {
     EXPECT_EQ(query.windowTitle(), QStringLiteral("Esecuzione Query"));
 }
 
+TEST(PromptDialogs, UpperCasingKeepsTheCursorWhereTheUserTypes) {
+    const struct {
+        const char* name;
+        int cursor;
+        const char* typed;
+        const wchar_t* expected;
+        int expectedCursor;
+    } cases[] = {
+        {"inside the command", 3, "ab", L"WRKABSPLF", 5},
+        {"at its start", 0, "x", L"XWRKSPLF", 1},
+        {"upper case typed as it is", 3, "AB", L"WRKABSPLF", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        xfGenericCommandPromptDialog command;
+        command.SetCommand(L"WRKSPLF");
+        command.show();
+        QLineEdit* edit = command.GetEdit();
+        edit->setFocus();
+        edit->setCursorPosition(c.cursor);
+        QTest::keyClicks(edit, c.typed);
+        EXPECT_EQ(command.GetCommand(), c.expected);
+        EXPECT_EQ(edit->cursorPosition(), c.expectedCursor);
+    }
+}
+
 TEST(PromptDialogs, TheUpdaterWaitBoxShowsItsTextUntilClosed) {
     xfUpdateWaitBox box;
     box.Show(kMsgUpdatingVelumo, L"Aggiornamento Velumo ...");

@@ -418,6 +418,27 @@ TEST_F(FormView, ClosingAPopupOfAnotherDisplayFileDeletesItsModelOnly) {
     }
 }
 
+TEST_F(FormView, APopupOpenedFromAPopupTakesTheInputFromIt) {
+    host.window.show();
+    const kvtest::FlowSession session = Open();
+    xfPopupForm* lower = OpenNoteWindow(session);
+    ASSERT_NE(lower, nullptr);
+    ASSERT_TRUE(lower->GetBody()->isEnabled());
+
+    // The window of another display file, opened by the popup itself rather than by the view.
+    auto own = std::make_unique<xfFormatModel>();
+    kvtest::LoadFlowScreen(*own, "window.xml");
+    xfFormatModel* container = own->FindFormat(L"NOTEWIN");
+    ASSERT_NE(container, nullptr);
+    container->SetEnabled(1);
+    auto* upper = dynamic_cast<xfPopupForm*>(lower->CreatePopupForm(*container, std::move(own)));
+    ASSERT_NE(upper, nullptr);
+
+    EXPECT_EQ(session.view->GetPopupForms().size(), 2u);
+    EXPECT_TRUE(upper->GetBody()->isEnabled()) << "the popup on top takes the keys";
+    EXPECT_FALSE(lower->GetBody()->isEnabled()) << "the popup below waits";
+}
+
 TEST_F(FormView, ActivatingASessionHidesTheOtherSessionsPopupsAndShowsItsOwn) {
     host.window.show();
     const kvtest::FlowSession first = Open("detail.xml");
