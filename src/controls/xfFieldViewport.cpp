@@ -137,6 +137,13 @@ xfFormatModel* xfFieldViewport::GetFieldFormat() const {
     return field != nullptr ? dynamic_cast<xfFormatModel*>(field->GetOwner()) : nullptr;
 }
 
+xfFieldParentView* xfFieldViewport::GetParentView() const {
+    if (m_parentView != nullptr) {
+        return m_parentView;
+    }
+    return m_owner != nullptr ? m_owner->GetFieldParentView() : nullptr;
+}
+
 int xfFieldViewport::CreateController() {
     m_fieldController = std::make_unique<xfFieldController>(*this);
     m_fieldController->SetModel(GetModel());
@@ -182,8 +189,8 @@ void xfFieldViewport::OnFieldFocus() {
             job->SetCursorFieldName(format->GetName() + field->GetName());
         }
     }
-    if (m_owner != nullptr && m_parentView != nullptr) {
-        m_parentView->EnsureVisible(*this);
+    if (xfFieldParentView* view = GetParentView(); m_owner != nullptr && view != nullptr) {
+        view->EnsureVisible(*this);
     }
     NotifyFieldFocus();
 }

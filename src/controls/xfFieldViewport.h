@@ -7,6 +7,7 @@
 // Messages keep the numbers of the window messages they stand for, so that a format view can route the
 // events of every kind of control the same way whatever widget carries them.
 #include "xfBaseViewport.h"
+#include "xfFieldParentView.h"
 
 #include <QEvent>
 
@@ -48,20 +49,6 @@ inline constexpr int kCommandEnter = 9000;
 // The message number a Qt event stands for; 0 for an event the field protocol does not know.
 [[nodiscard]] int xfMessageOfEvent(const QEvent& event);
 
-// The format view (form view or popup form) that shows a field's control: the focus moves and the
-// command-list entries a control hands on.
-class xfFieldParentView {
-public:
-    virtual void FocusNextControl(xfBaseViewport& from) = 0;
-    virtual void FocusPreviousControl(xfBaseViewport& from) = 0;
-    virtual void EnsureVisible(xfBaseViewport& control) = 0;
-    // Runs the pending command of the command list with this id (15000 to 15999).
-    virtual void ExecuteMenuCommand(int id) = 0;
-
-protected:
-    ~xfFieldParentView() = default;
-};
-
 class xfFieldViewport : public xfBaseViewport {
 public:
     xfFieldViewport();
@@ -75,7 +62,8 @@ public:
     void SetOwner(xfFormatViewport* owner) { m_owner = owner; }
     [[nodiscard]] xfFormatViewport* GetOwner() const { return m_owner; }
     void SetParentView(xfFieldParentView* view) { m_parentView = view; }
-    [[nodiscard]] xfFieldParentView* GetParentView() const { return m_parentView; }
+    // The view given, else the window that shows the owner's format.
+    [[nodiscard]] xfFieldParentView* GetParentView() const;
     [[nodiscard]] xfFieldController* GetFieldController() const { return m_fieldController.get(); }
     [[nodiscard]] int IsControllerAttached() const { return m_controllerAttached; }
     [[nodiscard]] bool IsChanged() const { return m_changed; }

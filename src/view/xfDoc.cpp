@@ -139,6 +139,7 @@ bool xfDoc::LoadFirstScreen() {
         ShowBox(kMsgDisplayFileLoadFailed, kTextDisplayFileLoadFailed, {}, xfMsgIcon::Error);
         return false;
     }
+    m_displayFileTime = answer.GetDisplayFileTime();
     root.ApplyResponse(answer);
     SetModifiedFlag(false);
     return true;

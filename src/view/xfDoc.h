@@ -73,6 +73,10 @@ public:
     [[nodiscard]] bool IsModified() const { return m_modified; }
     void SetModifiedFlag(bool modified) { m_modified = modified; }
     [[nodiscard]] const std::wstring& GetTitlePrefix() const { return m_titlePrefix; }
+    // The host's date and time of the display file the first screen was loaded from (the answer's
+    // "DSPFDATE" and "DSPFTIME"; 0 before a load): the session's controller starts from it, so that a
+    // later answer with another date loads the display file again.
+    [[nodiscard]] long long GetLoadedDisplayFileTime() const { return m_displayFileTime; }
 
     // Re-entrancy flags of the grid commands (expand, close, close one level, expand one level).
     int m_gridCommandBusy[4] = {0, 0, 0, 0};
@@ -101,4 +105,5 @@ private:
     std::wstring m_titlePrefix;
     std::wstring m_title = kDefaultTitle;
     bool m_modified = false;
+    long long m_displayFileTime = 0;
 };

@@ -174,6 +174,8 @@ int xfFormCanvas::CreateController() {
     m_controller->SetModel(GetModel());
     m_controller->Attach(GetWindow());
     m_controller->SetHost(&m_view);
+    // The display file of the first screen was loaded by the document, before the view was made.
+    m_controller->SetLoadedDisplayFileTime(m_view.GetDocument().GetLoadedDisplayFileTime());
     SetController(m_controller.get());
     return 1;
 }
@@ -211,6 +213,24 @@ void xfFormCanvas::FocusComponent(QWidget* window) {
     if (window != nullptr) {
         window->setFocus(Qt::OtherFocusReason);
         m_view.ensureWidgetVisible(window);
+    }
+}
+
+void xfFormCanvas::FocusWithoutField() {
+    m_view.TakeFocus();
+}
+
+void xfFormCanvas::FocusNextControl(xfBaseViewport& from) {
+    xfMoveFocus(from.GetWidget(), false, this);
+}
+
+void xfFormCanvas::FocusPreviousControl(xfBaseViewport& from) {
+    xfMoveFocus(from.GetWidget(), true, this);
+}
+
+void xfFormCanvas::EnsureVisible(xfBaseViewport& control) {
+    if (QWidget* widget = control.GetWidget()) {
+        m_view.ensureWidgetVisible(widget);
     }
 }
 
@@ -278,6 +298,11 @@ xfFormView::xfFormView(xfDoc& document) : m_document(document) {
     m_canvas->SetWindow(m_canvas);
     m_canvas->SetModel(document.GetRootFormat());
     m_canvas->CreateController();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* /*old*/, QWidget* now) {
+        if (now != nullptr && now != m_canvas && HoldsWidget(now)) {
+            m_lastFocus = now;
+        }
+    });
 }
 
 xfFormView::~xfFormView() {
@@ -398,7 +423,11 @@ bool xfFormView::event(QEvent* event) {
         ShowFirstScreen();
         return true;
     }
-    return QScrollArea::event(event);
+    const bool answer = QScrollArea::event(event);
+    if (event->type() == QEvent::WindowActivate) {
+        OnWindowActivated();
+    }
+    return answer;
 }
 
 void xfFormView::ShowFirstScreen() {
@@ -506,9 +535,46 @@ void xfFormView::ResetScrollPosition() {
     verticalScrollBar()->setValue(0);
 }
 
+bool xfFormView::HoldsWidget(const QWidget* widget) const {
+    return widget != nullptr && m_canvas != nullptr && (widget == m_canvas || m_canvas->isAncestorOf(widget));
+}
+
 void xfFormView::TakeFocus() {
-    if (!hasFocus() && QApplication::focusWidget() == nullptr) {
-        m_canvas->setFocus(Qt::OtherFocusReason);
+    if (m_closing || HoldsWidget(QApplication::focusWidget())) {
+        return;
+    }
+    // The window's own focus widget is kept while the window is inactive; the last focused widget of the
+    // session is the one the user left it from.
+    const auto usable = [this](QWidget* widget) {
+        return HoldsWidget(widget) && widget->isVisible() && widget->isEnabled();
+    };
+    QWidget* target = window()->focusWidget();
+    if (!usable(target)) {
+        target = m_lastFocus;
+    }
+    if (!usable(target)) {
+        // The canvas takes no focus by click or Tab, but it holds the focus given to it.
+        target = m_canvas;
+    }
+    target->setFocus(Qt::OtherFocusReason);
+}
+
+void xfFormView::OnWindowActivated() {
+    xfChildFrame* frame = GetFrame();
+    if (m_closing || !isVisible() ||
+        (frame != nullptr && frame->mdiArea() != nullptr && frame->mdiArea()->currentSubWindow() != frame)) {
+        return;
+    }
+    // The window gives the focus back to the widget that had it; when that one is gone, hidden or was
+    // never set, the session takes it. A widget of the main window outside the session keeps it.
+    const QWidget* remembered = window()->focusWidget();
+    const QWidget* holder = frame != nullptr ? static_cast<const QWidget*>(frame) : this;
+    if (remembered != nullptr && remembered->isVisible() && remembered != holder &&
+        !holder->isAncestorOf(remembered)) {
+        return;
+    }
+    if (remembered == nullptr || !remembered->isVisible() || !HoldsWidget(remembered)) {
+        TakeFocus();
     }
 }
 
@@ -610,6 +676,16 @@ void xfFormView::OnActivateView(bool activate) {
         SizeToScreen();
     }
     m_activating = false;
+    // The session window gives the focus back to the widget it had once its own activation is done: the
+    // canvas takes none by itself.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (QApplication::activeWindow() == window()) {
+                TakeFocus();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 bool xfFormView::IsNavigationBarChecked() const {

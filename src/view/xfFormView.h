@@ -8,6 +8,7 @@
 // The main frame counts the open session views: each form view adds itself when made and takes itself
 // off when destroyed; the last one to go ends the frame's session effects.
 #include "xfChildFrame.h"
+#include "xfFieldParentView.h"
 #include "xfFormatController.h"
 #include "xfFormatViewHost.h"
 #include "xfFormatViewport.h"
@@ -111,8 +112,9 @@ struct xfSflFiltersHeightStackElement {
     int height = 0;
 };
 
-// The canvas: the window of the root format view, scrolled by the form view.
-class xfFormCanvas : public QWidget, public xfFormatViewport {
+// The canvas: the window of the root format view, scrolled by the form view. It is the parent view of the
+// screen's field controls: a full field moves the focus on to the next control of the screen.
+class xfFormCanvas : public QWidget, public xfFormatViewport, public xfFieldParentView {
 public:
     explicit xfFormCanvas(xfFormView& view);
     ~xfFormCanvas() override;
@@ -121,7 +123,16 @@ public:
     int UpdateState() override;
     void CloseViewport() override;
     void FocusComponent(QWidget* window) override;
+    void FocusWithoutField() override;
+    [[nodiscard]] xfFieldParentView* GetFieldParentView() override { return this; }
     [[nodiscard]] xfFormView& GetFormView() const { return m_view; }
+
+    // xfFieldParentView
+    void FocusNextControl(xfBaseViewport& from) override;
+    void FocusPreviousControl(xfBaseViewport& from) override;
+    void EnsureVisible(xfBaseViewport& control) override;
+    // The command items of the format's context menu are not built yet.
+    void ExecuteMenuCommand(int /*id*/) override {}
     [[nodiscard]] QRect GetClientArea() const override;
 
 protected:
@@ -199,8 +210,12 @@ public:
     void ApplyWindowGeometry() override;
     void ResetScrollPosition() override;
     [[nodiscard]] bool KeepsNoFocus() const override { return false; }
+    // The focus goes into the session, unless it is there already: to the field (of the screen or of a
+    // popup) that had it last, else to the canvas itself, whose controller then gets the keys.
     void TakeFocus() override;
     void ApplySavedDefaults() override {}
+    // The widget of the session that had the focus last, or nullptr.
+    [[nodiscard]] QWidget* GetLastFocus() const { return m_lastFocus; }
 
     // A popup form of this view (or of one of its popups) goes: it is dropped from the list.
     void ForgetPopup(xfPopupForm* popup);
@@ -211,10 +226,15 @@ protected:
 
 private:
     void EndLastSession();
+    // The window that holds the session became active again: the focus comes back into the session when
+    // it was there, or nowhere, before.
+    void OnWindowActivated();
+    [[nodiscard]] bool HoldsWidget(const QWidget* widget) const;
 
     xfDoc& m_document;
     xfFormCanvas* m_canvas = nullptr;
     std::vector<xfPopupForm*> m_popups;
+    QPointer<QWidget> m_lastFocus;
     std::vector<xfSflSettingsStackElement> m_sflSettings;
     std::vector<xfSflFilterStackElement> m_sflFilters;
     std::vector<xfSflFiltersHeightStackElement> m_sflFiltersHeights;

@@ -87,23 +87,6 @@ bool IsMouseEvent(const QEvent& event) {
     }
 }
 
-// The next (or previous) widget of the focus chain that takes the focus by Tab.
-void MoveFocus(QWidget* from, bool backwards) {
-    if (from == nullptr) {
-        return;
-    }
-    QWidget* next = from;
-    // The chain is a ring: one lap at most.
-    do {
-        next = backwards ? next->previousInFocusChain() : next->nextInFocusChain();
-        if (next != nullptr && next != from && next->isVisible() && next->isEnabled() &&
-            (next->focusPolicy() & Qt::TabFocus) != 0) {
-            next->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-            return;
-        }
-    } while (next != nullptr && next != from);
-}
-
 // The job's cursor field. The field controls note it as format name and field name joined, the models as
 // the field name alone: both are understood.
 xfFieldModel* CursorFieldOf(xfFormatModel& format) {
@@ -223,7 +206,7 @@ int xfFormatController::PreTranslateMessage(QEvent* event, xfBaseViewport* compo
                 if (key->type() == QEvent::KeyPress && (qtKey == Qt::Key_Tab || qtKey == Qt::Key_Backtab)) {
                     const bool backwards =
                         qtKey == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier) != 0;
-                    MoveFocus(QApplication::focusWidget(), backwards);
+                    xfMoveFocus(QApplication::focusWidget(), backwards);
                     return 1;
                 }
                 return 0;

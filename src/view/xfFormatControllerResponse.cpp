@@ -272,12 +272,7 @@ void xfFormatController::ResetView() {
     }
     xfFormatViewport& view = GetView();
     // Pending automatic Enters belong to the screen that goes.
-    xfTimerEventList& events = format->GetTimerEvents();
-    for (std::size_t i = events.GetSize(); i > 0; --i) {
-        if (events[i - 1]->GetKind() == xfTimerEvent::kAutoEnter) {
-            (void)events.RemoveAt(i - 1);
-        }
-    }
+    view.RemoveAutoEnterEvents();
     view.DetachModel();
     view.DestroyAllComponentsWindow();
     view.DestroyComponents();

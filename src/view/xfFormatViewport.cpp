@@ -1,5 +1,6 @@
 #include "xfFormatViewport.h"
 
+#include "../grid/xfSubfileControl.h"
 #include "xfController.h"
 #include "xfDrawingAndFormatting.h"
 #include "xfFieldModel.h"
@@ -7,6 +8,7 @@
 #include "xfFormatJob.h"
 #include "xfFormatSessionLink.h"
 #include "xfJobModel.h"
+#include "xfSubfileModel.h"
 #include "xfTimerEvent.h"
 #include "za400EnvironmentControl.h"
 
@@ -644,15 +646,56 @@ bool NeverFocusedFirst(int componentCode) {
 
 void xfFormatViewport::FocusComponent(QWidget* /*window*/) {}
 
+xfFieldParentView* xfFormatViewport::GetFieldParentView() {
+    auto* parent = dynamic_cast<xfFormatViewport*>(GetParentViewport());
+    return parent != nullptr ? parent->GetFieldParentView() : nullptr;
+}
+
+void xfMoveFocus(QWidget* from, bool backwards, const QWidget* within) {
+    if (from == nullptr) {
+        return;
+    }
+    QWidget* next = from;
+    // The chain is a ring: one lap at most.
+    do {
+        next = backwards ? next->previousInFocusChain() : next->nextInFocusChain();
+        if (next != nullptr && next != from && next->isVisible() && next->isEnabled() &&
+            (next->focusPolicy() & Qt::TabFocus) != 0 && (within == nullptr || within->isAncestorOf(next))) {
+            next->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+            return;
+        }
+    } while (next != nullptr && next != from);
+}
+
 void xfFormatViewport::FocusFirstInputField() {
-    const xfFormatModel* format = GetFormat();
+    xfFormatModel* format = GetFormat();
     if (IsNested() != 0 && (format == nullptr || format->IsWindow() == 0)) {
         return;
     }
     m_focusChoice = nullptr;
     m_focusPriority = 0;
-    ChooseInitialFocus(*this);
+    // The host's cursor is in the record format it wrote last: that format's fields come first, and when it
+    // is a subfile control record, its subfile's grid may take the focus.
+    xfFocusSearch search;
+    if (format != nullptr) {
+        search.cursorFormat = format->FindFormat(format->GetHeader().masterFormatName);
+        if (search.cursorFormat == format) {
+            search.cursorFormat = nullptr;
+        }
+    }
+    if (search.cursorFormat != nullptr && search.cursorFormat->GetRecordType() == kRecordTypeSubfileControl) {
+        xfFormatModel* outer = format->GetParentModel() != nullptr ? format->GetParentModel() : format;
+        for (const auto& model : outer->GetContainedModels()) {
+            auto* subfile = dynamic_cast<xfSubfileModel*>(model.get());
+            if (subfile != nullptr && subfile->GetControlFormat() == search.cursorFormat) {
+                search.subfile = subfile;
+                break;
+            }
+        }
+    }
+    ChooseInitialFocus(*this, search);
     if (m_focusChoice == nullptr) {
+        FocusWithoutField();
         return;
     }
     FocusComponent(m_focusChoice->GetWidget());
@@ -853,7 +896,28 @@ int xfFormatViewport::OnDropAtPoint(const std::wstring& text, int x, int y) {
     return AcceptDropText(*field, text);
 }
 
-void xfFormatViewport::ChooseInitialFocus(xfFormatViewport& chooser) {
+xfFormatViewport* xfFormatViewport::FindNestedView(const xfFormatModel& format) const {
+    for (const auto& component : m_components) {
+        auto* nested = dynamic_cast<xfFormatViewport*>(component.get());
+        if (nested == nullptr) {
+            continue;
+        }
+        if (nested->GetModel() == &format) {
+            return nested;
+        }
+        if (xfFormatViewport* found = nested->FindNestedView(format)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void xfFormatViewport::ChooseInitialFocus(xfFormatViewport& chooser, const xfFocusSearch& search) {
+    xfFormatViewport* cursorView =
+        search.cursorFormat != nullptr ? FindNestedView(*search.cursorFormat) : nullptr;
+    if (cursorView != nullptr) {
+        cursorView->ChooseInitialFocus(chooser, {});
+    }
     for (const auto& component : m_components) {
         xfBaseModel* model = component->GetModel();
         if (model == nullptr) {
@@ -861,8 +925,17 @@ void xfFormatViewport::ChooseInitialFocus(xfFormatViewport& chooser) {
         }
         if (auto* nested = dynamic_cast<xfFormatViewport*>(component.get())) {
             const xfFormatModel* inner = nested->GetFormat();
-            if (inner != nullptr && inner->GetRecordType() != kRecordTypeSubfile) {
-                nested->ChooseInitialFocus(chooser);
+            if (nested != cursorView && inner != nullptr && inner->GetRecordType() != kRecordTypeSubfile) {
+                nested->ChooseInitialFocus(chooser, {});
+            }
+            continue;
+        }
+        if (model == search.subfile && search.subfile != nullptr &&
+            dynamic_cast<xfSubfileControl*>(component.get()) != nullptr) {
+            // The cursor's subfile offers its grid: taken when nothing is chosen yet, or when the host
+            // asked for the cursor in the subfile; the level reached so far stays.
+            if (chooser.m_focusChoice == nullptr || search.subfile->EvaluateKeywords2052() != 0) {
+                chooser.m_focusChoice = component.get();
             }
             continue;
         }
@@ -1488,7 +1561,22 @@ void xfFormatViewport::StartAutoEnterTimer() {
     if (delay < 1 || delay > 998) {
         return;
     }
+    RemoveAutoEnterEvents();
     format->AddTimerEvent(
         std::make_unique<xfTimerEvent>(xfTimerEvent::kAutoEnter, 0, 0, nullptr, delay, 1, 0));
     SetViewportTimer(1000);
+}
+
+void xfFormatViewport::RemoveAutoEnterEvents() {
+    xfFormatModel* format = GetFormat();
+    if (format == nullptr) {
+        return;
+    }
+    xfTimerEventList& events = format->GetTimerEvents();
+    for (std::size_t i = events.GetSize(); i > 0; --i) {
+        // An event being fired is removed by the walk that fires it.
+        if (events[i - 1]->GetKind() == xfTimerEvent::kAutoEnter && !events[i - 1]->IsBusy()) {
+            (void)events.RemoveAt(i - 1);
+        }
+    }
 }

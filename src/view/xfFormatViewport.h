@@ -64,7 +64,13 @@ struct xfArrowSearch {
     int bestLeft = 0;
 };
 
+// Moves the focus from `from` to the next (or previous) widget of the focus chain that takes the focus by
+// Tab; with `within`, only to a widget inside it, round to its first (or last) one. Nothing moves when no
+// other widget qualifies.
+void xfMoveFocus(QWidget* from, bool backwards, const QWidget* within = nullptr);
+
 class QDropEvent;
+class xfFieldParentView;
 // Drops come only from drags this program started: text from other programs is refused.
 [[nodiscard]] bool xfIsOwnDrop(const QDropEvent& event);
 // A dropped text as the drop buffer holds it: at most kDropTextLimit - 1 characters, the rest cut.
@@ -134,6 +140,12 @@ public:
     // here; the windows that show formats move their focus themselves.
     void FocusFirstInputField();
     virtual void FocusComponent(QWidget* window);
+    // No field takes the initial focus: the window that shows the format keeps the focus itself, so that
+    // the keys still reach the format's controller. Nothing in a view without a window of its own.
+    virtual void FocusWithoutField() {}
+    // The window that shows the view's fields (form view or popup form): a nested view asks the view it
+    // is nested in; nullptr for a view shown by no such window.
+    [[nodiscard]] virtual xfFieldParentView* GetFieldParentView();
     // The input field (or button) the Down and Up keys move to from the field of control id `id` on
     // `row` at pixel `left`; nullptr when none qualifies. The search state is kept by the root view and
     // reset before each search.
@@ -192,7 +204,11 @@ public:
     int FireTimerEvents(int timerId) override;
     int OnTimerEvent(xfTimerEvent& event) override;
     int SendKeepAlive();
+    // One automatic Enter per view: a new one replaces the one still pending, so that every update of a
+    // timed screen counts its delay afresh and no update adds a second Enter.
     void StartAutoEnterTimer() override;
+    // The automatic Enters still pending on the view's format.
+    void RemoveAutoEnterEvents();
 
 protected:
     // The group-box creators register the box before it is created, so that the buttons it generates
@@ -223,7 +239,14 @@ private:
     void MeasureInto(xfFormatViewport& target);
     void StretchFullWidthLines(int left, int top, int right, int bottom);
     xfBaseViewport* CreateGroup(xfFieldModel& field, int style);
-    void ChooseInitialFocus(xfFormatViewport& chooser);
+    // Where the initial focus is searched first: the record format the host's cursor is in and, when that
+    // is a subfile control record, its subfile.
+    struct xfFocusSearch {
+        xfFormatModel* cursorFormat = nullptr;
+        xfFormatModel* subfile = nullptr;
+    };
+    void ChooseInitialFocus(xfFormatViewport& chooser, const xfFocusSearch& search);
+    [[nodiscard]] xfFormatViewport* FindNestedView(const xfFormatModel& format) const;
     xfBaseViewport* FindFieldVertically(int row, int left, int id, bool below);
 
     xfComponentList m_components;

@@ -32,7 +32,8 @@ const std::wstring* TitleKeywordOf(const xfFormatModel& record) {
 }
 
 std::wstring TitleFromKeyword(xfFormatModel& record, const std::wstring& text) {
-    if (text.size() > kNoTitlePrefix.size() && text.starts_with(kNoTitlePrefix)) {
+    // "*FKEY:" alone names no keys, and still gives no title.
+    if (text.starts_with(kNoTitlePrefix)) {
         return {};
     }
     if (text.starts_with(L'&')) {
@@ -241,6 +242,21 @@ void xfPopupForm::FocusComponent(QWidget* window) {
     if (window != nullptr) {
         window->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void xfPopupForm::FocusWithoutField() {
+    // A window without input keeps the focus in its body, where its controller gets the keys.
+    if (!m_closed) {
+        m_body->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void xfPopupForm::FocusNextControl(xfBaseViewport& from) {
+    xfMoveFocus(from.GetWidget(), false, m_body);
+}
+
+void xfPopupForm::FocusPreviousControl(xfBaseViewport& from) {
+    xfMoveFocus(from.GetWidget(), true, m_body);
 }
 
 xfFormatController* xfPopupForm::GetOwnerController() {

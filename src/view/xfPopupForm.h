@@ -6,6 +6,7 @@
 // then owns and deletes when it closes.
 //
 // The user cannot close a popup: it goes only when its controller or its owner closes it.
+#include "xfFieldParentView.h"
 #include "xfFormatViewHost.h"
 #include "xfFormatViewport.h"
 
@@ -24,7 +25,10 @@ inline constexpr int kKeywordWindowTitle = 2172;
 // The title a window format shows (see above); the fallback when no active record has the keyword.
 [[nodiscard]] std::wstring xfWindowTitleOf(xfFormatModel& container, const std::wstring& fallback);
 
-class xfPopupForm : public QFrame, public xfFormatViewport, public xfFormatViewHost {
+class xfPopupForm : public QFrame,
+                    public xfFormatViewport,
+                    public xfFormatViewHost,
+                    public xfFieldParentView {
 public:
     // A popup over the session's canvas, opened by ownerView (whose window host is ownerHost).
     xfPopupForm(xfFormView& session, xfFormatViewport& ownerView, xfFormatViewHost* ownerHost);
@@ -41,6 +45,16 @@ public:
     int UpdateState() override;
     void CloseViewport() override;
     void FocusComponent(QWidget* window) override;
+    void FocusWithoutField() override;
+    [[nodiscard]] xfFieldParentView* GetFieldParentView() override { return this; }
+
+    // xfFieldParentView: a full field moves on to the next control of the window; a popup does not
+    // scroll.
+    void FocusNextControl(xfBaseViewport& from) override;
+    void FocusPreviousControl(xfBaseViewport& from) override;
+    void EnsureVisible(xfBaseViewport& /*control*/) override {}
+    // The command items of the format's context menu are not built yet.
+    void ExecuteMenuCommand(int /*id*/) override {}
 
     // With it, a popup pushed left or up past the canvas's edge stops at 0.
     void SetAllowNegativePosition(bool allow) { m_allowNegative = allow; }

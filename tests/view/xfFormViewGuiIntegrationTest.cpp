@@ -19,6 +19,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,13 +28,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kInputComponent = 1;
 
-class SessionFlow : public kvtest::HostEnvironmentTest {
+// A session of the demo's host application on the main frame, against the gateway's scenario.
+class GatewaySession : public kvtest::HostEnvironmentTest {
 protected:
     void SetUp() override {
         HostEnvironmentTest::SetUp();
@@ -40,13 +45,18 @@ protected:
         env->SetJobName(L"DEMOJOB");
         xfXmlSetUtf8(1);
         xfRegisterFieldControls();
+        host->window.show();
+        QApplication::setActiveWindow(&host->window);
+    }
+    // The gateway on a scenario of tools/testhost/scenarios ("" for the default one).
+    void StartGateway(const std::string& scenario) {
         kvtest::TestGateway::Options options;
-        options.scenario = std::string(KV_SOURCE_DIR) + "/tools/testhost/scenarios/sessionflow";
+        if (!scenario.empty()) {
+            options.scenario = std::string(KV_SOURCE_DIR) + "/tools/testhost/scenarios/" + scenario;
+        }
         gateway = std::make_unique<kvtest::TestGateway>(options);
         ASSERT_TRUE(gateway->running());
         env->SetHost(xfFromUtf8(gateway->hostAndPort()));
-        host->window.show();
-        QApplication::setActiveWindow(&host->window);
     }
     void TearDown() override {
         for (QMdiSubWindow* window : host->area->subWindowList()) {
@@ -103,6 +113,14 @@ protected:
     xfMultiDocTemplate sessions;
     xfScriptedMessageBox boxes;
     xfScopedMessageBox scopedBoxes{boxes};
+};
+
+class SessionFlow : public GatewaySession {
+protected:
+    void SetUp() override {
+        GatewaySession::SetUp();
+        StartGateway("sessionflow");
+    }
 };
 
 TEST_F(SessionFlow, SessionRunsFromTheFirstScreenThroughItsWindowToTheEnd) {
@@ -193,6 +211,162 @@ TEST_F(SessionFlow, KeepAliveGoesToTheHostOnTheViewTimerOnceDue) {
         QApplication::sendEvent(&canvas, &tick);
         EXPECT_EQ(Requests("ALIVE").size(), step.alives);
     }
+}
+
+// The demo's customer screens: the entry screen with its two input fields, the list without an input field
+// outside its subfile.
+class DemoSession : public GatewaySession {
+protected:
+    // The session window of the demo's program on its entry screen, the main frame active.
+    xfFormView* OpenEntryScreen() {
+        if (sessions.OpenDocumentFile(L"CALL PGM(KVDEMO/CUSTPGM)", true) == nullptr ||
+            host->area->subWindowList().isEmpty()) {
+            return nullptr;
+        }
+        auto* frame = qobject_cast<xfChildFrame*>(host->area->subWindowList().back());
+        // The first request's wait box had the activation; the desktop gives it back to the main frame.
+        host->window.activateWindow();
+        QApplication::processEvents();
+        return qobject_cast<xfFormView*>(frame->GetView());
+    }
+    // Keys as the window system delivers them: to the main frame's window, which hands them on to the
+    // widget that has the focus.
+    void Type(const char* text) {
+        for (const char* c = text; *c != '\0'; ++c) {
+            QTest::keyClick(host->window.windowHandle(), *c);
+        }
+    }
+    void Press(Qt::Key key) { QTest::keyClick(host->window.windowHandle(), key); }
+};
+
+TEST_F(DemoSession, AFullFieldMovesTheFocusToTheNextFieldWhereTypingGoesOn) {
+    StartGateway("");
+    xfFormView* view = OpenEntryScreen();
+    ASSERT_NE(view, nullptr);
+    auto* number = qobject_cast<QLineEdit*>(kvtest::FieldWidgetOf(view->GetCanvas(), L"CUSTNO"));
+    auto* name = qobject_cast<QLineEdit*>(kvtest::FieldWidgetOf(view->GetCanvas(), L"CUSTNAME"));
+    ASSERT_NE(number, nullptr);
+    ASSERT_NE(name, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), number);
+    Type("12345");
+    EXPECT_EQ(QApplication::focusWidget(), number) << "five of six digits";
+    Type("6");
+    EXPECT_EQ(QApplication::focusWidget(), name);
+    Type("AB");
+    EXPECT_EQ(number->text().toStdString(), "123456");
+    EXPECT_EQ(name->text().toStdString(), "AB") << "no key is lost";
+}
+
+TEST_F(DemoSession, TheListKeepsTheFocusAcrossActivationsAndF3StillReachesTheHost) {
+    const struct {
+        const char* how;
+        std::function<void(kvtest::SessionHost&, QWidget& other)> loseAndRegain;
+    } cases[] = {
+        {"another window is activated, then the main frame again",
+         [](kvtest::SessionHost& t, QWidget& other) {
+             other.show();
+             other.activateWindow();
+             QApplication::processEvents();
+             t.window.activateWindow();
+             QApplication::processEvents();
+         }},
+        {"the main frame is activated once more while active",
+         [](kvtest::SessionHost& t, QWidget& other) {
+             other.show();
+             QApplication::setActiveWindow(&other);
+             QApplication::setActiveWindow(&t.window);
+             t.window.activateWindow();
+             QApplication::processEvents();
+         }},
+        {"the session window loses its place in the area and gets it back",
+         [](kvtest::SessionHost& t, QWidget& /*other*/) {
+             QMdiSubWindow* frame = t.area->subWindowList().back();
+             t.area->setActiveSubWindow(nullptr);
+             QApplication::processEvents();
+             t.area->setActiveSubWindow(frame);
+             QApplication::processEvents();
+         }},
+    };
+    StartGateway("");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        xfFormView* view = OpenEntryScreen();
+        ASSERT_NE(view, nullptr);
+        QSignalSpy viewGone(view, &QObject::destroyed);
+        Press(Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_EQ(Head(Requests("PROCEED").back(), "MSTFMTN"), "KVENTRY");
+        ASSERT_EQ(view->GetCanvas().GetFormat()->GetHeader().masterFormatName, L"KVLISTCTL");
+        // No field takes the focus on the list: the session keeps it.
+        EXPECT_EQ(QApplication::focusWidget(), &view->GetCanvas());
+
+        QWidget other;
+        other.resize(200, 100);
+        c.loseAndRegain(*host, other);
+        EXPECT_EQ(QApplication::activeWindow(), &host->window);
+        EXPECT_EQ(QApplication::focusWidget(), &view->GetCanvas());
+
+        const std::size_t before = Requests("PROCEED").size();
+        Press(Qt::Key_F3);
+        const std::vector<kvtest::Json> sent = Requests("PROCEED");
+        ASSERT_EQ(sent.size(), before + 1);
+        EXPECT_EQ(Head(sent.back(), "DSPAID"), "33");
+        EXPECT_EQ(Head(sent.back(), "MSTFMTN"), "KVLISTCTL");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        EXPECT_EQ(viewGone.count(), 1) << "the program ended";
+    }
+}
+
+TEST_F(DemoSession, AWindowWithoutInputFieldsTakesTheKeysOfItsScreen) {
+    StartGateway("");
+    xfFormView* view = OpenEntryScreen();
+    ASSERT_NE(view, nullptr);
+    Press(Qt::Key_Return);
+    QApplication::processEvents();
+    // Enter on the list opens the customer's detail window, which has nothing to type in.
+    Press(Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(view->GetPopupForms().size(), 1u);
+    xfPopupForm* detail = view->GetPopupForms()[0];
+    EXPECT_EQ(QApplication::focusWidget(), detail->GetBody());
+    Press(Qt::Key_F12);
+    const std::vector<kvtest::Json> sent = Requests("PROCEED");
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(Head(sent.back(), "DSPAID"), "3C");
+    EXPECT_EQ(Head(sent.back(), "MSTFMTN"), "KVDETAIL");
+}
+
+TEST_F(DemoSession, TheFocusComesBackToTheFieldThatHadIt) {
+    StartGateway("");
+    xfFormView* view = OpenEntryScreen();
+    ASSERT_NE(view, nullptr);
+    QWidget* name = kvtest::FieldWidgetOf(view->GetCanvas(), L"CUSTNAME");
+    ASSERT_NE(name, nullptr);
+    Type("000042");
+    ASSERT_EQ(QApplication::focusWidget(), name);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QApplication::processEvents();
+    host->window.activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), name);
+    EXPECT_EQ(view->GetLastFocus(), name);
+}
+
+TEST_F(DemoSession, AnAnswerWithANewerDisplayFileDateLoadsTheDisplayFileAgain) {
+    // The host's display file changes while the session runs: the list's answer carries its new date.
+    StartGateway("dspfchange");
+    xfFormView* view = OpenEntryScreen();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Requests("GETDSPD").size(), 1u);
+    Press(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(Requests("GETDSPD").size(), 2u) << "the display file is asked for again";
+    EXPECT_EQ(view->GetCanvas().GetFormat()->GetHeader().masterFormatName, L"KVLISTCTL");
+    EXPECT_NE(kvtest::FieldWidgetOf(view->GetCanvas(), L"OPTLEGEND"), nullptr) << "the list is shown";
+    EXPECT_TRUE(boxes.ShownIds().empty());
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "../env/kvUIEnvironmentFixture.h"
 #include "kvControllerDoubles.h"
 #include "kvFlowSession.h"
+#include "xfAttribute.h"
+#include "xfClock.h"
 #include "xfFieldControls.h"
 #include "xfFormView.h"
 #include "xfMessageBox.h"
@@ -12,11 +14,13 @@
 #include "xfProcess.h"
 #include "xfTimerEvent.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPrinter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimerEvent>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -232,6 +236,48 @@ TEST_F(FormView, InitialUpdateShowsTheScreenFocusedWithTheKeepAliveAndTheViewTim
     EXPECT_EQ(host.openSessions, 1);
 }
 
+TEST_F(FormView, ATimedScreenPressesEnterOnceHoweverOftenTheViewIsUpdated) {
+    xfManualClock clock;
+    xfScopedClock scopedClock(clock);
+    const kvtest::FlowSession session = Open();
+    xfFormCanvas& canvas = session.view->GetCanvas();
+    xfFormatModel* current = session.Root().GetCurrentFormat();
+    ASSERT_NE(current, nullptr);
+    current->AddAttribute(std::make_unique<xfAttribute>(605, L"T();R(5);E()"));
+    ASSERT_EQ(current->GetKeyword605Value(), 5);
+    struct ReturnCounter final : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::KeyPress &&
+                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return) {
+                ++count;
+                return true;
+            }
+            return QObject::eventFilter(watched, event);
+        }
+        int count = 0;
+    } returns;
+    canvas.installEventFilter(&returns);
+    auto tick = [&] {
+        QTimerEvent event(canvas.GetTimerId());
+        QCoreApplication::sendEvent(&canvas, &event);
+        QCoreApplication::sendPostedEvents(&canvas, QEvent::KeyPress);
+    };
+    // Every answer updates the view; some answers update it more than once.
+    for (int update = 0; update < 3; ++update) {
+        canvas.UpdateState();
+        clock.AdvanceSeconds(2);
+    }
+    tick();
+    EXPECT_EQ(returns.count, 0) << "the delay counts from the last update";
+    clock.AdvanceSeconds(4);
+    tick();
+    EXPECT_EQ(returns.count, 1);
+    clock.AdvanceSeconds(60);
+    tick();
+    EXPECT_EQ(returns.count, 1) << "one Enter per screen";
+    canvas.removeEventFilter(&returns);
+}
+
 TEST_F(FormView, KeypadKeysFollowTheirOptions) {
     QApplication::setActiveWindow(&host.window);
     host.window.show();
@@ -350,6 +396,8 @@ TEST_F(FormView, WindowTitleComesFromItsKeyword) {
         {L"T();R(Nota ordine);E()", "Nota ordine"},
         {L"T();R(&NOTE);E()", "Consegna urgente"},
         {L"T();R(*FKEY:F3);E()", ""},
+        {L"T();R(*FKEY:);E()", ""},
+        {L"T();R(*FKEY);E()", "*FKEY"},
         {L"T();R(<b>Nota</b>);E()", "<b>Nota</b>"},
         {nullptr, "fallback"},
     };

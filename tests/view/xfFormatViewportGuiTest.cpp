@@ -2,11 +2,13 @@
 // the content extent, subfile rectangles, the view's timer firing the models' events on the program's
 // clock, and a screenshot of a nested screen.
 #include "../model/kvFormatTree.h"
+#include "kvControllerDoubles.h"
 #include "xfClock.h"
 #include "xfController.h"
 #include "xfDrawingAndFormatting.h"
 #include "xfFormatSessionLink.h"
 #include "xfFormatViewport.h"
+#include "xfText.h"
 #include "xfTimerEvent.h"
 
 #include <QCoreApplication>
@@ -101,17 +103,25 @@ public:
 
 const std::vector<std::wstring> kNestedActive{L"HEAD", L"BODY", L"FOOT"};
 
-// The view over a screen in a window of its own.
-struct ShownScreen {
-    explicit ShownScreen(Screen& screen) {
+// A view of the given class over a format in a window of its own.
+template <class View> struct ShownView {
+    explicit ShownView(xfFormatModel& format) {
         window.resize(800, 700);
         view.SetWindow(&window);
-        view.SetModel(&screen.master);
+        view.SetModel(&format);
         view.CreateController();
         view.OnInitialUpdate();
     }
+    ~ShownView() { view.DestroyComponents(); }
+    ShownView(const ShownView&) = delete;
+    ShownView& operator=(const ShownView&) = delete;
     QWidget window;
-    FixedCellViewport view;
+    View view;
+};
+
+// The view over a screen in a window of its own.
+struct ShownScreen : ShownView<FixedCellViewport> {
+    explicit ShownScreen(Screen& screen) : ShownView(screen.master) {}
 };
 
 // Every field view, depth first in list order.
@@ -422,6 +432,78 @@ TEST(xfFormatViewport, FitSubfileToTheScreen) {
         int bottom = 20;
         view.FitSubfileToScreen(bottom, screen.master);
         EXPECT_EQ(view.GetScreenRowLimit(), c.limit) << c.screen.width() << "x" << c.screen.height();
+    }
+}
+
+// Records where the view puts the focus.
+class FocusRecordingView final : public FixedCellViewport {
+public:
+    void FocusComponent(QWidget* window) override { focused.push_back(window); }
+    std::vector<QWidget*> focused;
+};
+
+TEST(xfFormatViewport, TheInitialFocusStartsInTheFormatTheHostsCursorIsIn) {
+    const struct {
+        const wchar_t* cursorFormat; // the record format the host wrote last
+        const wchar_t* focused;
+    } cases[] = {
+        {L"", L"TOPFLD"},    {L"BODY", L"CODE"},     {L"FOOT", L"KEYS"},
+        {L"HEAD", L"TITLE"}, {L"NOSUCH", L"TOPFLD"}, {L"CUSTDSPF", L"TOPFLD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(xfToUtf8(c.cursorFormat));
+        Screen screen("view/data/nestedScreen.xml", kNestedActive);
+        screen.master.GetHeader().masterFormatName = c.cursorFormat;
+        for (const wchar_t* name : {L"TOPFLD", L"TITLE", L"DATE", L"CODE", L"NAME", L"CITY", L"KEYS"}) {
+            screen.Field(name)->SetComponentKind(1);
+        }
+        ShownView<FocusRecordingView> shown(screen.master);
+        shown.view.FocusFirstInputField();
+        ASSERT_EQ(shown.view.focused.size(), 1u);
+        EXPECT_EQ(shown.view.focused[0], kvtest::FieldWidgetOf(shown.view, c.focused));
+        EXPECT_NE(shown.view.focused[0], nullptr);
+    }
+}
+
+// The subfile grid of a screen, as a component of its view.
+class GridComponent final : public xfBaseViewport, public xfSubfileControl {
+public:
+    explicit GridComponent(xfFormatModel& subfile) { SetModel(&subfile); }
+    [[nodiscard]] QWidget* GetWidget() const override { return const_cast<QWidget*>(&m_widget); }
+    [[nodiscard]] int GetTopRow() const override { return 1; }
+    void SetTopRow(int /*row*/) override {}
+    [[nodiscard]] int GetLastVisibleRow() const override { return 1; }
+    [[nodiscard]] int GetRowCount() const override { return 1; }
+    [[nodiscard]] int GetRowsPerRecord() const override { return 1; }
+    [[nodiscard]] int HasHeaderRow() const override { return 0; }
+    void RefreshCellStyles(int /*flag*/) override {}
+    void AdvanceToNextInputCell() override {}
+    void CancelPendingTips() override {}
+
+private:
+    QWidget m_widget;
+};
+
+TEST(xfFormatViewport, TheSubfileOfTheCursorsControlRecordOffersItsGrid) {
+    const std::pair<const wchar_t*, bool> cases[] = {{L"KVLISTCTL", true}, {L"", false}};
+    for (const auto& [cursorFormat, offered] : cases) {
+        SCOPED_TRACE(xfToUtf8(cursorFormat));
+        // The subfile record is read as a subfile.
+        kvtest::DisplayFileFixture fixture("view/data/cursorSubfile.xml");
+        kvtest::FakeFormatJob job;
+        xfFormatModel master;
+        master.SetJobLink(&job);
+        master.ReadDescription(fixture.Root());
+        kvtest::ReadComponents(fixture.Root(), master, true);
+        job.master = &master;
+        master.GetActiveFormats() = {L"KVLISTCTL", L"KVLIST"};
+        master.GetHeader().masterFormatName = cursorFormat;
+        ShownView<FocusRecordingView> shown(master);
+        auto grid = std::make_unique<GridComponent>(*master.FindContainedModel(L"KVLIST"));
+        QWidget* gridWidget = grid->GetWidget();
+        shown.view.AddComponent(std::move(grid));
+        shown.view.FocusFirstInputField();
+        EXPECT_EQ(shown.view.focused, offered ? std::vector<QWidget*>{gridWidget} : std::vector<QWidget*>{});
     }
 }
 
