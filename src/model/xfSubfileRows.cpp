@@ -2,6 +2,7 @@
 #include "xfSubfileRows.h"
 
 #include <algorithm>
+#include <deque>
 #include <utility>
 
 namespace {
@@ -35,8 +36,49 @@ void xfSubfileRows::Sort(const std::vector<std::wstring>& keyNames) {
     }
 }
 
+namespace {
+
+// One row's key for one sort key, as CompareValues reads it, prepared once per sort. A plain text is read
+// where the field keeps it and a plain number is its value; only a field with dates keeps a prepared key of
+// its own (with the date-ordered texts).
+struct PreparedKey {
+    const xfFieldModel::SortKey* dated = nullptr; // the full key of a field with a date format or code
+    const wchar_t* text = nullptr;
+    std::size_t length = 0;
+    double number = 0;
+    wchar_t dataType = 0;
+    bool present = false; // the row has the key's field
+    bool dateCode = false;
+};
+
+int CompareTexts(const PreparedKey& a, const PreparedKey& b) {
+    const int c = std::wstring_view(a.text, a.length).compare(std::wstring_view(b.text, b.length));
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// The answers of xfFieldModel::CompareSortKeys.
+int ComparePrepared(const PreparedKey& a, const PreparedKey& b) {
+    if (a.dataType != b.dataType) {
+        return 0;
+    }
+    if (a.dated != nullptr && b.dated != nullptr && a.dated->hasDateFormat && b.dated->hasDateFormat) {
+        const int c = a.dated->dateFormatKey.compare(b.dated->dateFormatKey);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    if (!a.dateCode || !b.dateCode) {
+        if (a.dataType == L'N') {
+            return b.number > a.number ? -1 : (b.number < a.number ? 1 : 0);
+        }
+        return CompareTexts(a, b);
+    }
+    const int c = a.dated->dateDigitsKey.compare(b.dated->dateDigitsKey);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+} // namespace
+
 // The same partition steps and the same answers as CompareRows, but each row's key fields are read once:
-// a comparison then only compares prepared texts and numbers.
+// a comparison then only compares numbers and texts in place.
 void xfSubfileRows::SortByPreparedKeys() {
     std::vector<xfSubfileRow*>& rows = Items();
     const std::size_t keys = m_sortKeyNames.size();
@@ -44,27 +86,49 @@ void xfSubfileRows::SortByPreparedKeys() {
         xfSubfileRow* row;
         std::size_t first; // of its keys in `prepared`
     };
-    std::vector<xfFieldModel::SortKey> prepared(rows.size() * keys);
-    std::vector<char> present(rows.size() * keys, 0);
+    std::vector<PreparedKey> prepared(rows.size() * keys);
+    // The full keys of fields with dates; a deque keeps them in place while it grows.
+    std::deque<xfFieldModel::SortKey> dated;
     std::vector<Prepared> items;
     items.reserve(rows.size());
     for (xfSubfileRow* row : rows) {
         const Prepared item{row, items.size() * keys};
         for (std::size_t k = 0; row != nullptr && k < keys; ++k) {
-            if (xfFieldModel* field = GetKeyField(*row, k); field != nullptr) {
-                prepared[item.first + k] = xfFieldModel::MakeSortKey(*field);
-                present[item.first + k] = 1;
+            xfFieldModel* field = GetKeyField(*row, k);
+            if (field == nullptr) {
+                continue;
+            }
+            PreparedKey& key = prepared[item.first + k];
+            key.present = true;
+            key.dataType = field->GetDataType();
+            const xfFieldModel& source = field->GetSource() != nullptr ? *field->GetSource() : *field;
+            if (field->GetSourceDateCode() >= 1 || source.FindAttribute(kKeywordDateFormat) != nullptr) {
+                const xfFieldModel::SortKey& full = dated.emplace_back(xfFieldModel::MakeSortKey(*field));
+                key.dated = &full;
+                key.dateCode = full.sourceDateCode >= 1;
+                key.text = full.shownText.data();
+                key.length = full.shownText.size();
+                key.number = full.number;
+            } else if (key.dataType == L'N') {
+                key.number = field->GetNumber();
+            } else {
+                // The field keeps its shown text until it changes, and nothing changes during the sort.
+                const std::wstring& shown = field->GetShownText();
+                key.text = shown.data();
+                key.length = shown.size();
             }
         }
         items.push_back(item);
     }
     const auto compare = [&](const Prepared& a, const Prepared& b) {
         for (std::size_t k = 0; k < keys; ++k) {
+            const PreparedKey& ka = prepared[a.first + k];
+            const PreparedKey& kb = prepared[b.first + k];
             // A key field a row lacks ends the comparison as equal, as in CompareRows.
-            if (!present[a.first + k] || !present[b.first + k]) {
+            if (!ka.present || !kb.present) {
                 return 0;
             }
-            const int result = xfFieldModel::CompareSortKeys(prepared[a.first + k], prepared[b.first + k]);
+            const int result = ComparePrepared(ka, kb);
             if (result != 0) {
                 return result;
             }
