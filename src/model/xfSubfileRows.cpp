@@ -38,21 +38,36 @@ void xfSubfileRows::Sort(const std::vector<std::wstring>& keyNames) {
 
 namespace {
 
-// One row's key for one sort key, as CompareValues reads it, prepared once per sort. A plain text is read
-// where the field keeps it and a plain number is its value; only a field with dates keeps a prepared key of
-// its own (with the date-ordered texts).
+// Texts up to this length are copied into the key, so comparing them reads only the keys being sorted.
+constexpr std::size_t kInlineText = 8;
+
+// One row's key for one sort key, as CompareValues reads it, prepared once per sort. A plain number is its
+// value and a short plain text is kept in the key; a longer one is read where the field keeps it. Only a
+// field with dates keeps a prepared key of its own (with the date-ordered texts).
 struct PreparedKey {
     const xfFieldModel::SortKey* dated = nullptr; // the full key of a field with a date format or code
-    const wchar_t* text = nullptr;
+    const wchar_t* text = nullptr;                // a text longer than kInlineText
     std::size_t length = 0;
     double number = 0;
     wchar_t dataType = 0;
     bool present = false; // the row has the key's field
     bool dateCode = false;
+    bool inlined = false;
+    wchar_t inlineText[kInlineText] = {};
+
+    void SetText(const std::wstring& shown) {
+        length = shown.size();
+        inlined = length <= kInlineText;
+        if (inlined) {
+            std::copy(shown.begin(), shown.end(), inlineText);
+        } else {
+            text = shown.data();
+        }
+    }
+    [[nodiscard]] std::wstring_view Text() const { return {inlined ? inlineText : text, length}; }
 };
 
-int CompareTexts(const PreparedKey& a, const PreparedKey& b) {
-    const int c = std::wstring_view(a.text, a.length).compare(std::wstring_view(b.text, b.length));
+int Sign(int c) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -62,68 +77,75 @@ int ComparePrepared(const PreparedKey& a, const PreparedKey& b) {
         return 0;
     }
     if (a.dated != nullptr && b.dated != nullptr && a.dated->hasDateFormat && b.dated->hasDateFormat) {
-        const int c = a.dated->dateFormatKey.compare(b.dated->dateFormatKey);
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        return Sign(a.dated->dateFormatKey.compare(b.dated->dateFormatKey));
     }
     if (!a.dateCode || !b.dateCode) {
         if (a.dataType == L'N') {
             return b.number > a.number ? -1 : (b.number < a.number ? 1 : 0);
         }
-        return CompareTexts(a, b);
+        return Sign(a.Text().compare(b.Text()));
     }
-    const int c = a.dated->dateDigitsKey.compare(b.dated->dateDigitsKey);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    return Sign(a.dated->dateDigitsKey.compare(b.dated->dateDigitsKey));
 }
 
 } // namespace
 
 // The same partition steps and the same answers as CompareRows, but each row's key fields are read once:
-// a comparison then only compares numbers and texts in place.
+// a comparison then only compares numbers and texts in place. The first key travels with its row through
+// the partitions, so most comparisons read nothing else.
 void xfSubfileRows::SortByPreparedKeys() {
     std::vector<xfSubfileRow*>& rows = Items();
     const std::size_t keys = m_sortKeyNames.size();
+    if (keys == 0) {
+        return;
+    }
     struct Prepared {
+        PreparedKey primary;
         xfSubfileRow* row;
-        std::size_t first; // of its keys in `prepared`
+        std::size_t first; // of its further keys in `further`
     };
-    std::vector<PreparedKey> prepared(rows.size() * keys);
+    std::vector<PreparedKey> further(rows.size() * (keys - 1));
     // The full keys of fields with dates; a deque keeps them in place while it grows.
     std::deque<xfFieldModel::SortKey> dated;
-    std::vector<Prepared> items;
-    items.reserve(rows.size());
-    for (xfSubfileRow* row : rows) {
-        const Prepared item{row, items.size() * keys};
-        for (std::size_t k = 0; row != nullptr && k < keys; ++k) {
-            xfFieldModel* field = GetKeyField(*row, k);
+    std::vector<Prepared> items(rows.size());
+    const xfFieldModel* lastSource = nullptr;
+    bool lastHasDateFormat = false;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        Prepared& item = items[r];
+        item.row = rows[r];
+        item.first = r * (keys - 1);
+        for (std::size_t k = 0; item.row != nullptr && k < keys; ++k) {
+            xfFieldModel* field = GetKeyField(*item.row, k);
             if (field == nullptr) {
                 continue;
             }
-            PreparedKey& key = prepared[item.first + k];
+            PreparedKey& key = k == 0 ? item.primary : further[item.first + k - 1];
             key.present = true;
             key.dataType = field->GetDataType();
-            const xfFieldModel& source = field->GetSource() != nullptr ? *field->GetSource() : *field;
-            if (field->GetSourceDateCode() >= 1 || source.FindAttribute(kKeywordDateFormat) != nullptr) {
+            // The keywords live with the column a row field was copied from; most rows share it.
+            const xfFieldModel* source = field->GetSource() != nullptr ? field->GetSource() : field;
+            if (source != lastSource) {
+                lastSource = source;
+                lastHasDateFormat = source->FindAttribute(kKeywordDateFormat) != nullptr;
+            }
+            if (field->GetSourceDateCode() >= 1 || lastHasDateFormat) {
                 const xfFieldModel::SortKey& full = dated.emplace_back(xfFieldModel::MakeSortKey(*field));
                 key.dated = &full;
                 key.dateCode = full.sourceDateCode >= 1;
-                key.text = full.shownText.data();
-                key.length = full.shownText.size();
+                key.SetText(full.shownText);
                 key.number = full.number;
             } else if (key.dataType == L'N') {
                 key.number = field->GetNumber();
             } else {
                 // The field keeps its shown text until it changes, and nothing changes during the sort.
-                const std::wstring& shown = field->GetShownText();
-                key.text = shown.data();
-                key.length = shown.size();
+                key.SetText(field->GetShownText());
             }
         }
-        items.push_back(item);
     }
     const auto compare = [&](const Prepared& a, const Prepared& b) {
         for (std::size_t k = 0; k < keys; ++k) {
-            const PreparedKey& ka = prepared[a.first + k];
-            const PreparedKey& kb = prepared[b.first + k];
+            const PreparedKey& ka = k == 0 ? a.primary : further[a.first + k - 1];
+            const PreparedKey& kb = k == 0 ? b.primary : further[b.first + k - 1];
             // A key field a row lacks ends the comparison as equal, as in CompareRows.
             if (!ka.present || !kb.present) {
                 return 0;
