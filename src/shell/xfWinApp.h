@@ -106,7 +106,6 @@ public:
     // requests (the host jobs' QUIT) get a short time of their own. Called again by a timer until then,
     // for loops opened on the way back.
     void EndOnSignal();
-    [[nodiscard]] bool IsEndingOnSignal() const { return m_endingOnSignal; }
     // The program's whole run: the start, the event loop while the frame lives, the end. Its exit status.
     int Run();
 
