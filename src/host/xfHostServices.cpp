@@ -10,6 +10,7 @@
 #include "xfKestrav400Session.h"
 #include "xfNumberText.h"
 #include "xfPathConfinement.h"
+#include "xfRequestStop.h"
 #include "xfServerEnvironment.h"
 #include "xfServiceCredentials.h"
 #include "xfText.h"
@@ -236,7 +237,7 @@ long xfDownloadUrl(std::wstring_view url, const fs::path& localFile, std::wstrin
     }
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToFile);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, out.get());
-    const CURLcode rc = curl_easy_perform(h);
+    const CURLcode rc = xfBindRequestToStop(h) ? curl_easy_perform(h) : CURLE_ABORTED_BY_CALLBACK;
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     curl_off_t bytes = 0;

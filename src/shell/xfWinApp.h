@@ -13,6 +13,7 @@
 
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include <string_view>
 
 class za400UIEnvironmentControl;
+class xfMessageBoxHandler;
 
 // The desktop the application installs in its environment: a command opens a session window through the
 // session template (a query window has no template of its own yet: traced, nothing opens), a file or
@@ -112,8 +114,16 @@ public:
     [[nodiscard]] const std::wstring& GetCommandLine() const { return m_commandLine; }
 
     // Ends the run now: the main frame goes without asking, the environment shuts down (final QUIT,
-    // temporary folder removed) and the event loop is told to end. What a termination signal does.
+    // temporary folder removed) and the event loop is told to end. Where a termination signal leads.
     void Shutdown();
+    // A termination signal, wherever the main thread is: from then on every question is answered OK
+    // without a box, open dialogs and menus are closed and their event loops ended, and host requests fail
+    // at once; once control is back in the main loop (or in Run) the run ends through Shutdown, whose
+    // requests (the host jobs' QUIT) get a short time of their own. Called again by a timer until then,
+    // for loops opened on the way back.
+    void EndOnSignal();
+    // The program's whole run: the start, the event loop while the frame lives, the end. Its exit status.
+    int Run();
 
     // Opens a session window whose first request runs the command, through the main frame when there is one.
     virtual void OpenSession(const std::wstring& command);
@@ -136,11 +146,16 @@ private:
     int m_processorSpeed = 0;
     bool m_installDesktopHooks = true;
     bool m_exited = false;
+    bool m_starting = false;
+    bool m_endingOnSignal = false;
+    xfMessageBoxHandler* m_boxesBeforeEnd = nullptr;
+    std::unique_ptr<QTimer> m_endTimer;
 };
 
 // The application object of the run, while one exists.
 [[nodiscard]] xfWinApp* xfGetApp();
 
-// SIGTERM and SIGINT end the run as a closed frame does: the handler only writes to a pipe, and the event
-// loop, woken by it, calls the application's Shutdown. Call once the QApplication exists.
+// SIGTERM and SIGINT end the run as a closed frame does: the handler only stops the host requests in
+// flight and writes to a pipe; any event loop, woken by it, calls the application's EndOnSignal. Call once
+// the QApplication exists.
 void xfInstallSignalHandlers();
