@@ -2,7 +2,7 @@
 // installs: a client started for one command ends with its session window, the user's session-window
 // settings reach the windows, a hidden-frame configuration shows the frame around its session window, and
 // an object the host opens reaches the desktop's opener.
-#include "../env/kvUIEnvironmentFixture.h"
+#include "kvClientRunFixture.h"
 #include "CKestrav400App.h"
 #include "kvGatewayActions.h"
 #include "kvFileWait.h"
@@ -47,16 +47,9 @@ std::string DefaultScenarioFile(const char* name) {
     return kvtest::ReadFile(kvtest::SourceFolder() / "tools/testhost/scenarios/default" / name);
 }
 
-class ClientStarts : public kvtest::UIEnvironmentTest {
+class ClientStarts : public kvtest::ClientRunTest {
 protected:
-    void TearDown() override {
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        gateway.reset();
-        xfXmlSetUtf8(0);
-        xfGetSessionWindowOptions() = {};
-        UIEnvironmentTest::TearDown();
-    }
+    void EndRun() override { xfGetSessionWindowOptions() = {}; }
     // The gateway with these rules in front of the default scenario; the service password set.
     void StartGateway(const std::string& rules = "", const std::map<std::string, std::string>& files = {}) {
         StartGatewayOnly(rules, files);
@@ -80,19 +73,6 @@ protected:
         }
         return statuses;
     }
-    // A run of the client with the demo switches and these further ones (in this process the password may
-    // be a switch; the program itself gets it from the launcher's variable).
-    bool StartClient(const std::wstring& more = L"") {
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        xfGetSignOnFlags() = {};
-        env = std::make_unique<za400UIEnvironmentControl>();
-        app = std::make_unique<CKestrav400App>(env.get());
-        app->SetInstallDesktopHooks(false);
-        app->SetProcessCommandLine(L"/UDEMO /WDEMO1234 /H" + xfFromUtf8(gateway->hostAndPort()) +
-                                   L" /AKVDEMO /SDEMO01" + more);
-        return app->InitInstance();
-    }
     QMdiSubWindow* OnlySessionWindow() const {
         const QList<QMdiSubWindow*> windows = app->GetMainFrame()->GetMdiArea()->subWindowList();
         return windows.size() == 1 ? windows[0] : nullptr;
@@ -107,8 +87,6 @@ protected:
 
     xfScriptedMessageBox boxes;
     xfScopedMessageBox scopedBoxes{boxes};
-    std::unique_ptr<kvtest::TestGateway> gateway;
-    std::unique_ptr<CKestrav400App> app;
     int scenarios = 0;
 };
 

@@ -2,7 +2,7 @@
 // sign-on, real message boxes) against the simulated gateway, whatever the client is doing: the sign-on
 // dialog up, a message box up during the start or in the main loop, the gateway gone. Each run ends with
 // the environment shut down and no window left; with the gateway there the session's host job is quit.
-#include "../env/kvUIEnvironmentFixture.h"
+#include "kvClientRunFixture.h"
 #include "CKestrav400App.h"
 #include "kvGatewayActions.h"
 #include "xfMessageBox.h"
@@ -27,14 +27,11 @@
 
 namespace {
 
-class SignalEnd : public kvtest::UIEnvironmentTest {
+class SignalEnd : public kvtest::ClientRunTest {
 protected:
     void SetUp() override {
-        UIEnvironmentTest::SetUp();
-        xfGetSignOnFlags() = {};
-        gateway = std::make_unique<kvtest::TestGateway>();
-        ASSERT_TRUE(gateway->running());
-        ASSERT_TRUE(xfSetServicePassword(L"KVSYS001"));
+        ClientRunTest::SetUp();
+        StartDemoGateway();
         // As the program runs: the run ends with its frame, never with the last window closed.
         QApplication::setQuitOnLastWindowClosed(false);
         xfInstallSignalHandlers();
@@ -42,20 +39,12 @@ protected:
         app = std::make_unique<CKestrav400App>(env.get());
         app->SetInstallDesktopHooks(false);
     }
-    void TearDown() override {
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        gateway.reset();
-        xfXmlSetUtf8(0);
+    void EndRun() override {
         xfResetRequestStop();
         QApplication::setQuitOnLastWindowClosed(true);
         // The ended loops leave the thread's quit mark set; one main loop clears it for later tests.
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         QApplication::exec();
-        UIEnvironmentTest::TearDown();
-    }
-    std::wstring DemoSwitches(const std::wstring& password) const {
-        return L"/UDEMO /W" + password + L" /H" + xfFromUtf8(gateway->hostAndPort()) + L" /AKVDEMO /SDEMO01";
     }
     // Raises the signal once a modal window of exactly the class is up in an event loop (the sign-on dialog
     // is a plain QDialog to the meta-object system); the class is kept.
@@ -88,8 +77,6 @@ protected:
 
     xfQtMessageBox qtBoxes;
     xfScopedMessageBox scopedBoxes{qtBoxes};
-    std::unique_ptr<kvtest::TestGateway> gateway;
-    std::unique_ptr<CKestrav400App> app;
     QTimer watcher;
     std::string modalSeen;
 };
