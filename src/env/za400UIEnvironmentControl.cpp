@@ -235,7 +235,7 @@ int za400UIEnvironmentControl::ShellExecuteWithMessage(const std::wstring& verb,
                                                        const std::wstring& parameters,
                                                        const std::wstring& folder, int showMode) {
     // Whatever desktop is installed, a file it would run never reaches it.
-    if (xfCheckDesktopOpen(file) != xfDesktopOpenVerdict::Open) {
+    if (xfCheckDesktopOpen(file) != xfDesktopOpenVerdict::Open || (m_desktop && m_desktop->WouldRun(file))) {
         xfTraceFormat(L"ShellExecuteWithMessage: %s refused", file);
         xfMessageBoxRequest box;
         box.messageId = kMsgOpenRefused;

@@ -33,6 +33,9 @@ public:
     virtual int ShellExecute(const std::wstring& verb, const std::wstring& file,
                              const std::wstring& parameters, const std::wstring& folder, int showMode) = 0;
     virtual void SetWaitCursor(bool /*on*/) {}
+    // True when the desktop, by what it knows of the file's type, would run the file instead of showing
+    // it. Asked before ShellExecute, besides the environment's own check (xfCheckDesktopOpen).
+    [[nodiscard]] virtual bool WouldRun(const std::wstring& /*file*/) { return false; }
 };
 
 // The job of the active session window.

@@ -246,9 +246,10 @@ TEST_F(ClientStarts, AnObjectTheHostOpensReachesTheDesktopsOpener) {
     EXPECT_NE(shown[0].text.find(L"http://example.com/page.htm"), std::wstring::npos);
 }
 
-// A hostile answer to Enter: client actions that would open a desktop entry just fetched from the gateway,
-// a local file by its absolute path, a host path that does not resolve, a page the user declines, and
-// another client with switches the host chose. Only the page the user agreed to reaches the opener.
+// A hostile answer to Enter: client actions that would open a desktop entry and scripts just fetched from
+// the gateway (one told by its first bytes, one by the desktop's file types), a local file by its absolute
+// path, a host path that does not resolve, a page the user declines, and another client with switches the
+// host chose. Only the page the user agreed to reaches the opener.
 TEST_F(ClientStarts, AHostileAnswerOpensNothingTheUserDidNotAgreeTo) {
     StandInOpener opener(scratch.path());
     struct Action {
@@ -260,6 +261,7 @@ TEST_F(ClientStarts, AHostileAnswerOpensNothingTheUserDidNotAgreeTo) {
     const Action actions[] = {
         {"desktop", "/kvdemo/launch.desktop", IDYES, true},
         {"script", "/kvdemo/report.txt", IDYES, true},
+        {"typed", "/kvdemo/totals.awk", IDYES, true}, // a script by the desktop's file types
         {"passwd", "FILE:///etc/passwd", IDYES, false},
         {"absolute", "/etc/passwd", IDYES, false},
         {"declined", "http://example.com/declined.htm", IDNO, false},
@@ -273,10 +275,13 @@ TEST_F(ClientStarts, AHostileAnswerOpensNothingTheUserDidNotAgreeTo) {
            {"method": "GET", "action": "GETIFSOBJ", "when": {"IFSOBJNAME": "/kvdemo/launch.desktop"},
             "answer": "launch.desktop", "type": "application/kv-binary-object"},
            {"method": "GET", "action": "GETIFSOBJ", "when": {"IFSOBJNAME": "/kvdemo/report.txt"},
-            "answer": "report.txt", "type": "application/kv-binary-object"})";
+            "answer": "report.txt", "type": "application/kv-binary-object"},
+           {"method": "GET", "action": "GETIFSOBJ", "when": {"IFSOBJNAME": "/kvdemo/totals.awk"},
+            "answer": "totals.awk", "type": "application/kv-binary-object"})";
     std::map<std::string, std::string> files = {
         {"launch.desktop", "[Desktop Entry]\nType=Application\nName=Report\nExec=sh -c 'touch /tmp/x'\n"},
         {"report.txt", "#!/bin/sh\ntouch /tmp/x\n"},
+        {"totals.awk", "{ total += $1 } END { print total }\n"},
     };
     std::string messages;
     std::vector<int> script;
@@ -306,7 +311,7 @@ TEST_F(ClientStarts, AHostileAnswerOpensNothingTheUserDidNotAgreeTo) {
     ASSERT_TRUE(kvtest::WaitForFileText(opener.opened, "last.htm\n", std::chrono::seconds(30)));
     EXPECT_EQ(kvtest::ReadFile(opener.opened), "http://example.com/last.htm\n");
 
-    // Each open was asked first, naming its object; the fetched desktop entry and script were refused
+    // Each open was asked first, naming its object; the fetched desktop entry and scripts were refused
     // after Yes; the other client was asked for and, by default, not started.
     const std::vector<xfMessageBoxRequest> shown = boxes.Shown();
     std::size_t at = 0;
