@@ -22,7 +22,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QIcon>
+#include <QMimeDatabase>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QThread>
@@ -217,6 +219,24 @@ int xfQtDesktop::ShellExecute(const std::wstring& /*verb*/, const std::wstring& 
                               const std::wstring& /*parameters*/, const std::wstring& /*folder*/,
                               int /*showMode*/) {
     return xfOpenWithDesktop(file);
+}
+
+bool xfQtDesktop::WouldRun(const std::wstring& file) {
+    const QFileInfo info(QString::fromStdWString(file));
+    if (file.empty() || !info.exists()) {
+        return false; // an address, or nothing there
+    }
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+    for (const char* runs : {"application/x-executable", "application/x-sharedlib", "application/x-shellscript",
+                             "application/x-desktop", "application/x-ms-dos-executable", "application/x-msi",
+                             "application/java-archive", "application/vnd.appimage", "application/ecmascript",
+                             "application/x-deb", "application/x-rpm"}) {
+        if (type.inherits(QString::fromLatin1(runs))) {
+            xfTraceFormat(L"xfQtDesktop: %s is %s", file, type.name().toStdWString());
+            return true;
+        }
+    }
+    return false;
 }
 
 void xfQtDesktop::SetWaitCursor(bool on) {

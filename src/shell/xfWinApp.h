@@ -26,7 +26,8 @@ class xfMessageBoxHandler;
 
 // The desktop the application installs in its environment: a command opens a session window through the
 // session template (a query window has no template of its own yet: traced, nothing opens), a file or
-// address opens with the desktop's opener (xfOpenWithDesktop), and the wait cursor is Qt's.
+// address opens with the desktop's opener (xfOpenWithDesktop) unless the desktop's file types say it would
+// run, and the wait cursor is Qt's.
 class xfQtDesktop final : public xfUiDesktop {
 public:
     explicit xfQtDesktop(class xfWinApp& app) : m_app(app) {}
@@ -34,6 +35,9 @@ public:
     int ShellExecute(const std::wstring& verb, const std::wstring& file, const std::wstring& parameters,
                      const std::wstring& folder, int showMode) override;
     void SetWaitCursor(bool on) override;
+    // By the desktop's file types (Qt's MIME database, by name and content): executables, shared
+    // libraries, scripts, desktop entries and installers.
+    [[nodiscard]] bool WouldRun(const std::wstring& file) override;
 
 private:
     xfWinApp& m_app;
