@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,6 +43,36 @@ std::vector<std::pair<std::string, std::string>> QueryOf(const Json& entry) {
         values.emplace_back(name, value.text);
     }
     return values;
+}
+
+// The SHA-256 fingerprint the openssl command prints for a certificate file; empty when it prints none.
+std::string OpensslFingerprint(const fs::path& certificate) {
+    const std::string command = "openssl x509 -noout -fingerprint -sha256 -in '" + certificate.string() + "'";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return {};
+    }
+    char line[512] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    ::pclose(pipe);
+    std::string fingerprint = read ? line : "";
+    if (fingerprint.find('=') == std::string::npos) {
+        return {};
+    }
+    fingerprint = fingerprint.substr(fingerprint.find('=') + 1);
+    fingerprint.erase(fingerprint.find_last_not_of("\r\n") + 1);
+    return fingerprint;
+}
+
+// A self-signed certificate for 127.0.0.1 made with the openssl command, as another certificate the host
+// might once have had.
+fs::path MakeOtherCertificate(const fs::path& folder) {
+    const fs::path certificate = folder / "other.pem";
+    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+                                " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                                (folder / "other.key").string() + "' -out '" + certificate.string() +
+                                "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? certificate : fs::path();
 }
 
 class HostServicesIntegration : public kvtest::HostEnvironmentTest {
@@ -450,16 +481,8 @@ TEST_F(HostServicesIntegration, AnUnknownAuthorityIsTrustedOnlyWhenTheUserSaysYe
     const fs::path trust = xfHostTrustFile(L"127.0.0.1", gateway.port());
 
     // The fingerprint the user is shown is the one the openssl command prints for the certificate.
-    const std::string command =
-        "openssl x509 -noout -fingerprint -sha256 -in '" + gateway.certificate().string() + "'";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char line[512] = {};
-    ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
-    ::pclose(pipe);
-    std::string fingerprint = line;
-    fingerprint = fingerprint.substr(fingerprint.find('=') + 1);
-    fingerprint.erase(fingerprint.find_last_not_of("\r\n") + 1);
+    const std::string fingerprint = OpensslFingerprint(gateway.certificate());
+    ASSERT_FALSE(fingerprint.empty());
 
     // No: nothing is written, the post fails as the host's certificate could not be checked.
     boxes.Script({IDNO});
@@ -507,6 +530,71 @@ TEST_F(HostServicesIntegration, AnUnknownAuthorityIsTrustedOnlyWhenTheUserSaysYe
     for (const Json& entry : kvtest::GatewayLog(gateway)) {
         EXPECT_EQ(entry["method"].text, "POST");
     }
+}
+
+TEST_F(HostServicesIntegration, AChangedCertificateIsSaidWithBothFingerprintsAndNoKeepsTheOldTrust) {
+    kvtest::TestGateway gateway({"", true});
+    ASSERT_TRUE(gateway.running());
+    xfScriptedMessageBox boxes;
+    xfScopedMessageBox scopedBoxes(boxes);
+    // The user once trusted another certificate for this host and port.
+    const fs::path other = MakeOtherCertificate(scratch.path());
+    ASSERT_FALSE(other.empty());
+    const fs::path trust = xfHostTrustFile(L"127.0.0.1", gateway.port());
+    fs::create_directories(trust.parent_path());
+    fs::copy_file(other, trust);
+    const std::string oldTrust = kvtest::ReadFile(trust);
+    const std::string oldFingerprint = OpensslFingerprint(other);
+    const std::string newFingerprint = OpensslFingerprint(gateway.certificate());
+    ASSERT_FALSE(oldFingerprint.empty());
+    ASSERT_NE(oldFingerprint, newFingerprint);
+    EXPECT_EQ(xfToUtf8(xfCertificateFileFingerprint(trust)), oldFingerprint);
+
+    const std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><KVDOC><KVHEAD><ACTION>GETENVS"
+                             "</ACTION></KVHEAD></KVDOC>";
+    // No (and so the default): the old trust stays as it was and nothing reaches the host.
+    boxes.Script({IDNO});
+    auto session = Open(gateway, true);
+    std::string copy = body;
+    EXPECT_EQ(session->Post(copy), 0);
+    EXPECT_EQ(session->GetLastError(), xfKestrav400Session::kErrorInvalidCa);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    const xfMessageBoxRequest asked = boxes.Shown()[0];
+    EXPECT_EQ(asked.buttons, xfMsgButtons::YesNo);
+    EXPECT_EQ(asked.defaultButton, 1);
+    EXPECT_NE(asked.text.find(L"cambiato"), std::wstring::npos) << xfToUtf8(asked.text);
+    const std::size_t oldAt = asked.text.find(xfFromUtf8(oldFingerprint));
+    const std::size_t newAt = asked.text.find(xfFromUtf8(newFingerprint));
+    EXPECT_NE(oldAt, std::wstring::npos);
+    EXPECT_NE(newAt, std::wstring::npos);
+    EXPECT_LT(oldAt, newAt) << "the old one first";
+    EXPECT_EQ(kvtest::ReadFile(trust), oldTrust);
+    EXPECT_TRUE(kvtest::GatewayLog(gateway).empty());
+
+    // Yes: the new certificate takes the old one's place and the post goes through.
+    boxes.Script({IDYES});
+    copy = body;
+    EXPECT_GT(session->Post(copy), 0);
+    EXPECT_EQ(xfToUtf8(xfCertificateFileFingerprint(trust)), newFingerprint);
+    EXPECT_EQ(kvtest::GatewayLog(gateway).size(), 1u);
+}
+
+TEST_F(HostServicesIntegration, ACertificateForAnotherNameIsNeverOfferedNorWritten) {
+    kvtest::TestGateway gateway({Scenario(R"("certificate_name": "altro.example")"), true});
+    ASSERT_TRUE(gateway.running());
+    xfScriptedMessageBox boxes;
+    xfScopedMessageBox scopedBoxes(boxes);
+    boxes.Script({IDYES, IDYES});
+    auto session = Open(gateway, true);
+    std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><KVDOC><KVHEAD><ACTION>GETENVS</ACTION>"
+                       "</KVHEAD></KVDOC>";
+    EXPECT_EQ(session->Post(body), 0);
+    EXPECT_NE(session->GetLastError(), xfKestrav400Session::kErrorNone);
+    EXPECT_TRUE(boxes.Shown().empty()) << xfToUtf8(boxes.Shown().empty() ? L"" : boxes.Shown()[0].text);
+    EXPECT_FALSE(fs::exists(xfHostTrustFile(L"127.0.0.1", gateway.port())));
+    EXPECT_FALSE(fs::exists(xfHostTrustFile(L"127.0.0.1", gateway.port()).parent_path()) &&
+                 !fs::is_empty(xfHostTrustFile(L"127.0.0.1", gateway.port()).parent_path()));
+    EXPECT_TRUE(kvtest::GatewayLog(gateway).empty());
 }
 
 TEST_F(HostServicesIntegration, ANameMismatchNeverAsks) {
