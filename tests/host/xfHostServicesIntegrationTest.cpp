@@ -103,6 +103,22 @@ protected:
         return session;
     }
 
+    // A post the user stops at the trust question with No: it fails on the unknown authority. The
+    // question (Yes/No, No by default) as it was asked.
+    static xfMessageBoxRequest DeclineTrust(xfKestrav400Session& session, xfScriptedMessageBox& boxes,
+                                            const std::string& body) {
+        boxes.Script({IDNO});
+        std::string copy = body;
+        EXPECT_EQ(session.Post(copy), 0);
+        EXPECT_EQ(session.GetLastError(), xfKestrav400Session::kErrorInvalidCa);
+        const std::vector<xfMessageBoxRequest> shown = boxes.Shown();
+        EXPECT_FALSE(shown.empty());
+        const xfMessageBoxRequest asked = shown.empty() ? xfMessageBoxRequest() : shown.back();
+        EXPECT_EQ(asked.buttons, xfMsgButtons::YesNo);
+        EXPECT_EQ(asked.defaultButton, 1);
+        return asked;
+    }
+
 };
 
 TEST_F(HostServicesIntegration, GetServicesSendTheirQueriesWithValuesAsData) {
@@ -485,15 +501,9 @@ TEST_F(HostServicesIntegration, AnUnknownAuthorityIsTrustedOnlyWhenTheUserSaysYe
     ASSERT_FALSE(fingerprint.empty());
 
     // No: nothing is written, the post fails as the host's certificate could not be checked.
-    boxes.Script({IDNO});
     auto session = Open(gateway, true);
-    std::string copy = body;
-    EXPECT_EQ(session->Post(copy), 0);
-    EXPECT_EQ(session->GetLastError(), xfKestrav400Session::kErrorInvalidCa);
+    const xfMessageBoxRequest asked = DeclineTrust(*session, boxes, body);
     ASSERT_EQ(boxes.Shown().size(), 1u);
-    const xfMessageBoxRequest asked = boxes.Shown()[0];
-    EXPECT_EQ(asked.buttons, xfMsgButtons::YesNo);
-    EXPECT_EQ(asked.defaultButton, 1);
     EXPECT_NE(asked.text.find(L"127.0.0.1"), std::wstring::npos);
     EXPECT_NE(asked.text.find(L"CN"), std::wstring::npos);
     EXPECT_NE(asked.text.find(xfFromUtf8(fingerprint)), std::wstring::npos) << fingerprint;
@@ -502,7 +512,7 @@ TEST_F(HostServicesIntegration, AnUnknownAuthorityIsTrustedOnlyWhenTheUserSaysYe
 
     // Yes: the trust file is written for this host and port, and the post is made once more.
     boxes.Script({IDYES});
-    copy = body;
+    std::string copy = body;
     EXPECT_GT(session->Post(copy), 0);
     EXPECT_EQ(session->GetLastError(), xfKestrav400Session::kErrorNone);
     EXPECT_EQ(boxes.Shown().size(), 2u);
@@ -553,15 +563,9 @@ TEST_F(HostServicesIntegration, AChangedCertificateIsSaidWithBothFingerprintsAnd
     const std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><KVDOC><KVHEAD><ACTION>GETENVS"
                              "</ACTION></KVHEAD></KVDOC>";
     // No (and so the default): the old trust stays as it was and nothing reaches the host.
-    boxes.Script({IDNO});
     auto session = Open(gateway, true);
-    std::string copy = body;
-    EXPECT_EQ(session->Post(copy), 0);
-    EXPECT_EQ(session->GetLastError(), xfKestrav400Session::kErrorInvalidCa);
+    const xfMessageBoxRequest asked = DeclineTrust(*session, boxes, body);
     ASSERT_EQ(boxes.Shown().size(), 1u);
-    const xfMessageBoxRequest asked = boxes.Shown()[0];
-    EXPECT_EQ(asked.buttons, xfMsgButtons::YesNo);
-    EXPECT_EQ(asked.defaultButton, 1);
     EXPECT_NE(asked.text.find(L"cambiato"), std::wstring::npos) << xfToUtf8(asked.text);
     const std::size_t oldAt = asked.text.find(xfFromUtf8(oldFingerprint));
     const std::size_t newAt = asked.text.find(xfFromUtf8(newFingerprint));
@@ -573,7 +577,7 @@ TEST_F(HostServicesIntegration, AChangedCertificateIsSaidWithBothFingerprintsAnd
 
     // Yes: the new certificate takes the old one's place and the post goes through.
     boxes.Script({IDYES});
-    copy = body;
+    std::string copy = body;
     EXPECT_GT(session->Post(copy), 0);
     EXPECT_EQ(xfToUtf8(xfCertificateFileFingerprint(trust)), newFingerprint);
     EXPECT_EQ(kvtest::GatewayLog(gateway).size(), 1u);
