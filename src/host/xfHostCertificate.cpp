@@ -284,8 +284,8 @@ int xfInstallHostCertificate(std::wstring_view host, int port) {
         box.caption = L"Certificato del server cambiato";
         box.text = L"ATTENZIONE: il certificato presentato dal server " + server +
                    L" è cambiato rispetto a quello considerato attendibile finora.\n\n"
-                   L"Impronta SHA-256 precedente: " +
-                   trusted + L"\nImpronta SHA-256 attuale: " + certificate.fingerprint +
+                   L"Impronta SHA-256 precedente:\n" +
+                   trusted + L"\nImpronta SHA-256 attuale:\n" + certificate.fingerprint +
                    L"\nSoggetto: " + certificate.subject +
                    L"\n\nUn certificato cambiato senza preavviso può significare che qualcuno si è "
                    L"interposto nella connessione. Confrontare la nuova impronta con quella comunicata "

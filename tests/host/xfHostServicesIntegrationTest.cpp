@@ -7,6 +7,7 @@
 #include "xfServiceCredentials.h"
 #include "xfSessionConfig.h"
 
+#include "kvCertificates.h"
 #include "kvGatewayLog.h"
 #include "kvHostEnvironmentFixture.h"
 #include "kvTestSupport.h"
@@ -25,7 +26,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,35 +45,7 @@ std::vector<std::pair<std::string, std::string>> QueryOf(const Json& entry) {
     return values;
 }
 
-// The SHA-256 fingerprint the openssl command prints for a certificate file; empty when it prints none.
-std::string OpensslFingerprint(const fs::path& certificate) {
-    const std::string command = "openssl x509 -noout -fingerprint -sha256 -in '" + certificate.string() + "'";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return {};
-    }
-    char line[512] = {};
-    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-    ::pclose(pipe);
-    std::string fingerprint = read ? line : "";
-    if (fingerprint.find('=') == std::string::npos) {
-        return {};
-    }
-    fingerprint = fingerprint.substr(fingerprint.find('=') + 1);
-    fingerprint.erase(fingerprint.find_last_not_of("\r\n") + 1);
-    return fingerprint;
-}
-
-// A self-signed certificate for 127.0.0.1 made with the openssl command, as another certificate the host
-// might once have had.
-fs::path MakeOtherCertificate(const fs::path& folder) {
-    const fs::path certificate = folder / "other.pem";
-    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-                                " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                                (folder / "other.key").string() + "' -out '" + certificate.string() +
-                                "' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0 ? certificate : fs::path();
-}
+using kvtest::OpensslFingerprint;
 
 class HostServicesIntegration : public kvtest::HostEnvironmentTest {
 protected:
@@ -548,11 +520,9 @@ TEST_F(HostServicesIntegration, AChangedCertificateIsSaidWithBothFingerprintsAnd
     xfScriptedMessageBox boxes;
     xfScopedMessageBox scopedBoxes(boxes);
     // The user once trusted another certificate for this host and port.
-    const fs::path other = MakeOtherCertificate(scratch.path());
+    const fs::path other = kvtest::PlantEarlierTrust(scratch.path(), gateway.port());
     ASSERT_FALSE(other.empty());
     const fs::path trust = xfHostTrustFile(L"127.0.0.1", gateway.port());
-    fs::create_directories(trust.parent_path());
-    fs::copy_file(other, trust);
     const std::string oldTrust = kvtest::ReadFile(trust);
     const std::string oldFingerprint = OpensslFingerprint(other);
     const std::string newFingerprint = OpensslFingerprint(gateway.certificate());
