@@ -17,7 +17,7 @@ int connectAgent(std::wstring_view title) {
     const std::string path = xfAgentSocketPath(title).string();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path)) {
+    if (path.empty() || path.size() >= sizeof(address.sun_path)) {
         return -1;
     }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
@@ -42,7 +42,8 @@ std::filesystem::path xfAgentSocketPath(std::wstring_view title) {
     for (auto& c : name) {
         c = c == L' ' || c == L'/' ? L'-' : c;
     }
-    return xfUserRuntimeFolder() / xfToPath(L"kestrav400-" + name + L".sock");
+    const std::filesystem::path folder = xfUserRuntimeFolder();
+    return folder.empty() ? folder : folder / xfToPath(L"kestrav400-" + name + L".sock");
 }
 
 bool xfAgentIsRunning(std::wstring_view title) {

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <string.h>
 
 namespace {
 
@@ -118,6 +120,9 @@ std::optional<std::wstring> xfTakeInheritedPassword() {
         return std::nullopt;
     }
     std::wstring password = xfFromUtf8(value);
+    // unsetenv only drops the entry from the table: the characters stay in the block the process started
+    // with, readable in /proc/<pid>/environ for the whole run. They are wiped where they lie first.
+    ::explicit_bzero(const_cast<char*>(value), std::strlen(value));
     ::unsetenv(name.c_str());
     return password;
 }

@@ -34,8 +34,9 @@ int xfParseSignOnSwitches(std::wstring_view commandLine, xfSignOnSwitches& value
 [[nodiscard]] std::wstring xfClientProgramFile(std::wstring_view applicationName);
 
 // The password another instance of the client passed in the launcher's variable (kChildPasswordVariable).
-// The first call reads it and removes it from the process environment, so the programs this one starts
-// never inherit it by accident; later calls give nothing.
+// The first call reads it, wipes its characters where the process environment holds them (so that
+// /proc/<pid>/environ no longer shows it) and removes it, so the programs this one starts never inherit
+// it by accident; later calls give nothing.
 [[nodiscard]] std::optional<std::wstring> xfTakeInheritedPassword();
 
 // True for an IBM i object name: 1 to 10 of A-Z, 0-9, "$", "#", "@", "_", the first a letter, "$", "#" or

@@ -12,6 +12,7 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -178,8 +179,30 @@ bool xfFetchPresentedCertificate(std::wstring_view host, int port, xfPresentedCe
     certificate.pem = bioText(pem.get());
     certificate.subject = xfFromUtf8(bioText(subject.get()));
     certificate.fingerprint = fingerprintOf(top);
+    // The name is the server's own certificate's, the first of the chain.
+    X509* leaf = sk_X509_value(chain, 0);
+    certificate.namesHost = leaf != nullptr && (isAddress(name)
+                                                    ? X509_check_ip_asc(leaf, name.c_str(), 0) == 1
+                                                    : X509_check_host(leaf, name.data(), name.size(), 0,
+                                                                      nullptr) == 1);
     SSL_shutdown(ssl.get());
     return !certificate.pem.empty() && !certificate.fingerprint.empty();
+}
+
+std::wstring xfCertificateFileFingerprint(const fs::path& file) {
+    constexpr std::uintmax_t kMaxTrustFile = 1 << 20;
+    std::error_code ec;
+    if (fs::file_size(file, ec) > kMaxTrustFile || ec) {
+        return {};
+    }
+    const std::string text = xfReadFileBytes(file).value_or("");
+    std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+    if (!bio) {
+        return {};
+    }
+    std::unique_ptr<X509, decltype(&X509_free)> certificate(
+        PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), &X509_free);
+    return certificate ? fingerprintOf(certificate.get()) : std::wstring();
 }
 
 std::filesystem::path xfHostTrustFile(std::wstring_view host, int port) {
@@ -246,14 +269,37 @@ int xfInstallHostCertificate(std::wstring_view host, int port) {
         xfTraceFormat(L"xfInstallHostCertificate %s:%d: %s", std::wstring(host), port, error);
         return 0;
     }
+    if (!certificate.namesHost) {
+        xfTraceFormat(L"xfInstallHostCertificate %s:%d: the certificate is made out to another name",
+                      std::wstring(host), port);
+        return 0;
+    }
+    const std::wstring server = std::wstring(host) + L":" + std::to_wstring(port);
+    std::error_code seen;
+    const std::wstring trusted = fs::exists(file, seen) ? xfCertificateFileFingerprint(file) : std::wstring();
     xfMessageBoxRequest box;
-    box.caption = L"Certificato del server";
-    box.text = L"Il server " + std::wstring(host) + L":" + std::to_wstring(port) +
-               L" presenta un certificato rilasciato da un'autorità non riconosciuta.\n\n"
-               L"Soggetto: " +
-               certificate.subject + L"\nImpronta SHA-256: " + certificate.fingerprint +
-               L"\n\nConfrontare l'impronta con quella comunicata dall'amministratore del sistema.\n"
-               L"Considerare attendibile questo certificato per questo server?";
+    if (!trusted.empty() && trusted != certificate.fingerprint) {
+        // The one case where someone may stand between the client and its host: said plainly, with both
+        // fingerprints, and Yes is never the default.
+        box.caption = L"Certificato del server cambiato";
+        box.text = L"ATTENZIONE: il certificato presentato dal server " + server +
+                   L" è cambiato rispetto a quello considerato attendibile finora.\n\n"
+                   L"Impronta SHA-256 precedente:\n" +
+                   trusted + L"\nImpronta SHA-256 attuale:\n" + certificate.fingerprint +
+                   L"\nSoggetto: " + certificate.subject +
+                   L"\n\nUn certificato cambiato senza preavviso può significare che qualcuno si è "
+                   L"interposto nella connessione. Confrontare la nuova impronta con quella comunicata "
+                   L"dall'amministratore del sistema.\n"
+                   L"Sostituire il certificato considerato attendibile per questo server?";
+    } else {
+        box.caption = L"Certificato del server";
+        box.text = L"Il server " + server +
+                   L" presenta un certificato rilasciato da un'autorità non riconosciuta.\n\n"
+                   L"Soggetto: " +
+                   certificate.subject + L"\nImpronta SHA-256: " + certificate.fingerprint +
+                   L"\n\nConfrontare l'impronta con quella comunicata dall'amministratore del sistema.\n"
+                   L"Considerare attendibile questo certificato per questo server?";
+    }
     box.buttons = xfMsgButtons::YesNo;
     box.icon = xfMsgIcon::Warning;
     box.defaultButton = 1; // No

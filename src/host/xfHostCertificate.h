@@ -13,7 +13,12 @@ struct xfPresentedCertificate {
     std::string pem;          // the certificate in PEM form
     std::wstring subject;     // its subject, one line ("CN = srv, O = ...")
     std::wstring fingerprint; // SHA-256 of its DER form, "AB:CD:..." as the openssl command prints it
+    bool namesHost = false;   // the server's own certificate is made out to the host name or address asked
 };
+
+// The SHA-256 fingerprint of the first certificate of a PEM file, as xfPresentedCertificate gives it;
+// empty when the file holds none.
+[[nodiscard]] std::wstring xfCertificateFileFingerprint(const std::filesystem::path& file);
 
 // A TLS handshake with the server that sends no request and checks nothing, to see what it presents.
 // False (with a text for the trace) when no handshake could be made.
@@ -33,4 +38,8 @@ void xfTrustHostAuthorities(void* curlHandle, std::wstring_view host, int port,
 
 // Asks the user whether to trust what the server presents (Yes/No, No by default); on Yes writes the
 // trust file (mode 0600) and returns 1. 0 when the user declines or nothing could be fetched or written.
+// When a trust file for the host and port holds another certificate, the question says that the
+// certificate changed and shows the old and the new fingerprint. A certificate made out to another name
+// is never offered: trusting it would change nothing, and a trust file for it would only wait for a
+// host of that name.
 int xfInstallHostCertificate(std::wstring_view host, int port);

@@ -94,7 +94,10 @@ fs::path makeSibling(const fs::path& target) {
     return fs::path(pattern);
 }
 
-// Fetches the updater and its signature and puts both in place when the signature verifies.
+// Fetches the updater and its signature and puts both in place when the signature verifies and the
+// program is not older than the one in place. The version file on the gateway is signed by nobody: an
+// older program, validly signed in its day, could be offered under any number; only the version the
+// signed program carries decides.
 bool installUpdater(const UpdatePlace& place) {
     const fs::path target = place.folder / xfToPath(kUpdaterProgram);
     fs::path targetSignature = target;
@@ -104,8 +107,17 @@ bool installUpdater(const UpdatePlace& place) {
     bool installed = false;
     if (!program.empty() && !signature.empty()) {
         const std::wstring url = place.baseUrl + kUpdaterProgram;
-        installed = fetch(url, program) > 0 && fetch(url + kSignatureSuffix, signature) > 0 &&
-                    xfInstallVerifiedFile(program, signature, target);
+        installed = fetch(url, program) > 0 && fetch(url + kSignatureSuffix, signature) > 0;
+        if (installed) {
+            const int offered = xfUpdaterProgramVersion(program);
+            const int inPlace = xfUpdaterProgramVersion(target);
+            if (offered < inPlace) {
+                xfTraceFormat(L"xfCheckVelumo: the updater offered (%d) is older than the one in place (%d)",
+                              offered, inPlace);
+                installed = false;
+            }
+        }
+        installed = installed && xfInstallVerifiedFile(program, signature, target);
         if (installed) {
             std::error_code ec;
             fs::rename(signature, targetSignature, ec);
@@ -137,6 +149,27 @@ int xfVersionNumber(const std::wstring& text) {
         }
     }
     return static_cast<int>(number);
+}
+
+int xfUpdaterProgramVersion(const fs::path& program) {
+    // The program is read whole only up to the size a signed component may have.
+    constexpr std::uintmax_t kMaxProgramSize = 256u << 20;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(program, ec);
+    if (ec || size > kMaxProgramSize) {
+        return 0;
+    }
+    const std::string bytes = xfReadFileBytes(program).value_or("");
+    const std::size_t at = bytes.find(kUpdaterVersionMark);
+    if (at == std::string::npos) {
+        return 0;
+    }
+    std::wstring digits;
+    for (std::size_t i = at + std::char_traits<char>::length(kUpdaterVersionMark);
+         i < bytes.size() && digits.size() < 10 && bytes[i] >= '0' && bytes[i] <= '9'; ++i) {
+        digits += static_cast<wchar_t>(bytes[i]);
+    }
+    return xfVersionNumber(digits);
 }
 
 int xfCheckVelumo(xfUpdateProgress* progress) {

@@ -41,6 +41,28 @@ fs::path readBackingPath(int lock) {
     return fs::path(bytes);
 }
 
+// A file of the process's user that nobody else can read or write: a name's lock file or the backing file
+// it tells. Anything else was not made by a program of this user, whatever it says.
+bool isOwnPrivateFile(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+           (status.st_mode & 077) == 0;
+}
+
+// The backing path a lock file tells, taken only as the creator writes it: absolute, with no "." or ".."
+// steps that could lead it elsewhere.
+bool isPlainAbsolutePath(const fs::path& path) {
+    if (!path.is_absolute() || path.filename().empty()) {
+        return false;
+    }
+    for (const fs::path& part : path.relative_path()) {
+        if (part == "." || part == ".." || part.empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 CSharedMemory::CSharedMemory() : m_folder(xfSystemTempFolder()) {}
@@ -61,10 +83,11 @@ fs::path CSharedMemory::NameLockPath(std::wstring_view mappingName) {
             c = '_';
         }
     }
-    if (mappingName.empty() || name.size() > NAME_MAX) {
+    const fs::path folder = xfUserRuntimeFolder();
+    if (mappingName.empty() || name.size() > NAME_MAX || folder.empty()) {
         return {};
     }
-    return xfUserRuntimeFolder() / name;
+    return folder / name;
 }
 
 void* CSharedMemory::Create(std::wstring_view fileName, std::wstring_view mappingName, std::size_t size) {
@@ -139,11 +162,16 @@ void* CSharedMemory::Open(std::wstring_view mappingName, std::size_t size) {
     m_mappingName = mappingName;
 
     m_lastStep = kStepView;
-    const fs::path backing = readBackingPath(m_mapping);
-    const int file = backing.empty() ? -1 : ::open(backing.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    // Only a lock file of this user tells where the section is, and only a private file of this user is
+    // mapped: a lock planted by someone else, or one that names a file not made for a section, leads
+    // nowhere. O_NONBLOCK keeps a named pipe or device from holding the open up.
+    const fs::path backing = isOwnPrivateFile(m_mapping) ? readBackingPath(m_mapping) : fs::path();
+    const int file = isPlainAbsolutePath(backing)
+                         ? ::open(backing.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+                         : -1;
     struct stat status {};
     void* view = MAP_FAILED;
-    if (file >= 0 && ::fstat(file, &status) == 0 && S_ISREG(status.st_mode) &&
+    if (file >= 0 && isOwnPrivateFile(file) && ::fstat(file, &status) == 0 &&
         static_cast<unsigned long long>(status.st_size) >= size) {
         view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
     }

@@ -29,6 +29,7 @@ public:
     virtual void Close();
     // Maps `size` bytes of the section another process holds under the name: the view, or null (step 2
     // when nobody holds the name, 3 when its file cannot be mapped, 4 when this object holds a section).
+    // The lock file and the backing file it tells must both be the user's own, private regular files.
     virtual void* Open(std::wstring_view mappingName, std::size_t size);
     // Unmaps and lets go of the name; the backing file stays open.
     virtual void Unmap();

@@ -12,8 +12,12 @@
 
 [[nodiscard]] std::filesystem::path xfUserDataFolder();
 [[nodiscard]] std::filesystem::path xfUserConfigFolder();
-// Made with mode 0700 when it has to be invented.
+// Made with mode 0700 when it has to be invented: "$TMPDIR/kestrav400-<uid>", or the first of
+// "kestrav400-<uid>.1" ... ".15" that is the user's own with mode 0700 when another user holds the name
+// (then a fresh "kestrav400-<uid>.XXXXXX"); empty when no private folder can be made.
 [[nodiscard]] std::filesystem::path xfUserRuntimeFolder();
+// True for a folder (not a link) of the process's user with mode 0700 exactly.
+[[nodiscard]] bool xfIsPrivateFolder(const std::filesystem::path& folder);
 [[nodiscard]] std::filesystem::path xfMachineDataFolder();
 [[nodiscard]] std::filesystem::path xfSystemTempFolder();
 

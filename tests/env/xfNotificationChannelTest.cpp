@@ -5,13 +5,16 @@
 #include "kvEnvironmentFixture.h"
 #include "kvForkedHolder.h"
 #include "xfFileHelpers.h"
+#include "xfFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -98,6 +101,34 @@ TEST_F(NotificationChannel, ASecondProcessHoldsNothingUntilTheFirstDies) {
     next.SetNames(L"USER1", L"a.b:4400", BackingFile().parent_path());
     EXPECT_EQ(next.Open(), 1);
     next.Close();
+}
+
+// Without XDG_RUNTIME_DIR the channel's name lives under the shared temporary folder. A folder of our
+// name made there by another user, open to all, never receives it: the channel is held from a folder of
+// our own.
+TEST_F(NotificationChannel, AnotherUsersRuntimeFolderNeverHoldsTheName) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "making another user's folder needs root";
+    }
+    unsetenv("XDG_RUNTIME_DIR");
+    const fs::path planted = xfSystemTempFolder() / ("kestrav400-" + std::to_string(::geteuid()));
+    ASSERT_EQ(::mkdir(planted.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(planted.c_str(), 0777), 0);
+    ASSERT_EQ(::chown(planted.c_str(), 4242, 4242), 0);
+
+    env->EnableNotificationChannel(1);
+    ASSERT_EQ(env->GetNotificationChannel().IsCreated(), 1);
+    EXPECT_TRUE(fs::is_empty(planted)) << "nothing of ours in another user's folder";
+    const fs::path lock = CSharedMemory::NameLockPath(env->GetNotificationChannel().GetChannelName());
+    EXPECT_NE(lock.parent_path(), planted);
+    EXPECT_TRUE(fs::exists(lock));
+    EXPECT_TRUE(xfIsPrivateFolder(lock.parent_path()));
+    // Another program of the user finds the channel by its name all the same.
+    xfNotificationChannel next;
+    next.SetNames(L"USER1", L"a.b:4400", BackingFile().parent_path());
+    EXPECT_EQ(next.Open(), 1);
+    next.Close();
+    env->EnableNotificationChannel(0);
 }
 
 TEST_F(NotificationChannel, CreateWhenHeldDoesNothing) {

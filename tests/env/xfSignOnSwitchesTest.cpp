@@ -9,8 +9,33 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
 
 namespace {
+
+constexpr char kChildMarker[] = "KV_SIGNON_TEST_CHILD";
+constexpr char kChildPassword[] = "Zq7-unique-S3cret";
+
+// The child of the environ test: this same test program started again with the marker and the password
+// in its starting environment. It takes the password as the client does at start and tells by its exit
+// code whether its own /proc/self/environ still shows it: 0 gone, 3 still there, 2 not taken.
+[[maybe_unused]] const bool g_child = [] {
+    if (std::getenv(kChildMarker) == nullptr) {
+        return false;
+    }
+    const std::optional<std::wstring> taken = xfTakeInheritedPassword();
+    if (!taken || *taken != xfFromUtf8(kChildPassword)) {
+        _exit(2);
+    }
+    std::ifstream in("/proc/self/environ", std::ios::binary);
+    const std::string block((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    _exit(block.empty() || block.find(kChildPassword) != std::string::npos ? 3 : 0);
+}();
 
 class SignOnSwitches : public kvtest::EnvironmentTest {};
 
@@ -77,6 +102,30 @@ TEST_F(SignOnSwitches, TheInheritedPasswordIsTakenOnceAndLeavesTheEnvironment) {
     ::setenv(name.c_str(), "other", 1);
     EXPECT_FALSE(xfTakeInheritedPassword().has_value()) << "read once, at start";
     ::unsetenv(name.c_str());
+}
+
+TEST(xfTakeInheritedPassword, LeavesNoCopyInTheEnvironmentTheProcessStartedWith) {
+    // The environment block of a new process, as the launcher hands it over.
+    std::vector<std::string> entries = {std::string(kChildMarker) + "=1",
+                                        xfToUtf8(kChildPasswordVariable) + "=" + kChildPassword};
+    for (const char* keep : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* v = std::getenv(keep)) {
+            entries.push_back(std::string(keep) + "=" + v);
+        }
+    }
+    std::vector<char*> block;
+    for (std::string& e : entries) {
+        block.push_back(e.data());
+    }
+    block.push_back(nullptr);
+    char exe[] = "/proc/self/exe";
+    char* argv[] = {exe, nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, exe, nullptr, nullptr, argv, block.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the password is still in /proc/<pid>/environ; 2: not taken";
 }
 
 TEST(xfIsIbmiName, AcceptsOnlyObjectNames) {

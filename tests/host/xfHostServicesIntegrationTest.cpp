@@ -7,6 +7,7 @@
 #include "xfServiceCredentials.h"
 #include "xfSessionConfig.h"
 
+#include "kvCertificates.h"
 #include "kvGatewayLog.h"
 #include "kvHostEnvironmentFixture.h"
 #include "kvTestSupport.h"
@@ -44,6 +45,8 @@ std::vector<std::pair<std::string, std::string>> QueryOf(const Json& entry) {
     return values;
 }
 
+using kvtest::OpensslFingerprint;
+
 class HostServicesIntegration : public kvtest::HostEnvironmentTest {
 protected:
     void SetUp() override {
@@ -70,6 +73,22 @@ protected:
         session->SetPassword(L"DEMO1234");
         EXPECT_TRUE(session->Connect());
         return session;
+    }
+
+    // A post the user stops at the trust question with No: it fails on the unknown authority. The
+    // question (Yes/No, No by default) as it was asked.
+    static xfMessageBoxRequest DeclineTrust(xfKestrav400Session& session, xfScriptedMessageBox& boxes,
+                                            const std::string& body) {
+        boxes.Script({IDNO});
+        std::string copy = body;
+        EXPECT_EQ(session.Post(copy), 0);
+        EXPECT_EQ(session.GetLastError(), xfKestrav400Session::kErrorInvalidCa);
+        const std::vector<xfMessageBoxRequest> shown = boxes.Shown();
+        EXPECT_FALSE(shown.empty());
+        const xfMessageBoxRequest asked = shown.empty() ? xfMessageBoxRequest() : shown.back();
+        EXPECT_EQ(asked.buttons, xfMsgButtons::YesNo);
+        EXPECT_EQ(asked.defaultButton, 1);
+        return asked;
     }
 
 };
@@ -450,27 +469,13 @@ TEST_F(HostServicesIntegration, AnUnknownAuthorityIsTrustedOnlyWhenTheUserSaysYe
     const fs::path trust = xfHostTrustFile(L"127.0.0.1", gateway.port());
 
     // The fingerprint the user is shown is the one the openssl command prints for the certificate.
-    const std::string command =
-        "openssl x509 -noout -fingerprint -sha256 -in '" + gateway.certificate().string() + "'";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char line[512] = {};
-    ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
-    ::pclose(pipe);
-    std::string fingerprint = line;
-    fingerprint = fingerprint.substr(fingerprint.find('=') + 1);
-    fingerprint.erase(fingerprint.find_last_not_of("\r\n") + 1);
+    const std::string fingerprint = OpensslFingerprint(gateway.certificate());
+    ASSERT_FALSE(fingerprint.empty());
 
     // No: nothing is written, the post fails as the host's certificate could not be checked.
-    boxes.Script({IDNO});
     auto session = Open(gateway, true);
-    std::string copy = body;
-    EXPECT_EQ(session->Post(copy), 0);
-    EXPECT_EQ(session->GetLastError(), xfKestrav400Session::kErrorInvalidCa);
+    const xfMessageBoxRequest asked = DeclineTrust(*session, boxes, body);
     ASSERT_EQ(boxes.Shown().size(), 1u);
-    const xfMessageBoxRequest asked = boxes.Shown()[0];
-    EXPECT_EQ(asked.buttons, xfMsgButtons::YesNo);
-    EXPECT_EQ(asked.defaultButton, 1);
     EXPECT_NE(asked.text.find(L"127.0.0.1"), std::wstring::npos);
     EXPECT_NE(asked.text.find(L"CN"), std::wstring::npos);
     EXPECT_NE(asked.text.find(xfFromUtf8(fingerprint)), std::wstring::npos) << fingerprint;
@@ -479,7 +484,7 @@ TEST_F(HostServicesIntegration, AnUnknownAuthorityIsTrustedOnlyWhenTheUserSaysYe
 
     // Yes: the trust file is written for this host and port, and the post is made once more.
     boxes.Script({IDYES});
-    copy = body;
+    std::string copy = body;
     EXPECT_GT(session->Post(copy), 0);
     EXPECT_EQ(session->GetLastError(), xfKestrav400Session::kErrorNone);
     EXPECT_EQ(boxes.Shown().size(), 2u);
@@ -507,6 +512,63 @@ TEST_F(HostServicesIntegration, AnUnknownAuthorityIsTrustedOnlyWhenTheUserSaysYe
     for (const Json& entry : kvtest::GatewayLog(gateway)) {
         EXPECT_EQ(entry["method"].text, "POST");
     }
+}
+
+TEST_F(HostServicesIntegration, AChangedCertificateIsSaidWithBothFingerprintsAndNoKeepsTheOldTrust) {
+    kvtest::TestGateway gateway({"", true});
+    ASSERT_TRUE(gateway.running());
+    xfScriptedMessageBox boxes;
+    xfScopedMessageBox scopedBoxes(boxes);
+    // The user once trusted another certificate for this host and port.
+    const fs::path other = kvtest::PlantEarlierTrust(scratch.path(), gateway.port());
+    ASSERT_FALSE(other.empty());
+    const fs::path trust = xfHostTrustFile(L"127.0.0.1", gateway.port());
+    const std::string oldTrust = kvtest::ReadFile(trust);
+    const std::string oldFingerprint = OpensslFingerprint(other);
+    const std::string newFingerprint = OpensslFingerprint(gateway.certificate());
+    ASSERT_FALSE(oldFingerprint.empty());
+    ASSERT_NE(oldFingerprint, newFingerprint);
+    EXPECT_EQ(xfToUtf8(xfCertificateFileFingerprint(trust)), oldFingerprint);
+
+    const std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><KVDOC><KVHEAD><ACTION>GETENVS"
+                             "</ACTION></KVHEAD></KVDOC>";
+    // No (and so the default): the old trust stays as it was and nothing reaches the host.
+    auto session = Open(gateway, true);
+    const xfMessageBoxRequest asked = DeclineTrust(*session, boxes, body);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_NE(asked.text.find(L"cambiato"), std::wstring::npos) << xfToUtf8(asked.text);
+    const std::size_t oldAt = asked.text.find(xfFromUtf8(oldFingerprint));
+    const std::size_t newAt = asked.text.find(xfFromUtf8(newFingerprint));
+    EXPECT_NE(oldAt, std::wstring::npos);
+    EXPECT_NE(newAt, std::wstring::npos);
+    EXPECT_LT(oldAt, newAt) << "the old one first";
+    EXPECT_EQ(kvtest::ReadFile(trust), oldTrust);
+    EXPECT_TRUE(kvtest::GatewayLog(gateway).empty());
+
+    // Yes: the new certificate takes the old one's place and the post goes through.
+    boxes.Script({IDYES});
+    std::string copy = body;
+    EXPECT_GT(session->Post(copy), 0);
+    EXPECT_EQ(xfToUtf8(xfCertificateFileFingerprint(trust)), newFingerprint);
+    EXPECT_EQ(kvtest::GatewayLog(gateway).size(), 1u);
+}
+
+TEST_F(HostServicesIntegration, ACertificateForAnotherNameIsNeverOfferedNorWritten) {
+    kvtest::TestGateway gateway({Scenario(R"("certificate_name": "altro.example")"), true});
+    ASSERT_TRUE(gateway.running());
+    xfScriptedMessageBox boxes;
+    xfScopedMessageBox scopedBoxes(boxes);
+    boxes.Script({IDYES, IDYES});
+    auto session = Open(gateway, true);
+    std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><KVDOC><KVHEAD><ACTION>GETENVS</ACTION>"
+                       "</KVHEAD></KVDOC>";
+    EXPECT_EQ(session->Post(body), 0);
+    EXPECT_NE(session->GetLastError(), xfKestrav400Session::kErrorNone);
+    EXPECT_TRUE(boxes.Shown().empty()) << xfToUtf8(boxes.Shown().empty() ? L"" : boxes.Shown()[0].text);
+    EXPECT_FALSE(fs::exists(xfHostTrustFile(L"127.0.0.1", gateway.port())));
+    EXPECT_FALSE(fs::exists(xfHostTrustFile(L"127.0.0.1", gateway.port()).parent_path()) &&
+                 !fs::is_empty(xfHostTrustFile(L"127.0.0.1", gateway.port()).parent_path()));
+    EXPECT_TRUE(kvtest::GatewayLog(gateway).empty());
 }
 
 TEST_F(HostServicesIntegration, ANameMismatchNeverAsks) {

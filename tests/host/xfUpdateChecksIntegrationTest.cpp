@@ -119,6 +119,72 @@ TEST_F(UpdateChecks, TheUpdaterIsReplacedOnlyByAVerifiedProgram) {
     }
 }
 
+// The gateway's "VM.VER" is signed by nobody: a gateway may announce any number and hand out an older
+// updater that was validly signed in its day. The version the signed program carries decides.
+TEST_F(UpdateChecks, AnOlderSignedUpdaterNeverReplacesTheOneInPlace) {
+    auto program = [](const char* version) {
+        std::string text = "#!/bin/sh\necho updater\n";
+        if (version != nullptr) {
+            text += std::string("# ") + kUpdaterVersionMark + version + "\n";
+        }
+        return text;
+    };
+    struct Case {
+        const char* what;
+        const char* inPlace; // nullptr: a program without a version; "-": none in place
+        const char* offered; // nullptr: a program without a version
+        bool replaced;
+    } cases[] = {
+        {"older than the one in place", "7", "5", false},
+        {"without a version, over one with", "7", nullptr, false},
+        {"the same version", "7", "7", true},
+        {"newer", "7", "12", true},
+        {"newer by its digits, not its text", "9", "10", true},
+        {"over one without a version", nullptr, "3", true},
+        {"with nothing in place", "-", "3", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool present = c.inPlace == nullptr || std::string(c.inPlace) != "-";
+        const std::string before = present ? program(c.inPlace) : "";
+        fs::remove(install / "VELUMO.EXE");
+        fs::remove(install / "VELUMO.EXE.sig");
+        if (present) {
+            kvtest::WriteFile(install / "VELUMO.EXE", before);
+            kvtest::WriteFile(install / "VELUMO.EXE.sig", signer.Sign(before));
+        }
+        kvtest::WriteFile(install / "VM.VER", VersionFile("Versione", 5));
+        const std::string offered = program(c.offered);
+        // The gateway announces a far newer updater whatever it hands out.
+        auto gateway = Gateway({{"VM.VER", VersionFile("Versione", 99)},
+                                {"VELUMO.EXE", offered},
+                                {"VELUMO.EXE.sig", signer.Sign(offered)}});
+        EXPECT_EQ(xfCheckVelumo(), 0);
+        EXPECT_EQ(kvtest::ReadFile(install / "VELUMO.EXE"), c.replaced ? offered : before);
+        EXPECT_EQ(kvtest::ReadFile(install / "VM.VER"), VersionFile("Versione", c.replaced ? 99 : 5))
+            << "a refused updater is looked at again at the next sign-on";
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(install)) {
+            ++files;
+        }
+        EXPECT_EQ(files, c.replaced || present ? 3u : 1u) << "no download is left behind";
+    }
+    // The version is read from the program's own bytes, and only digits count.
+    const fs::path probe = scratch.path() / "probe";
+    const std::pair<std::string, int> reads[] = {
+        {"", 0},
+        {std::string("x") + kUpdaterVersionMark + "42z", 42},
+        {std::string(kUpdaterVersionMark) + "abc", 0},
+        {std::string(kUpdaterVersionMark) + "99999999999", 0},
+        {std::string(kUpdaterVersionMark) + "8 " + kUpdaterVersionMark + "9", 8},
+    };
+    for (const auto& [text, number] : reads) {
+        kvtest::WriteFile(probe, text);
+        EXPECT_EQ(xfUpdaterProgramVersion(probe), number) << text;
+    }
+    EXPECT_EQ(xfUpdaterProgramVersion(scratch.path() / "missing"), 0);
+}
+
 TEST_F(UpdateChecks, OnlyTheVersionFileIsFetchedWithoutANewerUpdater) {
     struct Case {
         const char* what;

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <memory>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -77,6 +80,69 @@ TEST(CSharedMemory, OneProcessHoldsANameAndItsDeathFreesIt) {
     first->Stop(true);
     EXPECT_EQ(second.Open(L"Global\\Shared", kSize), nullptr);
     EXPECT_TRUE(Holder(scratch.path(), L"Global\\Shared")->held());
+}
+
+// The lock file tells where the section's file is; only what a program of this user made is followed:
+// a lock or a backing file of another user, a file others can read, or a path with ".." steps leads
+// nowhere. Root makes the other user's files with chown; without root those rows are left out.
+TEST(CSharedMemory, OpenFollowsOnlyTheUsersOwnLockToTheUsersOwnFile) {
+    constexpr uid_t kOtherUser = 4242;
+    kvtest::ScratchFolder scratch;
+    const auto holder = Holder(scratch.path(), L"Global\\Planted");
+    ASSERT_TRUE(holder->held());
+    const fs::path lock = CSharedMemory::NameLockPath(L"Global\\Planted");
+    const fs::path genuine = scratch.path() / "section.dat";
+    ASSERT_TRUE(fs::exists(lock));
+
+    // Files the lock may be made to name: 528 bytes each, so that only the rules refuse them.
+    auto makeFile = [&](const char* name, mode_t mode, uid_t owner) {
+        const fs::path p = scratch.path() / name;
+        kvtest::WriteFile(p, std::string(kSize, 'x'));
+        EXPECT_EQ(::chmod(p.c_str(), mode), 0);
+        EXPECT_EQ(::chown(p.c_str(), owner, owner), 0);
+        return p;
+    };
+    const bool canChown = ::geteuid() == 0;
+    fs::create_directories(scratch.path() / "sub");
+    const fs::path own = makeFile("own.dat", 0600, ::geteuid());
+    const fs::path readable = makeFile("readable.dat", 0644, ::geteuid());
+    const fs::path foreign = canChown ? makeFile("foreign.dat", 0600, kOtherUser) : fs::path();
+
+    struct Case {
+        const char* what;
+        std::string told; // what the lock file says
+        uid_t lockOwner;
+        bool opens;
+        bool needsRoot;
+    } cases[] = {
+        {"the holder's own file", genuine.string(), ::geteuid(), true, false},
+        {"another private file of ours", own.string(), ::geteuid(), true, false},
+        {"a file others can read", readable.string(), ::geteuid(), false, false},
+        {"a way round through ..", (scratch.path() / "sub" / ".." / "own.dat").string(), ::geteuid(), false,
+         false},
+        {"a relative path", "own.dat", ::geteuid(), false, false},
+        {"another user's file", foreign.string(), ::geteuid(), false, true},
+        {"a lock of another user", genuine.string(), kOtherUser, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !canChown) {
+            continue;
+        }
+        {
+            std::ofstream rewrite(lock, std::ios::binary | std::ios::trunc);
+            rewrite << c.told;
+        }
+        ASSERT_EQ(::chown(lock.c_str(), c.lockOwner, c.lockOwner) == 0 || !canChown, true);
+        CSharedMemory opener;
+        EXPECT_EQ(opener.Open(L"Global\\Planted", kSize) != nullptr, c.opens);
+        if (!c.opens) {
+            EXPECT_EQ(opener.GetLastStep(), CSharedMemory::kStepView);
+        }
+        if (canChown) {
+            ASSERT_EQ(::chown(lock.c_str(), ::geteuid(), ::getegid()), 0);
+        }
+    }
 }
 
 } // namespace

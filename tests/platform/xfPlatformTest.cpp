@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -54,6 +57,75 @@ TEST(xfFolders, DefaultsWhenVariablesAreMissingOrRelative) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_TRUE(xfMakeFolders(xfUserDataFolder() / "a" / "b"));
     EXPECT_TRUE(fs::is_directory(home / ".local" / "share" / "a" / "b"));
+}
+
+// Without XDG_RUNTIME_DIR the runtime folder lies in the shared temporary folder, where another user may
+// have made a folder of our name first: only a folder of our own with mode 0700 is taken, else the next
+// name. Root makes the other users' folders with chown; without root those rows are left out.
+TEST(xfFolders, TheRuntimeFolderIsNeverAFolderSomeoneElseCanReach) {
+    constexpr uid_t kOtherUser = 4242;
+    const bool canChown = ::geteuid() == 0;
+    struct Folder {
+        const char* suffix; // "" the base name, ".1" the first other one
+        enum { Own, Open, Foreign, Link } kind;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Folder> before;
+        const char* taken;
+        bool needsRoot;
+    } cases[] = {
+        {"nothing there yet", {}, "", false},
+        {"our own private folder", {{"", Folder::Own}}, "", false},
+        {"ours but open to others", {{"", Folder::Open}}, ".1", false},
+        {"a link to a private folder of ours", {{"", Folder::Link}}, ".1", false},
+        {"another user's", {{"", Folder::Foreign}}, ".1", true},
+        {"another user's, twice", {{"", Folder::Foreign}, {".1", Folder::Foreign}}, ".2", true},
+        {"another user's, then ours", {{"", Folder::Foreign}, {".1", Folder::Own}}, ".1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !canChown) {
+            continue;
+        }
+        kvtest::ScratchFolder scratch;
+        unsetenv("XDG_RUNTIME_DIR");
+        const fs::path base = xfSystemTempFolder() / ("kestrav400-" + std::to_string(::geteuid()));
+        for (const Folder& f : c.before) {
+            fs::path p = base;
+            p += f.suffix;
+            if (f.kind == Folder::Link) {
+                const fs::path target = scratch.path() / "elsewhere";
+                ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+                fs::create_directory_symlink(target, p);
+                continue;
+            }
+            ASSERT_EQ(::mkdir(p.c_str(), 0700), 0);
+            ASSERT_EQ(::chmod(p.c_str(), f.kind == Folder::Open ? 0777 : 0700), 0);
+            if (f.kind == Folder::Foreign) {
+                ASSERT_EQ(::chown(p.c_str(), kOtherUser, kOtherUser), 0);
+            }
+        }
+        fs::path expected = base;
+        expected += c.taken;
+        const fs::path runtime = xfUserRuntimeFolder();
+        EXPECT_EQ(runtime, expected);
+        EXPECT_TRUE(xfIsPrivateFolder(runtime));
+        EXPECT_EQ(xfUserRuntimeFolder(), runtime) << "every program of the user meets in the same folder";
+        // A folder that was refused is left as it was.
+        for (const Folder& f : c.before) {
+            fs::path p = base;
+            p += f.suffix;
+            struct stat st{};
+            ASSERT_EQ(::lstat(p.c_str(), &st), 0);
+            if (f.kind == Folder::Open) {
+                EXPECT_EQ(st.st_mode & 0777, 0777u);
+            }
+            if (f.kind == Folder::Foreign) {
+                EXPECT_EQ(st.st_uid, kOtherUser);
+            }
+        }
+    }
 }
 
 TEST(xfMessageBox, DefaultHandlerTracesAndGivesTheDefaultButton) {

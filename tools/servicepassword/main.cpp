@@ -8,10 +8,11 @@
 // it: "KESTRAV400" unless given.
 #include "xfProfile.h"
 #include "xfServiceCredentials.h"
+#include "xfSignOnSwitches.h"
 #include "xfText.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -19,13 +20,13 @@ int main(int argc, char** argv) {
         std::fputs("usage: KV_PASSWORD=<password> kvservicepassword [application key]\n", stderr);
         return 2;
     }
-    const char* value = std::getenv("KV_PASSWORD");
-    if (value == nullptr) {
+    // Taken as the client takes it: wiped from the process's environment once read.
+    const std::optional<std::wstring> inherited = xfTakeInheritedPassword();
+    if (!inherited) {
         std::fputs("kvservicepassword: KV_PASSWORD is not set\n", stderr);
         return 2;
     }
-    const std::wstring password = xfFromUtf8(value);
-    ::unsetenv("KV_PASSWORD");
+    const std::wstring& password = *inherited;
     xfSetProfileApplicationName(argc == 2 ? xfFromUtf8(argv[1]) : std::wstring(L"KESTRAV400"));
     if (!xfSetServicePassword(password)) {
         std::fputs("kvservicepassword: the password could not be stored\n", stderr);
