@@ -526,7 +526,14 @@ TEST_F(SessionIntegration, AnswersBeyondWhatTheirKindHoldsAreRefused) {
         {"action": "FILE", "when": {"OVER": "Y"}, "answer": "doc.xml", "pad_to": )" +
                                std::to_string(mebibyte + 1) + R"(},
         {"action": "FILE", "answer": "doc.xml", "pad_to": )" +
-                               std::to_string(mebibyte) + R"(}
+                               std::to_string(mebibyte) + R"(},
+        {"action": "STREAMED", "when": {"OVER": "Y"}, "type": "application/kv-binary-object", "answer": "o.bin",
+         "unframed": true, "pad_to": )" +
+                               std::to_string(mebibyte + 1) +
+                               R"(},
+        {"action": "STREAMED", "type": "application/kv-binary-object", "answer": "o.bin", "unframed": true,
+         "pad_to": )" + std::to_string(mebibyte) +
+                               R"(}
     ])";
     kvtest::TestGateway gateway({Scenario(limits, {{"doc.xml", kXmlAnswer}, {"o.bin", "object"}})});
     ASSERT_TRUE(gateway.running());
@@ -544,6 +551,15 @@ TEST_F(SessionIntegration, AnswersBeyondWhatTheirKindHoldsAreRefused) {
         {L"OBJECT", true, mebibyte},
         {L"OBJECT", false, mebibyte},
         {L"FILE", true, mebibyte},
+        // No length told: the body is counted as it arrives.
+        {L"STREAMED", true, mebibyte},
+        {L"STREAMED", false, mebibyte},
+    };
+    // Nothing of a refused answer stays in the session's answer file (at most an empty one, made for it).
+    const auto answerFileHoldsNothing = [&session] {
+        std::error_code error;
+        const fs::path file = session->GetAnswerFile();
+        return !fs::exists(file, error) || fs::file_size(file, error) == 0;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(xfToUtf8(c.action) + (c.toTarget ? " to a target" : ""));
@@ -554,7 +570,7 @@ TEST_F(SessionIntegration, AnswersBeyondWhatTheirKindHoldsAreRefused) {
         EXPECT_NE(session->GetLastErrorText().find(L"larger than"), std::wstring::npos)
             << xfToUtf8(session->GetLastErrorText());
         EXPECT_EQ(session->GetAnswer(), "");
-        EXPECT_FALSE(fs::exists(session->GetAnswerFile()));
+        EXPECT_TRUE(answerFileHoldsNothing());
         EXPECT_EQ(kvtest::ReadFile(target), "kept");
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 
@@ -569,7 +585,7 @@ TEST_F(SessionIntegration, AnswersBeyondWhatTheirKindHoldsAreRefused) {
     EXPECT_NE(session->GetLastErrorText().find(L"larger than"), std::wstring::npos);
     EXPECT_EQ(session->GetAnswer(), "");
     EXPECT_LE(session->GetBufferCapacity(), xfKestrav400Session::kBufferSize);
-    EXPECT_FALSE(fs::exists(session->GetAnswerFile()));
+    EXPECT_TRUE(answerFileHoldsNothing());
     EXPECT_EQ(session->Get(L"ACTION=SCREEN"), 2 * mebibyte);
     EXPECT_EQ(session->GetAnswer().substr(0, kXmlAnswer.size()), kXmlAnswer);
     xfWriteProfileInt(L"KESTRAV400", kMaxDownloadSizeKey, 0);

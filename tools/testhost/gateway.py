@@ -116,6 +116,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         }
         self._cut = None
         self._pad = 0
+        self._unframed = False
         try:
             try:
                 body = self._read_body()
@@ -144,7 +145,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         cut = self._cut
         if cut == "chunked":
             self.send_header("Transfer-Encoding", "chunked")
-        elif cut == "close":
+        elif cut == "close" or self._unframed:
             self.send_header("Connection", "close")
         else:
             self.send_header("Content-Length", str(len(data) + self._pad))
@@ -154,6 +155,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if cut is None:
             self.wfile.write(data)
             self._write_padding()
+            if self._unframed:
+                self.wfile.flush()
+                self.close_connection = True
             return
         # Half of the body, then the connection goes: the answer ends before its end.
         half = data[:len(data) // 2]
@@ -268,6 +272,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             data = rule.body(context)
             if rule.pad_to is not None:
                 self._pad = max(rule.pad_to - len(data), 0)
+            if rule.unframed:
+                self._unframed = True
             return rule.status, rule.type, data, dict(rule.headers)
 
         if method == "GET":
