@@ -1,7 +1,7 @@
-// Subfile grouping speed: a 100,000-row subfile of six columns loaded through NewRow, sorted on two keys
-// and grouped by one with SUM and COUNT totals, beside std::sort of the same keys in the same run (the
-// floor a grid sort is measured against); and the grouped export of that subfile beside writing the same
-// elements straight through the XML writer.
+// Subfile speed: a 100,000-row subfile of six columns loaded through NewRow beside the same values kept as
+// plain strings, sorted on two keys and grouped by one with SUM and COUNT totals, beside std::sort of the
+// same keys in the same run (the floor a grid sort is measured against); and the grouped export of that
+// subfile beside writing the same elements straight through the XML writer.
 #include "ZXMLWriter.h"
 #include "xfSubfileModelEx.h"
 #include "za400EnvironmentControl.h"
@@ -85,6 +85,27 @@ void BM_SubfileLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SubfileLoad)->Unit(benchmark::kMillisecond);
+
+// The floor of the load: the same values kept as plain strings, a vector of rows of six texts.
+void BM_SubfileLoadFloor(benchmark::State& state) {
+    struct PlainRow {
+        std::wstring values[6];
+    };
+    for (auto _ : state) {
+        std::vector<PlainRow> rows;
+        for (const Values& v : RowValues()) {
+            PlainRow& row = rows.emplace_back();
+            row.values[0] = v.region;
+            row.values[1] = v.agent;
+            row.values[2] = v.amount;
+            row.values[3] = v.quantity;
+            row.values[4] = v.code;
+            row.values[5] = v.note;
+        }
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_SubfileLoadFloor)->Unit(benchmark::kMillisecond);
 
 void BM_SubfileSortTwoKeys(benchmark::State& state) {
     auto model = MakeModel();

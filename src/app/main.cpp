@@ -28,10 +28,7 @@ int main(int argc, char** argv) {
         }
         app.SetProcessCommandLine(std::move(commandLine));
         xfInstallSignalHandlers();
-        if (app.InitInstance()) {
-            result = QApplication::exec();
-        }
-        app.ExitInstance();
+        result = app.Run();
     }
     xfReleaseDrawingAndFormatting();
     return result;

@@ -4,6 +4,7 @@
 #include "xfClQuote.h"
 #include "xfClock.h"
 #include "xfComponents.h"
+#include "xfDesktopOpen.h"
 #include "xfEnvironmentServices.h"
 #include "xfFileHelpers.h"
 #include "xfIniFile.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr unsigned kMsgAttachmentsMissing = 57368;
 constexpr unsigned kMsgCommandFailed = 57465;
 constexpr int kShellSuccess = 42;
+constexpr int kShellDenied = 5;
 
 struct ShellMessage {
     int result;
@@ -97,6 +99,10 @@ std::vector<std::wstring> splitWords(std::wstring_view line) {
 } // namespace
 
 int xfOpenWithDesktop(const std::wstring& file) {
+    if (xfCheckDesktopOpen(file) != xfDesktopOpenVerdict::Open) {
+        xfTraceFormat(L"xfOpenWithDesktop: %s is not handed to the opener", file);
+        return kShellDenied;
+    }
     xfProcessRequest request;
     request.argv = {L"xdg-open", file};
     return xfStartProcess(request) > 0 ? kShellSuccess : 2;
@@ -228,6 +234,16 @@ int za400UIEnvironmentControl::StartObjectBroker(const xfObjectLaunch& r) {
 int za400UIEnvironmentControl::ShellExecuteWithMessage(const std::wstring& verb, const std::wstring& file,
                                                        const std::wstring& parameters,
                                                        const std::wstring& folder, int showMode) {
+    // Whatever desktop is installed, a file it would run never reaches it.
+    if (xfCheckDesktopOpen(file) != xfDesktopOpenVerdict::Open || (m_desktop && m_desktop->WouldRun(file))) {
+        xfTraceFormat(L"ShellExecuteWithMessage: %s refused", file);
+        xfMessageBoxRequest box;
+        box.messageId = kMsgOpenRefused;
+        box.text = L"Il file non viene aperto: il sistema lo eseguirebbe come programma.\n\n" + file;
+        box.icon = xfMsgIcon::Error;
+        xfMessageBox(box);
+        return kShellDenied;
+    }
     const int result =
         m_desktop ? m_desktop->ShellExecute(verb, file, parameters, folder, showMode) : xfOpenWithDesktop(file);
     for (const auto& m : kShellMessages) {
@@ -443,19 +459,27 @@ int za400UIEnvironmentControl::StartReportEditor(const std::wstring& hostAnswer,
     return 1;
 }
 
+std::vector<std::wstring> xfClientInstanceSwitches(const std::wstring& arguments, std::wstring* password) {
+    std::vector<std::wstring> switches;
+    const xfCommandLine line((L" " + arguments).c_str());
+    for (int i = 1; i <= line.GetCount(); ++i) {
+        const std::wstring argument = line.GetArgument(i);
+        if (!xfIsPasswordSwitch(argument)) {
+            switches.push_back(argument);
+        } else if (password != nullptr) {
+            *password = argument.substr(2);
+        }
+    }
+    return switches;
+}
+
 void za400UIEnvironmentControl::StartClientInstance(const std::wstring& arguments) {
     xfProcessRequest request;
     request.argv = {
         xfFromPath(xfToPath(GetInstallDirectory()) / xfToPath(xfClientProgramFile(GetApplicationName())))};
     std::wstring password;
-    const xfCommandLine line((L" " + arguments).c_str());
-    for (int i = 1; i <= line.GetCount(); ++i) {
-        const std::wstring argument = line.GetArgument(i);
-        if (xfIsPasswordSwitch(argument)) {
-            password = argument.substr(2);
-        } else {
-            request.argv.push_back(argument);
-        }
+    for (std::wstring& argument : xfClientInstanceSwitches(arguments, &password)) {
+        request.argv.push_back(std::move(argument));
     }
     Start(request, password);
 }

@@ -33,6 +33,9 @@ public:
     virtual int ShellExecute(const std::wstring& verb, const std::wstring& file,
                              const std::wstring& parameters, const std::wstring& folder, int showMode) = 0;
     virtual void SetWaitCursor(bool /*on*/) {}
+    // True when the desktop, by what it knows of the file's type, would run the file instead of showing
+    // it. Asked before ShellExecute, besides the environment's own check (xfCheckDesktopOpen).
+    [[nodiscard]] virtual bool WouldRun(const std::wstring& /*file*/) { return false; }
 };
 
 // The job of the active session window.
@@ -74,6 +77,9 @@ inline constexpr const wchar_t* kTextUpdaterRefused =
     L"Il programma di aggiornamento non ha una firma valida e non è stato avviato.\n"
     L"L'aggiornamento del client sarà riproposto al prossimo accesso.";
 
+// A file or address from the host is not opened: the desktop would run it, or it is no document.
+inline constexpr unsigned kMsgOpenRefused = 57561;
+
 class za400UIEnvironmentControl : public za400EnvironmentControl {
 public:
     static constexpr const wchar_t* kHelpAgentTitle = L"Kestrav400 Help Agent";
@@ -103,7 +109,9 @@ public:
     // 1, or 0 when the broker is missing.
     int StartObjectBroker(const xfObjectLaunch& request);
 
-    // The desktop's opening of a file; its failures are shown as their messages. The shell's result.
+    // The desktop's opening of a file; its failures are shown as their messages. The shell's result. What
+    // the desktop would run (xfCheckDesktopOpen) is refused with kMsgOpenRefused (result 5) and never
+    // reaches the desktop.
     int ShellExecuteWithMessage(const std::wstring& verb, const std::wstring& file,
                                 const std::wstring& parameters, const std::wstring& folder, int showMode);
     void OpenMailReference(const std::wstring& reference);
@@ -133,11 +141,14 @@ public:
     //
     // Executes an object reference by its kind: web and file objects open on the desktop (host pictures
     // of the "RLKM"/"RIDM" display files in the object viewer), EXEC starts a host program, EXEI runs an
-    // interactive service, SQLI an interactive SQL request, mail opens the mail client. 1 when the
-    // object was handed on; 0 when the viewer took it, nothing was done, or without a format.
+    // interactive service, SQLI an interactive SQL request, mail opens the mail client. Web, host-image,
+    // FTP and file objects open only what they resolved to, never the reference as it came (a web address
+    // the cache does not keep opens where it is). 1 when the object was handed on; 0 when the viewer took
+    // it, nothing was resolved or done, or without a format.
     int ExecuteObject(const std::wstring& reference, xfFormatModel* format);
     // Acts on the answer's ACTION (upper-cased in place): OPEN, OPENDELETE, SAVEDELETE, CONVERTSAVEDELETE.
-    // A SAVEDELETE target stays below GetServiceFilesDirectory. 1.
+    // A SAVEDELETE target stays below GetServiceFilesDirectory. While a client action runs the answer, an
+    // OPEN or OPENDELETE first asks the user, naming the object (kMsgOpenHostObject, default No). 1.
     int ProcessInteractiveServiceResponse(xfKestrav400Response& answer, xfFormatModel* format);
     // Fetches the host object into a temporary file and processes it as an interactive-service answer.
     void ExeiOutManager(const std::wstring& objectName, xfFormatModel* format);
@@ -154,8 +165,9 @@ public:
     // Writes the query result in the downloaded file as a workbook at the answer's target path.
     void ExportServiceResult(xfKestrav400Response& answer, xfFormatModel* format,
                              const std::filesystem::path& downloaded);
-    // Runs the client actions (95 another client instance, 96 an IFS object as an interactive-service
-    // answer, 98 the mail agent, 99 a program after the user agreed) and empties the list. 0.
+    // Runs the client actions (95 another client instance after the user agreed, 96 an IFS object as an
+    // interactive-service answer whose opens each wait for the user's agreement, 98 the mail agent, 99 a
+    // program after the user agreed) and empties the list. 0.
     int ExecuteClientActions(xfKestrav400MessageList& list, xfFormatModel* format);
     // The folder below which the host may have service files saved: "<work folder>/ServiceFiles".
     std::wstring GetServiceFilesDirectory();
@@ -174,14 +186,22 @@ private:
     [[nodiscard]] std::wstring SecureFlag() const { return IsSecure() ? L"Y" : L"N"; }
     void DispatchCommand(const std::wstring& command);
 
+    // Above 0 while a host answer that arrived unasked (a client action) is processed: its opens ask first.
+    int m_confirmOpens = 0;
     xfUiDesktop* m_desktop = nullptr;
     xfActiveJob* m_activeJob = nullptr;
     std::filesystem::path m_iconLibrary;
 };
 
 // The desktop's opening of a file or address: "xdg-open" (found on PATH) with the file as its one
-// argument, never a shell. The shell's result: 42 when it started, 2 when it did not.
+// argument, never a shell, and only what xfCheckDesktopOpen lets through. The shell's result: 42 when it
+// started, 2 when it did not, 5 when it was refused.
 int xfOpenWithDesktop(const std::wstring& file);
+
+// The switches another client instance is started with: the arguments as the switch parser reads them,
+// without a password switch, whose value goes to `password` when given.
+[[nodiscard]] std::vector<std::wstring> xfClientInstanceSwitches(const std::wstring& arguments,
+                                                                 std::wstring* password);
 
 // A program command line as the argument vector RunProgram starts: words split at blanks, double quotes
 // group and are dropped.

@@ -10,6 +10,7 @@
 #include "xfKestrav400Session.h"
 #include "xfNumberText.h"
 #include "xfPathConfinement.h"
+#include "xfRequestStop.h"
 #include "xfServerEnvironment.h"
 #include "xfServiceCredentials.h"
 #include "xfText.h"
@@ -251,7 +252,7 @@ long xfDownloadUrl(std::wstring_view url, const fs::path& localFile, std::wstrin
     DownloadSink sink{out.get(), xfDownloadSizeLimit()};
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToFile);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    const CURLcode rc = curl_easy_perform(h);
+    const CURLcode rc = xfBindRequestToStop(h) ? curl_easy_perform(h) : CURLE_ABORTED_BY_CALLBACK;
     if (sink.tooLarge) {
         xfTraceFormat(L"xfDownloadUrl %s: the object is larger than the %lld bytes a download may take",
                       xfFromUtf8(address), xfDownloadSizeLimit());

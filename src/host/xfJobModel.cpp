@@ -5,6 +5,7 @@
 #include "xfKvCmdCatalogue.h"
 #include "xfMessageBox.h"
 #include "xfNumberText.h"
+#include "xfRequestStop.h"
 #include "xfTrace.h"
 #include "za400EnvironmentControl.h"
 
@@ -646,7 +647,8 @@ int xfJobModel::RunSqlRequest(const xfFormatModel& format, std::wstring_view sta
         result->localPath = localPath;
         return 1;
     }
-    for (int attempt = 0; attempt < kSqlReadyAttempts; ++attempt) {
+    // A stopped run waits for nothing more.
+    for (int attempt = 0; attempt < kSqlReadyAttempts && !xfRequestStopAsked(); ++attempt) {
         if (FetchSqlObject(readyObject, localPath) != 0) {
             return FetchSqlObject(resultObject, localPath) != 0 ? 1 : 0;
         }

@@ -5,6 +5,7 @@
 #include "xfHostCertificate.h"
 #include "xfHostCodeTables.h"
 #include "xfProfile.h"
+#include "xfRequestStop.h"
 #include "xfTempNames.h"
 #include "xfText.h"
 #include "xfTrace.h"
@@ -645,7 +646,7 @@ bool xfKestrav400Session::SendRequest(Verb verb, const std::wstring& object, con
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
 
     Notify(30);
-    CURLcode rc = curl_easy_perform(h);
+    CURLcode rc = xfBindRequestToStop(h) ? curl_easy_perform(h) : CURLE_ABORTED_BY_CALLBACK;
     if (!sink.file && !sink.failed && !sink.tooLarge) {
         sink.Open(); // no body: the answer file is emptied all the same
     }

@@ -9,6 +9,7 @@
 #include "xfFileHelpers.h"
 #include "xfKVHDC.h"
 #include "xfNumberText.h"
+#include "xfRequestStop.h"
 #include "xfServerEnvironment.h"
 #include "xfTempNames.h"
 #include "xfTrace.h"
@@ -403,7 +404,7 @@ int xfKestrav400Session::RunQuery(std::wstring_view sql, const fs::path& targetF
     }
     if (!ready.empty()) {
         // The host writes the result while we wait; the marker tells when it is complete.
-        for (int attempt = 0; attempt < attempts; ++attempt) {
+        for (int attempt = 0; attempt < attempts && !xfRequestStopAsked(); ++attempt) {
             if (GetIfsObject(ready, target, true, true, true) > 0) {
                 break;
             }

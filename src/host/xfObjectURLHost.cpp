@@ -9,6 +9,7 @@
 #include "xfKestrav400Session.h"
 #include "xfNumberText.h"
 #include "xfObjectURL.h"
+#include "xfRequestStop.h"
 #include "xfText.h"
 #include "xfTrace.h"
 #include "xfXml.h"
@@ -68,6 +69,28 @@ public:
         return text;
     }
 };
+
+// A local path that starts at the root ("/x", "\\x", "C:x") or holds a ".." part.
+bool leadsOutOfPlace(std::wstring_view path) {
+    if (path.empty()) {
+        return false;
+    }
+    if (path.front() == L'/' || path.front() == L'\\' || (path.size() >= 2 && path[1] == L':')) {
+        return true;
+    }
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find_first_of(L"/\\", start);
+        if (end == std::wstring_view::npos) {
+            end = path.size();
+        }
+        if (path.substr(start, end - start) == L"..") {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
 
 size_t writeToFile(char* data, size_t size, size_t count, void* file) {
     return std::fwrite(data, size, count, static_cast<std::FILE*>(file));
@@ -273,7 +296,7 @@ int xfObjectURL::FetchFtpObject(std::wstring_view url, std::wstring& text) {
         curl_easy_setopt(h, CURLOPT_USERNAME, user.c_str());
         curl_easy_setopt(h, CURLOPT_PASSWORD, password.c_str());
     }
-    const CURLcode code = curl_easy_perform(h);
+    const CURLcode code = xfBindRequestToStop(h) ? curl_easy_perform(h) : CURLE_ABORTED_BY_CALLBACK;
     const bool written = std::fclose(file) == 0;
     std::error_code ec;
     if (code != CURLE_OK || !written) {
@@ -300,7 +323,9 @@ int xfObjectURL::FetchFileObject(std::wstring_view reference, std::wstring& text
         }
     }
     std::wstring found;
-    if (xfFindObjectFile(found, local) != 0) {
+    // The host names files of its own: a local path that starts at the root or climbs out of where it
+    // starts would be any file of this machine, so it is never looked for here.
+    if (!leadsOutOfPlace(local) && xfFindObjectFile(found, local) != 0) {
         std::wstring use = found;
         if (m_renameGif != 0 && xfAsciiUpper(found).ends_with(L"GIF")) {
             std::wstring path;

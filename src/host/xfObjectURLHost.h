@@ -15,6 +15,10 @@
 // The question before a client action runs a program the host named (the user answers; No is the
 // default).
 inline constexpr unsigned kMsgRunHostProgram = 57490;
+// The question before a client action opens an object the host named, and before it starts another
+// client with the switches the host chose (No is the default of both).
+inline constexpr unsigned kMsgOpenHostObject = 57562;
+inline constexpr unsigned kMsgStartHostClient = 57563;
 
 // Versions compared part by part as numbers ("10.0.0.0" after "4.0.0.1"; a missing part counts 0):
 // below 0, 0 or above 0.

@@ -52,6 +52,39 @@ void removeFile(const fs::path& path) {
     fs::remove(path, ec);
 }
 
+// Yes/No with No the default: what the host asks for unasked happens only when the user agrees.
+bool userAgrees(unsigned id, std::wstring text) {
+    xfMessageBoxRequest box;
+    box.messageId = id;
+    box.text = std::move(text);
+    box.buttons = xfMsgButtons::YesNo;
+    box.icon = xfMsgIcon::Question;
+    box.defaultButton = 1;
+    return xfMessageBox(box) == IDYES;
+}
+
+bool opensResolvedText(int kind) {
+    return kind == xfObjectURL::kKindWeb || kind == xfObjectURL::kKindHostImage ||
+           kind == xfObjectURL::kKindFtp || kind == xfObjectURL::kKindFile;
+}
+
+bool isWebAddress(const std::wstring& reference) {
+    const std::wstring upper = xfAsciiUpper(reference);
+    return upper.starts_with(L"HTTP://") || upper.starts_with(L"HTTPS://");
+}
+
+// Marks the processing of an answer that arrived unasked: every open it leads to asks first.
+class ConfirmOpens {
+public:
+    explicit ConfirmOpens(int& depth) : m_depth(depth) { ++m_depth; }
+    ~ConfirmOpens() { --m_depth; }
+    ConfirmOpens(const ConfirmOpens&) = delete;
+    ConfirmOpens& operator=(const ConfirmOpens&) = delete;
+
+private:
+    int& m_depth;
+};
+
 } // namespace
 
 int xfCompareVersions(std::wstring_view left, std::wstring_view right) {
@@ -174,11 +207,15 @@ int za400UIEnvironmentControl::ExecuteObject(const std::wstring& reference, xfFo
     int kind = 0;
     const int state = object.Resolve(reference, local, kind);
     xfTraceFormat(L"ExecuteObject : %s", local);
-    if (local.empty() || state != xfObjectURL::kReady) {
-        local = reference;
-    }
-    if (local.empty()) {
-        return 0;
+    // What opens is what the reference resolved to. The reference as it came is never opened instead: a
+    // host path that was not fetched would name a local file. A web address that the cache does not keep
+    // resolves to itself and opens where it is.
+    if (opensResolvedText(kind)) {
+        const bool resolved = state == xfObjectURL::kReady && !local.empty();
+        if (!resolved && !(local == reference && isWebAddress(reference))) {
+            xfTrace(L"ExecuteObject: not resolved, nothing opened");
+            return 0;
+        }
     }
     xfTrace(L"ExecuteObject Object Exist");
     switch (kind) {
@@ -298,6 +335,12 @@ int za400UIEnvironmentControl::ProcessInteractiveServiceResponse(xfKestrav400Res
     xfJobModel* job = jobOf(format);
     xfKestrav400Session* session = job != nullptr ? job->GetSession() : nullptr;
     const std::wstring& object = answer.GetObjectName();
+    const bool opens = action == L"OPEN" || action == L"OPENDELETE";
+    if (opens && m_confirmOpens > 0 &&
+        !userAgrees(kMsgOpenHostObject, L"L'applicazione chiede di aprire:\n\n" + object + L"\n\nAprire?")) {
+        xfTraceFormat(L"ProcessInteractiveServiceResponse: %s not opened", object);
+        return 1;
+    }
     if (action == L"OPEN") {
         ExecuteObject(object, format);
     } else if (action == L"OPENDELETE") {
@@ -306,7 +349,12 @@ int za400UIEnvironmentControl::ProcessInteractiveServiceResponse(xfKestrav400Res
         std::wstring local;
         int kind = 0;
         if (reference.Resolve(object, local, kind) == xfObjectURL::kReady && !local.empty()) {
-            ExecuteObject(local, format);
+            // The fetched copy is a local file: it opens on the desktop as it is.
+            if (opensResolvedText(kind)) {
+                ShellExecuteWithMessage(L"", local, L"", L"", 1);
+            } else {
+                ExecuteObject(local, format);
+            }
             if (session != nullptr) {
                 session->RemoveIfsObject(object);
             }
@@ -377,12 +425,27 @@ int za400UIEnvironmentControl::ExecuteClientActions(xfKestrav400MessageList& lis
         const std::unique_ptr<xfKestrav400Message> action = list.RemoveAt(0);
         const std::wstring& text = action->GetText();
         switch (action->GetType()) {
-        case 95:
-            StartClientInstance(text);
+        case 95: {
+            // Another client starts with the host's switches only when the user, shown them, agrees; a
+            // password switch is named, never shown.
+            std::wstring question = L"L'applicazione chiede di avviare un altro client con i parametri:\n";
+            std::wstring password;
+            for (const std::wstring& word : xfClientInstanceSwitches(text, &password)) {
+                question += L"\n" + word;
+            }
+            if (!password.empty()) {
+                question += L"\n(password)";
+            }
+            if (userAgrees(kMsgStartHostClient, question + L"\n\nAvviare?")) {
+                StartClientInstance(text);
+            }
             break;
-        case 96:
+        }
+        case 96: {
+            const ConfirmOpens confirm(m_confirmOpens);
             ExeiOutManager(text, format);
             break;
+        }
         case 98:
             StartMailAgent(text);
             break;
@@ -392,17 +455,11 @@ int za400UIEnvironmentControl::ExecuteClientActions(xfKestrav400MessageList& lis
             if (words.empty()) {
                 break;
             }
-            xfMessageBoxRequest box;
-            box.messageId = kMsgRunHostProgram;
-            box.text = L"L'applicazione chiede di eseguire il programma:\n";
+            std::wstring question = L"L'applicazione chiede di eseguire il programma:\n";
             for (const std::wstring& word : words) {
-                box.text += L"\n" + word;
+                question += L"\n" + word;
             }
-            box.text += L"\n\nEseguire?";
-            box.buttons = xfMsgButtons::YesNo;
-            box.icon = xfMsgIcon::Question;
-            box.defaultButton = 1;
-            if (xfMessageBox(box) == IDYES) {
+            if (userAgrees(kMsgRunHostProgram, question + L"\n\nEseguire?")) {
                 RunProgram(text);
             }
             break;

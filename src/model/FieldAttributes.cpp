@@ -106,7 +106,7 @@ bool xfFieldModel::HasShownText() const {
         return true;
     }
     bool shown = false;
-    for (const xfConditionedText& text : m_textsA) {
+    for (const xfConditionedText& text : Cold().textsA) {
         if (ConditionHolds(text.condition)) {
             shown = true;
             break;
@@ -133,9 +133,9 @@ int xfFieldModel::IsDisplayed() {
         return 0;
     }
     int displayed = GetDisplayedFlag();
-    if (displayed != 0 && !m_textsA.empty()) {
+    if (displayed != 0 && !Cold().textsA.empty()) {
         displayed = 0;
-        for (const xfConditionedText& text : m_textsA) {
+        for (const xfConditionedText& text : Cold().textsA) {
             if (ConditionHolds(text.condition)) {
                 displayed = 1;
                 break;
@@ -165,7 +165,7 @@ int xfFieldModel::IsProtected() {
         }
     }
     // One allowed value leaves the user nothing to choose.
-    if (protect == 0 && m_valueList.size() == 1) {
+    if (protect == 0 && Cold().valueList.size() == 1) {
         protect = 1;
     }
     SetProtectedFlag(protect);

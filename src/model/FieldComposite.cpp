@@ -76,7 +76,7 @@ bool xfParseFieldReference(std::wstring_view text, bool fixedWidths, xfFieldRefe
 // Composite headings and keyword texts
 
 const std::wstring& xfFieldModel::BuildCompositeText() {
-    m_compositeText.clear();
+    std::wstring composite;
     std::array<std::wstring, kCompositePartCount> parts;
     std::vector<xfAttribute*> entries;
     CollectAttributes(kKeywordCompositePart, entries);
@@ -123,22 +123,25 @@ const std::wstring& xfFieldModel::BuildCompositeText() {
             if (heading.empty()) {
                 continue;
             }
-            if (!m_compositeText.empty()) {
-                m_compositeText.push_back(L' ');
+            if (!composite.empty()) {
+                composite.push_back(L' ');
             }
-            m_compositeText += heading;
+            composite += heading;
         }
     }
-    if (m_compositeText.empty()) {
-        for (const xfConditionedText& fallback : m_compositeFallbacks) {
+    if (composite.empty()) {
+        for (const xfConditionedText& fallback : Cold().compositeFallbacks) {
             if (ConditionHolds(fallback.condition)) {
-                m_compositeText = fallback.text;
+                composite = fallback.text;
                 break;
             }
         }
     }
-    m_compositeText = HeadingText(m_compositeText);
-    return m_compositeText;
+    composite = HeadingText(composite);
+    if (composite != Cold().compositeText) {
+        WritableCold().compositeText = std::move(composite);
+    }
+    return Cold().compositeText;
 }
 
 std::wstring xfFieldModel::GetKeywordText() {

@@ -4,6 +4,7 @@
 #include "xfSubfileModelEx.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -42,6 +43,21 @@ bool IsOrderedCell(xfSubfileCell* cell) {
 
 } // namespace
 
+void xfSubfileModelEx::ForEachRow(const std::function<void(xfSubfileRow&)>& change) {
+    std::unordered_set<const xfSubfileRow*> seen;
+    seen.reserve(static_cast<std::size_t>(m_allRows.GetCount()));
+    for (xfSubfileRow* row : m_allRows) {
+        seen.insert(row);
+        change(*row);
+    }
+    // The group and summary rows of the view are in no other store.
+    for (xfSubfileRow* row : m_viewRows) {
+        if (!seen.contains(row)) {
+            change(*row);
+        }
+    }
+}
+
 std::wstring xfSubfileModelEx::TreeColumnName(int level) const {
     return GetTreeLevelFieldName() + std::to_wstring(level);
 }
@@ -54,17 +70,15 @@ xfFieldModel* xfSubfileModelEx::AddGeneratedColumn(const std::wstring& name, int
     if (!AddFieldModel(std::move(field))) {
         return nullptr;
     }
-    for (xfSubfileRow* row : m_viewRows) {
+    ForEachRow([column](xfSubfileRow& row) {
         // A row over shared fields shows the column itself; a row of its own gets its own copy.
-        row->AddField(row->OwnsFields() != 0 ? new xfFieldModel(*column) : column);
-    }
+        row.AddField(row.OwnsFields() != 0 ? new xfFieldModel(*column) : column);
+    });
     return column;
 }
 
 void xfSubfileModelEx::RemoveGeneratedColumn(const std::wstring& name) {
-    for (xfSubfileRow* row : m_viewRows) {
-        row->RemoveCell(row->FindCellIndex(name));
-    }
+    ForEachRow([&name](xfSubfileRow& row) { row.RemoveCell(row.FindCellIndex(name)); });
     m_templateRow.RemoveCell(m_templateRow.FindCellIndex(name));
     for (std::size_t i = 0; i < GetContainedModels().GetSize(); ++i) {
         const xfFieldModel* column = GetDescribedColumn(static_cast<int>(i));
@@ -186,9 +200,7 @@ void xfSubfileModelEx::ApplyColumnOrder(std::vector<std::wstring>& entries, bool
     }
     map.erase(std::remove(map.begin(), map.end(), -1), map.end());
     m_templateRow.ReorderCells(map);
-    for (xfSubfileRow* row : m_viewRows) {
-        row->ReorderCells(map);
-    }
+    ForEachRow([&map](xfSubfileRow& row) { row.ReorderCells(map); });
     std::vector<int> identity(map.size());
     for (std::size_t i = 0; i < identity.size(); ++i) {
         identity[i] = static_cast<int>(i);
@@ -243,9 +255,7 @@ void xfSubfileModelEx::LoadGridSettings() {
         const xfFieldModel* field = FindColumnField(m_templateRow.GetCell(i)->GetName());
         if (field != nullptr && field->GetHiddenFlag() != 0 && field->GetComponentKind() != kKindNoCell) {
             m_templateRow.DeleteCell(i);
-            for (xfSubfileRow* row : m_viewRows) {
-                row->DeleteCell(i);
-            }
+            ForEachRow([i](xfSubfileRow& row) { row.DeleteCell(i); });
         } else {
             ++i;
         }

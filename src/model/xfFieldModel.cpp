@@ -335,17 +335,16 @@ xfFieldModel::xfFieldModel(const xfFieldModel& source) : xfDescribedModel(source
     CopyFlagsOf(source);
 
     m_checkCodes = source.m_checkCodes; // their conditions stay empty
-    m_textsA = source.m_textsA;
+    m_cold = source.ColdStateForCopy();
+    m_mAttribute = source.m_mAttribute;
     SetOwner(source.GetOwner());
     m_parentModel = source.m_parentModel;
     m_dateKind = source.m_dateKind;
     m_sourceDateCode = source.m_sourceDateCode;
     m_valueDateCode = source.m_valueDateCode;
-    m_mAttribute = source.m_mAttribute;
     m_fixedInputLength = source.m_fixedInputLength;
     m_inputLengthOverride = source.m_inputLengthOverride;
     m_dateRequired = source.m_dateRequired;
-    m_defaultDateText = source.m_defaultDateText;
     m_editDateSeparator = source.m_editDateSeparator;
 
     // The source is a live model owned elsewhere; the copy only refers to it.
@@ -356,6 +355,52 @@ xfFieldModel::xfFieldModel(const xfFieldModel& source) : xfDescribedModel(source
 }
 
 xfFieldModel::~xfFieldModel() = default;
+
+const xfFieldModel::ColdState& xfFieldModel::Cold() const {
+    static const ColdState none;
+    return m_cold ? *m_cold : none;
+}
+
+xfFieldModel::ColdState& xfFieldModel::WritableCold() {
+    if (!m_cold) {
+        m_cold = std::make_shared<ColdState>();
+    } else if (m_cold.use_count() > 1) {
+        m_cold = std::make_shared<ColdState>(*m_cold);
+    }
+    // Copies made from now on take what is about to change.
+    m_coldForCopies.reset();
+    return *m_cold;
+}
+
+std::shared_ptr<xfFieldModel::ColdState> xfFieldModel::ColdStateForCopy() const {
+    const ColdState& cold = Cold();
+    if (cold.textsA.empty() && cold.defaultDateText.empty()) {
+        return nullptr;
+    }
+    if (!m_coldForCopies) {
+        auto copied = std::make_shared<ColdState>();
+        copied->textsA = cold.textsA;
+        copied->defaultDateText = cold.defaultDateText;
+        m_coldForCopies = std::move(copied);
+    }
+    return m_coldForCopies;
+}
+
+void xfFieldModel::SetSecondaryText(std::wstring text) {
+    if (text != Cold().secondaryText) {
+        WritableCold().secondaryText = std::move(text);
+    }
+}
+
+void xfFieldModel::SetQualifierTexts(xfQualifierTexts texts) {
+    WritableCold().qualifiers = std::move(texts);
+}
+
+void xfFieldModel::SetDefaultDateText(std::wstring text) {
+    if (text != Cold().defaultDateText) {
+        WritableCold().defaultDateText = std::move(text);
+    }
+}
 
 void xfFieldModel::Reset() {
     m_checkCodes = 0;
@@ -469,7 +514,12 @@ void xfFieldModel::ReadProperties(xmlNodePtr element) {
         SetExtendedStyle(xfReadUnsigned(*text).value_or(GetExtendedStyle()));
     }
     xfReadDescribedGeometry(element, *this, *this, GetName());
-    xfReadQualifierTexts(element, m_qualifiers);
+    xfQualifierTexts qualifiers;
+    xfReadQualifierTexts(element, qualifiers);
+    if (!qualifiers.xfc.empty() || !qualifiers.xfl.empty() || !qualifiers.xfg.empty() ||
+        !qualifiers.xfu.empty()) {
+        WritableCold().qualifiers = std::move(qualifiers);
+    }
 }
 
 bool xfFieldModel::AddAttribute(std::unique_ptr<xfAttribute> entry) {
@@ -498,10 +548,10 @@ bool xfFieldModel::AddAttribute(std::unique_ptr<xfAttribute> entry) {
     }
     switch (id) {
     case kKeywordTextA:
-        AddConditionedText(m_textsA, *entry, true);
+        AddConditionedText(WritableCold().textsA, *entry, true);
         return true;
     case kKeywordTextB:
-        AddConditionedText(m_textsB, *entry, false);
+        AddConditionedText(WritableCold().textsB, *entry, false);
         return true;
     case kKeywordCheckCode:
         ApplyAttribute(*entry);
@@ -510,7 +560,7 @@ bool xfFieldModel::AddAttribute(std::unique_ptr<xfAttribute> entry) {
         ApplyEditCode(*entry);
         return true;
     case kKeyword2047:
-        m_keyword2047 = entry->value;
+        WritableCold().keyword2047 = entry->value;
         return true;
     case kKeywordEditWord:
         ApplyEditWord(*entry);
@@ -519,7 +569,7 @@ bool xfFieldModel::AddAttribute(std::unique_ptr<xfAttribute> entry) {
         SetValue(std::wstring(), true);
         return true;
     case kKeywordCompositeFallback:
-        m_compositeFallbacks.push_back({entry->value, entry->condition});
+        WritableCold().compositeFallbacks.push_back({entry->value, entry->condition});
         return true;
     case kKeywordDimensions:
         if (IsDimensionKind(GetComponentKind()) || IsDocumentKind(GetComponentKind())) {
@@ -738,11 +788,12 @@ const std::wstring& xfFieldModel::GetShownText() {
         }
         return std::wstring();
     };
-    if ((m_firstData != 0 || m_value.empty()) && !m_textsB.empty()) {
-        StoreValue(firstHolding(m_textsB));
+    const ColdState& cold = Cold();
+    if ((m_firstData != 0 || m_value.empty()) && !cold.textsB.empty()) {
+        StoreValue(firstHolding(cold.textsB));
     }
-    if (!m_textsA.empty() && m_textsB.empty()) {
-        StoreValue(firstHolding(m_textsA));
+    if (!cold.textsA.empty() && cold.textsB.empty()) {
+        StoreValue(firstHolding(cold.textsA));
     }
     if (m_firstData != 0) {
         if (!m_value.empty() && !(GetDataType() == L'N' && m_value == L"0")) {
@@ -816,10 +867,11 @@ void xfFieldModel::FormatForDisplay(std::wstring& out, std::wstring_view in, int
     const xfUserSeparators separators = xfGetUserSeparators();
     const int length = GetLength();
     const int decimals = GetDecimals();
-    if (!m_editCode.empty()) {
-        xfEditNumberByEditCode(out, x, length, decimals, m_editCode.front(), separators);
-    } else if (!m_editWord.empty()) {
-        xfApplyEditWord(out, x, length, decimals, m_editWord, separators.decimal, separators.thousands);
+    const ColdState& cold = Cold();
+    if (!cold.editCode.empty()) {
+        xfEditNumberByEditCode(out, x, length, decimals, cold.editCode.front(), separators);
+    } else if (!cold.editWord.empty()) {
+        xfApplyEditWord(out, x, length, decimals, cold.editWord, separators.decimal, separators.thousands);
     } else {
         // Right-aligned in the field's length, with the user's decimal separator so that what is shown
         // reads back as the same number.
@@ -992,47 +1044,50 @@ void xfFieldModel::BuildValueList(std::wstring_view text) {
         if (!item.empty() && item.front() != L' ') {
             item = xfUserUpper(item);
         }
-        m_valueList.push_back(std::move(item));
+        WritableCold().valueList.push_back(std::move(item));
     }
+    const std::vector<std::wstring>& list = Cold().valueList;
     if ((m_checkCodes & xfCheckCodeFlag(xfCheckCode::AllowBlank)) != 0 && GetOwner() != nullptr &&
         ConditionHolds(GetCheckCodeCondition(xfCheckCode::AllowBlank)) &&
-        std::find(m_valueList.begin(), m_valueList.end(), L" ") == m_valueList.end()) {
-        m_valueList.emplace_back(L" ");
+        std::find(list.begin(), list.end(), L" ") == list.end()) {
+        WritableCold().valueList.emplace_back(L" ");
     }
 }
 
 void xfFieldModel::ApplyEditCode(const xfAttribute& entry) {
-    m_editCode = entry.value;
+    std::wstring& code = WritableCold().editCode;
+    code = entry.value;
     // Codes 5 to 9 are defined by each host installation; the client cannot know them.
-    const double number = xfWtof(m_editCode);
+    const double number = xfWtof(code);
     if (number >= 5 && number <= 9) {
-        m_editCode.clear();
+        code.clear();
     }
     // The width of the widest edited value. A width already given (an earlier edit keyword, the caller)
     // is kept.
-    if (GetDataType() == L'N' && !m_editCode.empty() && m_displayWidth == 0) {
+    if (GetDataType() == L'N' && !code.empty() && m_displayWidth == 0) {
         std::wstring edited;
-        const auto width = static_cast<int>(xfEditNumberByEditCode(
-            edited, xfDecimal::FromInteger(-1), GetLength(), GetDecimals(), m_editCode.front()));
+        const auto width = static_cast<int>(xfEditNumberByEditCode(edited, xfDecimal::FromInteger(-1),
+                                                                   GetLength(), GetDecimals(), code.front()));
         SetDisplayWidth(width);
         SetSizeX(width);
     }
 }
 
 void xfFieldModel::ApplyEditWord(const xfAttribute& entry) {
-    m_editWord = entry.value;
-    if (GetDataType() != L'N' || m_editWord.empty()) {
+    std::wstring& word = WritableCold().editWord;
+    word = entry.value;
+    if (GetDataType() != L'N' || word.empty()) {
         return;
     }
     // The word comes in quotes, with the host's separators.
-    m_editWord = m_editWord.size() > 2 ? m_editWord.substr(1, m_editWord.size() - 2) : std::wstring();
+    word = word.size() > 2 ? word.substr(1, word.size() - 2) : std::wstring();
     const xfUserSeparators separators = xfGetUserSeparators();
-    ToUserSeparators(m_editWord, GetDecimals(), separators);
+    ToUserSeparators(word, GetDecimals(), separators);
     if (m_displayWidth == 0) {
         std::wstring edited;
         const auto width =
             static_cast<int>(xfApplyEditWord(edited, xfDecimal::FromInteger(-1), GetLength(), GetDecimals(),
-                                             m_editWord, separators.decimal, separators.thousands));
+                                             word, separators.decimal, separators.thousands));
         SetDisplayWidth(width);
         SetSizeX(width);
     }
@@ -1105,13 +1160,14 @@ void xfFieldModel::ApplyDateConversion(const xfAttribute& entry) {
         m_dateRequired = 1;
     }
     if ((text = after(L"D="))) {
-        m_defaultDateText.assign(text->substr(0, text->find(L' ')));
+        WritableCold().defaultDateText.assign(text->substr(0, text->find(L' ')));
     }
     if (m_editDateSeparator == 0) {
-        if (!m_editCode.empty() && m_editCode.front() == L'Y') {
+        const ColdState& cold = Cold();
+        if (!cold.editCode.empty() && cold.editCode.front() == L'Y') {
             m_editDateSeparator = xfGetUserSeparators().date;
-        } else if (!m_editWord.empty()) {
-            m_editDateSeparator = EditWordDateSeparator(m_editWord);
+        } else if (!cold.editWord.empty()) {
+            m_editDateSeparator = EditWordDateSeparator(cold.editWord);
         }
     }
 }
@@ -1327,13 +1383,13 @@ void xfFieldModel::FormatUnedited(std::wstring& out, std::wstring_view in) {
     // However many zeros the host writes, a zero date is no date.
     const bool zero = std::all_of(digits.begin(), digits.end(), [](wchar_t c) { return c == L'0'; });
     if (zero) {
-        if (m_defaultDateText.empty()) {
+        if (Cold().defaultDateText.empty()) {
             return;
         }
         int year = 0;
         int month = 0;
         int day = 0;
-        ResolveSpecialDate(m_defaultDateText, year, month, day);
+        ResolveSpecialDate(Cold().defaultDateText, year, month, day);
         ComposeDateByUserOrder(out, std::to_wstring(day), std::to_wstring(month), std::to_wstring(year));
         std::wstring hostDigits;
         const xfDecimal number = GetNumericValue(out, hostDigits);

@@ -465,11 +465,11 @@ public:
     // (the check boxes of a kind-44 group) and the second text of a kind-47 control.
     [[nodiscard]] int GetSelectedFlag() const { return m_selected; }
     void SetSelectedFlag(int selected) { m_selected = selected; }
-    [[nodiscard]] const std::wstring& GetSecondaryText() const { return m_secondaryText; }
-    void SetSecondaryText(std::wstring text) { m_secondaryText = std::move(text); }
+    [[nodiscard]] const std::wstring& GetSecondaryText() const { return Cold().secondaryText; }
+    void SetSecondaryText(std::wstring text);
     [[nodiscard]] bool IsChanged() const { return m_changed != 0; }
     void SetChanged(bool changed) { m_changed = changed ? 1 : 0; }
-    [[nodiscard]] const std::vector<std::wstring>& GetValueList() const { return m_valueList; }
+    [[nodiscard]] const std::vector<std::wstring>& GetValueList() const { return Cold().valueList; }
     [[nodiscard]] int GetFirstDataFlag() const { return m_firstData; }
     void SetFirstDataFlag(int flag) { m_firstData = flag; }
 
@@ -484,8 +484,8 @@ public:
     [[nodiscard]] xfModelObserver* GetAttachedControl() const { return m_attachedControl; }
     void SetAttachedControl(xfModelObserver* control) { m_attachedControl = control; }
 
-    [[nodiscard]] const xfQualifierTexts& GetQualifierTexts() const { return m_qualifiers; }
-    void SetQualifierTexts(xfQualifierTexts texts) { m_qualifiers = std::move(texts); }
+    [[nodiscard]] const xfQualifierTexts& GetQualifierTexts() const { return Cold().qualifiers; }
+    void SetQualifierTexts(xfQualifierTexts texts);
     void SetMAttribute(std::wstring text) { m_mAttribute = std::move(text); }
     [[nodiscard]] const std::wstring& GetMAttribute() const { return m_mAttribute; }
 
@@ -493,20 +493,20 @@ public:
     [[nodiscard]] int GetCheckCodes() const { return m_checkCodes; }
     [[nodiscard]] const std::wstring& GetCheckCodeCondition(xfCheckCode c) const;
     // Texts that stand in for the value (keywords 101 and 110) and the fallback composite texts (2176).
-    [[nodiscard]] const std::vector<xfConditionedText>& GetTextsA() const { return m_textsA; }
-    [[nodiscard]] const std::vector<xfConditionedText>& GetTextsB() const { return m_textsB; }
+    [[nodiscard]] const std::vector<xfConditionedText>& GetTextsA() const { return Cold().textsA; }
+    [[nodiscard]] const std::vector<xfConditionedText>& GetTextsB() const { return Cold().textsB; }
     [[nodiscard]] const std::vector<xfConditionedText>& GetCompositeFallbacks() const {
-        return m_compositeFallbacks;
+        return Cold().compositeFallbacks;
     }
-    [[nodiscard]] const std::wstring& GetCompositeText() const { return m_compositeText; }
+    [[nodiscard]] const std::wstring& GetCompositeText() const { return Cold().compositeText; }
 
     // Edit settings. The edit code (keyword 2046) is emptied for the installation-defined codes 5 to 9; a
     // numeric field's edit word (keyword 2048) is kept without its quotes and with the user's separators.
     // On a numeric field either gives the display width and size X: the width of the widest edited value,
     // unless a display width was already given.
-    [[nodiscard]] const std::wstring& GetEditCode() const { return m_editCode; }
-    [[nodiscard]] const std::wstring& GetEditWord() const { return m_editWord; }
-    [[nodiscard]] const std::wstring& GetKeyword2047Text() const { return m_keyword2047; }
+    [[nodiscard]] const std::wstring& GetEditCode() const { return Cold().editCode; }
+    [[nodiscard]] const std::wstring& GetEditWord() const { return Cold().editWord; }
+    [[nodiscard]] const std::wstring& GetKeyword2047Text() const { return Cold().keyword2047; }
     void SetDisplayWidth(int width) { m_displayWidth = width; }
     [[nodiscard]] int GetDisplayWidth() const { return m_displayWidth; }
     // -1 when there is no override.
@@ -525,8 +525,8 @@ public:
     void SetValueDateCode(int code) { m_valueDateCode = code; }
     [[nodiscard]] int GetDateRequired() const { return m_dateRequired; }
     void SetDateRequired(int flag) { m_dateRequired = flag; }
-    [[nodiscard]] const std::wstring& GetDefaultDateText() const { return m_defaultDateText; }
-    void SetDefaultDateText(std::wstring text) { m_defaultDateText = std::move(text); }
+    [[nodiscard]] const std::wstring& GetDefaultDateText() const { return Cold().defaultDateText; }
+    void SetDefaultDateText(std::wstring text);
     // 0 when none.
     [[nodiscard]] wchar_t GetEditDateSeparator() const { return m_editDateSeparator; }
     void SetEditDateSeparator(wchar_t separator) { m_editDateSeparator = separator; }
@@ -574,13 +574,32 @@ private:
     int m_checkCodes = 0;
     // Made on the first condition a check code gives.
     std::unique_ptr<std::array<std::wstring, kCheckCodeConditionCount>> m_checkCodeConditions;
-    std::wstring m_editCode;
-    std::wstring m_keyword2047; // kept for the field controls
-    std::wstring m_editWord;
-    std::wstring m_mAttribute;
-    std::vector<xfConditionedText> m_textsA;
-    std::vector<xfConditionedText> m_textsB;
-    std::vector<xfConditionedText> m_compositeFallbacks;
+    // What most fields leave empty, and what the copies a subfile row makes of a field would otherwise each
+    // carry empty: kept apart, made on the first write, and shared by the copies of a field (the texts A and
+    // the default date a copy takes) until one of them writes.
+    struct ColdState {
+        std::wstring editCode;
+        std::wstring keyword2047; // kept for the field controls
+        std::wstring editWord;
+        std::vector<xfConditionedText> textsA;
+        std::vector<xfConditionedText> textsB;
+        std::vector<xfConditionedText> compositeFallbacks;
+        std::wstring defaultDateText;
+        std::wstring secondaryText;
+        std::vector<std::wstring> valueList;
+        std::wstring compositeText;
+        xfQualifierTexts qualifiers;
+    };
+    // The field's cold state, or an empty one while it has none.
+    [[nodiscard]] const ColdState& Cold() const;
+    // The cold state this field alone holds, made or taken apart from the copies first.
+    [[nodiscard]] ColdState& WritableCold();
+    // What a copy of this field starts with: none, or the part of the cold state a copy takes, made on the
+    // first copy and shared by every later one until this field writes its own.
+    [[nodiscard]] std::shared_ptr<ColdState> ColdStateForCopy() const;
+    std::shared_ptr<ColdState> m_cold;
+    std::wstring m_mAttribute; // the host's attribute text for this one field
+    mutable std::shared_ptr<ColdState> m_coldForCopies;
     // 1 when the last icon text of a kind-35 field did not come from a referenced field.
     int m_referencedValue = 0;
     // 1 from reset until the first host answer has been applied.
@@ -601,26 +620,21 @@ private:
     int m_valueDateCode = -1;
     int m_padded = 0;
     int m_dateRequired = 0;
-    std::wstring m_defaultDateText;
     wchar_t m_editDateSeparator = 0;
     int m_saveKeyId = 0;
     int m_deleteKeyId = 0;
     int m_loseKeyId = 0;
     std::wstring m_value;
     int m_selected = 0;
-    std::wstring m_secondaryText;
     std::wstring m_previousValue;
-    std::vector<std::wstring> m_valueList;
     int m_changed = 0;
     int m_displayWidth = 0;
-    std::wstring m_compositeText;
     double m_number = 0.0;
     xfFieldModel* m_source = nullptr;
 
     // Described-model state the model base does not keep: the qualifier texts, the parent (outermost)
     // format, the auto-enter state and the marks of service keywords 3002 and 3004. Built once with the
     // model; the field's reset leaves them.
-    xfQualifierTexts m_qualifiers;
     xfBaseModel* m_parentModel = nullptr;
     int m_autoEnterState = 0;
     int m_serviceField3002 = 0;

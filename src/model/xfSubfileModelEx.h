@@ -5,6 +5,8 @@
 // load, sort or settings change (RunGridPasses).
 #include "xfSubfileModel.h"
 
+#include <functional>
+
 class xfSflFilterList;
 
 class xfSubfileModelEx : public xfSubfileModel {
@@ -61,14 +63,14 @@ public:
     // keyword does), the sort fields first, the group fields as leading key columns of width 5, and a
     // summary label column.
     void BuildSummaryColumns(std::vector<std::wstring>& entries);
-    // The template cells and every view row's cells in the order of the entries, then the cells no entry
+    // The template cells and every row's cells in the order of the entries, then the cells no entry
     // names; the visible column map becomes 0 to count-1.
     void ReorderColumns(std::vector<std::wstring>& entries);
     // With the flat arrangement: the saved column order (made and saved on first display, old files
     // converted, names without a template cell dropped) with the generated columns applied to the
-    // template row and every view row. Otherwise the description's columns follow the saved order.
+    // template row and every row. Otherwise the description's columns follow the saved order.
     void ApplyFieldsOrder() override;
-    // The hidden columns marked, and their cells removed from the template row and every view row.
+    // The hidden columns marked, and their cells removed from the template row and every row.
     void LoadGridSettings() override;
     // The view rows as a document fragment: groups as nested folders, data rows with one element per
     // column of the saved order, summary rows with their label and first summary value
@@ -80,11 +82,14 @@ private:
     // The column map from the entries: each template cell to the first free entry that names its main
     // field (else appended); with readTexts the code lists and referenced items are read first.
     void ApplyColumnOrder(std::vector<std::wstring>& entries, bool readTexts);
-    // A generated column ('A', width, length): a column, a template cell and a copy in every view row.
+    // A generated column ('A', width, length): a column, a template cell and a copy in every row.
     xfFieldModel* AddGeneratedColumn(const std::wstring& name, int width, int length);
-    // The column of that name leaves the template row, the columns and every view row.
+    // The column of that name leaves the template row, the columns and every row.
     void RemoveGeneratedColumn(const std::wstring& name);
     [[nodiscard]] std::wstring TreeColumnName(int level) const;
+    // Every row received and every group or summary row of the view, each once: a change of the columns
+    // reaches the rows a filter leaves out as well, so they match the template when it is lifted.
+    void ForEachRow(const std::function<void(xfSubfileRow&)>& change);
 
     int m_columnsState = -1;
     int m_treeColumnCount = 0;

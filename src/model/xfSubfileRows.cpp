@@ -2,6 +2,7 @@
 #include "xfSubfileRows.h"
 
 #include <algorithm>
+#include <deque>
 #include <utility>
 
 namespace {
@@ -35,36 +36,121 @@ void xfSubfileRows::Sort(const std::vector<std::wstring>& keyNames) {
     }
 }
 
+namespace {
+
+// Texts up to this length are copied into the key, so comparing them reads only the keys being sorted.
+constexpr std::size_t kInlineText = 8;
+
+// One row's key for one sort key, as CompareValues reads it, prepared once per sort. A plain number is its
+// value and a short plain text is kept in the key; a longer one is read where the field keeps it. Only a
+// field with dates keeps a prepared key of its own (with the date-ordered texts).
+struct PreparedKey {
+    const xfFieldModel::SortKey* dated = nullptr; // the full key of a field with a date format or code
+    const wchar_t* text = nullptr;                // a text longer than kInlineText
+    std::size_t length = 0;
+    double number = 0;
+    wchar_t dataType = 0;
+    bool present = false; // the row has the key's field
+    bool dateCode = false;
+    bool inlined = false;
+    wchar_t inlineText[kInlineText] = {};
+
+    void SetText(const std::wstring& shown) {
+        length = shown.size();
+        inlined = length <= kInlineText;
+        if (inlined) {
+            std::copy(shown.begin(), shown.end(), inlineText);
+        } else {
+            text = shown.data();
+        }
+    }
+    [[nodiscard]] std::wstring_view Text() const { return {inlined ? inlineText : text, length}; }
+};
+
+int Sign(int c) {
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// The answers of xfFieldModel::CompareSortKeys.
+int ComparePrepared(const PreparedKey& a, const PreparedKey& b) {
+    if (a.dataType != b.dataType) {
+        return 0;
+    }
+    if (a.dated != nullptr && b.dated != nullptr && a.dated->hasDateFormat && b.dated->hasDateFormat) {
+        return Sign(a.dated->dateFormatKey.compare(b.dated->dateFormatKey));
+    }
+    if (!a.dateCode || !b.dateCode) {
+        if (a.dataType == L'N') {
+            return b.number > a.number ? -1 : (b.number < a.number ? 1 : 0);
+        }
+        return Sign(a.Text().compare(b.Text()));
+    }
+    return Sign(a.dated->dateDigitsKey.compare(b.dated->dateDigitsKey));
+}
+
+} // namespace
+
 // The same partition steps and the same answers as CompareRows, but each row's key fields are read once:
-// a comparison then only compares prepared texts and numbers.
+// a comparison then only compares numbers and texts in place. The first key travels with its row through
+// the partitions, so most comparisons read nothing else.
 void xfSubfileRows::SortByPreparedKeys() {
     std::vector<xfSubfileRow*>& rows = Items();
     const std::size_t keys = m_sortKeyNames.size();
+    if (keys == 0) {
+        return;
+    }
     struct Prepared {
+        PreparedKey primary;
         xfSubfileRow* row;
-        std::size_t first; // of its keys in `prepared`
+        std::size_t first; // of its further keys in `further`
     };
-    std::vector<xfFieldModel::SortKey> prepared(rows.size() * keys);
-    std::vector<char> present(rows.size() * keys, 0);
-    std::vector<Prepared> items;
-    items.reserve(rows.size());
-    for (xfSubfileRow* row : rows) {
-        const Prepared item{row, items.size() * keys};
-        for (std::size_t k = 0; row != nullptr && k < keys; ++k) {
-            if (xfFieldModel* field = GetKeyField(*row, k); field != nullptr) {
-                prepared[item.first + k] = xfFieldModel::MakeSortKey(*field);
-                present[item.first + k] = 1;
+    std::vector<PreparedKey> further(rows.size() * (keys - 1));
+    // The full keys of fields with dates; a deque keeps them in place while it grows.
+    std::deque<xfFieldModel::SortKey> dated;
+    std::vector<Prepared> items(rows.size());
+    const xfFieldModel* lastSource = nullptr;
+    bool lastHasDateFormat = false;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        Prepared& item = items[r];
+        item.row = rows[r];
+        item.first = r * (keys - 1);
+        for (std::size_t k = 0; item.row != nullptr && k < keys; ++k) {
+            xfFieldModel* field = GetKeyField(*item.row, k);
+            if (field == nullptr) {
+                continue;
+            }
+            PreparedKey& key = k == 0 ? item.primary : further[item.first + k - 1];
+            key.present = true;
+            key.dataType = field->GetDataType();
+            // The keywords live with the column a row field was copied from; most rows share it.
+            const xfFieldModel* source = field->GetSource() != nullptr ? field->GetSource() : field;
+            if (source != lastSource) {
+                lastSource = source;
+                lastHasDateFormat = source->FindAttribute(kKeywordDateFormat) != nullptr;
+            }
+            if (field->GetSourceDateCode() >= 1 || lastHasDateFormat) {
+                const xfFieldModel::SortKey& full = dated.emplace_back(xfFieldModel::MakeSortKey(*field));
+                key.dated = &full;
+                key.dateCode = full.sourceDateCode >= 1;
+                key.SetText(full.shownText);
+                key.number = full.number;
+            } else if (key.dataType == L'N') {
+                key.number = field->GetNumber();
+            } else {
+                // The field keeps its shown text until it changes, and nothing changes during the sort.
+                key.SetText(field->GetShownText());
             }
         }
-        items.push_back(item);
     }
     const auto compare = [&](const Prepared& a, const Prepared& b) {
         for (std::size_t k = 0; k < keys; ++k) {
+            const PreparedKey& ka = k == 0 ? a.primary : further[a.first + k - 1];
+            const PreparedKey& kb = k == 0 ? b.primary : further[b.first + k - 1];
             // A key field a row lacks ends the comparison as equal, as in CompareRows.
-            if (!present[a.first + k] || !present[b.first + k]) {
+            if (!ka.present || !kb.present) {
                 return 0;
             }
-            const int result = xfFieldModel::CompareSortKeys(prepared[a.first + k], prepared[b.first + k]);
+            const int result = ComparePrepared(ka, kb);
             if (result != 0) {
                 return result;
             }

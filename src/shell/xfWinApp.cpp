@@ -14,15 +14,20 @@
 #include "xfMessageBox.h"
 #include "xfProfile.h"
 #include "xfQtMessageBox.h"
+#include "xfRequestStop.h"
 #include "xfResourceString.h"
 #include "xfText.h"
 #include "xfTrace.h"
 #include "za400UIEnvironmentControl.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QFileInfo>
 #include <QIcon>
+#include <QMimeDatabase>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -85,12 +90,22 @@ public:
         return IDOK;
     }
 };
+xfAnswerOk g_answerOk;
+
+// The time the end's own host requests (each session's QUIT, the shared job's) get after a signal: a
+// gateway that is gone refuses at once, one that never answers is given up on after it.
+constexpr std::chrono::milliseconds kEndingRequestTime{2000};
+// How often the end looks again for dialogs and loops opened on the way back to the main loop.
+constexpr std::chrono::milliseconds kEndStepInterval{20};
 
 int g_signalPipe[2] = {-1, -1};
 
 extern "C" void OnTerminationSignal(int signal) {
-    // Only what is safe inside a handler: one byte to the pipe; the event loop does the work.
+    // Only what is safe inside a handler: the requests in flight are told to stop (a blocking request in
+    // the user-interface thread would keep the loop from ever seeing the pipe) and one byte goes to the
+    // pipe; the event loop does the rest.
     const int saved = errno;
+    xfAskRequestStop();
     const char byte = static_cast<char>(signal);
     [[maybe_unused]] const ssize_t written = write(g_signalPipe[1], &byte, 1);
     errno = saved;
@@ -204,6 +219,24 @@ int xfQtDesktop::ShellExecute(const std::wstring& /*verb*/, const std::wstring& 
                               const std::wstring& /*parameters*/, const std::wstring& /*folder*/,
                               int /*showMode*/) {
     return xfOpenWithDesktop(file);
+}
+
+bool xfQtDesktop::WouldRun(const std::wstring& file) {
+    const QFileInfo info(QString::fromStdWString(file));
+    if (file.empty() || !info.exists()) {
+        return false; // an address, or nothing there
+    }
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+    for (const char* runs : {"application/x-executable", "application/x-sharedlib", "application/x-shellscript",
+                             "application/x-desktop", "application/x-ms-dos-executable", "application/x-msi",
+                             "application/java-archive", "application/vnd.appimage", "application/ecmascript",
+                             "application/x-deb", "application/x-rpm"}) {
+        if (type.inherits(QString::fromLatin1(runs))) {
+            xfTraceFormat(L"xfQtDesktop: %s is %s", file, type.name().toStdWString());
+            return true;
+        }
+    }
+    return false;
 }
 
 void xfQtDesktop::SetWaitCursor(bool on) {
@@ -431,14 +464,73 @@ int xfWinApp::ExitInstance() {
     // Every way out ends the run here too (a cancelled sign-on, a signal): the final QUIT of single-job
     // mode goes and the temporary folder is removed. After a closed frame this does nothing more.
     m_environment->Shutdown();
+    if (m_endingOnSignal) {
+        m_endTimer.reset();
+        xfSetMessageBoxHandler(m_boxesBeforeEnd);
+        xfResetRequestStop();
+    }
     return 0;
+}
+
+int xfWinApp::Run() {
+    m_starting = true;
+    const bool started = InitInstance();
+    m_starting = false;
+    int result = started ? 0 : 1;
+    // A signal during the start ended its dialogs and loops; the main loop then never runs (a quit asked
+    // before it starts would be lost in it).
+    if (started && !xfRequestStopAsked()) {
+        result = QApplication::exec();
+    }
+    if (xfRequestStopAsked()) {
+        EndOnSignal(); // also when the signal came while no loop ran, so its pipe was never read
+    }
+    ExitInstance();
+    return result;
+}
+
+void xfWinApp::EndOnSignal() {
+    if (!m_endingOnSignal) {
+        m_endingOnSignal = true;
+        xfTrace(L"xfWinApp: termination signal, the run ends");
+        m_boxesBeforeEnd = &xfGetMessageBoxHandler();
+        xfSetMessageBoxHandler(&g_answerOk);
+        m_endTimer = std::make_unique<QTimer>();
+        m_endTimer->setInterval(kEndStepInterval);
+        QObject::connect(m_endTimer.get(), &QTimer::timeout, [this] { EndOnSignal(); });
+        m_endTimer->start();
+    }
+    // Menus and dialogs run loops of their own (a modal box, the sign-on dialog): each is closed. Closing
+    // them is what ends their loops during the start: until the main loop runs, Qt ignores quit and exit.
+    for (int n = 0; n < 16 && QApplication::activePopupWidget() != nullptr; ++n) {
+        QApplication::activePopupWidget()->close();
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || !window->isModal()) {
+            continue;
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(window)) {
+            dialog->reject();
+        } else {
+            window->close();
+        }
+    }
+    // Inside the start or a nested loop, every loop is asked to end so the code that opened it returns;
+    // the frame is closed only from the main loop (or by Run), where nothing of it is still in use.
+    if (m_starting || QThread::currentThread()->loopLevel() > 1) {
+        QCoreApplication::exit(0);
+        return;
+    }
+    m_endTimer.reset();
+    // Until here no request ran (the start's or a key's work left undone); the end's own now get their time.
+    xfAllowEndingRequests(kEndingRequestTime);
+    Shutdown();
 }
 
 void xfWinApp::Shutdown() {
     if (m_mainFrame != nullptr) {
         xfMessageBoxHandler& previous = xfGetMessageBoxHandler();
-        xfAnswerOk answer;
-        xfSetMessageBoxHandler(&answer);
+        xfSetMessageBoxHandler(&g_answerOk);
         m_mainFrame->close();
         xfSetMessageBoxHandler(&previous);
     }
@@ -466,7 +558,7 @@ void xfInstallSignalHandlers() {
         while (read(g_signalPipe[0], bytes.data(), bytes.size()) > 0) {
         }
         if (xfWinApp* app = xfGetApp()) {
-            app->Shutdown();
+            app->EndOnSignal();
         } else {
             QCoreApplication::quit();
         }

@@ -13,6 +13,7 @@
 
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -21,10 +22,12 @@
 #include <string_view>
 
 class za400UIEnvironmentControl;
+class xfMessageBoxHandler;
 
 // The desktop the application installs in its environment: a command opens a session window through the
 // session template (a query window has no template of its own yet: traced, nothing opens), a file or
-// address opens with the desktop's opener (xfOpenWithDesktop), and the wait cursor is Qt's.
+// address opens with the desktop's opener (xfOpenWithDesktop) unless the desktop's file types say it would
+// run, and the wait cursor is Qt's.
 class xfQtDesktop final : public xfUiDesktop {
 public:
     explicit xfQtDesktop(class xfWinApp& app) : m_app(app) {}
@@ -32,6 +35,9 @@ public:
     int ShellExecute(const std::wstring& verb, const std::wstring& file, const std::wstring& parameters,
                      const std::wstring& folder, int showMode) override;
     void SetWaitCursor(bool on) override;
+    // By the desktop's file types (Qt's MIME database, by name and content): executables, shared
+    // libraries, scripts, desktop entries and installers.
+    [[nodiscard]] bool WouldRun(const std::wstring& file) override;
 
 private:
     xfWinApp& m_app;
@@ -112,8 +118,16 @@ public:
     [[nodiscard]] const std::wstring& GetCommandLine() const { return m_commandLine; }
 
     // Ends the run now: the main frame goes without asking, the environment shuts down (final QUIT,
-    // temporary folder removed) and the event loop is told to end. What a termination signal does.
+    // temporary folder removed) and the event loop is told to end. Where a termination signal leads.
     void Shutdown();
+    // A termination signal, wherever the main thread is: from then on every question is answered OK
+    // without a box, open dialogs and menus are closed and their event loops ended, and host requests fail
+    // at once; once control is back in the main loop (or in Run) the run ends through Shutdown, whose
+    // requests (the host jobs' QUIT) get a short time of their own. Called again by a timer until then,
+    // for loops opened on the way back.
+    void EndOnSignal();
+    // The program's whole run: the start, the event loop while the frame lives, the end. Its exit status.
+    int Run();
 
     // Opens a session window whose first request runs the command, through the main frame when there is one.
     virtual void OpenSession(const std::wstring& command);
@@ -136,11 +150,16 @@ private:
     int m_processorSpeed = 0;
     bool m_installDesktopHooks = true;
     bool m_exited = false;
+    bool m_starting = false;
+    bool m_endingOnSignal = false;
+    xfMessageBoxHandler* m_boxesBeforeEnd = nullptr;
+    std::unique_ptr<QTimer> m_endTimer;
 };
 
 // The application object of the run, while one exists.
 [[nodiscard]] xfWinApp* xfGetApp();
 
-// SIGTERM and SIGINT end the run as a closed frame does: the handler only writes to a pipe, and the event
-// loop, woken by it, calls the application's Shutdown. Call once the QApplication exists.
+// SIGTERM and SIGINT end the run as a closed frame does: the handler only stops the host requests in
+// flight and writes to a pipe; any event loop, woken by it, calls the application's EndOnSignal. Call once
+// the QApplication exists.
 void xfInstallSignalHandlers();

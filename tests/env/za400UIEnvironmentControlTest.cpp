@@ -5,6 +5,7 @@
 #include "kvUIEnvironmentFixture.h"
 #include "xfAgentChannel.h"
 #include "xfClock.h"
+#include "xfDesktopOpen.h"
 #include "xfFileHelpers.h"
 #include "xfInstallation.h"
 #include "xfMessageBox.h"
@@ -218,6 +219,74 @@ TEST_F(UIEnvironment, HelpAgentOverItsSocket) {
     }
     EXPECT_NE(doc.find(">KVENTRYCUST<"), std::string::npos);
     env->SetActiveJob(nullptr);
+}
+
+// A host answer can name any file: what the desktop would run (a desktop entry, a script, a program, told
+// by name, first bytes or execute bit) and addresses of other schemes never reach the desktop or the
+// opener; documents and web, mail and document-viewer addresses do.
+TEST_F(UIEnvironment, WhatTheDesktopWouldRunNeverReachesIt) {
+    const fs::path folder = scratch.path() / "files";
+    fs::create_directories(folder / "folder.pdf");
+    const auto file = [&](const char* name, const std::string& content, bool executable = false) {
+        const fs::path path = folder / name;
+        kvtest::WriteFile(path, content);
+        ::chmod(path.c_str(), executable ? 0755 : 0644);
+        return xfFromPath(path);
+    };
+    using V = xfDesktopOpenVerdict;
+    const struct {
+        std::wstring target;
+        V verdict;
+    } cases[] = {
+        {file("report.pdf", "%PDF-1.4\n"), V::Open},
+        {file("notes.txt", "# a comment\nplain text\n"), V::Open},
+        {file("launch.desktop", "plain words\n"), V::Program},
+        {file("Launch.DESKTOP", "plain words\n"), V::Program},
+        {file("entry.txt", "# made by the host\n\n  [Desktop Entry]\r\nExec=sh -c id\n"), V::Program},
+        {file("script.txt", "#!/bin/sh\nid\n"), V::Program},
+        {file("bom-script.pdf", "\xEF\xBB\xBF#!/usr/bin/python3\n"), V::Program},
+        {file("elf.jpg", std::string("\x7F" "ELF\x02\x01\x01", 7)), V::Program},
+        {file("dos.doc", "MZ\x90\x00"), V::Program},
+        {file("run.sh", "echo\n"), V::Program},
+        {file("tool.AppImage", "x"), V::Program},
+        {file("marked.txt", "plain\n", true), V::Program},
+        {xfFromPath(folder / "folder.pdf"), V::NotAFile},
+        {xfFromPath(folder / "missing.pdf"), V::Open},
+        {L"", V::NotAFile},
+        {L"--help", V::NotAFile},
+        {L"http://example.com/page.htm", V::Open},
+        {L"HTTPS://example.com/a?b=c", V::Open},
+        {L"mailto:ufficio@example.com", V::Open},
+        {L"notes://db/doc", V::Open},
+        {L"file:///etc/passwd", V::Scheme},
+        {L"FILE:/etc/passwd", V::Scheme},
+        {L"smb://server/share/x.pdf", V::Scheme},
+        {L"steam://run/1", V::Scheme},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(xfToUtf8(c.target));
+        EXPECT_EQ(xfCheckDesktopOpen(c.target), c.verdict);
+
+        desktop.files.clear();
+        const std::size_t boxes = box.Shown().size();
+        const int result = env->ShellExecuteWithMessage(L"", c.target, L"", L"", 1);
+        const bool open = c.verdict == V::Open;
+        EXPECT_EQ(desktop.files.size(), open ? 1u : 0u);
+        if (!open) {
+            EXPECT_EQ(result, 5);
+            ASSERT_EQ(box.Shown().size(), boxes + 1);
+            EXPECT_EQ(box.Shown().back().messageId, kMsgOpenRefused);
+            EXPECT_NE(box.Shown().back().text.find(c.target), std::wstring::npos);
+        }
+
+        // The opener itself refuses as well, whoever calls it: nothing starts.
+        const std::size_t started = launcher.Started().size();
+        EXPECT_EQ(xfOpenWithDesktop(c.target), open ? 42 : 5);
+        ASSERT_EQ(launcher.Started().size(), started + (open ? 1 : 0));
+        if (open) {
+            EXPECT_EQ(launcher.Started().back().argv, (std::vector<std::wstring>{L"xdg-open", c.target}));
+        }
+    }
 }
 
 TEST_F(UIEnvironment, ShellResultsAndPrograms) {

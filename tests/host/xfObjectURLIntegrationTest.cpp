@@ -172,13 +172,21 @@ TEST_F(ObjectsOnTheGateway, TheHostNamesWhereAnObjectIs) {
     EXPECT_NE(sent[0]["body"].text.find("<KVDSPFLIB>KVDEMO</KVDSPFLIB>"), std::string::npos);
     EXPECT_NE(sent[0]["body"].text.find("<OBJNAME>LOGO</OBJNAME>"), std::string::npos);
 
-    // A local file named with "FILE:" and an absolute path is used where it is.
+    // A file the host names is never a local file at a path of the host's choosing: neither from the root
+    // nor climbing out of where it starts. The objects cache is asked for it instead (here: queued).
     const fs::path local = scratch.path() / "Doc.Report.docx";
     kvtest::WriteFile(local, "x");
-    std::wstring text;
-    int kind = 0;
-    EXPECT_EQ(object.Resolve(L"FILE:" + xfFromPath(local), text, kind), xfObjectURL::kReady);
-    EXPECT_EQ(text, xfFromPath(local));
+    const fs::path climbing = fs::relative(local, fs::current_path());
+    ASSERT_TRUE(climbing.string().starts_with("..")) << climbing;
+    for (const std::wstring& reference : {L"FILE:" + xfFromPath(local), L"file://" + xfFromPath(local),
+                                          std::wstring(L"FILE:///etc/passwd"), L"FILE:" + xfFromPath(climbing)}) {
+        SCOPED_TRACE(xfToUtf8(reference));
+        std::wstring text;
+        int kind = 0;
+        EXPECT_NE(object.Resolve(reference, text, kind), xfObjectURL::kReady);
+        EXPECT_EQ(kind, xfObjectURL::kKindFile);
+        EXPECT_EQ(text, L"");
+    }
 }
 
 TEST_F(ObjectsOnTheGateway, UploadsGoToTheGatewayOnly) {
@@ -212,16 +220,24 @@ TEST_F(ObjectsOnTheGateway, ExecuteObjectByKindAndDisplayFile) {
     EXPECT_EQ(xfToPath(shown).filename(), "logo.jpg");
     EXPECT_EQ(kvtest::ReadFile(xfToPath(shown)), "JFIF-logo");
 
-    EXPECT_EQ(env->ExecuteObject(L"/x.wav", rlkm), 1);
-    EXPECT_EQ(desktop.files, std::vector<std::wstring>{L"/x.wav"});
+    // A host path the gateway does not have is not opened as a local file of that name.
+    EXPECT_EQ(env->ExecuteObject(L"/x.wav", rlkm), 0);
+    EXPECT_TRUE(desktop.files.empty());
+    EXPECT_EQ(env->ExecuteObject(L"/etc/passwd", Format(L"CUSTDSPF")), 0);
+    EXPECT_TRUE(desktop.files.empty());
+    rlkm = Format(L"RLKM02FM");
     EXPECT_EQ(env->ExecuteObject(L"x.jpg", rlkm), 0); // kind 0: nothing
     EXPECT_EQ(env->ExecuteObject(L"mailto:a@b.it", rlkm), 1);
-    EXPECT_EQ(desktop.files.back(), L"mailto:a@b.it");
+    EXPECT_EQ(desktop.files, std::vector<std::wstring>{L"mailto:a@b.it"});
+
     EXPECT_EQ(env->ExecuteObject(L"/kvdemo/logo.jpg", nullptr), 0);
 
     xfFormatModel* other = Format(L"CUSTDSPF");
     EXPECT_EQ(env->ExecuteObject(L"/kvdemo/logo.jpg", other), 1);
     EXPECT_EQ(xfToPath(desktop.files.back()).filename(), "logo.jpg");
+    // A web address the cache does not keep opens where it is.
+    EXPECT_EQ(env->ExecuteObject(L"http://other.example/a/q?x=1.jpg", other), 1);
+    EXPECT_EQ(desktop.files.back(), L"http://other.example/a/q?x=1.jpg");
     EXPECT_EQ(launcher.Started().size(), 1u);
 
     const std::wstring keys = L"###QPADEV0001@" + kK18 + L"@" + kP18 + L"@NO@";
@@ -310,25 +326,49 @@ TEST_F(ObjectsOnTheGateway, ClientActionsRunOnlyWhatTheUserAgreedTo) {
         list.Add(std::make_unique<xfKestrav400Message>(97, 99, L"/bin/false"));
         list.Add(std::make_unique<xfKestrav400Message>(99, 99, L"/usr/bin/prog \"a b\" c"));
         list.Add(std::make_unique<xfKestrav400Message>(96, 99, L"/kvdemo/exei-out.xml"));
+        list.Add(std::make_unique<xfKestrav400Message>(95, 99, L"/UQSECOFR /WHOST$PW /C:CALL PGM(X)"));
         box.Script(answers);
         EXPECT_EQ(env->ExecuteClientActions(list, format), 0);
         EXPECT_TRUE(list.IsEmpty());
     };
-    run({IDYES});
+    const auto expectQuestions = [&](std::size_t from) {
+        const auto shown = box.Shown();
+        ASSERT_EQ(shown.size(), from + 3);
+        const struct {
+            unsigned id;
+            const wchar_t* names;
+        } questions[] = {
+            {kMsgRunHostProgram, L"\na b\n"},
+            {kMsgOpenHostObject, L"\nhttp://example.com/page.htm\n"}, // the object, not the answer's name
+            {kMsgStartHostClient, L"\n/UQSECOFR\n/C:CALL PGM(X)\n"},
+        };
+        for (std::size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const xfMessageBoxRequest& asked = shown[from + i];
+            EXPECT_EQ(asked.messageId, questions[i].id);
+            EXPECT_EQ(asked.buttons, xfMsgButtons::YesNo);
+            EXPECT_EQ(xfButtonAnswer(asked.buttons, asked.defaultButton), IDNO);
+            EXPECT_NE(asked.text.find(questions[i].names), std::wstring::npos) << xfToUtf8(asked.text);
+            EXPECT_EQ(asked.text.find(L"HOST$PW"), std::wstring::npos);
+        }
+    };
+    run({IDYES, IDYES, IDYES});
+    expectQuestions(0);
     const auto started = launcher.Started();
-    ASSERT_EQ(started.size(), 1u);
+    ASSERT_EQ(started.size(), 2u);
     EXPECT_EQ(started[0].argv, (std::vector<std::wstring>{L"/usr/bin/prog", L"a b", L"c"}));
-    const auto shown = box.Shown();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].messageId, kMsgRunHostProgram);
-    EXPECT_EQ(shown[0].buttons, xfMsgButtons::YesNo);
-    EXPECT_EQ(xfButtonAnswer(shown[0].buttons, shown[0].defaultButton), IDNO);
-    EXPECT_NE(shown[0].text.find(L"\na b\n"), std::wstring::npos);
+    // 95: another client with the host's switches, its password in the child's environment only.
+    EXPECT_EQ(started[1].argv, (std::vector<std::wstring>{xfFromPath(install / "kestrav400"), L"/UQSECOFR",
+                                                          L"/C:CALL PGM(X)"}));
+    EXPECT_EQ(started[1].extraEnv, std::vector<std::wstring>{L"KV_PASSWORD=HOST$PW"});
     // 96: the answer object is fetched and processed (OPEN of a page goes to the desktop).
     EXPECT_EQ(desktop.files, std::vector<std::wstring>{L"http://example.com/page.htm"});
+    EXPECT_EQ(Requests("GETIFSOBJ").size(), 1u);
 
-    run({}); // the default answer is No
-    EXPECT_EQ(launcher.Started().size(), 1u);
+    run({}); // the default answer is No: nothing starts or opens
+    expectQuestions(3);
+    EXPECT_EQ(launcher.Started().size(), 2u);
+    EXPECT_EQ(desktop.files.size(), 1u);
 }
 
 TEST_F(ObjectsOnTheGateway, JobLogByServerVersion) {

@@ -5,6 +5,7 @@
 #include "kvGridFixture.h"
 #include "xfFileHelpers.h"
 #include "xfIniFile.h"
+#include "xfSflFilterList.h"
 #include "xfSubfileModelEx.h"
 #include "xfText.h"
 #include "za400EnvironmentControl.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +45,18 @@ protected:
                 m.GetColumnMainField(m.GetVisibleColumnMap()[static_cast<std::size_t>(i)])->GetName());
         }
         return names;
+    }
+    // A filter of one condition on one field.
+    static std::unique_ptr<xfSflFilterList> MakeFilter(const std::wstring& field, const std::wstring& rule) {
+        auto alternative = std::make_unique<xfSflFilterFieldOrRules>();
+        alternative->GetAndRules().Add(rule);
+        auto filterField = std::make_unique<xfSflFilterField>(field, L"");
+        filterField->GetOrRules().Add(std::move(alternative));
+        auto filterRow = std::make_unique<xfSflFilterRow>();
+        filterRow->GetFields().Add(std::move(filterField));
+        auto filter = std::make_unique<xfSflFilterList>();
+        filter->GetRows().Add(std::move(filterRow));
+        return filter;
     }
     static std::vector<std::wstring> CellNames(const xfSubfileRow& row) {
         std::vector<std::wstring> names;
@@ -263,6 +277,61 @@ TEST_F(GridSettings, TreeColumnsAreMadeOnceAndLeaveByNameWithTheTreeKeyword) {
     EXPECT_EQ(left, expected);
     for (xfSubfileRow* row : model.GetRows()) {
         EXPECT_EQ(CellNames(*row), expected);
+    }
+}
+
+// Column changes made while a filter shows some rows only reach the rows it leaves out too: once it is
+// lifted every row has the template's cells, in its order, and none of a column that went.
+TEST_F(GridSettings, ColumnChangesUnderAFilterReachTheRowsItLeavesOut) {
+    struct Case {
+        const char* what;
+        bool treeBeforeFilter;
+        bool treeAfterFilter;
+        std::vector<std::wstring> order; // a reorder under the filter, when not empty
+    };
+    const Case cases[] = {
+        {"tree columns made under the filter", false, true, {}},
+        {"tree columns removed under the filter", true, false, {}},
+        {"columns reordered under the filter", false, false, {L"AMOUNT", L"AGENT", L"REGION"}},
+        {"tree columns made and reordered under the filter", false, true, {L"AGENT", L"LEVELFLD4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        xfSubfileModelEx m;
+        Load(m, "subfileRecord.xml");
+        for (const wchar_t* region : {L"NORD", L"SUD", L"NORD", L"EST"}) {
+            m.NewRow(m.GetAllRows().GetCount() + 1)->FindField(L"REGION")->SetValue(region, false);
+        }
+        const auto buildColumns = [&](bool tree) {
+            Keyword(m, kKeywordTreeFields, tree ? L"LEVELFLD;" : L"");
+            std::vector<std::wstring> entries = {L"REGION:W10", L"AGENT:W6"};
+            m.BuildSummaryColumns(entries);
+        };
+        buildColumns(c.treeBeforeFilter);
+        const auto filter = MakeFilter(L"REGION", L"='SUD'");
+        m.ApplyFilter(filter.get());
+        ASSERT_EQ(m.GetRows().GetCount(), 1);
+        if (c.treeAfterFilter != c.treeBeforeFilter) {
+            buildColumns(c.treeAfterFilter);
+        }
+        if (!c.order.empty()) {
+            std::vector<std::wstring> order = c.order;
+            m.ReorderColumns(order);
+        }
+        m.ApplyFilter(nullptr);
+        ASSERT_EQ(m.GetRows().GetCount(), 4);
+        const std::vector<std::wstring> expected = CellNames(m.GetTemplateRow());
+        for (xfSubfileRow* row : m.GetRows()) {
+            SCOPED_TRACE(row->GetRecordNumber());
+            EXPECT_EQ(CellNames(*row), expected);
+            for (const auto& cell : row->GetCells()) {
+                // Each cell shows one of the row's own fields, of a column that still exists.
+                const xfFieldModel* main = cell->GetMainField();
+                ASSERT_NE(main, nullptr);
+                EXPECT_GE(row->GetFields().Find(main), 0);
+                EXPECT_NE(m.FindColumnField(main->GetName()), nullptr);
+            }
+        }
     }
 }
 

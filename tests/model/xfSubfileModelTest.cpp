@@ -227,6 +227,74 @@ TEST_F(SubfileModel, RowsCopyTheTemplateAndGoWithBothStores) {
     EXPECT_EQ(model.GetAllRows().GetCount(), 0);
 }
 
+// Rows take what the columns describe without owning a copy each, so what one row's field or cell is
+// given stays with that row: neither the column nor another row sees it.
+TEST_F(SubfileModel, WhatOneRowIsGivenStaysWithThatRow) {
+    xfFieldModel* agent = model.FindColumnField(L"AGENT");
+    agent->AddAttribute(std::make_unique<xfAttribute>(kKeywordTextA, L"TESTO"));
+    AddRows({{L"A"}, {L"B"}});
+    xfSubfileRow* first = model.GetRow(0);
+    xfSubfileRow* second = model.GetRow(1);
+    for (xfSubfileRow* row : {first, second}) {
+        EXPECT_EQ(row->FindField(L"AGENT")->GetShownText(), L"TESTO") << "the column's text reaches each row";
+    }
+
+    first->FindField(L"AGENT")->AddAttribute(std::make_unique<xfAttribute>(kKeywordTextA, L"PROPRIO"));
+    first->FindField(L"AGENT")->SetMAttribute(L"M1");
+    first->FindField(L"AGENT")->SetSecondaryText(L"ALTRO");
+    first->FindField(L"REGION")->SetValue(L"NORD", true);
+    first->GetCell(0)->SetAuxX(0x0000FF);
+    first->GetCell(1)->SetAuxY(0x00FF00);
+    agent->AddAttribute(std::make_unique<xfAttribute>(kKeywordTextA, L"NUOVO"));
+
+    EXPECT_EQ(first->FindField(L"AGENT")->GetTextsA().size(), 2U);
+    EXPECT_EQ(second->FindField(L"AGENT")->GetTextsA().size(), 1U) << "another row's text is not this row's";
+    EXPECT_EQ(agent->GetTextsA().size(), 2U);
+    EXPECT_EQ(agent->GetTextsA()[1].text, L"NUOVO");
+    EXPECT_EQ(model.NewRow(3)->FindField(L"AGENT")->GetTextsA().size(), 2U)
+        << "a new row takes the column now";
+    for (const xfFieldModel* other :
+         std::initializer_list<const xfFieldModel*>{second->FindField(L"AGENT"), agent}) {
+        EXPECT_EQ(other->GetMAttribute(), L"");
+        EXPECT_EQ(other->GetSecondaryText(), L"");
+    }
+    EXPECT_EQ(first->FindField(L"AGENT")->GetMAttribute(), L"M1");
+    EXPECT_EQ(first->FindField(L"AGENT")->GetSecondaryText(), L"ALTRO");
+    EXPECT_EQ(first->FindField(L"REGION")->GetValue(), L"NORD");
+    EXPECT_EQ(second->FindField(L"REGION")->GetValue(), L"B");
+    EXPECT_FALSE(second->FindField(L"REGION")->IsChanged());
+    for (xfSubfileRow* row : {&model.GetTemplateRow(), second}) {
+        EXPECT_FALSE(row->GetCell(0)->IsAuxXSet());
+        EXPECT_FALSE(row->GetCell(1)->IsAuxYSet());
+    }
+    EXPECT_TRUE(first->GetCell(0)->IsAuxXSet());
+    EXPECT_EQ(first->GetCell(1)->GetAuxY(), 0x00FF00);
+}
+
+// A subfile emptied (as record 1 of the next answer does) and filled again starts from the columns: no
+// value, change or mark of an old row comes back, and the hidden fields still have no cell.
+TEST_F(SubfileModel, ARefilledSubfileKeepsNothingOfItsOldRows) {
+    AddRows({{L"A", L"ROSSI", L"12.50"}, {L"B", L"BIANCHI", L"3.00"}});
+    model.GetRow(0)->SetFieldValue(model.GetRow(0)->FindField(L"AGENT"), L"VERDI", true);
+    model.GetRow(1)->GetIndicators().SetIndicator(41, true);
+    model.DeleteAllRows();
+    AddRows({{}, {}});
+    ASSERT_EQ(model.GetRowCount(), 2);
+    for (xfSubfileRow* row : model.GetRows()) {
+        EXPECT_EQ(row->GetChangeCode(), L' ');
+        EXPECT_FALSE(row->GetIndicators().IsOn(41));
+        for (const xfFieldModel* field : row->GetFields()) {
+            SCOPED_TRACE(field->GetName());
+            EXPECT_EQ(field->GetValue(), L"");
+            EXPECT_FALSE(field->IsChanged());
+        }
+        EXPECT_EQ(row->GetCellCount(), model.GetColumnCount());
+        EXPECT_EQ(row->FindCellIndex(L"RECKEY"), -1) << "hidden by the description";
+        EXPECT_EQ(row->FindCellIndex(L"LEVELFLD"), -1) << "kind 805";
+        EXPECT_EQ(row->FindCellIndex(L"TREESTATE"), -1) << "hidden by the description";
+    }
+}
+
 TEST_F(SubfileModel, PositionCursorUnderARowsIndicators) {
     model.FindColumnField(L"AMOUNT")->AddAttribute(std::make_unique<xfAttribute>(2041, L"T(50);R(PC);"));
     AddRows({{L"A"}, {L"B"}});

@@ -1,8 +1,8 @@
 // Whole starts of the client in this process against the simulated gateway, for what the start reads and
 // installs: a client started for one command ends with its session window, the user's session-window
 // settings reach the windows, a hidden-frame configuration shows the frame around its session window, and
-// an object the host opens reaches the desktop's opener.
-#include "../env/kvUIEnvironmentFixture.h"
+// an object the host opens reaches the desktop's opener once the user agrees, and only a document does.
+#include "kvClientRunFixture.h"
 #include "CKestrav400App.h"
 #include "kvGatewayActions.h"
 #include "kvFileWait.h"
@@ -11,6 +11,7 @@
 #include "xfDoc.h"
 #include "xfFormView.h"
 #include "xfMessageBox.h"
+#include "xfObjectURLHost.h"
 #include "xfProfile.h"
 #include "xfServiceCredentials.h"
 #include "xfSignOn.h"
@@ -47,16 +48,9 @@ std::string DefaultScenarioFile(const char* name) {
     return kvtest::ReadFile(kvtest::SourceFolder() / "tools/testhost/scenarios/default" / name);
 }
 
-class ClientStarts : public kvtest::UIEnvironmentTest {
+class ClientStarts : public kvtest::ClientRunTest {
 protected:
-    void TearDown() override {
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        gateway.reset();
-        xfXmlSetUtf8(0);
-        xfGetSessionWindowOptions() = {};
-        UIEnvironmentTest::TearDown();
-    }
+    void EndRun() override { xfGetSessionWindowOptions() = {}; }
     // The gateway with these rules in front of the default scenario; the service password set.
     void StartGateway(const std::string& rules = "", const std::map<std::string, std::string>& files = {}) {
         StartGatewayOnly(rules, files);
@@ -80,19 +74,6 @@ protected:
         }
         return statuses;
     }
-    // A run of the client with the demo switches and these further ones (in this process the password may
-    // be a switch; the program itself gets it from the launcher's variable).
-    bool StartClient(const std::wstring& more = L"") {
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        xfGetSignOnFlags() = {};
-        env = std::make_unique<za400UIEnvironmentControl>();
-        app = std::make_unique<CKestrav400App>(env.get());
-        app->SetInstallDesktopHooks(false);
-        app->SetProcessCommandLine(L"/UDEMO /WDEMO1234 /H" + xfFromUtf8(gateway->hostAndPort()) +
-                                   L" /AKVDEMO /SDEMO01" + more);
-        return app->InitInstance();
-    }
     QMdiSubWindow* OnlySessionWindow() const {
         const QList<QMdiSubWindow*> windows = app->GetMainFrame()->GetMdiArea()->subWindowList();
         return windows.size() == 1 ? windows[0] : nullptr;
@@ -107,8 +88,6 @@ protected:
 
     xfScriptedMessageBox boxes;
     xfScopedMessageBox scopedBoxes{boxes};
-    std::unique_ptr<kvtest::TestGateway> gateway;
-    std::unique_ptr<CKestrav400App> app;
     int scenarios = 0;
 };
 
@@ -185,17 +164,39 @@ TEST_F(ClientStarts, AHiddenFrameStartShowsTheFrameAroundItsSessionWindow) {
     EXPECT_TRUE(boxes.Shown().empty());
 }
 
+// A stand-in for the desktop's opener, found first on PATH while it lives: it writes each argument it gets
+// as a line of a file.
+class StandInOpener {
+public:
+    explicit StandInOpener(const fs::path& folder) : opened(folder / "opened" / "urls.txt") {
+        const fs::path bin = folder / "bin";
+        fs::create_directories(bin);
+        fs::create_directories(opened.parent_path());
+        kvtest::WriteFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + opened.string() + "'\n");
+        ::chmod((bin / "xdg-open").c_str(), 0755);
+        ::setenv("PATH", (bin.string() + ":" + m_path).c_str(), 1);
+    }
+    ~StandInOpener() { ::setenv("PATH", m_path.c_str(), 1); }
+    StandInOpener(const StandInOpener&) = delete;
+    StandInOpener& operator=(const StandInOpener&) = delete;
+
+    const fs::path opened;
+
+private:
+    std::string m_path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+};
+
+// An interactive-service answer that opens the object.
+std::string OpenAnswer(const std::string& object) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KVDOC><KVHEAD><ACTION>OPEN</ACTION><OBJNAME>" + object +
+           "</OBJNAME></KVHEAD></KVDOC>\n";
+}
+
 // The host's answer to Enter carries a client action that opens an object: the object's answer names a
-// page, which the desktop's opener receives. The opener is a stand-in found first on PATH.
+// page, which the desktop's opener receives once the user agreed to open it.
 TEST_F(ClientStarts, AnObjectTheHostOpensReachesTheDesktopsOpener) {
-    const fs::path bin = scratch.path() / "bin";
-    fs::create_directories(bin);
-    const fs::path opened = scratch.path() / "opened" / "urls.txt";
-    fs::create_directories(opened.parent_path());
-    kvtest::WriteFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + opened.string() + "'\n");
-    ::chmod((bin / "xdg-open").c_str(), 0755);
-    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-    ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    StandInOpener opener(scratch.path());
+    const fs::path& opened = opener.opened;
 
     std::string list = DefaultScenarioFile("list.xml");
     const std::size_t end = list.rfind("</KVDOC>");
@@ -208,19 +209,107 @@ TEST_F(ClientStarts, AnObjectTheHostOpensReachesTheDesktopsOpener) {
         {{"list-open.xml", list},
          {"open-page.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KVDOC><KVHEAD><ACTION>OPEN</ACTION>"
                            "<OBJNAME>http://example.com/page.htm</OBJNAME></KVHEAD></KVDOC>\n"}});
-    const bool started = StartClient();
-    QMdiSubWindow* window = started ? OnlySessionWindow() : nullptr;
-    if (window != nullptr && window->focusWidget() != nullptr) {
-        QTest::keyClick(window->focusWidget(), Qt::Key_Return);
-    }
-    const bool reached = window != nullptr && kvtest::WaitForFileText(opened, "\n", std::chrono::seconds(30));
-    ::setenv("PATH", path.c_str(), 1);
-    ASSERT_TRUE(started);
+    boxes.Script({IDYES});
+    ASSERT_TRUE(StartClient());
+    QMdiSubWindow* window = OnlySessionWindow();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(reached);
+    ASSERT_NE(window->focusWidget(), nullptr);
+    QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(kvtest::WaitForFileText(opened, "\n", std::chrono::seconds(30)));
     EXPECT_EQ(kvtest::ReadFile(opened), "http://example.com/page.htm\n");
     EXPECT_EQ(kvtest::GatewayRequests(*gateway, "GETIFSOBJ").size(), 1u);
-    EXPECT_TRUE(boxes.Shown().empty());
+    const std::vector<xfMessageBoxRequest> shown = boxes.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].messageId, kMsgOpenHostObject);
+    EXPECT_NE(shown[0].text.find(L"http://example.com/page.htm"), std::wstring::npos);
+}
+
+// A hostile answer to Enter: client actions that would open a desktop entry and scripts just fetched from
+// the gateway (one told by its first bytes, one by the desktop's file types), a local file by its absolute
+// path, a host path that does not resolve, a page the user declines, and another client with switches the
+// host chose. Only the page the user agreed to reaches the opener.
+TEST_F(ClientStarts, AHostileAnswerOpensNothingTheUserDidNotAgreeTo) {
+    StandInOpener opener(scratch.path());
+    struct Action {
+        const char* name;
+        std::string object; // what the action's answer opens
+        int answer;
+        bool refusedAfterYes; // the opener's refusal is shown
+    };
+    const Action actions[] = {
+        {"desktop", "/kvdemo/launch.desktop", IDYES, true},
+        {"script", "/kvdemo/report.txt", IDYES, true},
+        {"typed", "/kvdemo/totals.awk", IDYES, true}, // a script by the desktop's file types
+        {"passwd", "FILE:///etc/passwd", IDYES, false},
+        {"absolute", "/etc/passwd", IDYES, false},
+        {"declined", "http://example.com/declined.htm", IDNO, false},
+        {"last", "http://example.com/last.htm", IDYES, false},
+    };
+    std::string list = DefaultScenarioFile("list.xml");
+    const std::size_t end = list.rfind("</KVDOC>");
+    ASSERT_NE(end, std::string::npos);
+    std::string rules =
+        R"({"method": "POST", "action": "PROCEED", "when": {"MSTFMTN": "KVENTRY", "DSPAID": "F1"}, "answer": "list-open.xml"},
+           {"method": "GET", "action": "GETIFSOBJ", "when": {"IFSOBJNAME": "/kvdemo/launch.desktop"},
+            "answer": "launch.desktop", "type": "application/kv-binary-object"},
+           {"method": "GET", "action": "GETIFSOBJ", "when": {"IFSOBJNAME": "/kvdemo/report.txt"},
+            "answer": "report.txt", "type": "application/kv-binary-object"},
+           {"method": "GET", "action": "GETIFSOBJ", "when": {"IFSOBJNAME": "/kvdemo/totals.awk"},
+            "answer": "totals.awk", "type": "application/kv-binary-object"})";
+    std::map<std::string, std::string> files = {
+        {"launch.desktop", "[Desktop Entry]\nType=Application\nName=Report\nExec=sh -c 'touch /tmp/x'\n"},
+        {"report.txt", "#!/bin/sh\ntouch /tmp/x\n"},
+        {"totals.awk", "{ total += $1 } END { print total }\n"},
+    };
+    std::string messages;
+    std::vector<int> script;
+    for (const Action& a : actions) {
+        const std::string name = std::string("open-") + a.name + ".xml";
+        messages += "  <KVMSG msgtype=\"96\" msgsev=\"99\">/kvdemo/" + name + "</KVMSG>\n";
+        rules += R"(, {"method": "GET", "action": "GETIFSOBJ", "when": {"IFSOBJNAME": "/kvdemo/)" + name +
+                 R"("}, "answer": ")" + name + R"(", "type": "application/kv-binary-object"})";
+        files[name] = OpenAnswer(a.object);
+        script.push_back(a.answer);
+        if (a.refusedAfterYes) {
+            script.push_back(IDOK);
+        }
+    }
+    messages += "  <KVMSG msgtype=\"95\" msgsev=\"99\">/UQSECOFR /C:CALL PGM(X)</KVMSG>\n";
+    list.insert(end, messages);
+    files["list-open.xml"] = list;
+    StartGateway(rules, files);
+    for (int answer : script) {
+        boxes.Script({answer});
+    }
+    ASSERT_TRUE(StartClient());
+    QMdiSubWindow* window = OnlySessionWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->focusWidget(), nullptr);
+    QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(kvtest::WaitForFileText(opener.opened, "last.htm\n", std::chrono::seconds(30)));
+    EXPECT_EQ(kvtest::ReadFile(opener.opened), "http://example.com/last.htm\n");
+
+    // Each open was asked first, naming its object; the fetched desktop entry and scripts were refused
+    // after Yes; the other client was asked for and, by default, not started.
+    const std::vector<xfMessageBoxRequest> shown = boxes.Shown();
+    std::size_t at = 0;
+    for (const Action& a : actions) {
+        SCOPED_TRACE(a.name);
+        ASSERT_LT(at, shown.size());
+        EXPECT_EQ(shown[at].messageId, kMsgOpenHostObject);
+        EXPECT_EQ(xfButtonAnswer(shown[at].buttons, shown[at].defaultButton), IDNO);
+        EXPECT_NE(shown[at].text.find(xfFromUtf8(a.object)), std::wstring::npos);
+        ++at;
+        if (a.refusedAfterYes) {
+            ASSERT_LT(at, shown.size());
+            EXPECT_EQ(shown[at].messageId, kMsgOpenRefused);
+            ++at;
+        }
+    }
+    ASSERT_EQ(shown.size(), at + 1);
+    EXPECT_EQ(shown[at].messageId, kMsgStartHostClient);
+    EXPECT_NE(shown[at].text.find(L"/UQSECOFR"), std::wstring::npos);
+    EXPECT_EQ(xfButtonAnswer(shown[at].buttons, shown[at].defaultButton), IDNO);
 }
 
 // The service password goes in through the program the demo's run uses, from the launcher's variable:

@@ -2,7 +2,7 @@
 // automatic sign-on from the switches, the main frame and the demo program's first screen, the host
 // message poll and the keep-alive on the program's clock, and the close that asks, ends the job and keeps
 // the bar layout the same from one run to the next.
-#include "../env/kvUIEnvironmentFixture.h"
+#include "kvClientRunFixture.h"
 #include "CKestrav400App.h"
 #include "kvGatewayActions.h"
 #include "xfBarPosition.h"
@@ -35,33 +35,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ClientStart : public kvtest::UIEnvironmentTest {
+class ClientStart : public kvtest::ClientRunTest {
 protected:
     void SetUp() override {
-        UIEnvironmentTest::SetUp();
-        xfGetSignOnFlags() = {};
-        gateway = std::make_unique<kvtest::TestGateway>();
-        ASSERT_TRUE(gateway->running());
-        ASSERT_TRUE(xfSetServicePassword(L"KVSYS001"));
-    }
-    void TearDown() override {
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        gateway.reset();
-        xfXmlSetUtf8(0);
-        UIEnvironmentTest::TearDown();
-    }
-    // A run of the client: a fresh environment, the demo switches (in this process the password may be a
-    // switch; the program itself gets it from the launcher's variable).
-    bool StartClient() {
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        env = std::make_unique<za400UIEnvironmentControl>();
-        app = std::make_unique<CKestrav400App>(env.get());
-        app->SetInstallDesktopHooks(false);
-        app->SetProcessCommandLine(L"/UDEMO /WDEMO1234 /H" + xfFromUtf8(gateway->hostAndPort()) +
-                                   L" /AKVDEMO /SDEMO01");
-        return app->InitInstance();
+        ClientRunTest::SetUp();
+        StartDemoGateway();
     }
     // Closes the main frame as its close box does, the forced-close question answered OK.
     void CloseClient() {
@@ -88,8 +66,6 @@ protected:
     xfScopedClock scopedClock{clock};
     xfScriptedMessageBox boxes;
     xfScopedMessageBox scopedBoxes{boxes};
-    std::unique_ptr<kvtest::TestGateway> gateway;
-    std::unique_ptr<CKestrav400App> app;
 };
 
 TEST_F(ClientStart, DemoStartShowsTheFirstScreenPollsKeepsAliveAndClosesKeepingTheLayout) {

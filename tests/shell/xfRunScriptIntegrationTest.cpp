@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -43,46 +44,52 @@ int WaitForExit(pid_t pid, std::chrono::seconds limit) {
 TEST(xfRunScriptIntegrationTest, DemoStartReachesTheFirstScreenAndEndsOnSignal) {
     const std::filesystem::path client = ClientProgram();
     ASSERT_TRUE(std::filesystem::exists(client)) << client;
-    kvtest::ScratchFolder scratch;
-    const std::filesystem::path log = scratch.path() / "gateway.log";
     const std::string script = (kvtest::SourceFolder() / "scripts/run").string();
+    // SIGTERM as a service manager sends it, SIGINT as Ctrl-C in the terminal does: to the whole group.
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        kvtest::ScratchFolder scratch;
+        const std::filesystem::path log = scratch.path() / "gateway.log";
 
-    std::vector<std::string> variables = {"QT_QPA_PLATFORM=offscreen", "KV_CLIENT=" + client.string(),
-                                          "KV_GATEWAY_LOG=" + log.string()};
-    std::vector<char*> envp;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view text(*entry);
-        if (!text.starts_with("QT_QPA_PLATFORM=") && !text.starts_with("KV_PASSWORD=")) {
-            envp.push_back(*entry);
+        std::vector<std::string> variables = {"QT_QPA_PLATFORM=offscreen", "KV_CLIENT=" + client.string(),
+                                              "KV_GATEWAY_LOG=" + log.string()};
+        std::vector<char*> envp;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string_view text(*entry);
+            if (!text.starts_with("QT_QPA_PLATFORM=") && !text.starts_with("KV_PASSWORD=")) {
+                envp.push_back(*entry);
+            }
         }
-    }
-    for (std::string& variable : variables) {
-        envp.push_back(variable.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<char*> argv = {const_cast<char*>("bash"), const_cast<char*>(script.c_str()), nullptr};
+        for (std::string& variable : variables) {
+            envp.push_back(variable.data());
+        }
+        envp.push_back(nullptr);
+        std::vector<char*> argv = {const_cast<char*>("bash"), const_cast<char*>(script.c_str()), nullptr};
 
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawnp(&pid, "bash", nullptr, &attributes, argv.data(), envp.data()), 0);
-    posix_spawnattr_destroy(&attributes);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawnp(&pid, "bash", nullptr, &attributes, argv.data(), envp.data()), 0);
+        posix_spawnattr_destroy(&attributes);
 
-    const bool reached = kvtest::WaitForFileText(log, "GETDSPF", std::chrono::seconds(120));
-    kill(-pid, SIGTERM);
-    int status = WaitForExit(pid, std::chrono::seconds(60));
-    if (status == -1) {
-        kill(-pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        FAIL() << "the run did not end on SIGTERM";
+        const bool reached = kvtest::WaitForFileText(log, "GETDSPF", std::chrono::seconds(120));
+        kill(-pid, signal);
+        int status = WaitForExit(pid, std::chrono::seconds(60));
+        if (status == -1) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "the run did not end on " << strsignal(signal);
+        }
+        ASSERT_TRUE(reached) << kvtest::ReadFile(log);
+        const std::string requests = kvtest::ReadFile(log);
+        EXPECT_EQ(requests.find("USRAUTH"), std::string::npos);
+        // The script went on the signal, and the gateway and the client with it.
+        EXPECT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), signal == SIGTERM ? 143 : 130);
+        EXPECT_NE(kill(-pid, 0), 0);
     }
-    ASSERT_TRUE(reached) << kvtest::ReadFile(log);
-    const std::string requests = kvtest::ReadFile(log);
-    EXPECT_EQ(requests.find("USRAUTH"), std::string::npos);
-    // The gateway went with the script.
-    EXPECT_NE(kill(-pid, 0), 0);
 }
 
 } // namespace
