@@ -2,6 +2,7 @@
 
 #include "WDFFile.h"
 #include "xfCatalogueFiles.h"
+#include "xfDescriptionLimits.h"
 #include "xfFieldModel.h"
 #include "xfFileHelpers.h"
 #include "xfFormatModel.h"
@@ -170,7 +171,15 @@ int xfDisplayFile::ParseLocalFile(const fs::path& containerPath, xfFormatModel& 
     if (extracted > 0) {
         GetLocalFileTime(containerPath, m_descriptionTime);
         const xfXmlDocument doc(xfXmlParseFile(description));
-        if (xmlNodePtr root = topElement(doc.get(), "DSPFILE")) {
+        xmlNodePtr root = topElement(doc.get(), "DSPFILE");
+        if (root != nullptr && !WithinBounds(root)) {
+            xfTraceFormat(L"xfDisplayFile::ParseLocalFile: %s holds more than a display file can",
+                          xfFromPath(containerPath));
+            // A refused description is not kept: the next load fetches the host's again.
+            xfDeleteFile(containerPath);
+            root = nullptr;
+        }
+        if (root != nullptr) {
             master.ReadDescription(root);
             for (xmlNodePtr child = root->children; child; child = child->next) {
                 if (xfXmlIsElement(child, "CHILDREN")) {
@@ -186,6 +195,53 @@ int xfDisplayFile::ParseLocalFile(const fs::path& containerPath, xfFormatModel& 
     }
     xfDeleteFile(description);
     return result;
+}
+
+namespace {
+
+struct DescriptionCount {
+    int formats = 0;
+    int fields = 0;
+};
+
+// Counts the components of one CHILDREN element and of the formats within it; false as soon as a bound is
+// passed. The parser's own nesting limit bounds the depth.
+bool countWithinBounds(xmlNodePtr children, DescriptionCount& count) {
+    int fields = 0;
+    for (xmlNodePtr child = children->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE) {
+            continue;
+        }
+        const std::optional<std::wstring> kindText = xfXmlGetPropW(child, "XFSTYP");
+        const std::optional<std::uint32_t> kind = kindText ? xfReadUnsigned(*kindText) : std::nullopt;
+        if (kind == static_cast<std::uint32_t>(kComponentField)) {
+            if (++fields > kMaxFormatFields || ++count.fields > kMaxDisplayFileFields) {
+                return false;
+            }
+        } else if (kind == static_cast<std::uint32_t>(kComponentFormat)) {
+            if (++count.formats > kMaxDisplayFileFormats) {
+                return false;
+            }
+            for (xmlNodePtr inner = child->children; inner; inner = inner->next) {
+                if (xfXmlIsElement(inner, "CHILDREN") && !countWithinBounds(inner, count)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool xfDisplayFile::WithinBounds(xmlNodePtr root) {
+    DescriptionCount count;
+    for (xmlNodePtr child = root->children; child; child = child->next) {
+        if (xfXmlIsElement(child, "CHILDREN") && !countWithinBounds(child, count)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void xfDisplayFile::ReadComponents(xmlNodePtr children, xfFormatModel& parent) {

@@ -33,7 +33,9 @@ public:
     int Load(xfKestrav400Session& session, std::wstring_view library, std::wstring_view displayFile,
              long ccsid, xfFormatModel& master);
     // Unpacks and reads a container into the master format; 1 when read, else 0. The unpacked description
-    // is deleted afterwards, whatever the result.
+    // is deleted afterwards, whatever the result. A description with more fields or record formats than a
+    // display file can hold is refused before anything of it is read, and its container is deleted, so
+    // that the next load asks the host again.
     int ParseLocalFile(const std::filesystem::path& containerPath, xfFormatModel& master);
     // GETDSPD: the description's date and time on the host; `time` is set only when the answer has both.
     bool GetHostDateTime(xfKestrav400Session& session, std::wstring_view displayFile,
@@ -61,6 +63,9 @@ public:
     [[nodiscard]] std::time_t GetDescriptionTime() const { return m_descriptionTime; }
 
 private:
+    // True when the description stays within what a display file can hold (its fields per format, its
+    // formats, its fields in all).
+    static bool WithinBounds(xmlNodePtr root);
     void ReadComponents(xmlNodePtr children, xfFormatModel& parent);
     void ReadComponent(xmlNodePtr element, xfFormatModel& parent);
     void ReadFormat(xmlNodePtr element, xfFormatModel& parent);

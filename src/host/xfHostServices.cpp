@@ -131,8 +131,22 @@ bool isGateway(const UrlParts& parts) {
     return !host.empty() && lower(host) == parts.host && env->GetPort() == parts.port;
 }
 
-size_t writeToFile(char* data, size_t size, size_t count, void* file) {
-    return std::fwrite(data, size, count, static_cast<std::FILE*>(file)) * size;
+// A download's file and what it may still take.
+struct DownloadSink {
+    std::FILE* file = nullptr;
+    long long left = 0;
+    bool tooLarge = false;
+};
+
+size_t writeToFile(char* data, size_t size, size_t count, void* user) {
+    auto* sink = static_cast<DownloadSink*>(user);
+    const long long n = static_cast<long long>(size * count);
+    if (n > sink->left) {
+        sink->tooLarge = true;
+        return 0; // ends the transfer: nothing more of it is received
+    }
+    sink->left -= n;
+    return std::fwrite(data, size, count, sink->file) * size;
 }
 
 struct FileClose {
@@ -235,9 +249,14 @@ long xfDownloadUrl(std::wstring_view url, const fs::path& localFile, std::wstrin
     if (!out) {
         return 0;
     }
+    DownloadSink sink{out.get(), xfDownloadSizeLimit()};
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToFile);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, out.get());
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     const CURLcode rc = xfBindRequestToStop(h) ? curl_easy_perform(h) : CURLE_ABORTED_BY_CALLBACK;
+    if (sink.tooLarge) {
+        xfTraceFormat(L"xfDownloadUrl %s: the object is larger than the %lld bytes a download may take",
+                      xfFromUtf8(address), xfDownloadSizeLimit());
+    }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     curl_off_t bytes = 0;

@@ -1,9 +1,10 @@
 #include "xfKestrav400Session.h"
 
 #include "CZZCompressionLibrary32Wrapper.h"
-#include "xfHostCertificate.h"
 #include "xfFileHelpers.h"
+#include "xfHostCertificate.h"
 #include "xfHostCodeTables.h"
+#include "xfProfile.h"
 #include "xfRequestStop.h"
 #include "xfTempNames.h"
 #include "xfText.h"
@@ -176,6 +177,8 @@ constexpr long kReceiveBuffer = 102400;
 // caller's target as it stands, a file beside the target that a rename then moves into place.
 struct AnswerSink {
     CURL* handle = nullptr;
+    long long limit = 0; // the most the body may take, set when it begins
+    bool tooLarge = false;
     fs::path answerFile;
     fs::path target;
     fs::path staged; // the file beside the target, once the body went there
@@ -188,6 +191,14 @@ struct AnswerSink {
     // Where the body goes is known once the status and the content type are: at its first bytes.
     bool Open() {
         fs::path destination = answerFile;
+        limit = Limit();
+        // A body that says it is longer than its kind can hold is refused before any of it is kept.
+        curl_off_t declared = -1;
+        if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK &&
+            declared > limit) {
+            tooLarge = true;
+            return false;
+        }
         if (!target.empty() && BecomesTarget()) {
             staged = makeFileBeside(target);
             if (!staged.empty()) {
@@ -204,15 +215,29 @@ struct AnswerSink {
         return true;
     }
 
+    // An answer read into memory (a document or a zipped one, with no target) holds a screen at most; any
+    // other body is a download.
+    [[nodiscard]] long long Limit() const {
+        const AnswerKind kind = Kind();
+        const bool inMemory =
+            target.empty() && kind != AnswerKind::Object && kind != AnswerKind::ZippedObject;
+        return inMemory ? kScreenAnswerLimit : xfDownloadSizeLimit();
+    }
+
     [[nodiscard]] bool BecomesTarget() const {
         long status = 0;
-        char* type = nullptr;
-        if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || !isSuccess(status) ||
-            curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &type) != CURLE_OK) {
+        if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || !isSuccess(status)) {
             return false;
         }
-        const AnswerKind kind = answerKind(type ? xfDecode(type, xfCodePage::Latin1) : std::wstring());
+        const AnswerKind kind = Kind();
         return kind == AnswerKind::Object || kind == AnswerKind::Document;
+    }
+
+    // The kind the answer's content type says.
+    [[nodiscard]] AnswerKind Kind() const {
+        char* type = nullptr;
+        curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &type);
+        return answerKind(type ? xfDecode(type, xfCodePage::Latin1) : std::wstring());
     }
 };
 
@@ -225,6 +250,10 @@ std::size_t writeAnswer(char* data, std::size_t size, std::size_t count, void* u
     }
     if (!sink->file && !sink->Open()) {
         return 0; // ends the transfer as a write error
+    }
+    if (static_cast<long long>(n) > sink->limit - sink->bytes) {
+        sink->tooLarge = true;
+        return 0; // ends the transfer: nothing more of it is received
     }
     if (n > 0 && std::fwrite(data, 1, n, sink->file.get()) != n) {
         return 0;
@@ -352,6 +381,12 @@ struct xfKestrav400Session::Upload {
 
 void xfSetWaitCursorHook(xfWaitCursorHook hook) {
     g_waitCursorHook.store(hook);
+}
+
+long long xfDownloadSizeLimit() {
+    const int megabytes =
+        xfGetProfileInt(xfGetProfileApplicationName(), kMaxDownloadSizeKey, kDefaultMaxDownloadSizeMB);
+    return static_cast<long long>(megabytes > 0 ? megabytes : kDefaultMaxDownloadSizeMB) << 20;
 }
 
 long xfExtractZipArchive(const fs::path& destination, const fs::path& archive, std::wstring* failure) {
@@ -612,7 +647,7 @@ bool xfKestrav400Session::SendRequest(Verb verb, const std::wstring& object, con
 
     Notify(30);
     CURLcode rc = xfBindRequestToStop(h) ? curl_easy_perform(h) : CURLE_ABORTED_BY_CALLBACK;
-    if (!sink.file && !sink.failed) {
+    if (!sink.file && !sink.failed && !sink.tooLarge) {
         sink.Open(); // no body: the answer file is emptied all the same
     }
     if (sink.failed || (sink.file && std::fclose(sink.file.release()) != 0)) {
@@ -622,6 +657,14 @@ bool xfKestrav400Session::SendRequest(Verb verb, const std::wstring& object, con
         if (!errorText[0]) {
             std::snprintf(errorText, sizeof errorText, "the answer cannot be written");
         }
+    }
+    if (sink.tooLarge) {
+        // What arrived of a refused answer is let go at once, wherever it went.
+        xfDeleteFile(sink.staged.empty() ? m_answerFile : sink.staged);
+        sink.staged.clear();
+        FreeBuffer();
+        std::snprintf(errorText, sizeof errorText,
+                      "the host's answer is larger than the %lld bytes it can hold", sink.limit);
     }
     if (!sink.staged.empty()) {
         // The body lies beside the target: that file is the answer file now.
@@ -641,7 +684,7 @@ bool xfKestrav400Session::SendRequest(Verb verb, const std::wstring& object, con
     if (rc != CURLE_OK) {
         long verifyResult = X509_V_OK;
         curl_easy_getinfo(h, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
-        m_lastError = internetError(rc, verifyResult);
+        m_lastError = sink.tooLarge ? kErrorInvalidServerResponse : internetError(rc, verifyResult);
         m_lastErrorText = xfDecode(errorText[0] ? errorText : curl_easy_strerror(rc), xfCodePage::Latin1);
         return false;
     }
@@ -928,7 +971,9 @@ long xfKestrav400Session::LoadResponseFile(const fs::path& file) {
     }
     // The host decides how big an answer is: one that would not fit the limit set for unpacked answers
     // is not taken into memory.
-    if (static_cast<std::uint64_t>(info.st_size) > CZZCompressionLibrary32Wrapper().GetExpansionLimit()) {
+    if (static_cast<std::uint64_t>(info.st_size) >
+        std::min(CZZCompressionLibrary32Wrapper().GetExpansionLimit(),
+                 static_cast<std::uint64_t>(kScreenAnswerLimit))) {
         Fail(kErrorInvalidServerResponse, L"the answer is larger than the client takes into memory");
         return 0;
     }

@@ -36,6 +36,21 @@ void xfSetWaitCursorHook(xfWaitCursorHook hook);
 long xfExtractZipArchive(const std::filesystem::path& destination, const std::filesystem::path& archive,
                          std::wstring* failure = nullptr);
 
+// The most a screen answer can hold: its subfile's 9,999 rows of the largest record, each at 16 KiB (a full
+// 27 x 132 screen of characters at three bytes each, 10,692 bytes, and the row's tags), and 1 MiB for the
+// rest of the answer (its head, control records and messages): 164,855,808 bytes. An answer read into
+// memory is refused beyond it while it arrives.
+inline constexpr long long kScreenAnswerRows = 9999;
+inline constexpr long long kLargestRecordAnswerBytes = 16 * 1024;
+inline constexpr long long kScreenAnswerLimit = kScreenAnswerRows * kLargestRecordAnswerBytes + (1 << 20);
+
+// The most an object downloaded from the host may take: the application's setting "MaxDownloadSizeMB" in
+// megabytes, 256 when it is not set or not positive. A body beyond it is refused while it arrives, and
+// nothing of it is kept.
+inline constexpr const wchar_t* kMaxDownloadSizeKey = L"MaxDownloadSizeMB";
+inline constexpr int kDefaultMaxDownloadSizeMB = 256;
+[[nodiscard]] long long xfDownloadSizeLimit();
+
 // A value to be placed in a query: its UTF-8 bytes, every byte other than letters, digits and "-._~/"
 // percent-encoded (a space as "%20", never "+"), so "&", "=", "%" and "#" in a value reach the host as data.
 [[nodiscard]] std::wstring xfEncodeQueryValue(std::wstring_view value);

@@ -27,6 +27,14 @@ inline constexpr xfDescribedRange kLineRange{0, 255};
 inline constexpr xfDescribedRange kColumnRange{0, 255};
 inline constexpr xfDescribedRange kHeightRange{0, 255};
 inline constexpr xfDescribedRange kWidthRange{0, 255};
+// A 5250 screen has at most 27 lines of 132 columns. A record format cannot hold more fields than the
+// screen has positions, and a display file no more record formats than the host lets one declare; the
+// fields of all its formats together stay within a few hundred full screens. A description beyond any of
+// these is refused whole: it is no display file, and reading or drawing it would only exhaust the client.
+inline constexpr int kMaxScreenPositions = 27 * 132;
+inline constexpr int kMaxFormatFields = kMaxScreenPositions;
+inline constexpr int kMaxDisplayFileFormats = 1024;
+inline constexpr int kMaxDisplayFileFields = 32767;
 // The second (design) placement: -1 when none.
 inline constexpr xfDescribedRange kDesignLineRange{-1, 255};
 inline constexpr xfDescribedRange kDesignColumnRange{-1, 255};

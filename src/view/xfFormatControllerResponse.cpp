@@ -365,6 +365,7 @@ int xfFormatController::DoActionProceed(xfKestrav400Response& response) {
     }
     ResetView();
     if (LoadDisplayFile(response, *format) == 0) {
+        ShowLoadFailed();
         return 0;
     }
     format->ApplyResponse(response);

@@ -2,6 +2,7 @@
 
 #include "../grid/xfSubfileControl.h"
 #include "xfController.h"
+#include "xfDescriptionLimits.h"
 #include "xfDrawingAndFormatting.h"
 #include "xfFieldModel.h"
 #include "xfFormatController.h"
@@ -10,6 +11,7 @@
 #include "xfJobModel.h"
 #include "xfSubfileModel.h"
 #include "xfTimerEvent.h"
+#include "xfTrace.h"
 #include "za400EnvironmentControl.h"
 
 #include <QApplication>
@@ -199,6 +201,9 @@ int xfFormatViewport::CreateComponents() {
         return 0;
     }
     int count = 0;
+    // No format shows more fields than the screen has positions: a control is made for each, and more
+    // would only exhaust the window system.
+    int fields = 0;
     // The list may grow while views are made (a nested view adds nothing here, but stay on indexes).
     const xfBaseModelList& contained = format->GetContainedModels();
     for (std::size_t i = 0; i < contained.GetSize(); ++i) {
@@ -211,6 +216,11 @@ int xfFormatViewport::CreateComponents() {
                 child->SetCreated(CreateFormatView(*child));
             }
         } else if (xfFieldModel* field = AsField(model)) {
+            if (++fields > kMaxFormatFields) {
+                xfTraceFormat(L"xfFormatViewport::CreateComponents: %s has more fields than a screen holds",
+                              format->GetName());
+                break;
+            }
             if (field->GetHiddenFlag() == 0) {
                 CreateComponent(*field);
             }

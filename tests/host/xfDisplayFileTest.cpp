@@ -5,6 +5,7 @@
 #include "WDFFile.h"
 #include "kvHostEnvironmentFixture.h"
 #include "kvTestSupport.h"
+#include "xfDescriptionLimits.h"
 #include "xfFieldModel.h"
 #include "xfFormatModel.h"
 #include "xfSubfileModelEx.h"
@@ -121,6 +122,60 @@ TEST_F(DisplayFileWalk, AContainerWithoutADescriptionRootReadsNothing) {
     xfDisplayFile file;
     EXPECT_EQ(file.ParseLocalFile(container, master), 0);
     EXPECT_TRUE(master.GetContainedModels().IsEmpty());
+}
+
+// A description of `formats` record formats of `fields` output fields each.
+std::string ManyFieldsDescription(int formats, int fields) {
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DSPFILE XFFMTN=\"MANYF\" XFTYPE=\"1\" "
+                       "XFSIZX=\"132\" XFSIZY=\"27\"><CHILDREN>";
+    for (int f = 0; f < formats; ++f) {
+        text += "<FORMAT XFSTYP=\"0\" XFFMTN=\"R" + std::to_string(f) +
+                "\" XFTYPE=\"1\" XFPOSX=\"1\" XFPOSY=\"1\" XFSIZX=\"132\" XFSIZY=\"27\"><CHILDREN>";
+        for (int i = 0; i < fields; ++i) {
+            text += "<FIELD XFSTYP=\"1\" XFFLDN=\"F" + std::to_string(i) +
+                    "\" XFFLDT=\"A\" XFLEN=\"1\" XFCTYP=\"2\" XFPOSX=\"1\" XFPOSY=\"1\" XFSIZX=\"1\" "
+                    "XFSIZY=\"1\"/>";
+        }
+        text += "</CHILDREN></FORMAT>";
+    }
+    return text + "</CHILDREN></DSPFILE>\n";
+}
+
+TEST_F(DisplayFileWalk, ADescriptionBeyondWhatAScreenHoldsIsRefusedAndNotKept) {
+    const int perFile = kMaxDisplayFileFields / kMaxFormatFields;
+    const struct {
+        const char* name;
+        int formats;
+        int fields;
+        bool read;
+    } cases[] = {
+        {"a full screen of fields", 1, kMaxFormatFields, true},
+        {"one field more than the screen has positions", 1, kMaxFormatFields + 1, false},
+        {"the first format with 50,000 fields", 1, 50000, false},
+        {"as many formats as a display file holds", kMaxDisplayFileFormats, 1, true},
+        {"one format more", kMaxDisplayFileFormats + 1, 1, false},
+        {"full screens up to the file's bound", perFile, kMaxFormatFields, true},
+        {"one full screen more", perFile + 1, kMaxFormatFields, false},
+    };
+    const fs::path description = scratch.path() / "cache" / "MANYF.xml";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::WriteFile(description, ManyFieldsDescription(c.formats, c.fields));
+        WDFFile packed;
+        ASSERT_TRUE(packed.Open(container, WDFFile::modeCreate | WDFFile::modeWrite));
+        ASSERT_EQ(packed.CreateFrom(description), 1);
+        ASSERT_TRUE(packed.Close());
+        xfFormatModel read;
+        xfDisplayFile file;
+        EXPECT_EQ(file.ParseLocalFile(container, read), c.read ? 1 : 0);
+        // A refused description leaves nothing read and no container to be read again.
+        EXPECT_EQ(fs::exists(container), c.read);
+        EXPECT_EQ(read.GetContainedModels().GetSize(), c.read ? static_cast<std::size_t>(c.formats) : 0u);
+        if (c.read) {
+            EXPECT_EQ(read.FindFormat(L"R0")->GetContainedModels().GetSize(),
+                      static_cast<std::size_t>(c.fields));
+        }
+    }
 }
 
 TEST(DisplayFileFieldList, SplitsWhatIsThere) {

@@ -459,6 +459,53 @@ TEST_F(HostServicesIntegration, DownloadsCarryCredentialsOnlyToTheGatewayAndLand
     EXPECT_EQ(kvtest::GatewayLog(gateway).back()["status"].text, "401");
 }
 
+// Objects fetched from the host, by the session or by their address, take at most the download setting:
+// one byte more is refused, leaves the local file as it was and no partial file beside it.
+TEST_F(HostServicesIntegration, DownloadsBeyondTheSettingAreRefusedAndLeaveNothing) {
+    const std::string mebibyte = std::to_string(1 << 20);
+    const std::string over = std::to_string((1 << 20) + 1);
+    kvtest::TestGateway gateway({Scenario(R"("rules": [
+        {"action": "GETIFSOBJ", "when": {"IFSOBJNAME": "/kvdemo/big.bin"}, "answer": "o.bin",
+         "type": "application/kv-binary-object", "pad_to": )" +
+                                              over + R"(},
+        {"action": "GETIFSOBJ", "when": {"IFSOBJNAME": "/kvdemo/full.bin"}, "answer": "o.bin",
+         "type": "application/kv-binary-object", "pad_to": )" +
+                                              mebibyte + R"(},
+        {"method": "GET", "path": "/kvdemo/big.bin", "answer": "o.bin", "type": "application/octet-stream",
+         "pad_to": )" + over + R"(},
+        {"method": "GET", "path": "/kvdemo/full.bin", "answer": "o.bin", "type": "application/octet-stream",
+         "pad_to": )" + mebibyte + R"(}
+    ])",
+                                          {{"o.bin", "object"}})});
+    ASSERT_TRUE(gateway.running());
+    env->SetHost(xfFromUtf8(gateway.hostAndPort()));
+    xfWriteProfileInt(xfGetProfileApplicationName(), kMaxDownloadSizeKey, 1);
+    auto session = Open(gateway);
+    const fs::path folder = scratch.path() / "downloads";
+    fs::create_directories(folder);
+    const fs::path local = folder / "local.bin";
+    const std::string address = "http://" + gateway.hostAndPort();
+    const std::function<long(const std::wstring&)> ways[] = {
+        [&](const std::wstring& object) {
+            return static_cast<long>(session->GetIfsObject(object, local, false, false, false));
+        },
+        [&](const std::wstring& object) {
+            return xfDownloadUrl(xfFromUtf8(address) + object, local, L"DEMO", L"DEMO1234", false);
+        },
+    };
+    for (const auto& fetch : ways) {
+        kvtest::WriteFile(local, "kept");
+        EXPECT_EQ(fetch(L"/kvdemo/big.bin"), 0);
+        EXPECT_EQ(kvtest::ReadFile(local), "kept");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+        EXPECT_GT(fetch(L"/kvdemo/full.bin"), 0);
+        EXPECT_EQ(fs::file_size(local), 1u << 20);
+    }
+    EXPECT_EQ(ways[0](L"/kvdemo/big.bin"), 0);
+    EXPECT_NE(session->GetLastErrorText().find(L"larger than"), std::wstring::npos);
+    xfWriteProfileInt(xfGetProfileApplicationName(), kMaxDownloadSizeKey, 0);
+}
+
 TEST_F(HostServicesIntegration, AnUnknownAuthorityIsTrustedOnlyWhenTheUserSaysYes) {
     kvtest::TestGateway gateway({"", true});
     ASSERT_TRUE(gateway.running());

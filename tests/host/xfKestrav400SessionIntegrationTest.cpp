@@ -508,6 +508,89 @@ TEST_F(SessionIntegration, ZippedAnswersBeyondTheLimitAreRefused) {
     EXPECT_EQ(fs::file_size(target), 4u << 20);
 }
 
+// Each kind of answer holds what it can: a screen answer read into memory at most 9,999 rows of the largest
+// record, an object or a file at most the download setting. A body beyond its kind's bound is refused as it
+// arrives, keeps nothing, and leaves the target and the session as they were.
+TEST_F(SessionIntegration, AnswersBeyondWhatTheirKindHoldsAreRefused) {
+    const long long mebibyte = 1 << 20;
+    const std::string limits = R"("rules": [
+        {"action": "SCREEN", "when": {"OVER": "Y"}, "answer": "doc.xml", "pad_to": )" +
+                               std::to_string(kScreenAnswerLimit + 1) + R"(},
+        {"action": "SCREEN", "answer": "doc.xml", "pad_to": )" +
+                               std::to_string(2 * mebibyte) + R"(},
+        {"action": "OBJECT", "when": {"OVER": "Y"}, "type": "application/kv-binary-object", "answer": "o.bin",
+         "pad_to": )" + std::to_string(mebibyte + 1) +
+                               R"(},
+        {"action": "OBJECT", "type": "application/kv-binary-object", "answer": "o.bin", "pad_to": )" +
+                               std::to_string(mebibyte) + R"(},
+        {"action": "FILE", "when": {"OVER": "Y"}, "answer": "doc.xml", "pad_to": )" +
+                               std::to_string(mebibyte + 1) + R"(},
+        {"action": "FILE", "answer": "doc.xml", "pad_to": )" +
+                               std::to_string(mebibyte) + R"(},
+        {"action": "STREAMED", "when": {"OVER": "Y"}, "type": "application/kv-binary-object", "answer": "o.bin",
+         "unframed": true, "pad_to": )" +
+                               std::to_string(mebibyte + 1) +
+                               R"(},
+        {"action": "STREAMED", "type": "application/kv-binary-object", "answer": "o.bin", "unframed": true,
+         "pad_to": )" + std::to_string(mebibyte) +
+                               R"(}
+    ])";
+    kvtest::TestGateway gateway({Scenario(limits, {{"doc.xml", kXmlAnswer}, {"o.bin", "object"}})});
+    ASSERT_TRUE(gateway.running());
+    xfWriteProfileInt(L"KESTRAV400", kMaxDownloadSizeKey, 1);
+    auto session = Open(gateway);
+    const fs::path folder = scratch.path() / "targets";
+    fs::create_directories(folder);
+    const fs::path target = folder / "target.dat";
+    const struct {
+        const wchar_t* action;
+        bool toTarget;
+        long long whole; // the size of the answer its kind holds; one byte more is refused
+    } cases[] = {
+        {L"SCREEN", false, 2 * mebibyte}, // a screen answer is not held to the download setting
+        {L"OBJECT", true, mebibyte},
+        {L"OBJECT", false, mebibyte},
+        {L"FILE", true, mebibyte},
+        // No length told: the body is counted as it arrives.
+        {L"STREAMED", true, mebibyte},
+        {L"STREAMED", false, mebibyte},
+    };
+    // Nothing of a refused answer stays in the session's answer file (at most an empty one, made for it).
+    const auto answerFileHoldsNothing = [&session] {
+        std::error_code error;
+        const fs::path file = session->GetAnswerFile();
+        return !fs::exists(file, error) || fs::file_size(file, error) == 0;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(xfToUtf8(c.action) + (c.toTarget ? " to a target" : ""));
+        const std::wstring query = L"ACTION=" + std::wstring(c.action);
+        kvtest::WriteFile(target, "kept");
+        EXPECT_EQ(session->Get(query + L"&OVER=Y", c.toTarget ? target : fs::path()), 0);
+        EXPECT_EQ(session->GetLastError(), xfKestrav400Session::kErrorInvalidServerResponse);
+        EXPECT_NE(session->GetLastErrorText().find(L"larger than"), std::wstring::npos)
+            << xfToUtf8(session->GetLastErrorText());
+        EXPECT_EQ(session->GetAnswer(), "");
+        EXPECT_TRUE(answerFileHoldsNothing());
+        EXPECT_EQ(kvtest::ReadFile(target), "kept");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+
+        EXPECT_EQ(session->Get(query, c.toTarget ? target : fs::path()), c.whole);
+        EXPECT_EQ(session->GetLastError(), xfKestrav400Session::kErrorNone);
+        if (c.toTarget) {
+            EXPECT_EQ(static_cast<long long>(fs::file_size(target)), c.whole);
+        }
+    }
+    // The screen answer one byte beyond its bound: refused, and what it took in memory let go.
+    EXPECT_EQ(session->Get(L"ACTION=SCREEN&OVER=Y"), 0);
+    EXPECT_NE(session->GetLastErrorText().find(L"larger than"), std::wstring::npos);
+    EXPECT_EQ(session->GetAnswer(), "");
+    EXPECT_LE(session->GetBufferCapacity(), xfKestrav400Session::kBufferSize);
+    EXPECT_TRUE(answerFileHoldsNothing());
+    EXPECT_EQ(session->Get(L"ACTION=SCREEN"), 2 * mebibyte);
+    EXPECT_EQ(session->GetAnswer().substr(0, kXmlAnswer.size()), kXmlAnswer);
+    xfWriteProfileInt(L"KESTRAV400", kMaxDownloadSizeKey, 0);
+}
+
 void Record(const std::wstring& text, void* argument) {
     static_cast<std::vector<std::wstring>*>(argument)->push_back(text);
 }

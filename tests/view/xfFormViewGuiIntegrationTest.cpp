@@ -8,12 +8,14 @@
 #include "kvSessionHost.h"
 #include "xfChildFrame.h"
 #include "xfClock.h"
+#include "xfDisplayFile.h"
 #include "xfDoc.h"
 #include "xfFieldControls.h"
 #include "xfFormView.h"
 #include "xfMessageBox.h"
 #include "xfMultiDocTemplate.h"
 #include "xfPopupForm.h"
+#include "xfSessionTexts.h"
 #include "xfText.h"
 #include "xfXml.h"
 
@@ -114,6 +116,48 @@ protected:
     xfScriptedMessageBox boxes;
     xfScopedMessageBox scopedBoxes{boxes};
 };
+
+// The first screen's display file comes with 50,000 fields in its first format: refused with the message
+// a bad description gets, no window and nothing cached; the next start, with the host's good description,
+// shows the screen.
+TEST_F(GatewaySession, ADescriptionWithMoreFieldsThanTheScreenHoldsIsRefusedAndNotKept) {
+    std::string many =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DSPFILE XFFMTN=\"CUSTDSPF\" XFTYPE=\"1\" "
+        "XFSIZX=\"80\" XFSIZY=\"24\"><CHILDREN><FORMAT XFSTYP=\"0\" XFFMTN=\"KVENTRY\" "
+        "XFTYPE=\"1\" XFPOSX=\"1\" XFPOSY=\"1\" XFSIZX=\"80\" XFSIZY=\"24\"><CHILDREN>";
+    for (int i = 0; i < 50000; ++i) {
+        many +=
+            "<FIELD XFSTYP=\"1\" XFFLDN=\"F" + std::to_string(i) +
+            "\" XFFLDT=\"A\" XFLEN=\"1\" XFCTYP=\"2\" XFPOSX=\"1\" XFPOSY=\"1\" XFSIZX=\"1\" XFSIZY=\"1\"/>";
+    }
+    many += "</CHILDREN></FORMAT></CHILDREN></DSPFILE>\n";
+    gateway = std::make_unique<kvtest::TestGateway>(kvtest::TestGateway::Options{kvtest::WriteScenario(
+        scratch.path() / "many", R"("rules": [{"action": "GETDSPF", "answer": "many.xml", "zip": true}])",
+        {{"many.xml", many}})});
+    ASSERT_TRUE(gateway->running());
+    env->SetHost(xfFromUtf8(gateway->hostAndPort()));
+    const fs::path cached = xfDisplayFile(L"KVDEMO", L"CUSTDSPF").FormatLocalPath(L"wdf");
+    ASSERT_FALSE(cached.empty());
+
+    EXPECT_EQ(sessions.OpenDocumentFile(L"CALL PGM(KVDEMO/CUSTPGM)", true), nullptr);
+    EXPECT_EQ(boxes.ShownIds(), std::vector<unsigned>{kMsgDisplayFileLoadFailed});
+    EXPECT_EQ(Requests("GETDSPF").size(), 1u);
+    EXPECT_EQ(host->Sessions(), 0);
+    EXPECT_FALSE(fs::exists(cached));
+
+    StartGateway("");
+    const std::size_t shownBefore = boxes.ShownIds().size();
+    xfDoc* document = sessions.OpenDocumentFile(L"CALL PGM(KVDEMO/CUSTPGM)", true);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(boxes.ShownIds().size(), shownBefore);
+    ASSERT_EQ(host->Sessions(), 1);
+    auto* frame = qobject_cast<xfChildFrame*>(host->area->subWindowList()[0]);
+    auto* view = qobject_cast<xfFormView*>(frame->GetView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_NE(kvtest::FieldWidgetOf(view->GetCanvas(), L"CUSTNO"), nullptr);
+    EXPECT_TRUE(fs::exists(cached));
+    SaveShot(host->window, "goodDescriptionAfterRefusedOne.png");
+}
 
 class SessionFlow : public GatewaySession {
 protected:

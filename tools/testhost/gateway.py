@@ -115,6 +115,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "answer": None,
         }
         self._cut = None
+        self._pad = 0
+        self._unframed = False
         try:
             try:
                 body = self._read_body()
@@ -143,15 +145,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         cut = self._cut
         if cut == "chunked":
             self.send_header("Transfer-Encoding", "chunked")
-        elif cut == "close":
+        elif cut == "close" or self._unframed:
             self.send_header("Connection", "close")
         else:
-            self.send_header("Content-Length", str(len(data)))
+            self.send_header("Content-Length", str(len(data) + self._pad))
         for name, value in extra.items():
             self.send_header(name, value)
         self.end_headers()
         if cut is None:
             self.wfile.write(data)
+            self._write_padding()
+            if self._unframed:
+                self.wfile.flush()
+                self.close_connection = True
             return
         # Half of the body, then the connection goes: the answer ends before its end.
         half = data[:len(data) // 2]
@@ -161,6 +167,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(half)
         self.wfile.flush()
         self.close_connection = True
+
+    def _write_padding(self):
+        """The blanks a padded answer ends with, a mebibyte at a time; a client that stops reading ends it."""
+        chunk = b" " * (1 << 20)
+        left = self._pad
+        try:
+            while left > 0:
+                n = min(left, len(chunk))
+                self.wfile.write(chunk[:n])
+                left -= n
+        except (ConnectionError, TimeoutError):
+            self.close_connection = True
 
     def _read_body(self):
         if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
@@ -251,7 +269,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             entry["answer"] = rule.name
             context = {"PORT": gw.server_address[1], "HOST": gw.server_address[0],
                        "SSL": "S" if gw.secure else "N", "USER": user}
-            return rule.status, rule.type, rule.body(context), dict(rule.headers)
+            data = rule.body(context)
+            if rule.pad_to is not None:
+                self._pad = max(rule.pad_to - len(data), 0)
+            if rule.unframed:
+                self._unframed = True
+            return rule.status, rule.type, data, dict(rule.headers)
 
         if method == "GET":
             static = self._static(path)

@@ -18,7 +18,7 @@ ZIP_ARCHIVE = "application/octet-stream"
 _TOP_KEYS = {"base", "users", "service_user", "rules", "faults", "certificate_name", "dds", "start"}
 DDS_FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dds")
 _MATCH_KEYS = {"method", "path", "action", "when"}
-_RULE_KEYS = _MATCH_KEYS | {"answer", "type", "status", "zip", "empty", "headers", "count"}
+_RULE_KEYS = _MATCH_KEYS | {"answer", "type", "status", "zip", "empty", "headers", "count", "pad_to", "unframed"}
 _FAULT_KEYS = _MATCH_KEYS | {"count", "status", "delay_ms", "drop", "cut", "garbage"}
 # How a cut answer ends early: "close" sends no Content-Length and closes the connection half-way through
 # the body, "length" declares the whole body and sends half of it, "chunked" sends half of the body in
@@ -100,6 +100,12 @@ class Rule(_Matcher):
                 for k, v in self.headers.items()):
             raise ScenarioError("%s: headers must map header names (other than Content-Type and Content-Length) "
                                 "to one-line texts" % where)
+        # The body is sent padded with blanks up to this many bytes (a long answer without a long file).
+        self.pad_to = _int(entry, "pad_to", where, 1, 1 << 40, None)
+        # Sent without a Content-Length, the end of the body being the end of the connection.
+        self.unframed = entry.get("unframed", False)
+        if not isinstance(self.unframed, bool):
+            raise ScenarioError("%s: unframed must be true or false" % where)
         self.empty = entry.get("empty", False)
         if not isinstance(self.empty, bool):
             raise ScenarioError("%s: empty must be true or false" % where)

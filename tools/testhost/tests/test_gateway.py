@@ -197,6 +197,8 @@ class ScriptedAnswerTest(GatewayCase):
         rules = [
             {"action": "NOTHING", "empty": True},
             {"action": "MOVED", "status": 302, "answer": "ok.xml", "headers": {"Location": "/elsewhere"}},
+            {"action": "PADDED", "answer": "ok.xml", "pad_to": 3 << 20},
+            {"action": "UNFRAMED", "answer": "ok.xml", "pad_to": 1000, "unframed": True},
         ]
         return Scenario(write_scenario(os.path.join(self.tmp, "s"), {"base": "default", "rules": rules}))
 
@@ -207,6 +209,18 @@ class ScriptedAnswerTest(GatewayCase):
         status, headers, body = self.request("GET", CGI + "?ACTION=MOVED")
         self.assertEqual((status, headers["Location"]), (302, "/elsewhere"))
         self.assertTrue(body.startswith(b"<?xml"))
+
+    def test_padded_answer(self):
+        status, headers, body = self.request("GET", CGI + "?ACTION=PADDED")
+        self.assertEqual((status, headers["Content-Length"], len(body)), (200, str(3 << 20), 3 << 20))
+        self.assertTrue(body.startswith(b"<?xml"))
+        end = body.rindex(b">") + 1
+        self.assertEqual(body[end:].lstrip(b"\n"), b" " * ((3 << 20) - end - 1))
+
+    def test_unframed_answer(self):
+        status, headers, body = self.request("GET", CGI + "?ACTION=UNFRAMED")
+        self.assertEqual((status, headers.get("Content-Length"), headers["Connection"], len(body)),
+                         (200, None, "close", 1000))
 
     def test_agent_is_logged(self):
         conn = http.client.HTTPConnection("127.0.0.1", self.gateway.port, timeout=5)
