@@ -120,7 +120,8 @@ bool splitUrl(std::wstring_view url, UrlParts& parts) {
     return !parts.host.empty();
 }
 
-// The gateway's own host and port, which alone may receive the user's credentials.
+// The gateway's own host and port, which alone may receive the user's credentials (over the session's
+// scheme: see xfDownloadUrl).
 bool isGateway(const UrlParts& parts) {
     za400EnvironmentControl* env = xfGetEnvironment();
     std::wstring host = env->GetHost();
@@ -206,10 +207,13 @@ long xfDownloadUrl(std::wstring_view url, const fs::path& localFile, std::wstrin
         xfTraceFormat(L"xfDownloadUrl: not an http or https address: %s", std::wstring(url));
         return 0;
     }
-    if (forceSecure) {
+    // The gateway's port speaks HTTPS when the environment is secure: an address on it is asked over HTTPS
+    // whatever scheme it was written with, so the credentials never go in the clear.
+    const bool gateway = isGateway(parts);
+    if (forceSecure || (gateway && xfGetEnvironment()->IsSecure() != 0)) {
         parts.scheme = L"https";
     }
-    const bool credentials = isGateway(parts) && !user.empty();
+    const bool credentials = gateway && !user.empty();
     const std::string address =
         xfToUtf8(parts.scheme + L"://" + parts.host + L":" + std::to_wstring(parts.port) + parts.rest);
 

@@ -125,6 +125,54 @@ TEST_F(ObjectsOnTheGateway, DirectFetchesFollowTheHostsModificationTime) {
               1705307400);
 }
 
+// With the environment on HTTPS, an address on the gateway's own host and port is asked over HTTPS whatever
+// scheme the host wrote: the picture arrives from the secure gateway with the user's credentials, and
+// something listening in the clear on that port never receives them.
+TEST_F(ObjectsOnTheGateway, TheGatewaysPortIsAskedOnlyOverTheSecureSessionsScheme) {
+    kvtest::TestGateway::Options options;
+    options.scenario = std::string(KV_SOURCE_DIR) + "/tools/testhost/scenarios/objects";
+    options.tls = true;
+    const kvtest::TestGateway secure(options);
+    ASSERT_TRUE(secure.running());
+    env->SetSecure(1);
+    env->SetTrustedCaFile(xfFromPath(secure.certificate()));
+    const struct {
+        const kvtest::TestGateway* listener;
+        const char* scheme;
+        bool arrives;
+    } cases[] = {
+        {&secure, "https://", true},
+        {&secure, "http://", true},        // asked over HTTPS, never in the clear
+        {gateway.get(), "http://", false}, // a plain listener on the gateway's port gets no password
+        {gateway.get(), "HTTP://", false},
+    };
+    for (const auto& c : cases) {
+        const std::string address = c.scheme + c.listener->hostAndPort();
+        SCOPED_TRACE(address);
+        env->SetHost(xfFromUtf8(c.listener->hostAndPort()));
+        const std::size_t before = kvtest::GatewayLog(*c.listener).size();
+        const std::wstring reference = xfFromUtf8(address + "/kvdemo/logo.jpg");
+        xfObjectURL object(reference, L"KVDEMO");
+        object.SetDirect(1);
+        std::wstring text;
+        int kind = 0;
+        const int state = object.Resolve(reference, text, kind);
+        EXPECT_EQ(kind, xfObjectURL::kKindWeb);
+        EXPECT_EQ(state == xfObjectURL::kReady, c.arrives);
+        // One request each time: the object itself with the user's credentials, or the plain listener
+        // seeing the start of TLS and nothing after it.
+        const std::vector<kvtest::Json> log = kvtest::GatewayLog(*c.listener);
+        EXPECT_EQ(log.size(), before + 1);
+        if (log.size() > before) {
+            EXPECT_EQ(log.back()["method"].text, c.arrives ? "GET" : "TLS");
+            EXPECT_EQ(log.back()["user"].text, c.arrives ? "DEMO" : "null");
+        }
+        if (c.arrives) {
+            EXPECT_EQ(kvtest::ReadFile(xfToPath(text)), "JFIF-logo");
+        }
+    }
+}
+
 TEST_F(ObjectsOnTheGateway, IconsPagesAndQueriesNeedNoHost) {
     const struct {
         const wchar_t* reference;

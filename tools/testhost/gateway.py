@@ -73,6 +73,8 @@ class _Garbage(Exception):
 
 
 GARBAGE = b"KVTESTHOST SAYS NOTHING THAT IS HTTP\r\n\r\n"
+# The first byte of a TLS client's hello (a handshake record).
+TLS_HANDSHAKE = b"\x16"
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -87,6 +89,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def log_message(self, format, *args):  # the JSON log says it all
         pass
+
+    def handle_one_request(self):
+        # A client starting TLS on the plain gateway: logged with the method "TLS" (nothing of it is read,
+        # so no user either) and the connection closed, so the client fails at once instead of waiting.
+        if not isinstance(self.connection, ssl.SSLSocket):
+            try:
+                first = self.rfile.peek(1)[:1]
+            except (ConnectionError, TimeoutError):
+                self.close_connection = True
+                return
+            if first == TLS_HANDSHAKE:
+                gw = self.server
+                gw.log.write({"seq": gw.log.next_seq(), "method": "TLS", "path": "", "query": {},
+                              "content_type": "", "agent": None, "pragma": None, "user": None,
+                              "encoding": "none", "body": "", "upload_name": None, "status": 0,
+                              "answer": None})
+                self.close_connection = True
+                return
+        super().handle_one_request()
 
     def do_GET(self):
         self._serve("GET")

@@ -336,6 +336,16 @@ class BrokenAnswerTest(GatewayCase):
         self.assertEqual([e["status"] for e in self.log()], [0, 200])
 
 
+class PlainGatewayTest(GatewayCase):
+    def test_a_tls_hello_is_logged_unread_and_closed(self):
+        with socket.create_connection(("127.0.0.1", self.gateway.port), timeout=5) as s:
+            s.sendall(b"\x16\x03\x01\x00\x05hello")  # no line end: read as a request it would wait
+            self.assertEqual(s.recv(65536), b"")
+        self.assertEqual(self.request("GET", CGI + "?ACTION=IDLE")[0], 200)
+        self.assertEqual([(e["method"], e["user"], e["status"]) for e in self.log()],
+                         [("TLS", None, 0), ("GET", "DEMO", 200)])
+
+
 class CertificateNameTest(unittest.TestCase):
     def test_certificate_for_the_scenario_name(self):
         folder = tempfile.mkdtemp(prefix="testhost-cert-")
