@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 
 namespace {
 
@@ -174,8 +175,13 @@ int xfFormatController::RouteViewMessage(QEvent* event, xfBaseViewport* componen
     if (event == nullptr || m_routing) {
         return 0;
     }
+    const QPointer<xfFormatController> alive(this);
     m_routing = true;
     const int result = PreTranslateMessage(event, component);
+    if (alive.isNull()) {
+        // The event's handler ran a box or dialog under which the view was closed: the event was taken.
+        return 1;
+    }
     m_routing = false;
     return result;
 }
@@ -447,7 +453,11 @@ int xfFormatController::OnCmdMsg(int id) {
 // Enter and submit
 
 int xfFormatController::OnEnter() {
+    const QPointer<xfFormatController> alive(this);
     const int result = Submit(kKeyIdEnter, 0, 0);
+    if (alive.isNull()) {
+        return 0;
+    }
     xfJobModel* job = result != 0 ? GetJobModel() : nullptr;
     xfFormatModel* master = job != nullptr ? job->GetMasterFormat() : nullptr;
     if (master != nullptr && master->GetKeyword605Value() == kAutoEnterAtOnce) {
@@ -478,24 +488,30 @@ int xfFormatController::Submit(int keyId, int shiftState, int keyFlags) {
     if (format->GetSession() == nullptr) {
         return 0;
     }
+    // Every box and dialog below runs a loop of its own, in which the view may be closed (a signal, the
+    // session's end): nothing of it is touched once it has gone.
+    const QPointer<xfFormatController> alive(this);
     xfFormatViewport& view = GetView();
     if (keyId == kKeyIdEnter || keyFlags == 0) {
         xfTrace(L"xfFormatController::Submit ValidateInput");
-        if (view.ValidateInput() == 0) {
+        if (view.ValidateInput() == 0 || alive.isNull()) {
             return 0;
         }
     }
     xfTrace(L"xfFormatController::Submit DoDataExchange");
-    if (view.DoDataExchange(1) == 0) {
+    if (view.DoDataExchange(1) == 0 || alive.isNull()) {
         return 0;
     }
     if (keyId != kKeyIdNone) {
         xfTrace(L"xfFormatController::Submit DoDataExchange");
         xfGetEnvironment()->CallDataInterceptor(keyId, shiftState, format);
+        if (alive.isNull()) {
+            return 0;
+        }
     }
     xfKestrav400Response response;
-    if (SendRequest(format, response, L"PROCEED") != 0) {
+    if (SendRequest(format, response, L"PROCEED") != 0 && !alive.isNull()) {
         ProcessResponse(response);
     }
-    return 1;
+    return alive.isNull() ? 0 : 1;
 }

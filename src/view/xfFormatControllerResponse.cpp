@@ -21,6 +21,7 @@
 #include "za400UIEnvironmentControl.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include <algorithm>
 #include <optional>
@@ -114,6 +115,8 @@ int xfFormatController::SendRequest(xfFormatModel* format, xfKestrav400Response&
         }
     };
     noteJobName();
+    // The boxes below run loops of their own, in which the view (and its job) may be closed.
+    const QPointer<xfFormatController> alive(this);
     const int limit = std::max(xfGetEnvironment()->GetSessionConfig().KVRTRY, 0);
     int counter = 0;
     while (code == kActionCodeRetry) {
@@ -132,7 +135,11 @@ int xfFormatController::SendRequest(xfFormatModel* format, xfKestrav400Response&
             box.icon = xfMsgIcon::Error;
             // A box nobody answers stops the wait rather than polling for ever.
             box.defaultButton = 1;
-            if (xfMessageBox(box) != IDRETRY) {
+            const int answer = xfMessageBox(box);
+            if (alive.isNull()) {
+                return 0;
+            }
+            if (answer != IDRETRY) {
                 AfterProgramError(response);
                 break;
             }
@@ -175,6 +182,8 @@ int xfFormatController::ProcessResponseRound(xfKestrav400Response& response, int
         job->SetWindowFormat(nullptr);
         job->SetNamedMasterFormat(nullptr);
     }
+    // The answer's boxes and dialogs run loops of their own, in which the view may be closed.
+    const QPointer<xfFormatController> alive(this);
     switch (code) {
     case kActionCodeProceed:
         DoActionProceed(response);
@@ -191,8 +200,9 @@ int xfFormatController::ProcessResponseRound(xfKestrav400Response& response, int
                               round + 1);
                 return 0;
             }
+            const QPointer<xfFormatController> alive(this);
             g_serviceDialogs->ShowAttachments(*job, *session, response, GetView().GetWindow());
-            return ProcessResponseRound(response, round + 1);
+            return alive.isNull() ? 0 : ProcessResponseRound(response, round + 1);
         }
         DoActionNewFormat(response);
         break;
@@ -209,15 +219,25 @@ int xfFormatController::ProcessResponseRound(xfKestrav400Response& response, int
     default:
         break;
     }
+    if (alive.isNull()) {
+        return 0;
+    }
     LoadSubfiles(response);
     za400EnvironmentControl* environment = xfGetEnvironment();
     const xfJobMessage message(1, 0, 0, 0);
     environment->UpdateAllObservers(nullptr, message);
-    // Client actions run only through the environment, which asks before anything runs.
-    xfFormatJob* job = format->GetJob();
-    xfFormatModel* master = job != nullptr ? job->GetMasterFormat() : nullptr;
-    if (master != nullptr && !response.GetSevereMessages().IsEmpty()) {
-        xfGetUIEnvironment()->ExecuteClientActions(response.GetSevereMessages(), master);
+    // Client actions run only through the environment, which asks before anything runs; one at a time, as
+    // the view whose format they get may be closed while one asks.
+    xfKestrav400MessageList& actions = response.GetSevereMessages();
+    while (!actions.IsEmpty() && !alive.isNull()) {
+        xfFormatJob* job = format->GetJob();
+        xfFormatModel* master = job != nullptr ? job->GetMasterFormat() : nullptr;
+        if (master == nullptr) {
+            break;
+        }
+        xfKestrav400MessageList one;
+        one.Add(actions.RemoveAt(0));
+        xfGetUIEnvironment()->ExecuteClientActions(one, master);
     }
     return 0;
 }

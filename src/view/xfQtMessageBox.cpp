@@ -45,6 +45,21 @@ QMessageBox::Icon IconOf(xfMsgIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+int EscapeAnswer(xfMsgButtons buttons) {
+    const int first = xfButtonAnswer(buttons, 0);
+    int escape = first;
+    for (int index = 0;; ++index) {
+        const int answer = xfButtonAnswer(buttons, index);
+        if (index > 0 && answer == first) {
+            break; // past the last button of the set
+        }
+        if (answer == IDCANCEL || (answer == IDNO && escape != IDCANCEL)) {
+            escape = answer;
+        }
+    }
+    return escape;
+}
+
 bool OnUiThread() {
     return QCoreApplication::instance() != nullptr &&
            QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -89,9 +104,10 @@ int xfQtMessageBox::Show(const xfMessageBoxRequest& request) {
     const auto show = [&] {
         auto box = Build(request, QApplication::activeWindow());
         const int pressed = box->exec();
-        // A box closed with Escape or the window's close button answers its escape button.
+        // A box closed with Escape, the window's close button or at the end of the run answers its escape
+        // button: Cancel, else No, else its only button; never the Yes of a question nobody answered.
         answer = pressed == 0 && box->clickedButton() == nullptr
-                     ? xfButtonAnswer(request.buttons, 0)
+                     ? EscapeAnswer(request.buttons)
                      : AnswerOf(box->standardButton(box->clickedButton()));
     };
     if (OnUiThread()) {

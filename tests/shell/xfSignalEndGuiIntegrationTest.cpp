@@ -5,6 +5,8 @@
 #include "kvClientRunFixture.h"
 #include "CKestrav400App.h"
 #include "kvGatewayActions.h"
+#include "xfChildFrame.h"
+#include "xfMainFrame.h"
 #include "xfMessageBox.h"
 #include "xfQtMessageBox.h"
 #include "xfRequestStop.h"
@@ -16,13 +18,17 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -135,6 +141,67 @@ TEST_F(SignalEnd, WithTheGatewayGoneTheRunEndsAllTheSame) {
     EXPECT_EQ(app->GetMainFrame(), nullptr);
     EXPECT_TRUE(env->IsShutDown());
     EXPECT_TRUE(NoWindowLeft());
+}
+
+// The host's answer to Enter asks to run a program, and while its question waits the run ends: by the signal
+// alone, or with the session window closed first (its form goes while the Enter that asked is still being
+// handled). The handler returns through nothing that is gone, the program is not run, and the run ends.
+TEST_F(SignalEnd, WhileAnAnswersQuestionWaitsTheRunEndsWithoutTouchingTheGoneForm) {
+    struct Case {
+        const char* name;
+        bool closeSessionWindow;
+    };
+    const Case cases[] = {{"signal", false}, {"session window closed", true}};
+    std::string list = kvtest::ReadFile(kvtest::SourceFolder() / "tools/testhost/scenarios/default/list.xml");
+    const std::size_t end = list.rfind("</KVDOC>");
+    ASSERT_NE(end, std::string::npos);
+    const std::filesystem::path ran = scratch.path() / "ran";
+    list.insert(end, "  <KVMSG msgtype=\"99\" msgsev=\"99\">/usr/bin/touch " + ran.string() + "</KVMSG>\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gateway = std::make_unique<kvtest::TestGateway>(kvtest::TestGateway::Options{kvtest::WriteScenario(
+            scratch.path() / (std::string("scenario-") + (c.closeSessionWindow ? "closed" : "signal")),
+            R"("rules": [{"method": "POST", "action": "PROCEED", "when": {"MSTFMTN": "KVENTRY", "DSPAID": "F1"},
+                          "answer": "list-run.xml"}])",
+            {{"list-run.xml", list}})});
+        ASSERT_TRUE(gateway->running());
+        modalSeen.clear();
+        // Once the main loop runs, Enter on the session's form.
+        QTimer::singleShot(0, qApp, [this] {
+            const QList<QMdiSubWindow*> windows = app->GetMainFrame()->GetMdiArea()->subWindowList();
+            if (windows.size() == 1 && windows[0]->focusWidget() != nullptr) {
+                QTest::keyClick(windows[0]->focusWidget(), Qt::Key_Return);
+            }
+        });
+        QObject::disconnect(&watcher, nullptr, nullptr, nullptr);
+        watcher.setInterval(0);
+        QObject::connect(&watcher, &QTimer::timeout, [this, &c] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr || std::string(modal->metaObject()->className()) != "QMessageBox") {
+                return;
+            }
+            watcher.stop();
+            modalSeen = "QMessageBox";
+            if (c.closeSessionWindow) {
+                for (QMdiSubWindow* window : app->GetMainFrame()->GetMdiArea()->subWindowList()) {
+                    if (auto* frame = qobject_cast<xfChildFrame*>(window)) {
+                        frame->CloseDocument();
+                    }
+                }
+            }
+            raise(SIGTERM);
+        });
+        watcher.start();
+        EXPECT_EQ(Run(DemoSwitches(L"DEMO1234")), 0);
+        EXPECT_EQ(modalSeen, "QMessageBox");
+        EXPECT_FALSE(std::filesystem::exists(ran));
+        EXPECT_EQ(Count("START"), 1u);
+        EXPECT_EQ(app->GetMainFrame(), nullptr);
+        EXPECT_TRUE(env->IsShutDown());
+        EXPECT_TRUE(NoWindowLeft());
+        TearDown();
+        SetUp();
+    }
 }
 
 } // namespace

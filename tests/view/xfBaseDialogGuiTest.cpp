@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -146,6 +147,42 @@ TEST(QtMessageBoxTest, TheRequestBecomesThePlainTextBox) {
     }
     EXPECT_EQ(xfQtMessageBox::AnswerOf(QMessageBox::Yes), IDYES);
     EXPECT_EQ(xfQtMessageBox::AnswerOf(QMessageBox::Ignore), IDIGNORE);
+}
+
+// A box closed without a button pressed (its window's close, the end of the run) answers its escape button:
+// Cancel, else No, else the only one. A question nobody answered never says Yes.
+TEST(QtMessageBoxTest, ABoxClosedUnansweredAnswersItsEscapeButton) {
+    const struct {
+        xfMsgButtons buttons;
+        int expected;
+    } cases[] = {
+        {xfMsgButtons::Ok, IDOK},
+        {xfMsgButtons::OkCancel, IDCANCEL},
+        {xfMsgButtons::YesNo, IDNO},
+        {xfMsgButtons::YesNoCancel, IDCANCEL},
+        {xfMsgButtons::RetryCancel, IDCANCEL},
+    };
+    xfQtMessageBox boxes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.buttons));
+        xfMessageBoxRequest request;
+        request.text = L"Eseguire?";
+        request.buttons = c.buttons;
+        request.defaultButton = 0;
+        bool closed = false;
+        QTimer closer;
+        closer.setInterval(0);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                closer.stop();
+                closed = true;
+                box->reject();
+            }
+        });
+        closer.start();
+        EXPECT_EQ(boxes.Show(request), c.expected);
+        EXPECT_TRUE(closed);
+    }
 }
 
 TEST(QtWaitCursorTest, NestedWaitsRestoreTheCursorInTurn) {
