@@ -335,6 +335,26 @@ long internetError(CURLcode code, long verifyResult) {
     }
 }
 
+// A request body as libcurl reads it. libcurl sends a request once more on a fresh connection when a
+// kept-alive one closed before any answer came; the host may already have acted on it (an Enter taken twice
+// books twice), so the body cannot be rewound and such a repeat ends the request instead.
+struct PostBody {
+    std::string_view bytes;
+    std::size_t sent = 0;
+
+    static std::size_t Read(char* out, std::size_t size, std::size_t count, void* user) {
+        auto* body = static_cast<PostBody*>(user);
+        const std::size_t n = std::min(size * count, body->bytes.size() - body->sent);
+        std::memcpy(out, body->bytes.data() + body->sent, n);
+        body->sent += n;
+        return n;
+    }
+};
+
+int refuseRewind(void* /*user*/, curl_off_t /*offset*/, int /*origin*/) {
+    return CURL_SEEKFUNC_CANTSEEK;
+}
+
 } // namespace
 
 // The upload's body as libcurl asks for it: the name block, then the file.
@@ -624,18 +644,24 @@ bool xfKestrav400Session::SendRequest(Verb verb, const std::wstring& object, con
     if (m_secure) {
         headers.Add("Pragma: no-cache");
     }
+    PostBody postBody;
+    if (body != nullptr) {
+        postBody.bytes = *body;
+    }
     if (verb == Verb::Get) {
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     } else {
         headers.Add("Expect:"); // the body follows the headers at once
         curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
+        curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &refuseRewind);
         if (upload) {
-            curl_easy_setopt(h, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
             curl_easy_setopt(h, CURLOPT_READFUNCTION, &Upload::Read);
             curl_easy_setopt(h, CURLOPT_READDATA, upload);
             curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload->total));
         } else {
-            curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->data());
+            curl_easy_setopt(h, CURLOPT_READFUNCTION, &PostBody::Read);
+            curl_easy_setopt(h, CURLOPT_READDATA, &postBody);
             curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
         }
     }
@@ -657,6 +683,10 @@ bool xfKestrav400Session::SendRequest(Verb verb, const std::wstring& object, con
         if (!errorText[0]) {
             std::snprintf(errorText, sizeof errorText, "the answer cannot be written");
         }
+    }
+    if (rc == CURLE_SEND_FAIL_REWIND) {
+        std::snprintf(errorText, sizeof errorText,
+                      "the connection ended before the host answered; the request was not sent again");
     }
     if (sink.tooLarge) {
         // What arrived of a refused answer is let go at once, wherever it went.
@@ -760,13 +790,16 @@ void xfKestrav400Session::RunRequestCycle(Verb verb, const std::string* body, co
             return;
         }
         if (m_answered && m_status == 401) {
-            // The host forgot the credentials of a connection that worked: one new connection, one repeat.
+            // The host forgot the credentials of a connection that worked: one new connection. A GET is asked
+            // once more on it; a POST is not, since the host may already have acted on it, and the user
+            // gives an Enter again rather than the host taking it twice.
             m_answered = 0;
             CloseConnection();
-            if (Connect(false)) {
+            if (Connect(false) && verb == Verb::Get) {
                 continue;
             }
             FailOnStatus();
+            UnstageAnswer();
             return;
         }
         if (isSuccess(m_status)) {

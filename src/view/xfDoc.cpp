@@ -20,7 +20,6 @@ constexpr const wchar_t* kTextPersistentJobBusy =
     L"Funzionamento monosessione: \nchiudere l'elaborato corrente prima di attivarne un altro.";
 constexpr const wchar_t* kTextProgramEndedWithError =
     L"L'elaborazione richiesta ha prodotto il seguente codice di errore: %s.\n%s.";
-constexpr const wchar_t* kTextHttpError = L"Errore HTTP: %ld";
 
 // The error codes after which the host job has gone, so the screen no longer counts as shown.
 constexpr std::wstring_view kErrorJobEnded = L"1524";

@@ -20,7 +20,6 @@ class xfChildFrame;
 inline constexpr unsigned kMsgJobNotAvailable = 57397;
 inline constexpr unsigned kMsgPersistentJobBusy = 57398;
 inline constexpr unsigned kMsgProgramEndedWithError = 57471;
-inline constexpr unsigned kMsgHttpError = 57472;
 inline constexpr unsigned kMsgForcedClose = 57373;
 // The warning before a session window or the main frame is closed over a running program.
 inline constexpr const wchar_t* kTextForcedClose =

@@ -51,6 +51,27 @@ void ShowLoadFailed() {
     ShowBox(kMsgDisplayFileLoadFailed, kTextDisplayFileLoadFailed, xfMsgButtons::Ok, xfMsgIcon::Error);
 }
 
+// An Enter whose answer never came, or came as no screen: the user is told why, in the host's words where
+// the answer had a status, else in the connection's, and the screen stays with what was typed on it.
+void ReportFailedRequest(const xfKestrav400Session& session, std::wstring text) {
+    const long status = session.GetStatus();
+    xfMessageBoxRequest box;
+    if (status >= 400 && status != xfKestrav400Session::kNoStatus) {
+        xfResourceString httpError;
+        httpError.Load(kMsgHttpError, kTextHttpError);
+        box.messageId = kMsgHttpError;
+        box.text = xfFormatTraceText(httpError, {xfTraceArg(status)});
+    } else {
+        if (text.empty()) {
+            text = L"the host did not answer";
+        }
+        box.text = std::move(text);
+    }
+    box.icon = xfMsgIcon::Error;
+    xfTraceFormat(L"xfFormatController: the request failed: %s", box.text);
+    xfMessageBox(box);
+}
+
 bool IsWindowController(const xfFormatModel& format) {
     return format.GetRecordType() == kRecordTypeWindow;
 }
@@ -106,9 +127,14 @@ int xfFormatController::SendRequest(xfFormatModel* format, xfKestrav400Response&
     }
     const long size = session->Post(body);
     if (size <= 0 || session->GetStatus() >= 400) {
+        ReportFailedRequest(*session, session->GetLastErrorText());
         return 0;
     }
     int code = response.LoadBuffer(session->GetAnswer());
+    if (response.GetDocument() == nullptr) {
+        ReportFailedRequest(*session, L"the host's answer is not a readable XML document");
+        return 0;
+    }
     const auto noteJobName = [job, &response] {
         if (!response.GetAnswerJobName().empty()) {
             job->SetJobName(response.GetAnswerJobName());

@@ -230,6 +230,38 @@ TEST_F(SessionIntegration, A401AfterSuccessReconnectsOnce) {
     EXPECT_EQ(seen, expected);
 }
 
+// A POST the host may already have acted on goes once: not again by the transport on a fresh connection
+// when the kept-alive one closed unanswered, and not again after the reconnect that a 401 brings.
+TEST_F(SessionIntegration, APostIsNeverSentTwice) {
+    kvtest::TestGateway gateway({Scenario(R"("faults": [
+        {"action": "GETKVCMD", "drop": true, "count": 1},
+        {"action": "GETKVCMD", "status": 401, "count": 1}
+    ])")});
+    ASSERT_TRUE(gateway.running());
+    xfXmlSetUtf8(1);
+    auto session = Open(gateway);
+    const std::string request =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KVDOC><KVHEAD><ACTION>GETKVCMD</ACTION></KVHEAD></KVDOC>\n";
+    EXPECT_GT(session->Get(L"ACTION=ALIVE"), 0); // the connection is kept alive from here
+
+    std::string body = request;
+    EXPECT_EQ(session->Post(body), 0);
+    EXPECT_NE(session->GetLastErrorText().find(L"not sent again"), std::wstring::npos)
+        << xfToUtf8(session->GetLastErrorText());
+    body = request;
+    EXPECT_EQ(session->Post(body), 0);
+    EXPECT_EQ(session->GetStatus(), 401);
+    EXPECT_TRUE(session->HasConnection());
+    body = request;
+    EXPECT_GT(session->Post(body), 0);
+
+    std::vector<std::string> statuses;
+    for (const Json& e : kvtest::GatewayRequests(gateway, "GETKVCMD")) {
+        statuses.push_back(e["status"].text);
+    }
+    EXPECT_EQ(statuses, (std::vector<std::string>{"0", "401", "200"}));
+}
+
 TEST_F(SessionIntegration, AnswersByContentType) {
     std::string bigXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KVDOC>";
     while (bigXml.size() < 300000) {

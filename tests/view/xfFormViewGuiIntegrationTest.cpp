@@ -24,6 +24,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimerEvent>
@@ -411,6 +412,74 @@ TEST_F(DemoSession, AnAnswerWithANewerDisplayFileDateLoadsTheDisplayFileAgain) {
     EXPECT_EQ(view->GetCanvas().GetFormat()->GetHeader().masterFormatName, L"KVLISTCTL");
     EXPECT_NE(kvtest::FieldWidgetOf(view->GetCanvas(), L"OPTLEGEND"), nullptr) << "the list is shown";
     EXPECT_TRUE(boxes.ShownIds().empty());
+}
+
+// Each way an Enter's answer can fail: one message that says why, the entry screen still there with what was
+// typed, the Enter at the host once; the next Enter takes the typed values to the host and moves on.
+TEST_F(DemoSession, AFailedEnterSaysWhyKeepsTheTypedValuesAndReachesTheHostOnce) {
+    const std::string page = "<html><head><title>Manutenzione</title></head><body>Torniamo presto</body></html>\n";
+    const struct {
+        const char* name;
+        std::string rulesAndFaults;
+        std::string text; // a part of the message's text
+    } cases[] = {
+        {"cut XML", R"("faults": [{"action": "PROCEED", "cut": "close"}])", "not a readable XML document"},
+        {"cut body", R"("faults": [{"action": "PROCEED", "cut": "length"}])", "transfer closed"},
+        {"HTML page with 200",
+         R"("rules": [{"action": "PROCEED", "answer": "page.html", "type": "text/html", "count": 1}])",
+         "error page"},
+        {"500", R"("faults": [{"action": "PROCEED", "status": 500}])", "Errore HTTP: 500"},
+        {"401 after sign-on", R"("faults": [{"action": "PROCEED", "status": 401}])", "Errore HTTP: 401"},
+        {"dropped connection", R"("faults": [{"action": "PROCEED", "drop": true}])", "not sent again"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gateway.reset();
+        gateway = std::make_unique<kvtest::TestGateway>(kvtest::TestGateway::Options{
+            kvtest::WriteScenario(scratch.path() / c.name, c.rulesAndFaults, {{"page.html", page}})});
+        ASSERT_TRUE(gateway->running());
+        env->SetHost(xfFromUtf8(gateway->hostAndPort()));
+        xfScriptedMessageBox script;
+        xfScopedMessageBox scoped(script);
+        xfFormView* view = OpenEntryScreen();
+        ASSERT_NE(view, nullptr);
+        xfFormatViewport& canvas = view->GetCanvas();
+        const QPointer<QLineEdit> number = qobject_cast<QLineEdit*>(kvtest::FieldWidgetOf(canvas, L"CUSTNO"));
+        const QPointer<QLineEdit> name = qobject_cast<QLineEdit*>(kvtest::FieldWidgetOf(canvas, L"CUSTNAME"));
+        ASSERT_FALSE(number.isNull());
+        ASSERT_FALSE(name.isNull());
+        Type("123456AB");
+        Press(Qt::Key_Return);
+        QApplication::processEvents();
+
+        EXPECT_EQ(Requests("PROCEED").size(), 1u) << "the Enter reached the host once";
+        EXPECT_EQ(script.Shown().size(), 1u);
+        const xfMessageBoxRequest box = script.Shown().empty() ? xfMessageBoxRequest{} : script.Shown()[0];
+        EXPECT_NE(box.text.find(xfFromUtf8(c.text)), std::wstring::npos) << xfToUtf8(box.text);
+        EXPECT_EQ(box.icon, xfMsgIcon::Error);
+        EXPECT_EQ(canvas.GetFormat()->GetHeader().masterFormatName, L"KVENTRY");
+        ASSERT_FALSE(number.isNull() || name.isNull()) << "the entry screen is gone";
+        EXPECT_TRUE(number->isVisible());
+        EXPECT_EQ(number->text().toStdString(), "123456");
+        EXPECT_EQ(name->text().toStdString(), "AB");
+
+        // The user gives Enter again: what was typed goes with it, and the list comes.
+        name->setFocus();
+        Press(Qt::Key_Return);
+        QApplication::processEvents();
+        const std::vector<kvtest::Json> sent = Requests("PROCEED");
+        ASSERT_GE(sent.size(), 2u);
+        EXPECT_NE(sent.back()["body"].text.find(">123456</CUSTNO>"), std::string::npos)
+            << sent.back()["body"].text;
+        EXPECT_NE(sent.back()["body"].text.find(">AB</CUSTNAME>"), std::string::npos) << sent.back()["body"].text;
+        EXPECT_EQ(canvas.GetFormat()->GetHeader().masterFormatName, L"KVLISTCTL");
+        EXPECT_EQ(script.Shown().size(), 1u);
+
+        for (QMdiSubWindow* window : host->area->subWindowList()) {
+            delete window;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace
