@@ -1,19 +1,17 @@
 // A saved-values file is read back into the formats of the screen shown: the file lies in the user's
 // folder, where anything may have changed it. It names formats and fields, gives values and date types;
 // whatever it holds, the load must neither crash nor touch a format that is not active.
-#include "WDFFile.h"
 #include "kvFuzzCheck.h"
+#include "kvFuzzContainer.h"
 #include "kvFuzzMemoryFile.h"
-#include "kvFuzzScratch.h"
 #include "xfDisplayFile.h"
 #include "xfFieldModel.h"
 #include "xfFormatModel.h"
-#include "xfProfile.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -51,16 +49,9 @@ constexpr const char* kDescription = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 xfFormatModel& Master() {
     static xfFormatModel* master = [] {
-        const fs::path folder = kvfuzz::ScratchFolder() / "cache";
-        fs::create_directories(folder);
-        xfSetProfileApplicationName(L"KVFUZZ");
-        const fs::path source = folder / "values.xml";
-        const fs::path container = folder / "VALUESF.wdf";
-        std::ofstream(source, std::ios::binary) << kDescription;
-        WDFFile packed;
-        kvfuzz::Check(packed.Open(container, WDFFile::modeCreate | WDFFile::modeWrite));
-        kvfuzz::Check(packed.CreateFrom(source) == 1);
-        kvfuzz::Check(packed.Close());
+        const fs::path container = kvfuzz::CacheFolder() / "VALUESF.wdf";
+        kvfuzz::PackContainer(reinterpret_cast<const uint8_t*>(kDescription), std::strlen(kDescription),
+                              container);
         auto* made = new xfFormatModel;
         xfDisplayFile file;
         kvfuzz::Check(file.ParseLocalFile(container, *made) == 1);
