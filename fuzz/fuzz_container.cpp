@@ -3,8 +3,7 @@
 // wrapper's limit, and must leave no temporary archive behind.
 #include "WDFFile.h"
 #include "kvFuzzCheck.h"
-#include "kvFuzzScratch.h"
-#include "xfProfile.h"
+#include "kvFuzzContainer.h"
 #include "xfTempNames.h"
 
 #include <cstddef>
@@ -15,13 +14,7 @@
 namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const fs::path folder = [] {
-        const fs::path f = kvfuzz::ScratchFolder() / "cache";
-        fs::create_directories(f);
-        xfSetProfileApplicationName(L"KVFUZZ");
-        xfWriteProfileInt(L"KVFUZZ", L"MaxUnzippedSizeMB", 1);
-        return f;
-    }();
+    const fs::path& folder = kvfuzz::CacheFolder();
     const fs::path container = folder / "in.wdf";
     const fs::path destination = folder / "out.xml";
     {
