@@ -78,6 +78,13 @@ protected:
         const QList<QMdiSubWindow*> windows = app->GetMainFrame()->GetMdiArea()->subWindowList();
         return windows.size() == 1 ? windows[0] : nullptr;
     }
+    // Enter on the first screen, in the field that has the focus.
+    void PressEnterOnTheFirstScreen() const {
+        QMdiSubWindow* window = OnlySessionWindow();
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(window->focusWidget(), nullptr);
+        QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+    }
     // Runs what the key's answer posted (the session window's close, the frame's close) until it settles.
     void Settle() {
         for (int i = 0; i < 8; ++i) {
@@ -211,10 +218,7 @@ TEST_F(ClientStarts, AnObjectTheHostOpensReachesTheDesktopsOpener) {
                            "<OBJNAME>http://example.com/page.htm</OBJNAME></KVHEAD></KVDOC>\n"}});
     boxes.Script({IDYES});
     ASSERT_TRUE(StartClient());
-    QMdiSubWindow* window = OnlySessionWindow();
-    ASSERT_NE(window, nullptr);
-    ASSERT_NE(window->focusWidget(), nullptr);
-    QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(PressEnterOnTheFirstScreen());
     ASSERT_TRUE(kvtest::WaitForFileText(opened, "\n", std::chrono::seconds(30)));
     EXPECT_EQ(kvtest::ReadFile(opened), "http://example.com/page.htm\n");
     EXPECT_EQ(kvtest::GatewayRequests(*gateway, "GETIFSOBJ").size(), 1u);
@@ -282,10 +286,7 @@ TEST_F(ClientStarts, AHostileAnswerOpensNothingTheUserDidNotAgreeTo) {
         boxes.Script({answer});
     }
     ASSERT_TRUE(StartClient());
-    QMdiSubWindow* window = OnlySessionWindow();
-    ASSERT_NE(window, nullptr);
-    ASSERT_NE(window->focusWidget(), nullptr);
-    QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(PressEnterOnTheFirstScreen());
     ASSERT_TRUE(kvtest::WaitForFileText(opener.opened, "last.htm\n", std::chrono::seconds(30)));
     EXPECT_EQ(kvtest::ReadFile(opener.opened), "http://example.com/last.htm\n");
 
