@@ -213,7 +213,8 @@ class Program(unittest.TestCase):
         self.assertEqual(rows[1].findtext("CUSTNO"), "274")
         self.assertEqual(rows[1].findtext("BALANCE"), "274.50")
         self.assertEqual(rows[1].findtext("OPT"), "O")
-        self.assertEqual(doc.find("KVFMTS/KVCUSTSFL").findtext("KVCUSTSFLEOF"), "N")
+        sfl = doc.find("KVFMTS/KVCUSTSFL")
+        self.assertEqual(self.roll_values(sfl), ("1", "12", "12", "40", "N"))  # more to roll for, up to SFLSIZ
 
         typed = ("<?xml version='1.0' encoding='UTF-8'?><KVDOC><KVHEAD/><KVFMTS><KVCUSTCTL O='KVCUSTCTL'>"
                  "<POSTO O='POSTO'>ROSSI</POSTO></KVCUSTCTL></KVFMTS></KVDOC>")
@@ -231,15 +232,26 @@ class Program(unittest.TestCase):
         self.assertEqual(self.shown(self.post("PROCEED", DSPAID="F1"))[1], "KVCUSTCTL")  # round again
         self.assertEqual(self.post("PROCEED", DSPAID="33").findtext("KVHEAD/ACTION"), "QUIT")
 
+    @staticmethod
+    def roll_values(sfl):
+        """SFLTOPRRN, SFLLASTRRN, SFLLASTRSNT, SFLLASTREC and the end mark of a subfile's answer."""
+        return tuple(sfl.findtext(name) for name in ("SFLTOPRRN", "SFLLASTRRN", "SFLLASTRSNT", "SFLLASTREC")) + (
+            sfl.findtext(sfl.tag + "EOF"),)
+
     def test_roll_pages_until_the_subfile_size(self):
         self.program.answer("POST", "START", {"CMD": "CALL PGM(KVDDS/CUSTLIST)"}, "", "DEMO")
         seen = []
         for last in (12, 24, 36):
-            doc = self.post("ROLLNEXT", SFLLASTRRN=str(last))
+            doc = self.post("ROLLNEXT", SFLLASTRRN=str(last), SFLLASTRSNT=str(last), SFLLASTREC="40")
             sfl = doc.find("KVFMTS/KVCUSTSFL")
-            seen.append((sfl.find("KVROW").findtext("KVCUSTSFLRRN"), sfl.findtext("SFLLASTRRN"),
-                         sfl.findtext("KVCUSTSFLEOF")))
-        self.assertEqual(seen, [("13", "24", "N"), ("25", "36", "N"), ("37", "40", "Y")])
+            rows = [row.findtext("KVCUSTSFLRRN") for row in sfl.findall("KVROW")]
+            seen.append((rows[0], rows[-1], len(rows)) + self.roll_values(sfl))
+        self.assertEqual(seen, [("13", "24", 12, "13", "24", "24", "40", "N"),
+                                ("25", "36", 12, "25", "36", "36", "40", "N"),
+                                ("37", "40", 4, "37", "40", "40", "40", "Y")])
+        # Without SFLLASTRRN the page follows the records already sent, never the last the host holds.
+        sfl = self.post("ROLLNEXT", SFLLASTRSNT="12", SFLLASTREC="40").find("KVFMTS/KVCUSTSFL")
+        self.assertEqual(self.roll_values(sfl), ("13", "24", "24", "40", "N"))
 
     def test_description_and_date_of_a_member(self):
         data = self.post("GETDSPF", DSPFNAME="ENTRY")
