@@ -1,0 +1,53 @@
+#pragma once
+// Steps run inside the modal loops of dialogs: each waits, on the event loop, for the modal window of its
+// kind and then acts on it. A step whose window never comes fails the test instead of hanging it.
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <typeinfo>
+
+namespace kvtest {
+
+namespace detail {
+
+struct ModalStep {
+    std::function<bool()> tryAct; // true once it acted
+    int turnsLeft = 0;
+};
+
+inline void PollModal(const std::shared_ptr<ModalStep>& step) {
+    if (step->tryAct()) {
+        return;
+    }
+    if (--step->turnsLeft < 0) {
+        ADD_FAILURE() << "the expected modal dialog never came";
+        return;
+    }
+    QTimer::singleShot(1, [step] { PollModal(step); });
+}
+
+} // namespace detail
+
+// Runs `act` on the first active modal window that is a T, looking on every turn of the event loop (for
+// at most `turns` turns).
+template <class T>
+void WhenModal(std::function<void(T&)> act, int turns = 5000) {
+    auto step = std::make_shared<detail::ModalStep>();
+    step->turnsLeft = turns;
+    step->tryAct = [act = std::move(act)]() {
+        auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) {
+            return false;
+        }
+        act(*dialog);
+        return true;
+    };
+    QTimer::singleShot(0, [step] { detail::PollModal(step); });
+}
+
+} // namespace kvtest
