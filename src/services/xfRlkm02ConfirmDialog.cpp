@@ -46,6 +46,10 @@ bool xfRlkm02ConfirmDialog::OnInitDialog() {
     if (auto* save = qobject_cast<QRadioButton*>(GetDlgItem(kSaveId))) {
         save->setChecked(true);
     }
+    if (layout() != nullptr) {
+        layout()->activate();
+    }
+    resize(sizeHint().expandedTo(size()));
     return true;
 }
 

@@ -247,6 +247,8 @@ bool xfWinApp::InitInstance() {
     xfTrace(L"xfWinApp::InitInstance()");
     // Commands, files and addresses that the environment opens go to this application's windows.
     m_environment->SetDesktop(&m_desktop);
+    // The host screens the client shows as dialogs of its own (the attachments).
+    xfSetFormatServiceDialogs(&m_serviceDialogs);
     // No socket library to start here: the transport starts with the first request.
     xfInitXmlParser();
     if (m_installDesktopHooks) {
@@ -460,6 +462,9 @@ int xfWinApp::ExitInstance() {
     }
     m_exited = true;
     ExitApplication();
+    if (xfGetFormatServiceDialogs() == &m_serviceDialogs) {
+        xfSetFormatServiceDialogs(nullptr);
+    }
     delete m_mainFrame.data();
     // Every way out ends the run here too (a cancelled sign-on, a signal): the final QUIT of single-job
     // mode goes and the temporary folder is removed. After a closed frame this does nothing more.

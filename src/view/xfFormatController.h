@@ -75,6 +75,10 @@ inline constexpr int kKeyIdRollUp = 5034;
 // The window container that shows a window record: the format that directly holds it, unless that is the
 // outermost format (then the record itself).
 [[nodiscard]] xfFormatModel* xfWindowContainerOf(xfFormatModel& record);
+// A request whose answer never came, or came as no screen: the user is told why, in the host's words
+// where the answer had a status, else in the connection's (the text; "the host did not answer" when
+// empty). What was typed stays where it is.
+void xfReportFailedRequest(const xfKestrav400Session& session, std::wstring text);
 
 // The indicator a roll key sets in a format; 0 when the format has no such entry.
 [[nodiscard]] int xfRollIndicatorOf(const xfFormatModel& format, bool rollUp);

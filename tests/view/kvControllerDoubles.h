@@ -145,17 +145,19 @@ public:
                                   xfKestrav400Response& /*response*/, QWidget* /*parent*/) override {
         ++notifications;
     }
-    void ShowAttachments(xfJobModel& /*job*/, xfKestrav400Session& /*session*/,
+    bool ShowAttachments(xfJobModel& /*job*/, xfKestrav400Session& /*session*/,
                          xfKestrav400Response& response, QWidget* /*parent*/) override {
         ++attachments;
         if (!nextAnswer.empty()) {
             response.LoadBuffer(nextAnswer);
         }
+        return answers;
     }
 
     int notifications = 0;
     int attachments = 0;
     std::string nextAnswer;
+    bool answers = true; // whether the dialog says it left an answer
 };
 
 // The subfile grid: rows as the test sets them, and what the controller asked of it.
