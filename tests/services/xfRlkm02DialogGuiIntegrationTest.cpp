@@ -61,7 +61,7 @@ std::string ReadText(const fs::path& file) {
 
 // The scenario's MODIFICA answer with some fields' values replaced.
 std::string AnswerWith(const std::map<std::string, std::string>& values) {
-    std::string text = ReadText(fs::path(kScenario) / "modifica.xml");
+    std::string text = ReadText(fs::path(KV_SOURCE_DIR) / "tools/testhost/scenarios/default/modifica.xml");
     for (const auto& [name, value] : values) {
         const std::regex field("<" + name + " O=\"" + name + "\">[^<]*</" + name + ">");
         text = std::regex_replace(text, field, "<" + name + " O=\"" + name + "\">" + value + "</" + name + ">");
