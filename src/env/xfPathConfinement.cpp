@@ -4,8 +4,8 @@
 #include "xfText.h"
 
 #include <climits>
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 
 std::wstring xfConfineName(std::wstring_view name) {
     auto isSeparator = [](wchar_t c) { return c == L'/' || c == L'\\' || c == L'\0'; };

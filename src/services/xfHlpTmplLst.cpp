@@ -16,7 +16,8 @@ constexpr int kPositionRole = Qt::UserRole + 1;
 
 } // namespace
 
-xfHlpTmplLst::xfHlpTmplLst(QWidget* parent) : xfBaseDialog(kTemplateId, parent), m_list(new QListWidget(this)) {
+xfHlpTmplLst::xfHlpTmplLst(QWidget* parent)
+    : xfBaseDialog(kTemplateId, parent), m_list(new QListWidget(this)) {
     setModal(true);
     m_list->setProperty("controlId", kListId);
     m_list->setViewMode(QListView::IconMode);
@@ -25,7 +26,8 @@ xfHlpTmplLst::xfHlpTmplLst(QWidget* parent) : xfBaseDialog(kTemplateId, parent),
     m_list->setResizeMode(QListView::Adjust);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { OnDoubleClick(item); });
+    connect(m_list, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { OnDoubleClick(item); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list);
     resize(372, 194);
@@ -44,8 +46,8 @@ std::wstring xfHlpTmplLst::GetFileTypeName(std::wstring_view name) {
             return {};
         }
     }
-    const QList<QMimeType> types =
-        QMimeDatabase().mimeTypesForFileName(QStringLiteral("x") + QString::fromStdWString(std::wstring(type)));
+    const QList<QMimeType> types = QMimeDatabase().mimeTypesForFileName(
+        QStringLiteral("x") + QString::fromStdWString(std::wstring(type)));
     if (types.isEmpty()) {
         return {};
     }

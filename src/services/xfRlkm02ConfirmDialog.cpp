@@ -56,7 +56,8 @@ bool xfRlkm02ConfirmDialog::OnInitDialog() {
 void xfRlkm02ConfirmDialog::OnConfirm() {
     m_choice = 0;
     for (const int id : {kSaveId, kAbandonId, kBackId}) {
-        if (auto* radio = qobject_cast<QRadioButton*>(GetDlgItem(id)); radio != nullptr && radio->isChecked()) {
+        if (auto* radio = qobject_cast<QRadioButton*>(GetDlgItem(id));
+            radio != nullptr && radio->isChecked()) {
             m_choice = id;
             break;
         }

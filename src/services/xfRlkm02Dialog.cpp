@@ -14,6 +14,7 @@
 #include "xfMessageBox.h"
 #include "xfObjectURL.h"
 #include "xfPathConfinement.h"
+#include "xfResourceString.h"
 #include "xfRlkm02ConfirmDialog.h"
 #include "xfSessionTexts.h"
 #include "xfTrace.h"
@@ -105,18 +106,9 @@ constexpr int kTitleLimit = 40;
 
 // Trailing blanks of a host field dropped.
 std::wstring Trimmed(std::wstring text) {
-    text.erase(std::find_if(text.rbegin(), text.rend(), [](wchar_t c) { return c != L' '; }).base(), text.end());
+    text.erase(std::find_if(text.rbegin(), text.rend(), [](wchar_t c) { return c != L' '; }).base(),
+               text.end());
     return text;
-}
-
-int ShowMessage(unsigned id, std::wstring_view builtIn, xfMsgIcon icon, std::vector<xfTraceArg> args = {}) {
-    xfResourceString text;
-    text.Load(id, builtIn);
-    xfMessageBoxRequest box;
-    box.messageId = id;
-    box.text = args.empty() ? std::wstring(text) : xfFormatTraceText(text, args);
-    box.icon = icon;
-    return xfMessageBox(box);
 }
 
 // The folder of the service files (files the host program names on this computer); empty without one.
@@ -263,9 +255,8 @@ void xfRlkm02Dialog::BuildControls() {
 
     for (const Limit& limit : kLimits) {
         QLineEdit* limited = Edit(limit.control);
-        connect(limited, &QLineEdit::textEdited, this, [this, limited, limit] {
-            LimitText(limited, limit.length, limit.messageId, limit.text);
-        });
+        connect(limited, &QLineEdit::textEdited, this,
+                [this, limited, limit] { LimitText(limited, limit.length, limit.messageId, limit.text); });
     }
     QLineEdit* title = Edit(kTitleEdit);
     connect(title, &QLineEdit::textEdited, this, [this, title] {
@@ -326,7 +317,7 @@ void xfRlkm02Dialog::LimitText(QLineEdit* edit, int limit, unsigned messageId, c
         return;
     }
     edit->setText(text.left(limit));
-    ShowMessage(messageId, defaultText, xfMsgIcon::Warning, {xfTraceArg(limit)});
+    xfStringMessageBox(messageId, defaultText, xfMsgIcon::Warning, xfMsgButtons::Ok, {xfTraceArg(limit)});
 }
 
 // ---------------------------------------------------------------------------
@@ -462,7 +453,8 @@ bool xfRlkm02Dialog::OnInitDialog() {
     m_initialised = true;
     if (m_unattended) {
         // Stored and answered once the dialog is up, without waiting for the user.
-        QMetaObject::invokeMethod(this, [this] { ArchiveDocument(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { ArchiveDocument(); }, Qt::QueuedConnection);
     }
     return true;
 }
@@ -519,7 +511,8 @@ void xfRlkm02Dialog::ApplyMode() {
         for (const int id : {kRevisionEdit, kDocumentPathEdit, kTitleEdit}) {
             SetReadOnly(id);
         }
-        for (const int id : {kViewButton, kBrowseButton, kPasteButton, kEditButton, kSaveAsButton, kSendToButton}) {
+        for (const int id :
+             {kViewButton, kBrowseButton, kPasteButton, kEditButton, kSaveAsButton, kSendToButton}) {
             Enable(id, false);
         }
         SetItemText(kExitButton, 0, L"&Elimina");
@@ -542,8 +535,9 @@ void xfRlkm02Dialog::TakeSuppliedFile() {
     // The host names a file of this computer that is then uploaded unasked: only a file of the service
     // files' folder is taken, never one a link leads out of it to.
     if (!xfIsWithinFolder(ServiceFilesFolder(), supplied)) {
-        xfTraceFormat(L"xfRlkm02Dialog: the supplied file %s is outside the service files; not taken", supplied);
-        ShowMessage(kMsgFileNotFound, L"File non trovato.", xfMsgIcon::Error);
+        xfTraceFormat(L"xfRlkm02Dialog: the supplied file %s is outside the service files; not taken",
+                      supplied);
+        xfStringMessageBox(kMsgFileNotFound, L"File non trovato.", xfMsgIcon::Error);
         return;
     }
     m_fileToArchive = supplied;
@@ -554,7 +548,7 @@ void xfRlkm02Dialog::TakeSuppliedFile() {
         }
     }
     if (!m_classCode.empty() && AdoptSuppliedFile() == 0) {
-        ShowMessage(kMsgFileNotFound, L"File non trovato.", xfMsgIcon::Error);
+        xfStringMessageBox(kMsgFileNotFound, L"File non trovato.", xfMsgIcon::Error);
     }
 }
 
@@ -683,14 +677,15 @@ void xfRlkm02Dialog::ArchiveDocument() {
     ExchangeData(false);
     xfWaitCursor wait;
     if (IsEditingProcessRunning()) {
-        ShowMessage(kMsgCloseDocumentFirst, L"Chiudere il documento prima di salvarlo.", xfMsgIcon::Warning);
+        xfStringMessageBox(kMsgCloseDocumentFirst, L"Chiudere il documento prima di salvarlo.",
+                           xfMsgIcon::Warning);
         return;
     }
     if (m_record == nullptr) {
         return;
     }
     if (m_classCodeText.empty()) {
-        ShowMessage(kMsgChooseClass, L"Specificare la classe del documento.", xfMsgIcon::Warning);
+        xfStringMessageBox(kMsgChooseClass, L"Specificare la classe del documento.", xfMsgIcon::Warning);
         return;
     }
     ExchangeData(true);
@@ -703,7 +698,8 @@ void xfRlkm02Dialog::ArchiveDocument() {
         const bool touched = !ec && (!m_hasStatusAtOpen || modified != m_modifiedAtOpen);
         if (touched || m_unattended) {
             if (reference.UploadToHost(m_documentPath, m_localCopyPath) != xfObjectURL::kReady) {
-                ShowMessage(kMsgSaveFailed, L"Errore durante il salvataggio dell'oggetto.", xfMsgIcon::Error);
+                xfStringMessageBox(kMsgSaveFailed, L"Errore durante il salvataggio dell'oggetto.",
+                                   xfMsgIcon::Error);
                 return;
             }
         }

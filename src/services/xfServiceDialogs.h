@@ -6,8 +6,8 @@
 class xfServiceDialogs final : public xfFormatServiceDialogs {
 public:
     // The software-change notes dialog is not offered yet: nothing is shown.
-    void ShowSoftwareNotification(xfJobModel& job, xfKestrav400Session& session, xfKestrav400Response& response,
-                                  QWidget* parent) override;
+    void ShowSoftwareNotification(xfJobModel& job, xfKestrav400Session& session,
+                                  xfKestrav400Response& response, QWidget* parent) override;
     // The attachments dialog, modally; true when the host's answer to it is in the response.
     bool ShowAttachments(xfJobModel& job, xfKestrav400Session& session, xfKestrav400Response& response,
                          QWidget* parent) override;

@@ -35,8 +35,7 @@ inline void PollModal(const std::shared_ptr<ModalStep>& step) {
 
 // Runs `act` on the first active modal window that is a T, looking on every turn of the event loop (for
 // at most `turns` turns).
-template <class T>
-void WhenModal(std::function<void(T&)> act, int turns = 5000) {
+template <class T> void WhenModal(std::function<void(T&)> act, int turns = 5000) {
     auto step = std::make_shared<detail::ModalStep>();
     step->turnsLeft = turns;
     step->tryAct = [act = std::move(act)]() {

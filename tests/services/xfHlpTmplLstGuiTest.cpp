@@ -60,9 +60,11 @@ TEST(HlpTmplLst, TheAnswerIsThePlaceInTheCallersList) {
         int answer;
     };
     const Case cases[] = {
-        {"double click", [](xfHlpTmplLst& d) { DoubleClick(d, QStringLiteral("b.XLT")); }, QDialog::Accepted, 2},
+        {"double click", [](xfHlpTmplLst& d) { DoubleClick(d, QStringLiteral("b.XLT")); }, QDialog::Accepted,
+         2},
         {"first", [](xfHlpTmplLst& d) { DoubleClick(d, QStringLiteral("a.DOT")); }, QDialog::Accepted, 0},
-        {"escape", [](xfHlpTmplLst& d) { QTest::keyClick(d.GetList(), Qt::Key_Escape); }, QDialog::Rejected, -1},
+        {"escape", [](xfHlpTmplLst& d) { QTest::keyClick(d.GetList(), Qt::Key_Escape); }, QDialog::Rejected,
+         -1},
         {"enter",
          [](xfHlpTmplLst& d) {
              d.GetList()->setCurrentRow(1);

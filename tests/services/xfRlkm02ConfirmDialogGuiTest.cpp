@@ -20,7 +20,8 @@ TEST(Rlkm02ConfirmDialog, ShowsItsTextsWithSaveChecked) {
     xfRlkm02ConfirmDialog dialog;
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("KESTRAV400 - GESTIONE ALLEGATI"));
-    EXPECT_EQ(qobject_cast<QGroupBox*>(dialog.GetDlgItem(7327))->title(), QStringLiteral("Opzioni di uscita"));
+    EXPECT_EQ(qobject_cast<QGroupBox*>(dialog.GetDlgItem(7327))->title(),
+              QStringLiteral("Opzioni di uscita"));
     EXPECT_EQ(Button(dialog, 7162)->text(), QStringLiteral("Salva modifiche"));
     EXPECT_EQ(Button(dialog, 7163)->text(), QStringLiteral("Abbandona modifiche"));
     EXPECT_EQ(Button(dialog, 7164)->text(), QStringLiteral("Annulla"));
@@ -38,7 +39,8 @@ TEST(Rlkm02ConfirmDialog, TheChoiceIsTheCheckedButtonAndTheResultAlwaysCancel) {
         int choice;
     };
     const Case cases[] = {
-        {"untouched", [](xfRlkm02ConfirmDialog& d) { QTest::mouseClick(Button(d, 1), Qt::LeftButton); }, 7162},
+        {"untouched", [](xfRlkm02ConfirmDialog& d) { QTest::mouseClick(Button(d, 1), Qt::LeftButton); },
+         7162},
         {"abandon",
          [](xfRlkm02ConfirmDialog& d) {
              Button(d, 7163)->click();

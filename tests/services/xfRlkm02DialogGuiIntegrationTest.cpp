@@ -64,7 +64,8 @@ std::string AnswerWith(const std::map<std::string, std::string>& values) {
     std::string text = ReadText(fs::path(KV_SOURCE_DIR) / "tools/testhost/scenarios/default/modifica.xml");
     for (const auto& [name, value] : values) {
         const std::regex field("<" + name + " O=\"" + name + "\">[^<]*</" + name + ">");
-        text = std::regex_replace(text, field, "<" + name + " O=\"" + name + "\">" + value + "</" + name + ">");
+        text =
+            std::regex_replace(text, field, "<" + name + " O=\"" + name + "\">" + value + "</" + name + ">");
     }
     return text;
 }
@@ -93,7 +94,8 @@ protected:
         xfSetEnvironment(env.get());
         env->SetApplicationName(L"KESTRAV400");
         env->LoadUserInterfaceSettings(L"KESTRAV400");
-        xfWriteProfileString(L"KESTRAV400", L"DirectoryInstallazione", xfFromPath(scratch.path() / "install"));
+        xfWriteProfileString(L"KESTRAV400", L"DirectoryInstallazione",
+                             xfFromPath(scratch.path() / "install"));
         env->SetUser(L"DEMO");
         env->SetPassword(L"DEMO1234");
         env->SetJobName(L"DEMOJOB");
@@ -215,7 +217,9 @@ protected:
             step(dialog);
         });
     }
-    [[nodiscard]] std::wstring Screen() const { return document->GetRootFormat()->GetHeader().masterFormatName; }
+    [[nodiscard]] std::wstring Screen() const {
+        return document->GetRootFormat()->GetHeader().masterFormatName;
+    }
 
     xfMultiDocTemplate sessions;
     xfDoc* document = nullptr;
@@ -227,7 +231,8 @@ TEST_F(AttachmentsFromTheEntryScreen, AbandoningAnEditAnswersK05RunsRlkr91AndDro
     std::wstring local;
     OnDialog([&](xfRlkm02Dialog& dialog) {
         EXPECT_EQ(dialog.GetMode(), xfRlkm02Dialog::kModeEdit);
-        EXPECT_TRUE(dialog.windowTitle().endsWith(QStringLiteral(" : MODIFICA"))) << dialog.windowTitle().toStdString();
+        EXPECT_TRUE(dialog.windowTitle().endsWith(QStringLiteral(" : MODIFICA")))
+            << dialog.windowTitle().toStdString();
         EXPECT_EQ(Edit(dialog, 7046)->text(), QStringLiteral("Offerta cliente 35"));
         EXPECT_EQ(Edit(dialog, 7060)->text().toStdString(), kDocument);
         local = dialog.GetLocalCopyPath();
@@ -256,7 +261,8 @@ TEST_F(AttachmentsFromTheEntryScreen, AbandoningAnEditAnswersK05RunsRlkr91AndDro
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(Head(answers[0], "KVIND24"), "000010000000000000000000");
     EXPECT_EQ(Head(answers[0], "MSTFMTN"), "KVT2");
-    EXPECT_EQ(Commands(), std::vector<std::string>{"CALL PGM(RLKR91) PARM('/kvatt/doc/Offerta dell''ordine 35.pdf')"});
+    EXPECT_EQ(Commands(),
+              std::vector<std::string>{"CALL PGM(RLKR91) PARM('/kvatt/doc/Offerta dell''ordine 35.pdf')"});
     EXPECT_GT(Seq(Requests("EXECSCMD")[0]), Seq(answers[0]));
     EXPECT_FALSE(local.empty());
     EXPECT_FALSE(fs::exists(xfToPath(local))) << "the local copy is gone";
@@ -433,17 +439,50 @@ TEST_F(AttachmentsTest, EachModeShowsItsCaptionAndControls) {
         const char* exitText;
     };
     const Case cases[] = {
-        {"MODIFICA", 0, " : MODIFICA", {7054, 7060, 7046}, {7172}, {7141, 57637, 7165, 7372, 7385}, {7146, 7150, 7178}, {}, "&Esci / Archivia"},
-        {"AGGIUNTA", 1, " : AGGIUNTA", {7060}, {7054, 7046}, {7146, 7150, 7165}, {7372, 7385, 7141, 57637}, {}, "&Esci / Archivia"},
-        {"NUOVA REVISIONE", 2, " : NUOVA REVISIONE", {7060, 7046}, {7054}, {57637, 7165, 7372, 7385}, {7141, 7146}, {7369, 7368}, "&Esci / Archivia"},
-        {"ANNULLAMENTO", 3, " : ELIMINAZIONE", {7054, 7060, 7046}, {}, {7150, 7141, 57637, 7146, 7178, 7188}, {}, {}, "&Elimina"},
+        {"MODIFICA",
+         0,
+         " : MODIFICA",
+         {7054, 7060, 7046},
+         {7172},
+         {7141, 57637, 7165, 7372, 7385},
+         {7146, 7150, 7178},
+         {},
+         "&Esci / Archivia"},
+        {"AGGIUNTA",
+         1,
+         " : AGGIUNTA",
+         {7060},
+         {7054, 7046},
+         {7146, 7150, 7165},
+         {7372, 7385, 7141, 57637},
+         {},
+         "&Esci / Archivia"},
+        {"NUOVA REVISIONE",
+         2,
+         " : NUOVA REVISIONE",
+         {7060, 7046},
+         {7054},
+         {57637, 7165, 7372, 7385},
+         {7141, 7146},
+         {7369, 7368},
+         "&Esci / Archivia"},
+        {"ANNULLAMENTO",
+         3,
+         " : ELIMINAZIONE",
+         {7054, 7060, 7046},
+         {},
+         {7150, 7141, 57637, 7146, 7178, 7188},
+         {},
+         {},
+         "&Elimina"},
         {"ALTRO", -1, " : ", {7060}, {7054, 7046}, {7165, 7372, 7385}, {}, {}, "&Esci / Archivia"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         auto dialog = Dialog(AnswerWith({{"XXXDSFLD", c.mode}}));
         EXPECT_EQ(dialog->GetMode(), c.expected);
-        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Kestrav400 - Gestione Allegati") + QString::fromLatin1(c.suffix));
+        EXPECT_EQ(dialog->windowTitle(),
+                  QStringLiteral("Kestrav400 - Gestione Allegati") + QString::fromLatin1(c.suffix));
         for (const int id : c.readOnly) {
             EXPECT_TRUE(Edit(*dialog, id)->isReadOnly()) << id;
         }
@@ -470,7 +509,8 @@ TEST_F(AttachmentsTest, EachModeShowsItsCaptionAndControls) {
 }
 
 TEST_F(AttachmentsTest, ControlsAndFieldsExchangeTheHostsValues) {
-    auto dialog = Dialog(AnswerWith({{"XXXDSFLD", "AGGIUNTA"}, {"DERDATEU", "0"}, {"DEXLKPVT", "S"}, {"DEXLKRPD", "0"}}));
+    auto dialog = Dialog(
+        AnswerWith({{"XXXDSFLD", "AGGIUNTA"}, {"DERDATEU", "0"}, {"DEXLKPVT", "S"}, {"DEXLKRPD", "0"}}));
     xfFormatModel& model = dialog->GetModel();
     const auto field = [&](const wchar_t* name) { return model.FindFormatField(L"KVT2", name); };
     auto* privateCheck = qobject_cast<QCheckBox*>(dialog->GetDlgItem(7177));
@@ -496,12 +536,9 @@ TEST_F(AttachmentsTest, ControlsAndFieldsExchangeTheHostsValues) {
         bool changed;
     };
     const Expected expected[] = {
-        {L"DEXLKPVT", L"N", true},
-        {L"DEXLKRPD", L"1", true},
-        {L"DEXLIVME", L"1.01", true},
-        {L"DEXTIMEI", L"09:15:00", true},
-        {L"DERDATEU", L"0", false},
-        {L"DEXDSLNK", L"Offerta cliente 35", true},
+        {L"DEXLKPVT", L"N", true},    {L"DEXLKRPD", L"1", true},
+        {L"DEXLIVME", L"1.01", true}, {L"DEXTIMEI", L"09:15:00", true},
+        {L"DERDATEU", L"0", false},   {L"DEXDSLNK", L"Offerta cliente 35", true},
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(xfToUtf8(e.name));
@@ -520,10 +557,8 @@ TEST_F(AttachmentsTest, LongTextsAreCutToTheirLimitWithTheMessageNamingIt) {
         std::vector<unsigned> boxes;
     };
     const Case cases[] = {
-        {"AGGIUNTA", 7046, 41, 40, {57475}},
-        {"AGGIUNTA", 7172, 81, 80, {57467}},
-        {"AGGIUNTA", 7173, 21, 20, {57467}},
-        {"AGGIUNTA", 7176, 11, 10, {57467}},
+        {"AGGIUNTA", 7046, 41, 40, {57475}}, {"AGGIUNTA", 7172, 81, 80, {57467}},
+        {"AGGIUNTA", 7173, 21, 20, {57467}}, {"AGGIUNTA", 7176, 11, 10, {57467}},
         {"MODIFICA", 7172, 80, 80, {}},
     };
     for (const Case& c : cases) {
