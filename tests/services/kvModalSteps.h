@@ -18,6 +18,7 @@ namespace detail {
 struct ModalStep {
     std::function<bool()> tryAct; // true once it acted
     int turnsLeft = 0;
+    bool required = true;
 };
 
 inline void PollModal(const std::shared_ptr<ModalStep>& step) {
@@ -25,7 +26,9 @@ inline void PollModal(const std::shared_ptr<ModalStep>& step) {
         return;
     }
     if (--step->turnsLeft < 0) {
-        ADD_FAILURE() << "the expected modal dialog never came";
+        if (step->required) {
+            ADD_FAILURE() << "the expected modal dialog never came";
+        }
         return;
     }
     QTimer::singleShot(1, [step] { PollModal(step); });
@@ -33,11 +36,12 @@ inline void PollModal(const std::shared_ptr<ModalStep>& step) {
 
 } // namespace detail
 
-// Runs `act` on the first active modal window that is a T, looking on every turn of the event loop (for
-// at most `turns` turns).
-template <class T> void WhenModal(std::function<void(T&)> act, int turns = 5000) {
+// Runs `act` on the first shown active modal window that is a T, looking on every turn of the event loop
+// (for at most `turns` turns). A window that is not required may never come: then nothing happens.
+template <class T> void WhenModal(std::function<void(T&)> act, int turns = 5000, bool required = true) {
     auto step = std::make_shared<detail::ModalStep>();
     step->turnsLeft = turns;
+    step->required = required;
     step->tryAct = [act = std::move(act)]() {
         auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget());
         if (dialog == nullptr || !dialog->isVisible()) {

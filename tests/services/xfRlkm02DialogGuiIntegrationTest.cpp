@@ -217,6 +217,16 @@ protected:
             step(dialog);
         });
     }
+    // A further attachments dialog, should one come, is counted and closed: a test then fails instead of
+    // waiting for ever.
+    void CloseAnotherDialog() {
+        kvtest::WhenModal<xfRlkm02Dialog>(
+            [this](xfRlkm02Dialog& again) {
+                ++shown;
+                again.done(QDialog::Rejected);
+            },
+            200, false);
+    }
     [[nodiscard]] std::wstring Screen() const {
         return document->GetRootFormat()->GetHeader().masterFormatName;
     }
@@ -367,7 +377,7 @@ TEST_F(AttachmentsFromTheEntryScreen, TheJobIsKeptAliveUntilTheHostShowsTheAttac
         QApplication::sendEvent(&dialog, &late);
         EXPECT_EQ(Requests("ALIVE").size(), 2u) << "no keep-alive once the timer stopped";
 
-        AnswerExit(xfRlkm02ConfirmDialog::kAbandonId);
+        AnswerExit(xfRlkm02ConfirmDialog::kSaveId);
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
     Press(Qt::Key_F7);
@@ -375,6 +385,8 @@ TEST_F(AttachmentsFromTheEntryScreen, TheJobIsKeptAliveUntilTheHostShowsTheAttac
     const auto answers = Answers();
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(Head(answers[1], "KPGM18"), "123456RLKAGAIN0002");
+    EXPECT_EQ(Head(answers[0], "KVIND24"), "000010000000000000000000");
+    EXPECT_EQ(Head(answers[1], "KVIND24"), "100000000000000000000000") << "the abandon of the first answer is gone";
     EXPECT_EQ(Screen(), L"KVENTRY");
 }
 
@@ -384,6 +396,7 @@ TEST_F(AttachmentsFromTheEntryScreen, ADroppedAnswerIsReportedAndTheDialogNotSho
         QTest::keyClick(&dialog, Qt::Key_Escape);
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_FALSE(dialog.HasNewAnswer());
+        CloseAnotherDialog();
     });
     Press(Qt::Key_F6);
     EXPECT_EQ(shown, 1) << "the stale answer is not handled again";
@@ -400,7 +413,11 @@ TEST_F(AttachmentsFromTheEntryScreen, WithoutItsRecordTheDialogClosesWithoutAnAn
         EXPECT_EQ(dialog.GetMode(), xfRlkm02Dialog::kModeNone);
         EXPECT_TRUE(dialog.windowTitle().endsWith(QStringLiteral(" : ")));
         QTest::keyClick(&dialog, Qt::Key_Escape);
-        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_FALSE(dialog.isVisible()) << "Escape closes a dialog without its record";
+        if (dialog.isVisible()) {
+            dialog.done(QDialog::Rejected);
+        }
+        CloseAnotherDialog();
     });
     Press(Qt::Key_F11);
     EXPECT_EQ(shown, 1);
@@ -546,6 +563,16 @@ TEST_F(AttachmentsTest, ControlsAndFieldsExchangeTheHostsValues) {
         EXPECT_EQ(field(e.name)->GetValue(), e.value);
         EXPECT_EQ(field(e.name)->IsChanged(), e.changed);
     }
+}
+
+TEST_F(AttachmentsTest, ARevisionOfZeroIsNeitherShownNorSentBack) {
+    auto dialog = Dialog(AnswerWith({{"DEXLIVME", "0"}}));
+    xfFieldModel* revision = dialog->GetModel().FindFormatField(L"KVT2", L"DEXLIVME");
+    ASSERT_NE(revision, nullptr);
+    EXPECT_EQ(Edit(*dialog, 7054)->text(), QStringLiteral("."));
+    dialog->ExchangeData(false);
+    EXPECT_EQ(revision->GetValue(), L"0");
+    EXPECT_FALSE(revision->IsChanged());
 }
 
 TEST_F(AttachmentsTest, LongTextsAreCutToTheirLimitWithTheMessageNamingIt) {
