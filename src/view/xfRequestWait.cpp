@@ -48,21 +48,21 @@ public:
     explicit WaitFilter(int loopLevel) : m_loopLevel(loopLevel) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // A box or dialog opened from here runs its own loop with its own rules; the transport refuses any
-        // request made from inside it.
-        if (QThread::currentThread()->loopLevel() != m_loopLevel) {
-            return false;
-        }
+        // A box opened from here (a worker thread's question) runs a loop of its own: it may be answered and
+        // closed, and the signal's end reaches it; the transport refuses any request made from inside it.
+        const bool ownLoop = QThread::currentThread()->loopLevel() == m_loopLevel;
         const QEvent::Type type = event->type();
         switch (type) {
         case QEvent::Timer:
+            // No timer runs while the request waits (one could give the form's Enter): each ticks again once
+            // it has returned. A window's own timer only asks it to paint.
+            return !watched->isWindowType();
         case QEvent::SockAct:
         case QEvent::SockClose:
-            // They come again once the request has returned: a timer's next tick, a notifier's socket still
-            // readable (the signal pipe among them).
-            return true;
+            // A notifier's socket is still readable afterwards (the signal pipe among them).
+            return ownLoop;
         case QEvent::Close:
-            if (auto* window = qobject_cast<QWidget*>(watched)) {
+            if (auto* window = qobject_cast<QWidget*>(watched); window != nullptr && ownLoop) {
                 event->ignore();
                 CloseAfterRequest(window);
                 return true;

@@ -3,8 +3,8 @@
 // limit of the setting with a message and what was typed still on the screen, the windows answer while it
 // waits, and a close of the main frame or of the session window ends the request at once, the window then
 // closing. Each Enter is given while an event loop runs, as the user gives it.
-#include "../view/kvControllerDoubles.h"
 #include "kvClientRunFixture.h"
+#include "../view/kvControllerDoubles.h"
 #include "kvGatewayActions.h"
 #include "kvGatewayLog.h"
 #include "xfChildFrame.h"
