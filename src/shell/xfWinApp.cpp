@@ -15,6 +15,7 @@
 #include "xfProfile.h"
 #include "xfQtMessageBox.h"
 #include "xfRequestStop.h"
+#include "xfRequestWait.h"
 #include "xfResourceString.h"
 #include "xfText.h"
 #include "xfTrace.h"
@@ -252,6 +253,8 @@ bool xfWinApp::InitInstance() {
     if (m_installDesktopHooks) {
         xfInstallQtDesktopHooks();
     }
+    // The windows keep answering while a request waits for the host.
+    xfInstallRequestWait(true);
     xfRegisterFieldControls();
     m_processorSpeed = xfReadProcessorSpeed();
     return true;
@@ -469,6 +472,7 @@ int xfWinApp::ExitInstance() {
         xfSetMessageBoxHandler(m_boxesBeforeEnd);
         xfResetRequestStop();
     }
+    xfInstallRequestWait(false);
     return 0;
 }
 

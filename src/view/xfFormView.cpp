@@ -53,6 +53,8 @@ xfFormView::PrinterHook& PrinterHookSlot() {
 class xfFirstScreenEvent final : public QEvent {
 public:
     xfFirstScreenEvent() : QEvent(Type()) {}
+    // Held back while a request waits, it is posted again as a copy.
+    [[nodiscard]] xfFirstScreenEvent* clone() const override { return new xfFirstScreenEvent(*this); }
     static QEvent::Type Type() {
         static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
         return type;
