@@ -15,7 +15,9 @@ constexpr std::array<xfNameReplacement, 4> kFolderNames{{
     {L'&', L"_a"},
 }};
 
-constexpr std::array<xfNameReplacement, 17> kHostNames{{
+// The accented letters come first: they are a table of their own as well.
+constexpr std::size_t kAccentedLetters = 14;
+constexpr std::array<xfNameReplacement, kAccentedLetters + 3> kHostNames{{
     {L'\u00E0', L"a"}, // à
     {L'\u00E8', L"e"}, // è
     {L'\u00EC', L"i"}, // ì
@@ -47,6 +49,7 @@ wchar_t AsciiUpper(wchar_t c) {
 
 constinit const xfNameTable kFolderNameTable{kFolderNames};
 constinit const xfNameTable kHostNameTable{kHostNames};
+constinit const xfNameTable kAccentedLetterTable{kHostNames.data(), kAccentedLetters};
 
 std::wstring xfReplaceNameCharacters(std::wstring_view text, xfNameTable table) {
     std::wstring result;

@@ -19,6 +19,9 @@ extern const xfNameTable kFolderNameTable;
 // The host-name rule of help documents: the accented vowels lose their accent ("é" becomes an upper-case
 // "E"), "ç" "c", "Ç" "C", "$" "_d_", "£" "_p_", "§" "_r_".
 extern const xfNameTable kHostNameTable;
+// The accented letters of the host-name rule alone, without "$", "£" and "§": the names of attachment
+// documents.
+extern const xfNameTable kAccentedLetterTable;
 
 // The text with every character the table names replaced by its text; other characters are kept.
 [[nodiscard]] std::wstring xfReplaceNameCharacters(std::wstring_view text, xfNameTable table);

@@ -30,8 +30,9 @@ std::wstring xfHelpStorage::GetClassFolder(int classId, std::wstring_view classP
     return MakeHostName(GetRoot() + L"/" + Number(classId));
 }
 
-std::wstring xfHelpStorage::MakeDocumentPath(int classId, std::wstring_view classPath, std::wstring_view title,
-                                             std::wstring_view chosenFile, std::wstring_view extension) const {
+std::wstring xfHelpStorage::MakeDocumentPath(int classId, std::wstring_view classPath,
+                                             std::wstring_view title, std::wstring_view chosenFile,
+                                             std::wstring_view extension) const {
     const std::wstring name = xfMakeTitleOrFileName(title, chosenFile, kHostNameTable);
     return MakeHostName(GetClassFolder(classId, classPath) + L"/" + name + xfMakeDocumentTimeStamp() + L"." +
                         xfAsciiUpper(extension));
@@ -42,7 +43,8 @@ std::wstring xfHelpStorage::GetStoredPath(std::wstring_view documentPath, int cl
         return std::wstring(documentPath);
     }
     const std::size_t slash = documentPath.rfind(L'/');
-    const std::wstring_view file = slash == std::wstring_view::npos ? documentPath : documentPath.substr(slash + 1);
+    const std::wstring_view file =
+        slash == std::wstring_view::npos ? documentPath : documentPath.substr(slash + 1);
     if (file.empty() || GetAbsolutePath(file, classId) != documentPath) {
         return std::wstring(documentPath);
     }
@@ -85,7 +87,8 @@ std::wstring MapTemplateExtension(std::wstring_view extension) {
 
 std::wstring GetCompanionFolder(std::wstring_view hostPage) {
     const std::size_t slash = hostPage.rfind(L'/');
-    const std::wstring_view folder = slash == std::wstring_view::npos ? std::wstring_view{} : hostPage.substr(0, slash);
+    const std::wstring_view folder =
+        slash == std::wstring_view::npos ? std::wstring_view{} : hostPage.substr(0, slash);
     std::wstring_view name = slash == std::wstring_view::npos ? hostPage : hostPage.substr(slash + 1);
     if (const std::size_t dot = name.rfind(L'.'); dot != std::wstring_view::npos) {
         name = name.substr(0, dot);

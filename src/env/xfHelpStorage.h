@@ -26,8 +26,9 @@ public:
     // A new document of the class: its folder, the name made from the title (MakeDocumentName; the
     // chosen file's title when the title gives none), the current time stamp, "." and the extension in
     // upper case, with the host-name rule applied.
-    [[nodiscard]] std::wstring MakeDocumentPath(int classId, std::wstring_view classPath, std::wstring_view title,
-                                                std::wstring_view chosenFile, std::wstring_view extension) const;
+    [[nodiscard]] std::wstring MakeDocumentPath(int classId, std::wstring_view classPath,
+                                                std::wstring_view title, std::wstring_view chosenFile,
+                                                std::wstring_view extension) const;
     // What the document's descriptor keeps of its path: with "KVHPTH", the file name alone, so the help
     // moves with its root; without, the whole path. A path that its file name alone would not lead back
     // to (a class with a folder of its own) is kept whole, so a stored document is always found again.
