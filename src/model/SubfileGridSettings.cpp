@@ -147,10 +147,14 @@ void xfSubfileModel::SetEasyReading(int easyReading) {
 }
 
 void xfSubfileModel::SetFlatColumnArrangement(int flat) {
+    SaveFlatColumnArrangement(flat);
+    m_flatColumns = flat;
+}
+
+void xfSubfileModel::SaveFlatColumnArrangement(int flat) const {
     if (!m_settingsPath.empty() && !m_settingsSection.empty()) {
         xfWriteProfileBoolToFile(m_settingsPath, m_settingsSection, kFlatColumnsKey, flat != 0);
     }
-    m_flatColumns = flat;
 }
 
 void xfSubfileModel::ConvertOldFieldsOrder(std::wstring& text,

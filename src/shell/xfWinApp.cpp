@@ -5,6 +5,7 @@
 #include "xfDrawingAndFormatting.h"
 #include "xfEnvironmentServices.h"
 #include "xfFieldControls.h"
+#include "xfGridControls.h"
 #include "xfFileHelpers.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfHostServices.h"
@@ -253,6 +254,7 @@ bool xfWinApp::InitInstance() {
         xfInstallQtDesktopHooks();
     }
     xfRegisterFieldControls();
+    xfRegisterGridControls();
     m_processorSpeed = xfReadProcessorSpeed();
     return true;
 }
