@@ -10,16 +10,12 @@ import xml.etree.ElementTree as ET
 import zipfile
 
 import ebcdic
-from tests.gatewaytest import CGI, DEMO, PROFILE, GatewayCase, basic, write_scenario
+from tests.gatewaytest import (CGI, DEMO, PROFILE, GatewayCase, basic, post_doc, roll_like_the_client,
+                               subfile_page, write_scenario)
 from gateway import make_certificate
 from scenario import Scenario
 
 SRVENV = CGI + "?ACTION=GETSRVENV"
-
-
-def post_doc(*pairs, encoding="UTF-8"):
-    head = "".join("<%s>%s</%s>" % (k, v, k) for k, v in pairs)
-    return ('<?xml version="1.0" encoding="%s"?>\n<KVDOC><KVHEAD>%s</KVHEAD></KVDOC>\n' % (encoding, head)).encode(encoding)
 
 
 class AuthenticationTest(GatewayCase):
@@ -117,6 +113,17 @@ class AnswerTest(GatewayCase):
         self.assertEqual(send(("MSTFMTN", "KVDETAIL"), ("DSPAID", "3C")), ("NEWFORMAT", "KVLISTCTL"))
         self.assertEqual(send(("MSTFMTN", "KVLISTCTL"), ("DSPAID", "3C")), ("NEWFORMAT", "KVENTRY"))
         self.assertEqual(send(("MSTFMTN", "KVENTRY"), ("DSPAID", "33")), ("QUIT", None))
+
+    def test_the_customer_list_rolls_for_two_more_pages(self):
+        _, _, data = self.request("POST", CGI, body=post_doc(("ACTION", "PROCEED"), ("MSTFMTN", "KVENTRY"),
+                                                             ("DSPAID", "F1")))
+        first = ET.fromstring(data)
+        self.assertEqual(subfile_page(first, "KVLIST"), ("1", "4", 4, "4", "4", "12", "N"))
+        head = (("DSPFNAME", "CUSTDSPF"), ("KVDSPFLIB", "KVDEMO"), ("MSTFMTN", "KVLISTCTL"))
+        self.assertEqual(roll_like_the_client(self, first, "KVLIST", *head), [
+            ("5", "8", 4, "8", "8", "12", "N"),
+            ("9", "12", 4, "12", "12", "12", "Y")])
+        self.assertEqual([e["answer"] for e in self.log()][1:], ["list-page2.xml", "list-page3.xml"])
 
 
 class RequestBodyTest(GatewayCase):
