@@ -156,7 +156,8 @@ public:
         }
         painter->save();
         painter->setClipRect(option.rect);
-        const bool selected = (option.state & QStyle::State_Selected) != 0 &&
+        // A merged cell is marked by its focus frame alone: a highlight of one of its parts would hide it.
+        const bool selected = (option.state & QStyle::State_Selected) != 0 && !range &&
                               m_grid.GetCellKind(row, column) == xfSubfileControl::CellKind::Data;
         const QColor background = m_grid.GetCellBackground(row, column);
         if (selected) {

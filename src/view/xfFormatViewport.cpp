@@ -323,6 +323,17 @@ xfBaseViewport* xfFormatViewport::CreateSubfileView(xfFormatModel& subfile) {
                 grid.right += count / 8 + 4;
             }
             grid.bottom = subfile.GetPosY() + subfile.GetSizeY();
+            // A subfile shows a page of records: a record described with its own lines alone gets the
+            // page's lines (and the room its headings take), as far as the screen goes.
+            if (const int page = subfile.GetSubfilePosition().page; page > 0 && page <= kMarkedRows) {
+                const int lines = std::max(subfile.xfFormat::GetSizeY(), 1);
+                const int screenRows =
+                    subfile.GetParentModel() != nullptr && subfile.GetParentModel()->GetSizeY() > 0
+                        ? subfile.GetParentModel()->GetSizeY()
+                        : kDefaultRows;
+                const int paged = subfile.GetPosY() + page * lines + (subfile.GetSizeY() - lines);
+                grid.bottom = std::max(grid.bottom, std::min(paged, screenRows));
+            }
             if (subfile.GetFitToScreen() != 0 && subfile.GetParentModel() != nullptr) {
                 FitSubfileToScreen(grid.bottom, *subfile.GetParentModel());
             }
