@@ -139,4 +139,29 @@ TEST_F(GridRun, OrderLinesShowAsTwoLineBlocksOnceAskedFor) {
     SaveShot(*grid, "grid-multirow.png");
 }
 
+TEST_F(GridRun, TheDemosCustomerListIsAGridThatRollsForTwoMorePages) {
+    StartDemoGateway();
+    ASSERT_TRUE(StartClient());
+    Settle();
+    const QList<QMdiSubWindow*> windows = app->GetMainFrame()->GetMdiArea()->subWindowList();
+    ASSERT_EQ(windows.size(), 1);
+    ASSERT_NE(windows[0]->focusWidget(), nullptr);
+    // Enter on "Anagrafica clienti - Selezione" shows the list.
+    QTest::keyClick(windows[0]->focusWidget(), Qt::Key_Return);
+    Settle();
+    xfSubfileControl* grid = Grid();
+    ASSERT_NE(grid, nullptr);
+    xfSubfileModelEx* subfile = grid->GetSubfile();
+    EXPECT_EQ(subfile->GetName(), L"KVLIST");
+    EXPECT_EQ(subfile->GetRowCount(), 4);
+    for (int press = 0; press < 40 && subfile->GetSubfilePosition().endOfSubfile == 0; ++press) {
+        grid = Grid();
+        ASSERT_NE(grid, nullptr);
+        QTest::keyClick(grid, Qt::Key_PageDown);
+        Settle();
+    }
+    EXPECT_EQ(subfile->GetRowCount(), 12);
+    EXPECT_EQ(kvtest::GatewayRequests(*gateway, "ROLLNEXT").size(), 2U);
+}
+
 } // namespace
