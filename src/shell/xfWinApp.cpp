@@ -5,6 +5,7 @@
 #include "xfDrawingAndFormatting.h"
 #include "xfEnvironmentServices.h"
 #include "xfFieldControls.h"
+#include "xfGridControls.h"
 #include "xfFileHelpers.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfHostServices.h"
@@ -256,6 +257,7 @@ bool xfWinApp::InitInstance() {
     // The windows keep answering while a request waits for the host.
     xfInstallRequestWait(true);
     xfRegisterFieldControls();
+    xfRegisterGridControls();
     m_processorSpeed = xfReadProcessorSpeed();
     return true;
 }

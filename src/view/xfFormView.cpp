@@ -1,6 +1,6 @@
 #include "xfFormView.h"
 
-#include "../grid/xfSubfileControl.h"
+#include "xfSubfileGridView.h"
 #include "xfAttribute.h"
 #include "xfDoc.h"
 #include "xfDrawingAndFormatting.h"
@@ -141,7 +141,7 @@ int xfSessionFormController::PreTranslateMessage(QEvent* event, xfBaseViewport* 
                 xfFormatModel* format = GetFormat();
                 xfFormatModel* current = format != nullptr ? format->GetCurrentFormat() : nullptr;
                 if (current != nullptr && current->GetRecordType() == kRecordTypeSubfile) {
-                    if (xfSubfileControl* grid = FindSubfileControl(*current)) {
+                    if (xfSubfileGridView* grid = FindSubfileControl(*current)) {
                         grid->AdvanceToNextInputCell();
                     }
                 } else if (target != nullptr) {

@@ -25,7 +25,7 @@ class xfJobModel;
 class xfKestrav400Response;
 class xfKestrav400Session;
 class xfKeyAttributes;
-class xfSubfileControl;
+class xfSubfileGridView;
 class xfWaitMessage;
 
 // Action codes of an answer.
@@ -146,7 +146,7 @@ public:
     virtual int OnVScroll(int code, xfFormatModel& subfileControl);
 
     // The grid that shows a subfile record format; nullptr when the view has none.
-    [[nodiscard]] virtual xfSubfileControl* FindSubfileControl(xfFormatModel& subfile);
+    [[nodiscard]] virtual xfSubfileGridView* FindSubfileControl(xfFormatModel& subfile);
     // The job log of the format's job (the environment's job-log operation).
     virtual void ShowJobLog(xfFormatModel& format);
     // The display file named by the answer loaded into the format (with another CCSID when ccsid is not

@@ -103,7 +103,10 @@ TEST_F(DdsScreens, FirstScreensShowEditsAtTheirPlacesAndConstantsAsText) {
                 }
             }
         }
-        EXPECT_GT(edits, 0);
+        // The order lines' screen takes no input outside its subfile.
+        if (std::string(member) != "ORDLINES") {
+            EXPECT_GT(edits, 0);
+        }
         EXPECT_GT(texts, 0);
 
         window.show();
