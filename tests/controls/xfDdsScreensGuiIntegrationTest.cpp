@@ -103,10 +103,7 @@ TEST_F(DdsScreens, FirstScreensShowEditsAtTheirPlacesAndConstantsAsText) {
                 }
             }
         }
-        // The order lines' screen takes no input outside its subfile.
-        if (std::string(member) != "ORDLINES") {
-            EXPECT_GT(edits, 0);
-        }
+        EXPECT_GT(edits, 0);
         EXPECT_GT(texts, 0);
 
         window.show();
