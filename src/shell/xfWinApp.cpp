@@ -5,6 +5,7 @@
 #include "xfDrawingAndFormatting.h"
 #include "xfEnvironmentServices.h"
 #include "xfFieldControls.h"
+#include "xfGridControls.h"
 #include "xfFileHelpers.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfHostServices.h"
@@ -15,6 +16,7 @@
 #include "xfProfile.h"
 #include "xfQtMessageBox.h"
 #include "xfRequestStop.h"
+#include "xfRequestWait.h"
 #include "xfResourceString.h"
 #include "xfText.h"
 #include "xfTrace.h"
@@ -254,7 +256,10 @@ bool xfWinApp::InitInstance() {
     if (m_installDesktopHooks) {
         xfInstallQtDesktopHooks();
     }
+    // The windows keep answering while a request waits for the host.
+    xfInstallRequestWait(true);
     xfRegisterFieldControls();
+    xfRegisterGridControls();
     m_processorSpeed = xfReadProcessorSpeed();
     return true;
 }
@@ -474,6 +479,7 @@ int xfWinApp::ExitInstance() {
         xfSetMessageBoxHandler(m_boxesBeforeEnd);
         xfResetRequestStop();
     }
+    xfInstallRequestWait(false);
     return 0;
 }
 

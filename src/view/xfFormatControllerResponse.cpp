@@ -12,6 +12,7 @@
 #include "xfMessageBox.h"
 #include "xfMessages.h"
 #include "xfObjectURLHost.h"
+#include "xfRequestWait.h"
 #include "xfResourceString.h"
 #include "xfSessionTexts.h"
 #include "xfTimerEvent.h"
@@ -54,6 +55,11 @@ void ShowLoadFailed() {
 } // namespace
 
 void xfReportFailedRequest(const xfKestrav400Session& session, std::wstring text) {
+    if (xfCloseWaitsForRequest()) {
+        // The user closed the window while the request waited, which ended it: the window goes, unasked.
+        xfTraceFormat(L"xfFormatController: the request was ended for a closing window: %s", text);
+        return;
+    }
     const long status = session.GetStatus();
     xfMessageBoxRequest box;
     if (status >= 400 && status != xfKestrav400Session::kNoStatus) {

@@ -343,6 +343,33 @@ class BrokenAnswerTest(GatewayCase):
         self.assertEqual([e["status"] for e in self.log()], [0, 200])
 
 
+class TrickledAnswerTest(GatewayCase):
+    def scenario(self):
+        faults = [{"action": "GETSRVENV", "trickle": 3}]
+        return Scenario(write_scenario(os.path.join(self.tmp, "s"), {"base": "default", "faults": faults}))
+
+    def test_the_headers_declare_the_whole_body_and_it_comes_a_few_bytes_at_a_time(self):
+        with socket.create_connection(("127.0.0.1", self.gateway.port), timeout=5) as s:
+            s.sendall(("GET %s HTTP/1.1\r\nHost: x\r\nAuthorization: %s\r\n\r\n" % (SRVENV, basic(*DEMO))).encode())
+            data = b""
+            while b"\r\n\r\n" not in data:
+                data += s.recv(65536)
+            head, _, body = data.partition(b"\r\n\r\n")
+            while not body:
+                body = s.recv(65536)
+            # The client goes before the answer is whole: the gateway stops at its next bytes.
+        whole = self.request("GET", SRVENV)[2]  # the fault counted only the first
+        self.assertTrue(head.startswith(b"HTTP/1.1 200"))
+        self.assertIn(b"Content-Length: %d" % len(whole), head)
+        self.assertEqual(body, whole[:3])
+
+    def test_a_fault_is_either_cut_or_trickled(self):
+        from scenario import ScenarioError
+        with self.assertRaises(ScenarioError):
+            Scenario(write_scenario(os.path.join(self.tmp, "both"), {
+                "base": "default", "faults": [{"action": "IDLE", "trickle": 2, "cut": "close"}]}))
+
+
 class PlainGatewayTest(GatewayCase):
     def test_a_tls_hello_is_logged_unread_and_closed(self):
         with socket.create_connection(("127.0.0.1", self.gateway.port), timeout=5) as s:
