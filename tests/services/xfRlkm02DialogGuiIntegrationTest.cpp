@@ -386,7 +386,8 @@ TEST_F(AttachmentsFromTheEntryScreen, TheJobIsKeptAliveUntilTheHostShowsTheAttac
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(Head(answers[1], "KPGM18"), "123456RLKAGAIN0002");
     EXPECT_EQ(Head(answers[0], "KVIND24"), "000010000000000000000000");
-    EXPECT_EQ(Head(answers[1], "KVIND24"), "100000000000000000000000") << "the abandon of the first answer is gone";
+    EXPECT_EQ(Head(answers[1], "KVIND24"), "100000000000000000000000")
+        << "the abandon of the first answer is gone";
     EXPECT_EQ(Screen(), L"KVENTRY");
 }
 
