@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <typeinfo>
@@ -17,7 +18,7 @@ namespace detail {
 
 struct ModalStep {
     std::function<bool()> tryAct; // true once it acted
-    int turnsLeft = 0;
+    std::chrono::steady_clock::time_point deadline;
     bool required = true;
 };
 
@@ -25,7 +26,7 @@ inline void PollModal(const std::shared_ptr<ModalStep>& step) {
     if (step->tryAct()) {
         return;
     }
-    if (--step->turnsLeft < 0) {
+    if (std::chrono::steady_clock::now() > step->deadline) {
         if (step->required) {
             ADD_FAILURE() << "the expected modal dialog never came";
         }
@@ -37,10 +38,13 @@ inline void PollModal(const std::shared_ptr<ModalStep>& step) {
 } // namespace detail
 
 // Runs `act` on the first shown active modal window that is a T, looking on every turn of the event loop
-// (for at most `turns` turns). A window that is not required may never come: then nothing happens.
-template <class T> void WhenModal(std::function<void(T&)> act, int turns = 5000, bool required = true) {
+// for at most `patience` of real time (the requests before the window may spin the loop while they wait).
+// A window that is not required may never come: then nothing happens.
+template <class T>
+void WhenModal(std::function<void(T&)> act, std::chrono::milliseconds patience = std::chrono::seconds(60),
+               bool required = true) {
     auto step = std::make_shared<detail::ModalStep>();
-    step->turnsLeft = turns;
+    step->deadline = std::chrono::steady_clock::now() + patience;
     step->required = required;
     step->tryAct = [act = std::move(act)]() {
         auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget());

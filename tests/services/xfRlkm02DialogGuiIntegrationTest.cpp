@@ -225,7 +225,7 @@ protected:
                 ++shown;
                 again.done(QDialog::Rejected);
             },
-            200, false);
+            std::chrono::seconds(10), false);
     }
     [[nodiscard]] std::wstring Screen() const {
         return document->GetRootFormat()->GetHeader().masterFormatName;
