@@ -735,8 +735,10 @@ void xfRlkm02Dialog::SendAnswer() {
             loaded = m_response.GetDocument() != nullptr;
         }
         if (!loaded) {
-            // The host never had the answer: the user is told as for any failed request, and the caller's
-            // response keeps what it had.
+            // The host never had the answer: the user is told as for any failed request. The caller's
+            // response keeps what it had, which this dialog has shown already (when the host showed the
+            // attachment again): nothing new is left to handle.
+            m_newAnswer = false;
             if (session != nullptr) {
                 const bool answered = size > 0 && session->GetStatus() < 400;
                 xfReportFailedRequest(*session, answered ? L"the host's answer is not a readable XML document"

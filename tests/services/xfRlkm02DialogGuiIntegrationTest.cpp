@@ -408,6 +408,28 @@ TEST_F(AttachmentsFromTheEntryScreen, ADroppedAnswerIsReportedAndTheDialogNotSho
     EXPECT_EQ(Screen(), L"KVENTRY");
 }
 
+// The host shows the attachment again, then the answer to it is dropped: the attachment already shown is
+// not handled again as if it were new.
+TEST_F(AttachmentsFromTheEntryScreen, ADroppedAnswerAfterTheAttachmentCameAgainLeavesNothingToHandle) {
+    OnDialog([&](xfRlkm02Dialog& dialog) {
+        AnswerExit(xfRlkm02ConfirmDialog::kAbandonId);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        ASSERT_TRUE(dialog.isVisible()) << "the host showed the attachment again";
+        EXPECT_TRUE(dialog.HasNewAnswer());
+        AnswerExit(xfRlkm02ConfirmDialog::kAbandonId);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_FALSE(dialog.HasNewAnswer());
+        CloseAnotherDialog();
+    });
+    Press(Qt::Key_F5);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(Answers().size(), 2u);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].icon, xfMsgIcon::Error);
+    EXPECT_EQ(Screen(), L"KVENTRY");
+}
+
 TEST_F(AttachmentsFromTheEntryScreen, WithoutItsRecordTheDialogClosesWithoutAnAnswer) {
     OnDialog([&](xfRlkm02Dialog& dialog) {
         EXPECT_EQ(dialog.GetRecord(), nullptr);
