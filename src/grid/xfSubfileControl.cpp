@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWheelEvent>
@@ -204,16 +205,29 @@ public:
         } else if (background.isValid()) {
             painter->fillRect(option.rect, background);
         }
-        const QString text = QString::fromStdWString(m_grid.GetCellText(textRow, textColumn));
-        if (!text.isEmpty()) {
-            const QColor ink = m_grid.GetCellTextColour(textRow, textColumn);
-            painter->setPen(selected          ? option.palette.highlightedText().color()
-                            : ink.isValid()   ? ink
-                                              : option.palette.text().color());
+        // One composition serves the text, its colour, its alignment and the cell's control.
+        const xfCellStyle style = m_grid.ComposeCellStyle(textRow, textColumn);
+        if (style.control == kCellControlCheckBox) {
+            // A check box: checked while the value is the field's first value.
+            QStyleOptionButton box;
+            const int side = std::min(area.height() - 2, 13);
+            box.rect = QRect(area.left() + (area.width() - side) / 2, area.top() + (area.height() - side) / 2, side,
+                             side);
+            box.state = (style.value == style.checkedValue ? QStyle::State_On : QStyle::State_Off) |
+                        (style.readOnly ? QStyle::State_None : QStyle::State_Enabled);
+            m_grid.style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, &m_grid);
+        } else if (!style.value.empty()) {
+            const QString text = QString::fromStdWString(style.value);
+            painter->setPen(selected             ? option.palette.highlightedText().color()
+                            : style.text >= 0    ? ColourOf(style.text)
+                                                 : option.palette.text().color());
             painter->setFont(option.font);
             const QRect textArea = area.adjusted(2, 0, -2, 0);
-            painter->drawText(textArea, static_cast<int>(m_grid.GetCellAlignment(textRow, textColumn)),
-                              option.fontMetrics.elidedText(text, Qt::ElideRight, textArea.width()));
+            const int alignment = Qt::AlignVCenter | (style.horizontal == xfCellAlign::Right    ? Qt::AlignRight
+                                                      : style.horizontal == xfCellAlign::Centre ? Qt::AlignHCenter
+                                                                                                : Qt::AlignLeft);
+            // Host texts are plain text: drawn as they are, never read as markup or a picture.
+            painter->drawText(textArea, alignment, option.fontMetrics.elidedText(text, Qt::ElideRight, textArea.width()));
         }
         painter->setPen(kGridLine);
         if (column == lastColumn) {
@@ -1107,11 +1121,6 @@ QColor xfSubfileControl::GetCellBackground(int row, int column) const {
         return m_easyReadingColour;
     }
     return m_interior.isValid() ? m_interior : QColor(Qt::white);
-}
-
-QColor xfSubfileControl::GetCellTextColour(int row, int column) const {
-    const xfCellStyle style = ComposeCellStyle(row, column);
-    return style.text >= 0 ? ColourOf(style.text) : QColor();
 }
 
 Qt::Alignment xfSubfileControl::GetCellAlignment(int row, int column) const {

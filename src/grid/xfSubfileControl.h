@@ -119,8 +119,6 @@ public:
     // The merged range a cell belongs to (multi-row blocks, the filler row, the end block), or nothing.
     [[nodiscard]] std::optional<xfCellRange> GetCoveredCellsRowCol(int row, int column) const;
     [[nodiscard]] QColor GetCellBackground(int row, int column) const;
-    // The composed text colour, invalid when the cell sets none.
-    [[nodiscard]] QColor GetCellTextColour(int row, int column) const;
     [[nodiscard]] bool IsCellEditable(int row, int column) const;
     // An edited text stored into its record's field, marked changed: nothing while the grid reloads or a
     // request is under way, nothing for a blank typed into an empty cell or for the text already shown.

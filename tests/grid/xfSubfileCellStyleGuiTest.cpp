@@ -240,6 +240,28 @@ TEST_F(CellStyles, AnEncodedSeparatorFieldDropsItsPromptCharacters) {
     EXPECT_EQ(subfile->GetRowCellField(0, 0)->GetShownText().find(L'.'), std::wstring::npos);
 }
 
+TEST_F(CellStyles, ACheckBoxCellPaintsByItsTwoValues) {
+    MakeSubfile({{L"SEL", L'A', 5, 1, 1, 2}, {L"NAME", L'A', 2, 8, 1, 6}});
+    Add(*subfile->FindColumnField(L"SEL"), 2169, L"Y N");
+    AddRecords(1);
+    ASSERT_NE(Show(), nullptr);
+    const QModelIndex cell = grid->model()->index(0, 0);
+    EXPECT_EQ(cell.data(kCellControlRole).toInt(), kCellControlCheckBox);
+    EXPECT_EQ(cell.data(kCellCheckedValueRole).toString(), QStringLiteral("Y"));
+    EXPECT_EQ(cell.data(kCellUncheckedValueRole).toString(), QStringLiteral("N"));
+    grid->clearSelection();
+    const auto paint = [&](const wchar_t* value) {
+        subfile->GetRow(0)->SetFieldValue(subfile->GetRowCellField(0, 0), value, false);
+        grid->viewport()->repaint();
+        return grid->viewport()->grab(grid->visualRect(cell)).toImage();
+    };
+    const QImage on = paint(L"Y");
+    const QImage off = paint(L"N");
+    EXPECT_NE(on, off);
+    // Not the value's text: a check box.
+    EXPECT_EQ(off, paint(L"X"));
+}
+
 TEST_F(CellStyles, HeadingsAreCentredCutAndGroupedOverTwoRows) {
     MakeSubfile({{L"NET", L'N', 2, 9, 1, 2},
                  {L"GROSS", L'N', 2, 9, 1, 12},
