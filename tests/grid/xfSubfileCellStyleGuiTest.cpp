@@ -1,6 +1,7 @@
 #include "kvGridScreen.h"
 #include "xfAttribute.h"
 #include "xfSubfileItemModel.h"
+#include "SubfileDefinitions.h"
 #include "xfSubfileRow.h"
 
 #include <QApplication>
@@ -238,6 +239,61 @@ TEST_F(CellStyles, AnEncodedSeparatorFieldDropsItsPromptCharacters) {
     EXPECT_TRUE(grid->StoreCellValue(2, 1, L"AB...."));
     EXPECT_EQ(subfile->GetRowCellField(0, 0)->GetShownText().substr(0, 2), L"AB");
     EXPECT_EQ(subfile->GetRowCellField(0, 0)->GetShownText().find(L'.'), std::wstring::npos);
+}
+
+TEST_F(CellStyles, ASummaryRowKeepsATextOnlyUnderItsColumnsFunctions) {
+    MakeSubfile({{L"REGION", L'A', 2, 6, 1, 2}, {L"AMOUNT", L'N', 2, 9, 1, 10}});
+    auto sum = std::make_unique<xfSubfileSummaryField>();
+    ASSERT_TRUE(sum->Parse(L"AMOUNT<SUM>"));
+    subfile->GetSummaryDefinitions().Add(std::move(sum));
+    subfile->GetSummaryDefinitions().BindToRow(subfile->GetTemplateRow());
+    AddRecords(2);
+    xfSubfileRow& total = *subfile->GetRow(1);
+    total.SetGenerated(1);
+    total.SetFieldValue(subfile->GetRowCellField(1, 1), L"1234", false);
+    ASSERT_NE(Show(), nullptr);
+    const struct {
+        int functions;
+        QString amount;
+    } cases[] = {{kSubfileFunctionSum, QStringLiteral("1234")},
+                 {kSubfileFunctionSum | kSubfileFunctionAvg, QStringLiteral("1234")},
+                 {kSubfileFunctionCount, QString()}};
+    for (const auto& c : cases) {
+        total.SetSummaryFunction(static_cast<std::uint16_t>(c.functions));
+        EXPECT_EQ(grid->model()->index(1, 1).data().toString(), c.amount) << c.functions;
+        // A column no summary names keeps its text.
+        EXPECT_EQ(grid->model()->index(1, 0).data().toString(), QStringLiteral("REGION2")) << c.functions;
+    }
+}
+
+TEST_F(CellStyles, CellsOfARecordBlockThatShowNoFieldAreDisabledFillers) {
+    MakeSubfile({{L"ORD", L'A', 1, 4, 1, 2}, {L"ITEM", L'A', 2, 10, 1, 30}, {L"DESC", L'A', 2, 12, 2, 2}});
+    Store(L"FlatColumnArrangement", L"0");
+    AddRecords(2);
+    ASSERT_NE(Show(), nullptr);
+    ASSERT_EQ(grid->IsFlat(), 0);
+    const int rows = grid->GetRowsPerRecord();
+    int fillers = 0;
+    for (int record = 0; record < 2; ++record) {
+        for (int r = (record + 1) * rows; r < (record + 2) * rows; ++r) {
+            for (int c = 1; c <= grid->GetGridColumnCount(); ++c) {
+                if (grid->GetCellFieldIndex(r, c) != -1) {
+                    continue;
+                }
+                ++fillers;
+                const xfCellStyle style = grid->ComposeCellStyle(r, c);
+                EXPECT_FALSE(style.enabled) << r << "," << c;
+                EXPECT_EQ(style.control, kCellControlStatic) << r << "," << c;
+                // The default background, shaded on the odd record.
+                const xfCellStyle plain = grid->ComposeCellStyle(r, c, true);
+                EXPECT_EQ(plain.background, -1);
+                if (record == 0) {
+                    EXPECT_NE(style.background, grid->ComposeCellStyle(r + rows, c).background);
+                }
+            }
+        }
+    }
+    EXPECT_GT(fillers, 0);
 }
 
 TEST_F(CellStyles, ACheckBoxCellPaintsByItsTwoValues) {
