@@ -7,32 +7,36 @@
 // ---------------------------------------------------------------------------
 // Column widths
 
-std::optional<int> xfFindSavedWidth(std::wstring_view layout, std::wstring_view name) {
+std::optional<xfLayoutEntry> xfFindLayoutEntry(std::wstring_view layout, std::wstring_view name) {
     if (name.empty()) {
         return std::nullopt;
     }
-    // A blank in front lets the first entry be found like the others, which follow a ";".
-    std::wstring text = L" ";
-    text += layout;
-    std::wstring key = L" ";
-    key += name;
-    key += L':';
-    std::size_t at = text.find(key);
-    if (at == std::wstring::npos) {
-        key[0] = L';';
-        at = text.find(key);
+    // A whole name only: at the start of the text or right after a ";", followed by ":" ("AB" is never
+    // read out of "XAB:W9;").
+    for (std::size_t at = layout.find(name); at != std::wstring_view::npos; at = layout.find(name, at + 1)) {
+        const bool starts = at == 0 || layout[at - 1] == L';';
+        const std::size_t after = at + name.size();
+        if (!starts || after >= layout.size() || layout[after] != L':') {
+            continue;
+        }
+        const std::size_t end = layout.find(L';', after);
+        return xfLayoutEntry{at, end == std::wstring_view::npos ? layout.size() : end};
     }
-    if (at == std::wstring::npos) {
+    return std::nullopt;
+}
+
+std::optional<int> xfFindSavedWidth(std::wstring_view layout, std::wstring_view name) {
+    const std::optional<xfLayoutEntry> entry = xfFindLayoutEntry(layout, name);
+    if (!entry || entry->end >= layout.size()) {
         return std::nullopt;
     }
-    const std::size_t start = at + 1;
-    const std::size_t marker = text.find(L":W", start);
-    const std::size_t end = text.find(L';', start);
-    if (marker == std::wstring::npos || end == std::wstring::npos || marker + 2 > end) {
+    const std::wstring_view text = layout.substr(entry->begin, entry->end - entry->begin);
+    const std::size_t marker = text.find(L":W");
+    if (marker == std::wstring_view::npos) {
         return std::nullopt;
     }
     // A width is one to three digits: anything else is a damaged entry, read as no width at all.
-    const std::wstring_view digits = std::wstring_view(text).substr(marker + 2, end - marker - 2);
+    const std::wstring_view digits = text.substr(marker + 2);
     if (digits.empty() || digits.size() > 3 ||
         !std::all_of(digits.begin(), digits.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
         return std::nullopt;
@@ -42,6 +46,24 @@ std::optional<int> xfFindSavedWidth(std::wstring_view layout, std::wstring_view 
         n = n * 10 + (c - L'0');
     }
     return n;
+}
+
+void xfSetSavedWidth(std::wstring& layout, std::wstring_view name, int width) {
+    if (name.empty()) {
+        return;
+    }
+    std::wstring entry(name);
+    entry += L":W";
+    entry += std::to_wstring(std::clamp(width, 0, 999));
+    if (const std::optional<xfLayoutEntry> found = xfFindLayoutEntry(layout, name)) {
+        layout.replace(found->begin, found->end - found->begin, entry);
+        return;
+    }
+    if (!layout.empty() && layout.back() != L';') {
+        layout += L';';
+    }
+    layout += entry;
+    layout += L';';
 }
 
 namespace {

@@ -35,9 +35,18 @@ struct xfColumnFacts {
     int headingLength = 0;    // characters of the column heading
 };
 
-// The saved width of a field in a column layout ("A:W5;B:W12;"), or nothing: the entry is found at the
-// start of the text or after a ";", and its width is 1 to 3 digits between ":W" and ";".
+// Where a field's entry of a column layout ("A:W5;B:W12;") stands: from its name to its ";" (or the end
+// of the text). Names match whole: the entry starts the text or follows a ";", and ":" follows the name.
+struct xfLayoutEntry {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+[[nodiscard]] std::optional<xfLayoutEntry> xfFindLayoutEntry(std::wstring_view layout, std::wstring_view name);
+// The saved width of a field in a column layout, or nothing: its width is 1 to 3 digits between ":W" and
+// ";".
 [[nodiscard]] std::optional<int> xfFindSavedWidth(std::wstring_view layout, std::wstring_view name);
+// The field's entry becomes "name:Wwidth" (the other entries untouched); without one it is added at the end.
+void xfSetSavedWidth(std::wstring& layout, std::wstring_view name, int width);
 // The column's width in pixels for a character width `w`; minColumns is the session's minimum column width
 // in characters (negative: none).
 [[nodiscard]] int xfComputeColumnWidth(const xfColumnFacts& field, std::wstring_view layout, int w, bool flat,

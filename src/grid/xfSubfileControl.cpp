@@ -15,10 +15,12 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWheelEvent>
@@ -47,15 +49,15 @@ int Scaled(int value, int zoom) {
     return std::max(1, static_cast<int>(std::lround(static_cast<double>(value) * zoom / 100.0)));
 }
 
-bool ConditionInForce(const xfFieldModel& field, xfDisplayAttr attribute, const xfSubfileRow& row) {
+} // namespace
+
+bool xfConditionInForce(const xfFieldModel& field, xfDisplayAttr attribute, const xfSubfileRow& row) {
     if (!field.HasDisplayAttr(attribute)) {
         return false;
     }
     const std::wstring& condition = field.GetDisplayCondition(attribute);
     return condition.empty() || row.GetIndicators().TestCondition(condition);
 }
-
-} // namespace
 
 // The headings of the grid: the two heading rows of the flat arrangement, the heading block of the
 // multi-row one with its merged cells, painted over the view's columns and kept in place while the view
@@ -88,7 +90,11 @@ protected:
             last = count() - 1;
         }
         painter.setFont(font());
-        const int blockRows = m_grid.IsFlat() != 0 ? 1 : rows;
+        if (m_grid.IsFlat() != 0) {
+            PaintFlat(painter, first, last, rowHeight);
+            return;
+        }
+        const int blockRows = rows;
         for (int r = 0; r < blockRows; ++r) {
             for (int section = first; section <= last; ++section) {
                 const int column = section + 1;
@@ -115,14 +121,48 @@ protected:
                 const QRect cell(x, top * rowHeight, endX - x, (bottom - top + 1) * rowHeight);
                 painter.setPen(kGridLine);
                 painter.drawRect(cell.adjusted(0, 0, -1, -1));
-                painter.setPen(palette().buttonText().color());
-                const QString text = QString::fromStdWString(m_grid.GetCellText(r, column));
-                painter.drawText(cell.adjusted(2, 1, -2, -1), Qt::AlignCenter | Qt::TextWordWrap, text);
+                PaintHeading(painter, cell, r, column);
             }
         }
     }
 
 private:
+    void PaintHeading(QPainter& painter, const QRect& cell, int row, int column) {
+        painter.setPen(kGridLine);
+        painter.drawRect(cell.adjusted(0, 0, -1, -1));
+        const xfCellStyle style = m_grid.ComposeCellStyleWithBase(row, column);
+        painter.setPen(style.text >= 0 ? ColourOf(style.text) : palette().buttonText().color());
+        // Host texts are plain text: drawn as they are, never read as markup.
+        painter.drawText(cell.adjusted(2, 1, -2, -1), Qt::AlignCenter | Qt::TextWordWrap,
+                         QString::fromStdWString(style.value));
+    }
+
+    // The two heading rows: a heading over both rows, or a group's key over its columns and each
+    // column's own text below it.
+    void PaintFlat(QPainter& painter, int first, int last, int rowHeight) {
+        const std::vector<xfColumnHeading>& headings = m_grid.GetGroupHeadings();
+        const auto span = [&](int left, int right) {
+            const int x = sectionViewportPosition(left - 1);
+            return std::pair{x, sectionViewportPosition(right - 1) + sectionSize(right - 1) - x};
+        };
+        for (int section = first; section <= last; ++section) {
+            const int column = section + 1;
+            const std::size_t i = static_cast<std::size_t>(section);
+            if (i >= headings.size() || headings[i].bothRows) {
+                const auto [x, w] = span(column, column);
+                PaintHeading(painter, QRect(x, 0, w, 2 * rowHeight), 0, column);
+                continue;
+            }
+            const xfColumnHeading& heading = headings[i];
+            if (column == heading.first || section == first) {
+                const auto [x, w] = span(heading.first, std::min(heading.last, count()));
+                PaintHeading(painter, QRect(x, 0, w, rowHeight), 0, column);
+            }
+            const auto [x, w] = span(column, column);
+            PaintHeading(painter, QRect(x, rowHeight, w, rowHeight), 1, column);
+        }
+    }
+
     xfSubfileControl& m_grid;
 };
 
@@ -165,13 +205,29 @@ public:
         } else if (background.isValid()) {
             painter->fillRect(option.rect, background);
         }
-        const QString text = QString::fromStdWString(m_grid.GetCellText(textRow, textColumn));
-        if (!text.isEmpty()) {
-            painter->setPen(selected ? option.palette.highlightedText().color() : option.palette.text().color());
+        // One composition serves the text, its colour, its alignment and the cell's control.
+        const xfCellStyle style = m_grid.ComposeCellStyle(textRow, textColumn);
+        if (style.control == kCellControlCheckBox) {
+            // A check box: checked while the value is the field's first value.
+            QStyleOptionButton box;
+            const int side = std::min(area.height() - 2, 13);
+            box.rect = QRect(area.left() + (area.width() - side) / 2, area.top() + (area.height() - side) / 2, side,
+                             side);
+            box.state = (style.value == style.checkedValue ? QStyle::State_On : QStyle::State_Off) |
+                        (style.readOnly ? QStyle::State_None : QStyle::State_Enabled);
+            m_grid.style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, &m_grid);
+        } else if (!style.value.empty()) {
+            const QString text = QString::fromStdWString(style.value);
+            painter->setPen(selected             ? option.palette.highlightedText().color()
+                            : style.text >= 0    ? ColourOf(style.text)
+                                                 : option.palette.text().color());
             painter->setFont(option.font);
             const QRect textArea = area.adjusted(2, 0, -2, 0);
-            painter->drawText(textArea, static_cast<int>(m_grid.GetCellAlignment(textRow, textColumn)),
-                              option.fontMetrics.elidedText(text, Qt::ElideRight, textArea.width()));
+            const int alignment = Qt::AlignVCenter | (style.horizontal == xfCellAlign::Right    ? Qt::AlignRight
+                                                      : style.horizontal == xfCellAlign::Centre ? Qt::AlignHCenter
+                                                                                                : Qt::AlignLeft);
+            // Host texts are plain text: drawn as they are, never read as markup or a picture.
+            painter->drawText(textArea, alignment, option.fontMetrics.elidedText(text, Qt::ElideRight, textArea.width()));
         }
         painter->setPen(kGridLine);
         if (column == lastColumn) {
@@ -185,6 +241,18 @@ public:
             painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
         }
         painter->restore();
+    }
+
+    // Input cells edit in a line of the field's input length.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& /*option*/,
+                          const QModelIndex& index) const override {
+        auto* editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        const xfCellStyle style = m_grid.ComposeCellStyle(index.row() + m_grid.GetFirstDataRow(), index.column() + 1);
+        if (style.maxLength > 0) {
+            editor->setMaxLength(style.maxLength);
+        }
+        return editor;
     }
 
 private:
@@ -209,6 +277,7 @@ xfSubfileControl::xfSubfileControl(QWidget* parent) : xfGridWnd(parent) {
     setFrameShape(QFrame::Box);
     setFocusPolicy(Qt::StrongFocus);
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    QObject::connect(m_heading, &QHeaderView::sectionResized, this, [this] { BuildGroupHeaders(); });
     QObject::connect(m_heading, &QHeaderView::sectionClicked, this, [this](int section) {
         if (m_flat) {
             SortByColumn(section + 1);
@@ -279,6 +348,11 @@ void xfSubfileControl::OnInitialUpdate() {
                                   : QColor(Qt::white);
     m_easyReadingColour = style != nullptr ? ColourOf(style->GetNamedColour(xfSystemColour::COLOR_EASYREADING))
                                            : QColor(0xFE, 0xFB, 0xCD);
+    if (style != nullptr) {
+        m_defaultBackground = style->GetNamedColour(xfSystemColour::COLOR_WINDOW);
+        m_defaultText = style->GetNamedColour(xfSystemColour::COLOR_WINDOWTEXT);
+        m_alternateBackground = style->GetNamedColour(xfSystemColour::COLOR_EASYREADING);
+    }
 
     m_initialising = true;
     model.LoadGridSettings();
@@ -572,6 +646,7 @@ void xfSubfileControl::ApplySections() {
     }
     m_heading->setFixedHeight(m_headingRowsHidden ? 0 : GetHeadingRowHeight() * GetHeadingRows());
     m_heading->setVisible(!m_headingRowsHidden);
+    BuildGroupHeaders();
     viewport()->update();
     m_heading->viewport()->update();
 }
@@ -720,8 +795,8 @@ void xfSubfileControl::LoadRowsMultiRow() {
             if (gridRow < 0) {
                 continue;
             }
-            if (w.cursor && !ConditionInForce(*w.column, xfDisplayAttr::Protect, *row) &&
-                ConditionInForce(*w.column, xfDisplayAttr::PositionCursor, *row)) {
+            if (w.cursor && !xfConditionInForce(*w.column, xfDisplayAttr::Protect, *row) &&
+                xfConditionInForce(*w.column, xfDisplayAttr::PositionCursor, *row)) {
                 facts.cursorRow = gridRow;
                 facts.cursorColumn = gridColumn;
             }
@@ -993,14 +1068,10 @@ std::wstring xfSubfileControl::GetCellText(int row, int column) const {
     if (m_subfile == nullptr) {
         return {};
     }
-    const int field = GetCellFieldIndex(row, column);
     if (row < GetFirstDataRow()) {
-        // The headings.
-        xfFieldModel* heading = field >= 0 ? m_subfile->GetColumnField(field) : nullptr;
-        return heading != nullptr ? GetColumnHeading(*heading) : std::wstring();
+        return ComposeCellStyleWithBase(row, column).value;
     }
-    xfFieldModel* cell = GetCellField(row, column);
-    return cell != nullptr ? cell->GetShownText() : std::wstring();
+    return ComposeCellStyle(row, column, true).value;
 }
 
 xfSubfileControl::CellKind xfSubfileControl::GetCellKind(int row, int /*column*/) const {
@@ -1041,6 +1112,10 @@ QColor xfSubfileControl::GetCellBackground(int row, int column) const {
     default:
         break;
     }
+    const xfCellStyle style = ComposeCellStyle(row, column);
+    if (style.background >= 0) {
+        return ColourOf(style.background);
+    }
     const int record = GetRecordIndex(row, column);
     if (m_easyReading && record >= 0 && record % 2 == 1) {
         return m_easyReadingColour;
@@ -1049,18 +1124,27 @@ QColor xfSubfileControl::GetCellBackground(int row, int column) const {
 }
 
 Qt::Alignment xfSubfileControl::GetCellAlignment(int row, int column) const {
-    const int field = GetCellFieldIndex(row, column);
-    const xfFieldModel* column_ = m_subfile != nullptr && field >= 0 ? m_subfile->GetColumnField(field) : nullptr;
-    if (column_ != nullptr && column_->GetDataType() == L'N') {
+    switch (ComposeCellStyle(row, column, true).horizontal) {
+    case xfCellAlign::Right:
         return Qt::AlignRight | Qt::AlignVCenter;
+    case xfCellAlign::Centre:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
     }
-    return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
 bool xfSubfileControl::IsCellEditable(int row, int column) const {
     xfFieldModel* field = GetCellField(row, column);
-    return field != nullptr && field->GetComponentKind() == kGridKindEdit &&
-           !field->HasDisplayAttr(xfDisplayAttr::Protect);
+    if (field == nullptr) {
+        return false;
+    }
+    const int kind = field->GetComponentKind();
+    if (kind != 1 && kind != 37 && kind != 45) {
+        return false;
+    }
+    const xfCellStyle style = ComposeCellStyle(row, column);
+    return !style.readOnly && style.enabled;
 }
 
 bool xfSubfileControl::StoreCellValue(int row, int column, const std::wstring& text) {
@@ -1070,16 +1154,47 @@ bool xfSubfileControl::StoreCellValue(int row, int column, const std::wstring& t
     xfFieldModel* field = GetCellField(row, column);
     const int record = GetRecordIndex(row, column);
     xfSubfileRow* subfileRow = m_subfile->GetRow(record);
-    if (field == nullptr || subfileRow == nullptr) {
+    if (field == nullptr || subfileRow == nullptr || ComposeCellStyle(row, column).readOnly) {
         return false;
     }
     const std::wstring& shown = field->GetShownText();
-    if (text == shown || (text == L" " && shown.empty())) {
+    if (text == shown || text == ComposeCellStyle(row, column, true).value) {
         return false;
     }
-    std::wstring plain;
-    field->FormatPlainValue(plain, text);
-    subfileRow->SetFieldValue(field, plain, true);
+    // The column's field carries the keywords and conditions; the record's copy holds the value.
+    xfFieldModel* rules = m_subfile->GetColumnField(GetCellFieldIndex(row, column));
+    if (rules == nullptr) {
+        rules = field;
+    }
+    std::wstring stored;
+    const bool date = rules->FindAttribute(kKeywordDateFormat) != nullptr;
+    const za400EnvironmentControl* environment = xfGetEnvironment();
+    const bool encodesSeparators = environment != nullptr && environment->GetSessionConfig().KVENCS != 0;
+    if (date) {
+        // A date left as its mask alone is the field's blank date; the shown separator becomes the stored one.
+        stored = text;
+        const wchar_t shownSeparator = rules->GetDateSeparator();
+        const wchar_t storedSeparator = rules->GetStandardDateSeparator();
+        if (stored.find_first_not_of(std::wstring(L" _") + shownSeparator) == std::wstring::npos) {
+            if (const std::optional<std::wstring> blank = xfBlankDateText(*rules)) {
+                stored = *blank;
+            }
+        }
+        std::replace(stored.begin(), stored.end(), shownSeparator, storedSeparator);
+    } else if (encodesSeparators && rules->HasDisplayAttr(xfDisplayAttr::ColumnSeparators) &&
+               rules->GetDisplayCondition(xfDisplayAttr::ColumnSeparators).empty()) {
+        // The masked cell's prompt characters are not part of the value.
+        const wchar_t prompt = rules->GetDataType() == L'N' ? L'_' : L'.';
+        stored = text.substr(0, text.find_last_not_of(prompt) == std::wstring::npos
+                                    ? 0
+                                    : text.find_last_not_of(prompt) + 1);
+    } else {
+        field->FormatPlainValue(stored, text);
+    }
+    if (stored == shown || (stored == L" " && shown.empty()) || (text == L" " && shown.empty())) {
+        return false;
+    }
+    subfileRow->SetFieldValue(field, stored, true);
     viewport()->update();
     return true;
 }
@@ -1127,7 +1242,8 @@ int xfSubfileControl::LastSortRow() const {
 }
 
 std::wstring xfSubfileControl::GetSortText(int row, int column) const {
-    return GetCellText(row, column);
+    xfFieldModel* cell = GetCellField(row, column);
+    return cell != nullptr ? cell->GetShownText() : std::wstring();
 }
 
 void xfSubfileControl::RedrawAfterSort() {

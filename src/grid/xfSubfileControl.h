@@ -10,6 +10,7 @@
 // headings (the view's vertical header, which stays in place when the grid scrolls sideways); the headings
 // are the view's horizontal header, which stays in place when it scrolls down.
 #include "xfFieldViewport.h"
+#include "xfCellStyle.h"
 #include "xfGridLayout.h"
 #include "xfGridWnd.h"
 #include "xfSubfileGridView.h"
@@ -27,6 +28,7 @@ class xfFormatViewport;
 class xfSubfileHeadingView;
 class xfSubfileItemModel;
 class xfSubfileModelEx;
+class xfSubfileRow;
 
 // The grid's layout commands.
 inline constexpr int kCommandEasyReading = 9051;
@@ -35,6 +37,12 @@ inline constexpr int kCommandMultiRow = 9066;
 inline constexpr int kCommandResetZoom = 9223;
 inline constexpr unsigned kMsgReloadForChanges = 57378;
 inline constexpr unsigned kMsgNoMultiRow = 57379;
+
+// The attribute is carried and its condition holds for the record's indicators.
+[[nodiscard]] bool xfConditionInForce(const xfFieldModel& field, xfDisplayAttr attribute, const xfSubfileRow& row);
+
+// The field's blank date value (keyword 2199's "*BLANK" text), or nothing.
+[[nodiscard]] std::optional<std::wstring> xfBlankDateText(const xfFieldModel& field);
 
 class xfSubfileControl final : public xfGridWnd, public xfFieldViewport, public xfSubfileGridView {
 public:
@@ -116,6 +124,21 @@ public:
     // request is under way, nothing for a blank typed into an empty cell or for the text already shown.
     bool StoreCellValue(int row, int column, const std::wstring& text);
     [[nodiscard]] Qt::Alignment GetCellAlignment(int row, int column) const;
+
+    // Cell styles, composed from the model at every request and never kept. With valueOnly the value
+    // alone is composed (no control, colour or protection rules run).
+    [[nodiscard]] xfCellStyle ComposeCellStyle(int row, int column, bool valueOnly = false) const;
+    // The style with the grid's own numbering of the row headings (column 0) and the headings' texts.
+    [[nodiscard]] xfCellStyle ComposeCellStyleWithBase(int row, int column) const;
+    void ApplyFieldControl(xfFieldModel& field, xfCellStyle& style) const;
+    // Colours, protection and shading of a data cell; true when colours were set.
+    bool GetCellStyle(int row, const xfSubfileRow* subfileRow, xfFieldModel* field, xfCellStyle& style) const;
+    // The two-level headings of the flat layout, from the column fields' headings and widths.
+    void BuildGroupHeaders();
+    [[nodiscard]] const std::vector<xfColumnHeading>& GetGroupHeadings() const { return m_groupHeadings; }
+    // The names of the fields a filter is in force on: their headings show red.
+    void SetFilteredFieldNames(std::vector<std::wstring> names);
+    [[nodiscard]] bool IsFilteredField(const std::wstring& name) const;
     [[nodiscard]] std::wstring GetRecordHeading(int row) const;
 
     // State.
@@ -195,4 +218,11 @@ private:
     std::optional<xfClock::time_point> m_pendingTip;
     std::wstring m_layoutText;
     bool m_hiddenCommandsCollected = false;
+    // The owning format's drawing-style colours (0x00BBGGRR): background, text, easy-reading background.
+    int m_defaultBackground = 0xFFFFFF;
+    int m_defaultText = 0x000000;
+    int m_alternateBackground = 0xCDFBFE;
+    std::vector<std::wstring> m_filteredFields;
+    std::vector<xfColumnHeading> m_groupHeadings;
+    bool m_buildingHeadings = false;
 };

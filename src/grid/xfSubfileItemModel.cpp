@@ -22,18 +22,48 @@ QVariant xfSubfileItemModel::data(const QModelIndex& index, int role) const {
     }
     const int row = index.row() + m_grid.GetFirstDataRow();
     const int column = index.column() + 1;
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        // The value alone: no control or colour rules run.
+        return QString::fromStdWString(m_grid.ComposeCellStyle(row, column, true).value);
+    }
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-        return QString::fromStdWString(m_grid.GetCellText(row, column));
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(m_grid.GetCellAlignment(row, column));
-    case Qt::BackgroundRole: {
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole:
+    case kCellControlRole:
+    case kCellReadOnlyRole:
+    case kCellEnabledRole:
+    case kCellMaxLengthRole:
+    case kCellCheckedValueRole:
+    case kCellUncheckedValueRole:
+        break;
+    default:
+        return {};
+    }
+    if (role == Qt::BackgroundRole) {
+        // The filler row and the end block have their own colours.
         const QColor colour = m_grid.GetCellBackground(row, column);
         return colour.isValid() ? QVariant(colour) : QVariant();
     }
+    const xfCellStyle style = m_grid.ComposeCellStyle(row, column);
+    switch (role) {
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(m_grid.GetCellAlignment(row, column));
+    case Qt::ForegroundRole:
+        return style.text >= 0 ? QVariant(QColor(style.text & 0xFF, (style.text >> 8) & 0xFF, (style.text >> 16) & 0xFF))
+                               : QVariant();
+    case kCellControlRole:
+        return style.control;
+    case kCellReadOnlyRole:
+        return style.readOnly;
+    case kCellEnabledRole:
+        return style.enabled;
+    case kCellMaxLengthRole:
+        return style.maxLength;
+    case kCellCheckedValueRole:
+        return QString::fromStdWString(style.checkedValue);
     default:
-        return {};
+        return QString::fromStdWString(style.uncheckedValue);
     }
 }
 
@@ -44,7 +74,7 @@ QVariant xfSubfileItemModel::headerData(int section, Qt::Orientation orientation
     if (orientation == Qt::Vertical) {
         return QString::fromStdWString(m_grid.GetRecordHeading(section + m_grid.GetFirstDataRow()));
     }
-    return QString::fromStdWString(m_grid.GetCellText(0, section + 1));
+    return QString::fromStdWString(m_grid.ComposeCellStyleWithBase(0, section + 1).value);
 }
 
 Qt::ItemFlags xfSubfileItemModel::flags(const QModelIndex& index) const {

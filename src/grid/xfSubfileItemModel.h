@@ -6,6 +6,17 @@
 
 class xfSubfileControl;
 
+// The cell's composed style beyond the standard roles: its control id (the cell controls' choice of
+// editor or painter), whether it is read-only or enabled, its maximum length, and the check box values.
+enum xfCellRole : int {
+    kCellControlRole = Qt::UserRole + 1,
+    kCellReadOnlyRole,
+    kCellEnabledRole,
+    kCellMaxLengthRole,
+    kCellCheckedValueRole,
+    kCellUncheckedValueRole,
+};
+
 class xfSubfileItemModel final : public QAbstractTableModel {
 public:
     explicit xfSubfileItemModel(xfSubfileControl& grid);

@@ -153,6 +153,9 @@ public:
     void SetRecordNumber(int number) { m_recordNumber = number; }
     [[nodiscard]] wchar_t GetChangeCode() const { return m_changeCode; }
     void SetChangeCode(wchar_t code) { m_changeCode = code; }
+    // Whether the record has attachments: 1 it has, 2 it has none, 0 not checked yet.
+    [[nodiscard]] int GetAttachmentMark() const { return m_attachmentMark; }
+    void SetAttachmentMark(int mark) { m_attachmentMark = mark; }
     [[nodiscard]] xfInd99Model& GetIndicators() { return m_indicators; }
     [[nodiscard]] const xfInd99Model& GetIndicators() const { return m_indicators; }
     [[nodiscard]] int IsGroupRow() const { return m_groupRow; }
@@ -213,6 +216,7 @@ private:
     int m_ownsFields = 1;
     int m_recordNumber = 0;
     wchar_t m_changeCode = L' ';
+    int m_attachmentMark = 0;
     xfInd99Model m_indicators;
     xfFieldsList m_fields;
     xfSubfileRowCells m_cells;

@@ -358,3 +358,32 @@ TEST(xfGridLayout, OrderMapsFollowMovesAndSorts) {
 }
 
 } // namespace
+
+namespace {
+
+// The column drag rewrites a width through the same entry finder the width reader uses: names match whole.
+TEST(ColumnLayoutEntries, ReadAndRewriteMatchWholeNames) {
+    const struct {
+        const char* what;
+        std::wstring layout;
+        std::optional<int> read;
+        std::wstring written; // after setting AB to 7
+    } cases[] = {
+        {"longer name first", L"XAB:W9;AB:W5;", 5, L"XAB:W9;AB:W7;"},
+        {"only a longer name", L"XAB:W9;", std::nullopt, L"XAB:W9;AB:W7;"},
+        {"first entry", L"AB:W12;C:W3;", 12, L"AB:W7;C:W3;"},
+        {"name inside another's width", L"C:WAB;", std::nullopt, L"C:WAB;AB:W7;"},
+        {"entry without width", L"AB;C:W3;", std::nullopt, L"AB;C:W3;AB:W7;"},
+        {"empty", L"", std::nullopt, L"AB:W7;"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(xfFindSavedWidth(c.layout, L"AB"), c.read) << c.what;
+        std::wstring layout = c.layout;
+        xfSetSavedWidth(layout, L"AB", 7);
+        EXPECT_EQ(layout, c.written) << c.what;
+        EXPECT_EQ(xfFindSavedWidth(layout, L"AB"), std::optional<int>(7)) << c.what;
+        EXPECT_EQ(xfFindSavedWidth(layout, L"XAB"), xfFindSavedWidth(c.layout, L"XAB")) << c.what;
+    }
+}
+
+} // namespace
