@@ -64,16 +64,17 @@ std::unique_ptr<xfSubfileModelEx> MakeModel() {
     return model;
 }
 
+// As the answer decoder fills rows: each value written into the row, which makes no field model for it.
 void Load(xfSubfileModelEx& model) {
     int n = 0;
     for (const Values& v : RowValues()) {
         xfSubfileRow* row = model.NewRow(++n);
-        row->GetField(0)->SetValue(v.region, false);
-        row->GetField(1)->SetValue(v.agent, false);
-        row->GetField(2)->SetValue(v.amount, false);
-        row->GetField(3)->SetValue(v.quantity, false);
-        row->GetField(4)->SetValue(v.code, false);
-        row->GetField(5)->SetValue(v.note, false);
+        row->SetValue(0, v.region, false);
+        row->SetValue(1, v.agent, false);
+        row->SetValue(2, v.amount, false);
+        row->SetValue(3, v.quantity, false);
+        row->SetValue(4, v.code, false);
+        row->SetValue(5, v.note, false);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,17 +14,21 @@ namespace {
 
 // The record's fields as columns of an extended subfile model, as the display-file loader adds them.
 class SubfileModel : public ::testing::Test {
-protected:
-    SubfileModel() {
+public:
+    // The record's fields become the columns of a subfile model.
+    static void Describe(xfSubfileModel& subfile) {
         kvtest::DisplayFileFixture file("subfileRecord.xml");
-        model.SetName(L"SFL01");
+        subfile.SetName(L"SFL01");
         for (xmlNodePtr n = file.Root()->children; n != nullptr; n = n->next) {
             if (xfXmlIsElement(n, "COMP")) {
-                model.AddFieldModel(xfFieldModel::CreateFromElement(n, &model));
+                subfile.AddFieldModel(xfFieldModel::CreateFromElement(n, &subfile));
             }
         }
-        model.RebuildColumnMap();
+        subfile.RebuildColumnMap();
     }
+
+protected:
+    SubfileModel() { Describe(model); }
 
     // Rows with REGION, AGENT and AMOUNT values.
     void AddRows(const std::vector<std::vector<std::wstring>>& values) {
@@ -292,6 +297,179 @@ TEST_F(SubfileModel, ARefilledSubfileKeepsNothingOfItsOldRows) {
         EXPECT_EQ(row->FindCellIndex(L"RECKEY"), -1) << "hidden by the description";
         EXPECT_EQ(row->FindCellIndex(L"LEVELFLD"), -1) << "kind 805";
         EXPECT_EQ(row->FindCellIndex(L"TREESTATE"), -1) << "hidden by the description";
+    }
+}
+
+// What a row's field models and cells say, one line each, to compare rows made in different ways.
+std::vector<std::wstring> RowLines(xfSubfileRow& row) {
+    std::vector<std::wstring> out;
+    for (xfFieldModel* field : row.GetFields()) {
+        out.push_back(L"F " + field->GetName() + L" v=" + field->GetValue() + L" p=" +
+                      field->GetPreviousValue() + L" c=" + std::to_wstring(field->IsChanged()) + L" m=" +
+                      field->GetMAttribute() + L" n=" + std::to_wstring(field->GetNumber()) + L" x=" +
+                      std::to_wstring(field->GetSizeX()) + L" src=" +
+                      (field->GetSource() != nullptr ? field->GetSource()->GetName() : L"-") + L" shown=" +
+                      field->GetShownText());
+    }
+    for (int c = 0; c < row.GetCellCount(); ++c) {
+        xfSubfileCell* cell = row.GetCell(c);
+        std::wstring line = L"C " + cell->GetName() + L" x=" + std::to_wstring(cell->GetSizeX()) + L" m=" +
+                            cell->GetMAttribute() + L" main=" + cell->GetMainField()->GetName() + L" of";
+        for (const xfFieldModel* field : cell->GetFields()) {
+            line += L" " + field->GetName();
+            EXPECT_EQ(row.FindField(field->GetName()), field) << "a cell shows the row's own field";
+        }
+        EXPECT_EQ(cell->GetRow(), &row);
+        out.push_back(line + L" shown=" + cell->GetShownText());
+    }
+    return out;
+}
+
+// A row keeps its values until its field models are asked for; the models and cells it makes then are
+// those a copy of the template given the same values would have: values, earlier values, change marks,
+// host attributes, widths, the cell of the two fields at one place, and no cell for the hidden fields.
+TEST_F(SubfileModel, ARowMadeWhenAskedForIsTheCopyOfTheTemplate) {
+    model.FindColumnField(L"AGENT")->SetValue(L"ROSSI", false);
+    model.FindColumnField(L"REGION")->SetMAttribute(L"MCOL");
+    xfSubfileRow* row = model.NewRow(1);
+    EXPECT_TRUE(row->HoldsValuesOnly());
+    xfSubfileRow copy;
+    copy.CopyFrom(model.GetTemplateRow());
+    const auto both = [&](const std::function<void(xfSubfileRow&, int)>& change, const wchar_t* name) {
+        change(*row, row->FindLastFieldIndex(name));
+        change(copy, copy.FindLastFieldIndex(name));
+    };
+    both([](xfSubfileRow& r, int i) { r.SetValue(i, L"NORD", true); }, L"REGION");
+    both([](xfSubfileRow& r, int i) { r.SetValue(i, L"SUD", true); }, L"REGION");
+    both([](xfSubfileRow& r, int i) { r.SetFieldChanged(i, true); }, L"AMOUNT");
+    both([](xfSubfileRow& r, int i) { r.SetValue(i, L"-12.50", true); }, L"AMOUNT");
+    both([](xfSubfileRow& r, int i) { r.SetValue(i, L"7.25", true); }, L"AMOUNT");
+    both([](xfSubfileRow& r, int i) { r.SetMAttribute(i, L"M1"); }, L"STATUSB");
+    both([](xfSubfileRow& r, int i) { r.SetValue(i, L"OK", true); }, L"STATUSB");
+    EXPECT_EQ(row->GetValue(row->FindLastFieldIndex(L"AMOUNT")), L"7.25");
+    EXPECT_TRUE(row->IsFieldChanged(row->FindLastFieldIndex(L"AMOUNT")));
+    EXPECT_EQ(row->GetFieldSource(0), model.FindColumnField(L"REGION"));
+    EXPECT_EQ(row->GetCellCount(), copy.GetCellCount());
+    EXPECT_EQ(row->FindCellIndex(L"RECKEY"), -1) << "hidden by the description";
+    EXPECT_EQ(row->FindCellIndex(L"STATUSB"), copy.FindCellIndex(L"STATUSB"));
+    EXPECT_TRUE(row->HoldsValuesOnly()) << "nothing so far asked for a field model";
+
+    EXPECT_EQ(RowLines(*row), RowLines(copy));
+    EXPECT_FALSE(row->HoldsValuesOnly());
+    row->SetValue(0, L"EST", false);
+    EXPECT_EQ(row->GetField(0)->GetValue(), L"EST") << "from then on the field model holds the value";
+    EXPECT_EQ(model.GetTemplateRow().GetField(0)->GetValue(), L"");
+}
+
+// The rows of a subfile model without a template are copies of its columns, each added as AddField adds it.
+TEST(SubfileModelRows, ARowOfTheBaseModelMadeWhenAskedForIsTheRowOfCopiedColumns) {
+    xfSubfileModel subfile;
+    SubfileModel::Describe(subfile);
+    xfSubfileRow* row = subfile.NewRow(4);
+    EXPECT_TRUE(row->HoldsValuesOnly());
+    xfSubfileRow made;
+    for (int i = 0; i < subfile.GetColumnCount(); ++i) {
+        made.AddField(new xfFieldModel(*subfile.GetColumnField(i)));
+    }
+    for (xfSubfileRow* r : {row, &made}) {
+        r->SetValue(r->FindLastFieldIndex(L"AGENT"), L"BIANCHI", false);
+        r->SetValue(r->FindLastFieldIndex(L"STATUSA"), L"X", false);
+    }
+    EXPECT_EQ(row->GetFieldCount(), made.GetFieldCount());
+    EXPECT_EQ(row->GetCellCount(), made.GetCellCount());
+    EXPECT_EQ(RowLines(*row), RowLines(made));
+    EXPECT_EQ(row->GetRecordNumber(), 4);
+}
+
+// Rows of a refilled subfile are the old rows again, reset: what they held goes with the old answer,
+// whether they kept values only or had made their field models.
+TEST_F(SubfileModel, TheRowsOfARefilledSubfileAreReusedEmpty) {
+    std::vector<xfSubfileRow*> old;
+    for (int n = 1; n <= 3; ++n) {
+        xfSubfileRow* row = model.NewRow(n);
+        row->SetValue(0, L"R" + std::to_wstring(n), false);
+        row->SetMAttribute(1, L"M");
+        row->SetFieldChanged(2, true);
+        row->SetValue(2, L"9.99", false);
+        row->GetIndicators().SetIndicator(7, true);
+        row->SetChangeCode(L'C');
+        old.push_back(row);
+    }
+    old[1]->GetCell(0)->SetAuxX(0x0000FF);
+    model.GetRows().SetGroupingMode(0);
+    Keyword(603, L"REGION;");
+    model.RunGridPasses();
+    model.DeleteAllRows();
+
+    std::vector<xfSubfileRow*> again;
+    for (int n = 1; n <= 3; ++n) {
+        again.push_back(model.NewRow(n));
+    }
+    for (xfSubfileRow* row : again) {
+        EXPECT_NE(std::find(old.begin(), old.end(), row), old.end()) << "an old row serves again";
+        EXPECT_TRUE(row->HoldsValuesOnly());
+        EXPECT_EQ(row->GetChangeCode(), L' ');
+        EXPECT_FALSE(row->GetIndicators().IsOn(7));
+        EXPECT_EQ(row->GetParent(), nullptr);
+        EXPECT_EQ(row->GetGroupNumber(), 0);
+        EXPECT_EQ(row->IsVisible(), 1);
+        for (const xfFieldModel* field : row->GetFields()) {
+            SCOPED_TRACE(field->GetName());
+            EXPECT_EQ(field->GetValue(), L"");
+            EXPECT_EQ(field->GetPreviousValue(), L"");
+            EXPECT_EQ(field->GetMAttribute(), L"");
+            EXPECT_FALSE(field->IsChanged());
+        }
+        EXPECT_FALSE(row->GetCell(0)->IsAuxXSet());
+    }
+}
+
+// Rows that keep values only sort by the values a copy of their columns would show, in the same order
+// as rows with field models: texts that share their first characters, longer texts, negative numbers,
+// zero and equal keys.
+TEST_F(SubfileModel, RowsKeepingValuesSortAsRowsWithFieldModels) {
+    const std::vector<std::vector<std::wstring>> values = {
+        {L"NORD", L"A", L"12.50"},    {L"NOR", L"B", L"-3"},
+        {L"NORDEST", L"C", L"0"},     {L"NORD", L"D", L"-0"},
+        {L"", L"E", L"-12.50"},       {L"NORD", L"F", L"12.5"},
+        {L"N\u00f6rd", L"G", L"1e3"}, {L"NORDOVEST", L"H", L"999999999999999999"},
+        {L"nord", L"I", L"x"},        {L"NOR", L"J", L"-3.000"},
+        {L"NORDEST", L"K", L"0.1"},   {L"NORDESTA", L"L", L"0.10"},
+    };
+    xfSubfileModelEx other;
+    Describe(other);
+    const wchar_t* names[] = {L"REGION", L"AGENT", L"AMOUNT"};
+    for (const auto& v : values) {
+        xfSubfileRow* row = model.NewRow(model.GetAllRows().GetCount() + 1);
+        xfSubfileRow* modelled = other.NewRow(other.GetAllRows().GetCount() + 1);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            row->SetValue(row->FindLastFieldIndex(names[i]), v[i], false);
+            modelled->FindField(names[i])->SetValue(v[i], false);
+        }
+        ASSERT_FALSE(modelled->HoldsValuesOnly());
+    }
+    for (xfSubfileRow* row : model.GetRows()) {
+        ASSERT_TRUE(row->HoldsValuesOnly());
+    }
+    const auto order = [](xfSubfileModelEx& m) {
+        std::vector<int> numbers;
+        for (xfSubfileRow* row : m.GetRows()) {
+            numbers.push_back(row->GetRecordNumber());
+        }
+        return numbers;
+    };
+    for (const std::vector<std::wstring>& keys :
+         {std::vector<std::wstring>{L"REGION", L"AMOUNT"}, std::vector<std::wstring>{L"AMOUNT", L"REGION"},
+          std::vector<std::wstring>{L"AMOUNT", L"AGENT", L"REGION"}}) {
+        SCOPED_TRACE(keys.front());
+        model.GetRows().SortByRecordNumber();
+        other.GetRows().SortByRecordNumber();
+        model.GetRows().Sort(keys);
+        other.GetRows().Sort(keys);
+        EXPECT_EQ(order(model), order(other));
+        for (int i = 1; i < other.GetRows().GetCount(); ++i) {
+            EXPECT_LE(other.GetRows().CompareRows(other.GetRows().GetAt(i - 1), other.GetRows().GetAt(i)), 0);
+        }
     }
 }
 
