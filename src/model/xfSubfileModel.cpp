@@ -105,6 +105,7 @@ std::vector<std::pair<int, std::wstring>> xfSplitSettingsText(std::wstring_view 
 xfSubfileModel::xfSubfileModel() = default;
 
 xfSubfileModel::~xfSubfileModel() {
+    StopReusingRows();
     xfSubfileModel::DeleteAllRows();
 }
 
@@ -416,6 +417,10 @@ std::unique_ptr<xfSubfileRow> xfSubfileModel::TakeSpareRow() {
 }
 
 void xfSubfileModel::KeepRowsForReuse(xfSubfileRows& rows) {
+    if (!m_reuseRows) {
+        rows.DeleteAllRows();
+        return;
+    }
     std::vector<xfSubfileRow*> taken(rows.begin(), rows.end());
     rows.RemoveAll();
     m_spareRows.reserve(m_spareRows.size() + taken.size());

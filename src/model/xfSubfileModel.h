@@ -231,6 +231,11 @@ protected:
     // Empties the store; its rows, reset (their field models and cells deleted now), wait for the next
     // answer's rows.
     void KeepRowsForReuse(xfSubfileRows& rows);
+    // The model goes: rows emptied from now on are deleted, and so are the rows kept so far.
+    void StopReusingRows() {
+        m_reuseRows = false;
+        m_spareRows.clear();
+    }
     // The layout of rows copied from the template row, taken again when the template changed.
     [[nodiscard]] const std::shared_ptr<const xfSubfileRowLayout>& LayoutOf(const xfSubfileRow& templateRow);
     // The columns go: a layout taken from them must not be taken for new columns made in their place.
@@ -284,5 +289,6 @@ private:
     xfSubfileRows m_rows;
     // Rows of an emptied subfile, reset, for the rows of the next answer.
     std::vector<std::unique_ptr<xfSubfileRow>> m_spareRows;
+    bool m_reuseRows = true;
     std::shared_ptr<const xfSubfileRowLayout> m_rowLayout;
 };

@@ -17,6 +17,7 @@ xfSubfileModelEx::xfSubfileModelEx() {
 }
 
 xfSubfileModelEx::~xfSubfileModelEx() {
+    StopReusingRows();
     xfSubfileModelEx::DeleteAllRows();
     m_templateRow.RemoveAllFieldsAndCells();
 }

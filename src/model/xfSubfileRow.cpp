@@ -586,7 +586,15 @@ void xfSubfileRow::AttachGroupFields(const xfSubfileGroupFieldList& groupFields)
 }
 
 void xfSubfileRow::RemoveAllFieldsAndCells() {
-    m_layout.reset();
+    m_groupMainField = nullptr;
+    m_groupCell = nullptr;
+    if (m_layout != nullptr) {
+        // A row holding values only has no field model or cell yet.
+        m_layout.reset();
+        m_values.clear();
+        m_mAttributes.reset();
+        return;
+    }
     m_values.clear();
     m_mAttributes.reset();
     m_groupMainField = nullptr;
