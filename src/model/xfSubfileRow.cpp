@@ -358,6 +358,14 @@ void xfSubfileRow::SetCellDisplayed(int cell) {
     }
 }
 
+const std::wstring* xfSubfileRow::FindShownValue(int i) const {
+    if (m_layout == nullptr || i < 0 || static_cast<std::size_t>(i) >= m_values.size() ||
+        !m_layout->ValuesAreShown()) {
+        return nullptr;
+    }
+    return &m_values[static_cast<std::size_t>(i)].value;
+}
+
 xfFieldModel* xfSubfileRow::GetFieldSource(int i) const {
     if (m_layout == nullptr) {
         const xfFieldModel* field = m_fields.GetAt(i);
@@ -687,6 +695,13 @@ int xfSubfileRow::Expand(bool recursive, int levelLimit, bool write) {
 }
 
 int xfSubfileRow::SetTreeState(int state, bool noMark) {
+    // Reading the state needs no field model when the row keeps the field's shown value.
+    if (state == kTreeStateRead && m_treeStateFieldIndex >= 0) {
+        if (const std::wstring* shown = FindShownValue(m_treeStateFieldIndex)) {
+            m_treeState = xfReadDecimal(*shown);
+            return m_treeState;
+        }
+    }
     xfFieldModel* field = GetTreeStateField();
     if (field == nullptr) {
         return m_treeState;

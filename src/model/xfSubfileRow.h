@@ -113,6 +113,9 @@ public:
     // than one field makes them at once.
     void SetFieldDisplayed(int i, bool commands);
     void SetCellDisplayed(int cell);
+    // While the row holds values only and a copy of each column would show its value as it stands: the
+    // text field i shows (its value). None otherwise, or outside the fields: the caller asks the field.
+    [[nodiscard]] const std::wstring* FindShownValue(int i) const;
     // The field model field i was copied from (its column), or none.
     [[nodiscard]] xfFieldModel* GetFieldSource(int i) const;
     // The index of the last field whose name matches, or -1 (FindField's field).

@@ -146,6 +146,10 @@ public:
     // Whether a and b agree on every group column; level receives the first level where they differ (the
     // number of columns compared when they agree). A row lacking a column's cell ends the walk as agreeing.
     bool IsSameGroup(xfSubfileRow* a, xfSubfileRow* b, int& level) const;
+    // Two rows, one at least keeping its values, each showing one field without dates and without secondary
+    // fields in the cell at column: the shown values compared as CompareCells compares the cells, without
+    // making field models. False when the cells must be asked.
+    static bool CompareShownValues(xfSubfileRow* a, xfSubfileRow* b, int column, int& result);
     // Group rows gone, group columns set from the names, and each data row given its group number, its
     // position in the group and the level where it leaves the previous row's group.
     void NumberGroups(const std::vector<std::wstring>& names);

@@ -47,9 +47,10 @@ protected:
 
     // The view rows as the grid lists them: "G" a group row, "S" a generated row, "D" a data row, each
     // with its group cell's text or its region.
-    std::vector<std::wstring> ViewRows() {
+    std::vector<std::wstring> ViewRows() { return ViewRowsOf(model); }
+    static std::vector<std::wstring> ViewRowsOf(xfSubfileModelEx& subfile) {
         std::vector<std::wstring> out;
-        for (xfSubfileRow* row : model.GetRows()) {
+        for (xfSubfileRow* row : subfile.GetRows()) {
             std::wstring kind = row->IsGenerated() != 0 ? L"S" : (row->IsGroupRow() != 0 ? L"G" : L"D");
             std::wstring text = row->GetGroupCell() != nullptr ? row->GetGroupCell()->GetShownText()
                                                                : row->FindField(L"REGION")->GetShownText();
@@ -469,6 +470,96 @@ TEST_F(SubfileModel, RowsKeepingValuesSortAsRowsWithFieldModels) {
         EXPECT_EQ(order(model), order(other));
         for (int i = 1; i < other.GetRows().GetCount(); ++i) {
             EXPECT_LE(other.GetRows().CompareRows(other.GetRows().GetAt(i - 1), other.GetRows().GetAt(i)), 0);
+        }
+    }
+}
+
+// The grouping, tree and summary passes read the values rows keep without making field models for them,
+// and build what they build over rows with field models: the same group, summary and tree rows, numbers,
+// levels, links and totals.
+TEST_F(SubfileModel, GroupsTreesAndTotalsOverKeptValuesAreThoseOverFieldModels) {
+    using Values = std::vector<std::pair<std::wstring, std::wstring>>;
+    struct Case {
+        const wchar_t* name;
+        std::vector<std::pair<int, std::wstring>> keywords;
+        int mode;
+        std::vector<Values> rows;
+    };
+    const Case cases[] = {
+        {L"groups and totals",
+         {{603, L"REGION;AGENT;"}, {607, L"AMOUNT<SUM,AVG,MIN,MAX,COUNT>;"}},
+         0,
+         {{{L"REGION", L"A"}, {L"AGENT", L"X"}, {L"AMOUNT", L"1.50"}},
+          {{L"REGION", L"A"}, {L"AGENT", L"X"}, {L"AMOUNT", L"-2.25"}},
+          {{L"REGION", L"A"}, {L"AGENT", L"Y"}, {L"AMOUNT", L"3"}},
+          {{L"REGION", L"B"}, {L"AGENT", L"Y"}, {L"AMOUNT", L"-0"}},
+          {{L"REGION", L"B"}, {L"AGENT", L"Y"}, {L"AMOUNT", L"12.345"}},
+          {{L"REGION", L"B"}, {L"AGENT", L"Y"}, {L"AMOUNT", L"x"}},
+          {{L"REGION", L"BB"}, {L"AGENT", L"Y"}, {L"AMOUNT", L"4"}}}},
+        {L"groups by a number",
+         {{603, L"AMOUNT;"}, {607, L"AMOUNT<COUNT>;"}},
+         0,
+         {{{L"REGION", L"A"}, {L"AMOUNT", L"3"}},
+          {{L"REGION", L"B"}, {L"AMOUNT", L"3.00"}},
+          {{L"REGION", L"C"}, {L"AMOUNT", L"03"}},
+          {{L"REGION", L"D"}, {L"AMOUNT", L"4"}},
+          {{L"REGION", L"E"}, {L"AMOUNT", L"4"}}}},
+        {L"tree with states",
+         {{604, L"LEVELFLD;S:TREESTATE;"}},
+         1,
+         {{{L"REGION", L"A"}, {L"LEVELFLD", L"0"}, {L"TREESTATE", L"2"}},
+          {{L"REGION", L"B"}, {L"LEVELFLD", L"1"}, {L"TREESTATE", L"1"}},
+          {{L"REGION", L"C"}, {L"LEVELFLD", L"2"}, {L"TREESTATE", L"2"}},
+          {{L"REGION", L"D"}, {L"LEVELFLD", L"1"}},
+          {{L"REGION", L"E"}, {L"LEVELFLD", L"0"}, {L"TREESTATE", L"1"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xfSubfileModelEx kept;
+        xfSubfileModelEx modelled;
+        for (xfSubfileModelEx* subfile : {&kept, &modelled}) {
+            Describe(*subfile);
+            subfile->GetSummaryDefinitions().SetLabel(L"AGENT");
+            for (const auto& [id, value] : c.keywords) {
+                subfile->AddAttribute(std::make_unique<xfAttribute>(id, value));
+            }
+            subfile->GetRows().SetGroupingMode(c.mode);
+            if (c.mode == 1) {
+                subfile->GetRows().SetTreeLevelField(subfile->GetTreeLevelFieldName());
+                subfile->GetRows().SetTreeStateField(L"TREESTATE");
+            }
+            for (const Values& values : c.rows) {
+                xfSubfileRow* row = subfile->NewRow(subfile->GetAllRows().GetCount() + 1);
+                for (const auto& [name, value] : values) {
+                    if (subfile == &kept) {
+                        row->SetValue(row->FindLastFieldIndex(name), value, false);
+                    } else {
+                        row->FindField(name)->SetValue(value, false);
+                    }
+                }
+            }
+            subfile->RunGridPasses();
+        }
+        const auto stillKept = std::count_if(kept.GetAllRows().begin(), kept.GetAllRows().end(),
+                                             [](const xfSubfileRow* row) { return row->HoldsValuesOnly(); });
+        EXPECT_GE(stillKept, 2) << "the passes made no field models for the rows they only read";
+        ASSERT_EQ(kept.GetRows().GetCount(), modelled.GetRows().GetCount());
+        for (int i = 0; i < kept.GetRows().GetCount(); ++i) {
+            SCOPED_TRACE(i);
+            xfSubfileRow* a = kept.GetRows().GetAt(i);
+            xfSubfileRow* b = modelled.GetRows().GetAt(i);
+            EXPECT_EQ(a->GetRecordNumber(), b->GetRecordNumber());
+            EXPECT_EQ(a->GetGroupNumber(), b->GetGroupNumber());
+            EXPECT_EQ(a->GetPositionInGroup(), b->GetPositionInGroup());
+            EXPECT_EQ(a->GetLevel(), b->GetLevel());
+            EXPECT_EQ(a->IsGroupRow(), b->IsGroupRow());
+            EXPECT_EQ(a->GetTreeState(), b->GetTreeState());
+            EXPECT_EQ(kept.GetRows().Find(a->GetParent()), modelled.GetRows().Find(b->GetParent()));
+            EXPECT_EQ(kept.GetRows().Find(a->GetNextSibling()), modelled.GetRows().Find(b->GetNextSibling()));
+        }
+        EXPECT_EQ(ViewRowsOf(kept), ViewRowsOf(modelled));
+        for (int i = 0; i < kept.GetRows().GetCount(); ++i) {
+            EXPECT_EQ(RowLines(*kept.GetRows().GetAt(i)), RowLines(*modelled.GetRows().GetAt(i))) << i;
         }
     }
 }
