@@ -351,7 +351,7 @@ void xfSubfileRow::SetFieldDisplayed(int i, bool commands) {
 
 void xfSubfileRow::SetCellDisplayed(int cell) {
     const int field = GetCellValueField(cell);
-    if (field >= 0) {
+    if (field >= 0 && m_layout->cells[static_cast<std::size_t>(cell)].size() == 1) {
         m_values[static_cast<std::size_t>(field)].cellDisplayed = true;
     } else if (xfSubfileCell* made = GetCell(cell)) {
         made->SetDisplayed(1);
@@ -398,9 +398,18 @@ int xfSubfileRow::GetCellValueField(int cell) const {
     if (m_layout == nullptr || cell < 0 || static_cast<std::size_t>(cell) >= m_layout->cells.size()) {
         return -1;
     }
-    // A cell of one field shows that field whatever the indicators say.
+    // As a cell made now would choose: the first field whose "D" condition holds for the row's indicators
+    // (tested on its column, which keeps the conditions), else the first. A cell of one field shows that
+    // field whatever the indicators say.
     const std::vector<int>& fields = m_layout->cells[static_cast<std::size_t>(cell)];
-    return fields.size() == 1 ? fields.front() : -1;
+    if (fields.size() > 1) {
+        for (const int field : fields) {
+            if (m_layout->sources[static_cast<std::size_t>(field)]->IsDAttributeOn(m_indicators)) {
+                return field;
+            }
+        }
+    }
+    return fields.front();
 }
 
 xfSubfileRow::~xfSubfileRow() {

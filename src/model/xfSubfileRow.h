@@ -120,8 +120,9 @@ public:
     [[nodiscard]] xfFieldModel* GetFieldSource(int i) const;
     // The index of the last field whose name matches, or -1 (FindField's field).
     [[nodiscard]] int FindLastFieldIndex(std::wstring_view name) const;
-    // The field a cell shows when the row holds values only and the cell can show one field alone; -1
-    // otherwise (the caller then asks the cell itself).
+    // While the row holds values only: the field cell shows, as a cell made now would choose it (the
+    // first whose "D" condition holds for the row's indicators, else the first); -1 for another row or
+    // outside the cells (the caller then asks the cell itself).
     [[nodiscard]] int GetCellValueField(int cell) const;
     // Makes the field models and cells of a row that holds values only; nothing for any other row.
     void Materialize() const {
@@ -152,13 +153,20 @@ public:
     void ReorderCells(const std::vector<int>& order);
     // The index of the first cell whose name matches, or -1.
     [[nodiscard]] int FindCellIndex(std::wstring_view name) const;
+    // Outside the fields or cells: none, and no field model is made for that.
     [[nodiscard]] xfFieldModel* GetField(int i) const {
+        if (i < 0 || i >= GetFieldCount()) {
+            return nullptr;
+        }
         Materialize();
         return m_fields.GetAt(i);
     }
     [[nodiscard]] xfSubfileCell* GetCell(int i) const {
+        if (i < 0 || i >= GetCellCount()) {
+            return nullptr;
+        }
         Materialize();
-        return i < 0 ? nullptr : m_cells.GetAt(static_cast<std::size_t>(i));
+        return m_cells.GetAt(static_cast<std::size_t>(i));
     }
     [[nodiscard]] int GetFieldCount() const {
         return m_layout != nullptr ? static_cast<int>(m_layout->sources.size()) : m_fields.GetCount();

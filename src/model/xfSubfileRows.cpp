@@ -285,6 +285,13 @@ void xfSubfileRows::SetSortKeys(const std::vector<std::wstring>& keyNames) {
     }
 }
 
+namespace {
+
+// A sort key whose field each row chooses itself.
+constexpr int kAskTheRow = -2;
+
+} // namespace
+
 int xfSubfileRows::ValueKeyField(const xfSubfileRow& row, std::size_t k) {
     const xfSubfileRowLayout* layout = row.GetLayout();
     if (layout == nullptr) {
@@ -296,12 +303,20 @@ int xfSubfileRows::ValueKeyField(const xfSubfileRow& row, std::size_t k) {
         m_keyLayoutShown = layout->ValuesAreShown();
         m_keyLayoutFields.clear();
         for (std::size_t key = 0; key < m_sortKeyNames.size(); ++key) {
-            m_keyLayoutFields.push_back(m_sortKeyCells[key] >= 0
-                                            ? row.GetCellValueField(m_sortKeyCells[key])
-                                            : row.FindFirstFieldIndex(m_sortKeyNames[key]));
+            const int cell = m_sortKeyCells[key];
+            // A cell of several fields shows the one its row's indicators choose: asked row by row.
+            const bool chosen = cell >= 0 && static_cast<std::size_t>(cell) < layout->cells.size() &&
+                                layout->cells[static_cast<std::size_t>(cell)].size() > 1;
+            m_keyLayoutFields.push_back(chosen ? kAskTheRow
+                                               : (cell >= 0 ? row.GetCellValueField(cell)
+                                                            : row.FindFirstFieldIndex(m_sortKeyNames[key])));
         }
     }
-    return m_keyLayoutShown ? m_keyLayoutFields[k] : -1;
+    if (!m_keyLayoutShown) {
+        return -1;
+    }
+    const int field = m_keyLayoutFields[k];
+    return field == kAskTheRow ? row.GetCellValueField(m_sortKeyCells[k]) : field;
 }
 
 xfFieldModel* xfSubfileRows::GetKeyField(xfSubfileRow& row, std::size_t k) const {
