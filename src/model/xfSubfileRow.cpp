@@ -145,6 +145,162 @@ bool xfSubfileRowLayout::ValuesAreShown() const {
                        [](const xfFieldModel* source) { return source->GetTextsA().empty(); });
 }
 
+namespace {
+
+// The change of a layout as one key: a kind, then its arguments.
+enum class LayoutChange : std::intptr_t { Reorder = 1, DeleteCell, AddField, RemoveCell };
+
+std::vector<std::intptr_t> ChangeKey(LayoutChange kind, std::initializer_list<std::intptr_t> arguments) {
+    std::vector<std::intptr_t> key{static_cast<std::intptr_t>(kind)};
+    key.insert(key.end(), arguments.begin(), arguments.end());
+    return key;
+}
+
+// A layout with the change applied: a copy of the layout without what told it from its template.
+std::shared_ptr<xfSubfileRowLayout> ChangedCopy(const xfSubfileRowLayout& layout) {
+    auto changed = std::make_shared<xfSubfileRowLayout>();
+    changed->sources = layout.sources;
+    changed->cells = layout.cells;
+    changed->cellsAlongFields = layout.cellsAlongFields;
+    return changed;
+}
+
+} // namespace
+
+std::shared_ptr<const xfSubfileRowLayout>
+xfSubfileRowLayout::WithCellsReordered(const std::vector<int>& order) const {
+    std::vector<std::intptr_t> key = ChangeKey(LayoutChange::Reorder, {});
+    key.insert(key.end(), order.begin(), order.end());
+    if (key == lastChange) {
+        return lastChanged;
+    }
+    // Cells made field by field are the row's to make.
+    if (cellsAlongFields) {
+        return nullptr;
+    }
+    // As ReorderCells: each cell taken once, in the order given; the cells not named go.
+    std::shared_ptr<xfSubfileRowLayout> changed = ChangedCopy(*this);
+    changed->cells.clear();
+    std::vector<bool> taken(cells.size(), false);
+    for (const int i : order) {
+        if (i >= 0 && static_cast<std::size_t>(i) < cells.size() && !taken[static_cast<std::size_t>(i)]) {
+            taken[static_cast<std::size_t>(i)] = true;
+            changed->cells.push_back(cells[static_cast<std::size_t>(i)]);
+        }
+    }
+    lastChange = std::move(key);
+    lastChanged = changed;
+    return changed;
+}
+
+std::shared_ptr<const xfSubfileRowLayout> xfSubfileRowLayout::WithoutCell(int cell) const {
+    std::vector<std::intptr_t> key = ChangeKey(LayoutChange::DeleteCell, {cell});
+    if (key == lastChange) {
+        return lastChanged;
+    }
+    if (cellsAlongFields) {
+        return nullptr;
+    }
+    std::shared_ptr<xfSubfileRowLayout> changed = ChangedCopy(*this);
+    if (cell >= 0 && static_cast<std::size_t>(cell) < cells.size()) {
+        changed->cells.erase(changed->cells.begin() + cell);
+    }
+    lastChange = std::move(key);
+    lastChanged = changed;
+    return changed;
+}
+
+std::shared_ptr<const xfSubfileRowLayout> xfSubfileRowLayout::WithField(xfFieldModel* source) const {
+    std::vector<std::intptr_t> key =
+        ChangeKey(LayoutChange::AddField, {reinterpret_cast<std::intptr_t>(source)});
+    if (key == lastChange) {
+        return lastChanged;
+    }
+    // Cells made field by field are the row's to make.
+    if (source == nullptr || cellsAlongFields) {
+        return nullptr;
+    }
+    std::shared_ptr<xfSubfileRowLayout> changed = ChangedCopy(*this);
+    const int index = static_cast<int>(changed->sources.size());
+    changed->sources.push_back(source);
+    // A cell and its first field are copies of that field's column: the column answers for both.
+    std::vector<const xfFieldModel*> cellFirsts;
+    for (const std::vector<int>& fields : cells) {
+        cellFirsts.push_back(sources[static_cast<std::size_t>(fields.front())]);
+    }
+    const int cell = CellForField(*source, cellFirsts);
+    if (cell == -1) {
+        changed->cells.push_back({index});
+    } else if (cell >= 0) {
+        changed->cells[static_cast<std::size_t>(cell)].push_back(index);
+    }
+    lastChange = std::move(key);
+    lastChanged = changed;
+    return changed;
+}
+
+std::shared_ptr<const xfSubfileRowLayout> xfSubfileRowLayout::WithoutCellAndField(int cell,
+                                                                                  int& field) const {
+    std::vector<std::intptr_t> key = ChangeKey(LayoutChange::RemoveCell, {cell});
+    if (key == lastChange) {
+        field = lastRemovedField;
+        return lastChanged;
+    }
+    field = -1;
+    if (cellsAlongFields) {
+        return nullptr;
+    }
+    std::shared_ptr<xfSubfileRowLayout> changed = ChangedCopy(*this);
+    if (cell >= 0 && static_cast<std::size_t>(cell) < cells.size()) {
+        // As RemoveCell: the first field whose name matches the cell's goes with it.
+        const xfFieldModel* named =
+            sources[static_cast<std::size_t>(cells[static_cast<std::size_t>(cell)].front())];
+        changed->cells.erase(changed->cells.begin() + cell);
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            if (sources[i]->MatchesName(named->GetName())) {
+                field = static_cast<int>(i);
+                break;
+            }
+        }
+        if (field >= 0) {
+            changed->sources.erase(changed->sources.begin() + field);
+            for (std::vector<int>& fields : changed->cells) {
+                std::erase(fields, field);
+                // A cell left without a field is no cell a layout can make.
+                if (fields.empty()) {
+                    field = -1;
+                    return nullptr;
+                }
+                for (int& index : fields) {
+                    index -= index > field ? 1 : 0;
+                }
+            }
+        }
+    }
+    lastChange = std::move(key);
+    lastChanged = changed;
+    lastRemovedField = field;
+    return changed;
+}
+
+void xfSubfileRow::AddColumnField(xfFieldModel* column) {
+    if (m_layout != nullptr && column != nullptr) {
+        if (std::shared_ptr<const xfSubfileRowLayout> changed = m_layout->WithField(column)) {
+            // A new copy is empty and unchanged.
+            m_layout = std::move(changed);
+            m_values.emplace_back();
+            if (m_mAttributes) {
+                m_mAttributes->emplace_back(column->GetMAttribute());
+            } else if (!column->GetMAttribute().empty()) {
+                m_mAttributes = std::make_unique<std::vector<std::wstring>>(m_values.size());
+                m_mAttributes->back() = column->GetMAttribute();
+            }
+            return;
+        }
+    }
+    AddField(OwnsFields() != 0 && column != nullptr ? new xfFieldModel(*column) : column);
+}
+
 void xfSubfileRow::ResetForReuse() {
     m_subRows.RemoveAndDeleteAll();
     // The values' texts stay, emptied, so the next ones fill their room.
@@ -454,6 +610,19 @@ void xfSubfileRow::AddCell(std::unique_ptr<xfSubfileCell> cell) {
 }
 
 void xfSubfileRow::RemoveCell(int i) {
+    if (m_layout != nullptr) {
+        int field = -1;
+        if (std::shared_ptr<const xfSubfileRowLayout> changed = m_layout->WithoutCellAndField(i, field)) {
+            m_layout = std::move(changed);
+            if (field >= 0) {
+                m_values.erase(m_values.begin() + field);
+                if (m_mAttributes) {
+                    m_mAttributes->erase(m_mAttributes->begin() + field);
+                }
+            }
+            return;
+        }
+    }
     Materialize();
     if (i < 0 || static_cast<std::size_t>(i) >= m_cells.GetSize()) {
         return;
@@ -786,6 +955,12 @@ bool xfSubfileRow::MatchesFilterValues(const xfAndRulesArray* rules, xfFieldMode
 }
 
 void xfSubfileRow::DeleteCell(int i) {
+    if (m_layout != nullptr) {
+        if (std::shared_ptr<const xfSubfileRowLayout> changed = m_layout->WithoutCell(i)) {
+            m_layout = std::move(changed);
+            return;
+        }
+    }
     Materialize();
     if (i < 0 || static_cast<std::size_t>(i) >= m_cells.GetSize()) {
         return;
@@ -797,6 +972,12 @@ void xfSubfileRow::DeleteCell(int i) {
 }
 
 void xfSubfileRow::ReorderCells(const std::vector<int>& order) {
+    if (m_layout != nullptr) {
+        if (std::shared_ptr<const xfSubfileRowLayout> changed = m_layout->WithCellsReordered(order)) {
+            m_layout = std::move(changed);
+            return;
+        }
+    }
     Materialize();
     std::vector<std::unique_ptr<xfSubfileCell>> taken;
     taken.reserve(m_cells.GetSize());

@@ -74,6 +74,23 @@ struct xfSubfileRowLayout {
     // Whether a copy of every source shows its value as it stands (no texts standing in for it), so the
     // row's values can be read without its field models.
     [[nodiscard]] bool ValuesAreShown() const;
+
+    // The layout a row of this one has after a change of its cells or fields, as the row's own operation
+    // would change them: the cells in a new order (ReorderCells), cell i deleted (DeleteCell), a copy of a
+    // column added (AddField) or cell i removed with its field (RemoveCell). None when the change cannot
+    // be told without the row's field models (the row then makes them). The rows of a subfile take the
+    // same change one after the other: the last change made is kept and served again.
+    [[nodiscard]] std::shared_ptr<const xfSubfileRowLayout>
+    WithCellsReordered(const std::vector<int>& order) const;
+    [[nodiscard]] std::shared_ptr<const xfSubfileRowLayout> WithoutCell(int cell) const;
+    [[nodiscard]] std::shared_ptr<const xfSubfileRowLayout> WithField(xfFieldModel* source) const;
+    // Also the index of the field that goes with the cell (-1 none).
+    [[nodiscard]] std::shared_ptr<const xfSubfileRowLayout> WithoutCellAndField(int cell, int& field) const;
+
+    // The last change asked of this layout and its answer.
+    mutable std::vector<std::intptr_t> lastChange;
+    mutable std::shared_ptr<const xfSubfileRowLayout> lastChanged;
+    mutable int lastRemovedField = -1;
 };
 
 class xfSubfileRow {
@@ -132,6 +149,8 @@ public:
     }
 
     // Fields and cells.
+    // A copy of column appended as AddField appends it (the column itself for a row over shared fields).
+    void AddColumnField(xfFieldModel* column);
     // Appends the field (owned when the row owns its fields). A field the description hides or one of
     // kind 805 gets no cell; a field with the "D" attribute joins the cell already at its screen column
     // and line; any other field gets a new cell copied from it.

@@ -362,6 +362,58 @@ TEST_F(SubfileModel, ARowMadeWhenAskedForIsTheCopyOfTheTemplate) {
     EXPECT_EQ(model.GetTemplateRow().GetField(0)->GetValue(), L"");
 }
 
+// Column changes reach a row that keeps its values without making its field models, and the models it
+// makes afterwards are those of a row that had them all along: cells reordered, deleted, a generated
+// column added, a cell removed with its field.
+TEST_F(SubfileModel, ColumnChangesReachARowKeepingValuesAsARowWithFieldModels) {
+    // Two rows: the second takes the changed layout the first one made.
+    xfSubfileRow* row = model.NewRow(1);
+    xfSubfileRow* next = model.NewRow(2);
+    xfSubfileRow copy;
+    copy.CopyFrom(model.GetTemplateRow());
+    for (xfSubfileRow* r : {row, next, &copy}) {
+        r->SetValue(r->FindLastFieldIndex(L"REGION"), L"NORD", false);
+        r->SetValue(r->FindLastFieldIndex(L"AGENT"), L"ROSSI", false);
+        r->SetValue(r->FindLastFieldIndex(L"AMOUNT"), L"4.50", true);
+        r->SetMAttribute(r->FindLastFieldIndex(L"STATUSB"), L"M2");
+    }
+    auto label = std::make_unique<xfFieldModel>(L"XFSUMLABEL", L'A');
+    label->SetSizeX(9);
+    label->SetPosX(90);
+    label->SetPosY(1);
+    auto second = std::make_unique<xfFieldModel>(L"LEVEL0", L'A');
+    second->SetSizeX(2);
+    second->SetPosX(94);
+    second->SetPosY(1);
+    const std::vector<std::function<void(xfSubfileRow&)>> changes = {
+        [](xfSubfileRow& r) {
+            r.ReorderCells({3, 0, 2, 1, 3, 9});
+        },
+        [&](xfSubfileRow& r) { r.AddColumnField(label.get()); },
+        [](xfSubfileRow& r) { r.DeleteCell(1); },
+        [&](xfSubfileRow& r) { r.AddColumnField(second.get()); },
+        [](xfSubfileRow& r) { r.RemoveCell(r.FindCellIndex(L"AMOUNT")); },
+        [](xfSubfileRow& r) { r.RemoveCell(r.FindCellIndex(L"XFSUMLABEL")); },
+        [](xfSubfileRow& r) {
+            r.ReorderCells({2, 1, 0});
+        },
+    };
+    for (const auto& change : changes) {
+        change(*row);
+        change(*next);
+        change(copy);
+        EXPECT_EQ(row->GetCellCount(), copy.GetCellCount());
+        EXPECT_EQ(row->GetFieldCount(), copy.GetFieldCount());
+        EXPECT_EQ(next->GetLayout(), row->GetLayout()) << "one change, one layout";
+    }
+    EXPECT_TRUE(row->HoldsValuesOnly());
+    EXPECT_EQ(RowLines(*next), RowLines(copy));
+    EXPECT_EQ(row->FindCellIndex(L"LEVEL0"), copy.FindCellIndex(L"LEVEL0"));
+    EXPECT_EQ(row->GetValue(row->FindLastFieldIndex(L"AGENT")), L"ROSSI");
+    EXPECT_EQ(row->FindLastFieldIndex(L"AMOUNT"), -1) << "gone with its cell";
+    EXPECT_EQ(RowLines(*row), RowLines(copy));
+}
+
 // The rows of a subfile model without a template are copies of its columns, each added as AddField adds it.
 TEST(SubfileModelRows, ARowOfTheBaseModelMadeWhenAskedForIsTheRowOfCopiedColumns) {
     xfSubfileModel subfile;
