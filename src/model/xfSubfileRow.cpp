@@ -139,6 +139,23 @@ bool xfSubfileRowLayout::DescribesColumns(const std::vector<xfFieldModel*>& colu
     return traits == columnTraits;
 }
 
+std::pair<int, int> xfSubfileRowLayout::FindFieldsNamed(std::wstring_view name) const {
+    if (!fieldNamesMade) {
+        fieldNamesMade = true;
+        for (int i = 0; i < static_cast<int>(sources.size()); ++i) {
+            const xfField& field = *sources[static_cast<std::size_t>(i)];
+            // The names MatchesName compares, each kept with its first and last field.
+            for (const std::wstring* known : {&field.GetName(), &field.GetExternalName(),
+                                              &field.GetAlternativeName(), &field.GetXmlSafeName()}) {
+                const auto [at, made] = fieldNames.try_emplace(*known, i, i);
+                at->second.second = i;
+            }
+        }
+    }
+    const auto found = fieldNames.find(name);
+    return found != fieldNames.end() ? found->second : std::pair<int, int>{-1, -1};
+}
+
 bool xfSubfileRowLayout::ValuesAreShown() const {
     // A copy takes the texts A of its column, and they replace the value it shows.
     return std::all_of(sources.begin(), sources.end(),
@@ -541,13 +558,8 @@ int xfSubfileRow::FindLastFieldIndex(std::wstring_view name) const {
         }
         return -1;
     }
-    // A copy has its column's name.
-    for (int i = static_cast<int>(m_layout->sources.size()) - 1; i >= 0; --i) {
-        if (m_layout->sources[static_cast<std::size_t>(i)]->MatchesName(name)) {
-            return i;
-        }
-    }
-    return -1;
+    // A copy has its column's names.
+    return m_layout->FindFieldsNamed(name).second;
 }
 
 int xfSubfileRow::GetCellValueField(int cell) const {
@@ -657,12 +669,7 @@ xfFieldModel* xfSubfileRow::FindField(std::wstring_view name) const {
 
 int xfSubfileRow::FindFirstFieldIndex(std::wstring_view name) const {
     if (m_layout != nullptr) {
-        for (std::size_t i = 0; i < m_layout->sources.size(); ++i) {
-            if (m_layout->sources[i]->MatchesName(name)) {
-                return static_cast<int>(i);
-            }
-        }
-        return -1;
+        return m_layout->FindFieldsNamed(name).first;
     }
     for (int i = 0; i < m_fields.GetCount(); ++i) {
         if (m_fields.GetAt(i)->MatchesName(name)) {

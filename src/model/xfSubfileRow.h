@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class xfSflFilterList;
@@ -86,6 +88,16 @@ struct xfSubfileRowLayout {
     [[nodiscard]] std::shared_ptr<const xfSubfileRowLayout> WithField(xfFieldModel* source) const;
     // Also the index of the field that goes with the cell (-1 none).
     [[nodiscard]] std::shared_ptr<const xfSubfileRowLayout> WithoutCellAndField(int cell, int& field) const;
+
+    // The first and the last field that answers to a name (xfField::MatchesName), -1 for none.
+    [[nodiscard]] std::pair<int, int> FindFieldsNamed(std::wstring_view name) const;
+    // Every name a field answers to, with the first and the last field, made on the first look-up.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::wstring_view name) const { return std::hash<std::wstring_view>{}(name); }
+    };
+    mutable std::unordered_map<std::wstring, std::pair<int, int>, NameHash, std::equal_to<>> fieldNames;
+    mutable bool fieldNamesMade = false;
 
     // The last change asked of this layout and its answer.
     mutable std::vector<std::intptr_t> lastChange;

@@ -434,6 +434,28 @@ TEST(SubfileModelRows, ARowOfTheBaseModelMadeWhenAskedForIsTheRowOfCopiedColumns
     EXPECT_EQ(row->GetRecordNumber(), 4);
 }
 
+// A row that keeps its values finds its fields by name as a row of field models does: the first for the
+// cells and keys, the last for FindField, by any name the column answers to.
+TEST(SubfileModelRows, ARowKeepingValuesFindsTheFirstAndTheLastFieldOfAName) {
+    xfSubfileModelEx subfile;
+    for (const int x : {2, 10, 20}) {
+        auto column = std::make_unique<xfFieldModel>(x == 10 ? L"OTHER" : L"DUP", L'A');
+        column->SetPosX(x);
+        column->SetPosY(1);
+        column->SetSizeX(4);
+        column->SetExternalName(x == 10 ? L"EXT" : L"");
+        subfile.AddFieldModel(std::move(column));
+    }
+    xfSubfileRow* row = subfile.NewRow(1);
+    ASSERT_TRUE(row->HoldsValuesOnly());
+    EXPECT_EQ(row->FindFirstFieldIndex(L"DUP"), 0);
+    EXPECT_EQ(row->FindLastFieldIndex(L"DUP"), 2);
+    EXPECT_EQ(row->FindFirstFieldIndex(L"EXT"), 1);
+    EXPECT_EQ(row->FindLastFieldIndex(L"NONE"), -1);
+    EXPECT_EQ(row->FindCellIndex(L"DUP"), 0);
+    EXPECT_EQ(row->FindField(L"DUP"), row->GetField(2));
+}
+
 // Rows of a refilled subfile are the old rows again, reset: what they held goes with the old answer,
 // whether they kept values only or had made their field models.
 TEST_F(SubfileModel, TheRowsOfARefilledSubfileAreReusedEmpty) {
