@@ -87,6 +87,25 @@ void BM_SubfileLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_SubfileLoad)->Unit(benchmark::kMillisecond);
 
+// The same rows filled through their field models, as a caller that asks every row for them makes them:
+// what a row costs once its field models and cells exist.
+void BM_SubfileLoadFieldModels(benchmark::State& state) {
+    for (auto _ : state) {
+        auto model = MakeModel();
+        int n = 0;
+        for (const Values& v : RowValues()) {
+            xfSubfileRow* row = model->NewRow(++n);
+            int i = 0;
+            for (const std::wstring* value :
+                 {&v.region, &v.agent, &v.amount, &v.quantity, &v.code, &v.note}) {
+                row->GetField(i++)->SetValue(*value, false);
+            }
+        }
+        benchmark::DoNotOptimize(model->GetRowCount());
+    }
+}
+BENCHMARK(BM_SubfileLoadFieldModels)->Unit(benchmark::kMillisecond);
+
 // The floor of the load: the same values kept as plain strings, a vector of rows of six texts.
 void BM_SubfileLoadFloor(benchmark::State& state) {
     struct PlainRow {
