@@ -937,7 +937,16 @@ bool xfSubfileRow::MatchesFilterRow(const xfSflFilterRow* filterRow) {
 }
 
 bool xfSubfileRow::MatchesFilterField(const xfSflFilterField& filterField) {
-    xfFieldModel* field = GetField(FindFirstFieldIndex(filterField.GetName()));
+    const int index = FindFirstFieldIndex(filterField.GetName());
+    // A row that keeps its values is read through a passing copy of the column given the row's value, as
+    // the field it would make holds it: a filter over many rows leaves them as light as it found them.
+    std::unique_ptr<xfFieldModel> passing;
+    if (m_layout != nullptr && index >= 0) {
+        const Value& slot = m_values[static_cast<std::size_t>(index)];
+        passing = std::make_unique<xfFieldModel>(*m_layout->sources[static_cast<std::size_t>(index)]);
+        passing->RestoreRowValue(slot.value, slot.previous, slot.changed, std::wstring());
+    }
+    xfFieldModel* field = passing ? passing.get() : GetField(index);
     if (field == nullptr) {
         return false;
     }

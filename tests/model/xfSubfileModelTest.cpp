@@ -1,6 +1,7 @@
 // The subfile models: keywords, settings texts, columns, rows, the cursor request, command values, texts,
 // saved settings, grouping and summaries, over the subfile record of data/subfileRecord.xml.
 #include "kvFormatTree.h"
+#include "xfSflFilterList.h"
 #include "xfSubfileModelEx.h"
 
 #include <gtest/gtest.h>
@@ -432,6 +433,57 @@ TEST(SubfileModelRows, ARowOfTheBaseModelMadeWhenAskedForIsTheRowOfCopiedColumns
     EXPECT_EQ(row->GetCellCount(), made.GetCellCount());
     EXPECT_EQ(RowLines(*row), RowLines(made));
     EXPECT_EQ(row->GetRecordNumber(), 4);
+}
+
+// A filter reads the values rows keep without making their field models, and lets through the rows it
+// lets through over rows with field models.
+TEST_F(SubfileModel, AFilterOverKeptValuesPassesTheRowsOfFieldModels) {
+    xfSubfileModelEx modelled;
+    Describe(modelled);
+    const std::vector<std::vector<std::wstring>> values = {
+        {L"NORD", L"A", L"12.50"}, {L"SUD", L"B", L"-3"}, {L"NORD", L"C", L"0"}, {L"EST", L"D", L"100"}};
+    const wchar_t* names[] = {L"REGION", L"AGENT", L"AMOUNT"};
+    for (const auto& v : values) {
+        xfSubfileRow* row = model.NewRow(model.GetAllRows().GetCount() + 1);
+        xfSubfileRow* other = modelled.NewRow(modelled.GetAllRows().GetCount() + 1);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            row->SetValue(row->FindLastFieldIndex(names[i]), v[i], false);
+            other->FindField(names[i])->SetValue(v[i], false);
+        }
+    }
+    const auto passed = [](xfSubfileModelEx& subfile) {
+        std::vector<int> numbers;
+        for (xfSubfileRow* row : subfile.GetRows()) {
+            numbers.push_back(row->GetRecordNumber());
+        }
+        return numbers;
+    };
+    for (const auto& [field, rule] :
+         std::vector<std::pair<std::wstring, std::wstring>>{{L"REGION", L"= 'NORD'"},
+                                                            {L"AMOUNT", L"> 0"},
+                                                            {L"AMOUNT", L"BETWEEN -5 AND 0"},
+                                                            {L"AGENT", L"IN ('B','D')"},
+                                                            {L"REGION", L"LIKE 'N%'"},
+                                                            {L"NOSUCH", L"= 1"}}) {
+        SCOPED_TRACE(rule);
+        auto alternative = std::make_unique<xfSflFilterFieldOrRules>();
+        alternative->GetAndRules().Add(rule);
+        auto filterField = std::make_unique<xfSflFilterField>(field, L"");
+        filterField->GetOrRules().Add(std::move(alternative));
+        auto filterRow = std::make_unique<xfSflFilterRow>();
+        filterRow->GetFields().Add(std::move(filterField));
+        xfSflFilterList filter;
+        filter.GetRows().Add(std::move(filterRow));
+        model.ApplyFilter(&filter);
+        modelled.ApplyFilter(&filter);
+        EXPECT_EQ(passed(model), passed(modelled));
+        if (rule == L"= 'NORD'") {
+            EXPECT_EQ(passed(model), (std::vector<int>{1, 3}));
+        }
+    }
+    for (const xfSubfileRow* row : model.GetAllRows()) {
+        EXPECT_TRUE(row->HoldsValuesOnly());
+    }
 }
 
 // A row that keeps its values finds its fields by name as a row of field models does: the first for the
