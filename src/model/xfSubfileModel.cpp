@@ -423,6 +423,15 @@ void xfSubfileModel::KeepRowsForReuse(xfSubfileRows& rows) {
     }
     std::vector<xfSubfileRow*> taken(rows.begin(), rows.end());
     rows.RemoveAll();
+    // A screen's answers refill a subfile with about as many rows each time; the rows of a long result
+    // beyond what such answers take go, so an emptied subfile holds no great memory for nothing.
+    constexpr std::size_t kMaxSpareRows = 10000;
+    const std::size_t kept =
+        std::min(taken.size(), kMaxSpareRows - std::min(m_spareRows.size(), kMaxSpareRows));
+    for (std::size_t i = kept; i < taken.size(); ++i) {
+        delete taken[i];
+    }
+    taken.resize(kept);
     m_spareRows.reserve(m_spareRows.size() + taken.size());
     // Taken from the back, so the first rows of the next answer reuse the first rows of this one.
     for (auto it = taken.rbegin(); it != taken.rend(); ++it) {

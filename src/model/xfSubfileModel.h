@@ -229,7 +229,7 @@ protected:
     // A row to fill: one a refilled subfile left, reset, else a new one.
     [[nodiscard]] std::unique_ptr<xfSubfileRow> TakeSpareRow();
     // Empties the store; its rows, reset (their field models and cells deleted now), wait for the next
-    // answer's rows.
+    // answer's rows, up to a bound (the others are deleted).
     void KeepRowsForReuse(xfSubfileRows& rows);
     // The model goes: rows emptied from now on are deleted, and so are the rows kept so far.
     void StopReusingRows() {
