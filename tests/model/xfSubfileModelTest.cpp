@@ -1,7 +1,7 @@
 // The subfile models: keywords, settings texts, columns, rows, the cursor request, command values, texts,
 // saved settings, grouping and summaries, over the subfile record of data/subfileRecord.xml.
 #include "kvFormatTree.h"
-#include "xfSflFilterList.h"
+#include "kvSubfileFixture.h"
 #include "xfSubfileModelEx.h"
 
 #include <gtest/gtest.h>
@@ -466,16 +466,9 @@ TEST_F(SubfileModel, AFilterOverKeptValuesPassesTheRowsOfFieldModels) {
                                                             {L"REGION", L"LIKE 'N%'"},
                                                             {L"NOSUCH", L"= 1"}}) {
         SCOPED_TRACE(rule);
-        auto alternative = std::make_unique<xfSflFilterFieldOrRules>();
-        alternative->GetAndRules().Add(rule);
-        auto filterField = std::make_unique<xfSflFilterField>(field, L"");
-        filterField->GetOrRules().Add(std::move(alternative));
-        auto filterRow = std::make_unique<xfSflFilterRow>();
-        filterRow->GetFields().Add(std::move(filterField));
-        xfSflFilterList filter;
-        filter.GetRows().Add(std::move(filterRow));
-        model.ApplyFilter(&filter);
-        modelled.ApplyFilter(&filter);
+        const std::unique_ptr<xfSflFilterList> filter = kv::MakeFilter(field, rule);
+        model.ApplyFilter(filter.get());
+        modelled.ApplyFilter(filter.get());
         EXPECT_EQ(passed(model), passed(modelled));
         if (rule == L"= 'NORD'") {
             EXPECT_EQ(passed(model), (std::vector<int>{1, 3}));
