@@ -3,7 +3,7 @@
 // same keys in the same run (the floor a grid sort is measured against); and the grouped export of that
 // subfile beside writing the same elements straight through the XML writer.
 #include "ZXMLWriter.h"
-#include "xfSubfileModelEx.h"
+#include "kvBenchSubfile.h"
 #include "za400EnvironmentControl.h"
 
 #include <benchmark/benchmark.h>
@@ -12,95 +12,30 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kRows = 100000;
-
-struct Values {
-    std::wstring region, agent, amount, quantity, code, note;
-};
-
-const std::vector<Values>& RowValues() {
-    static const std::vector<Values> all = [] {
-        std::mt19937 rng(7);
-        std::vector<Values> v;
-        v.reserve(kRows);
-        for (int i = 0; i < kRows; ++i) {
-            v.push_back({L"R" + std::to_wstring(rng() % 20), L"AG" + std::to_wstring(rng() % 500),
-                         std::to_wstring(rng() % 100000) + L"." + std::to_wstring(10 + rng() % 90),
-                         std::to_wstring(rng() % 1000), L"C" + std::to_wstring(rng() % 50), L"nota"});
-        }
-        return v;
-    }();
-    return all;
-}
-
-std::unique_ptr<xfSubfileModelEx> MakeModel() {
-    auto model = std::make_unique<xfSubfileModelEx>();
-    struct Column {
-        const wchar_t* name;
-        wchar_t type;
-        int length, decimals;
-    };
-    static constexpr Column kColumns[] = {{L"REGION", L'A', 4, 0},  {L"AGENT", L'A', 6, 0},
-                                          {L"AMOUNT", L'N', 11, 2}, {L"QUANTITY", L'N', 7, 0},
-                                          {L"CODE", L'A', 4, 0},    {L"NOTE", L'A', 20, 0}};
-    int x = 2;
-    for (const Column& c : kColumns) {
-        auto field = std::make_unique<xfFieldModel>(c.name, c.type);
-        field->SetLength(c.length);
-        field->SetDecimals(c.decimals);
-        field->SetPosX(x);
-        field->SetPosY(1);
-        field->SetSizeX(c.length);
-        x += c.length + 2;
-        model->AddFieldModel(std::move(field));
-    }
-    model->RebuildColumnMap();
-    return model;
-}
-
-// As the answer decoder fills rows: each value written into the row, which makes no field model for it.
-void Load(xfSubfileModelEx& model) {
-    int n = 0;
-    for (const Values& v : RowValues()) {
-        xfSubfileRow* row = model.NewRow(++n);
-        row->SetValue(0, v.region, false);
-        row->SetValue(1, v.agent, false);
-        row->SetValue(2, v.amount, false);
-        row->SetValue(3, v.quantity, false);
-        row->SetValue(4, v.code, false);
-        row->SetValue(5, v.note, false);
-    }
-}
+using kvbench::BenchRows;
+using kvbench::LoadBenchRows;
+using kvbench::MakeBenchSubfile;
+using Values = kvbench::RowValues;
 
 void BM_SubfileLoad(benchmark::State& state) {
     for (auto _ : state) {
-        auto model = MakeModel();
-        Load(*model);
+        auto model = MakeBenchSubfile();
+        LoadBenchRows(*model);
         benchmark::DoNotOptimize(model->GetRowCount());
     }
 }
 BENCHMARK(BM_SubfileLoad)->Unit(benchmark::kMillisecond);
 
-// The same rows filled through their field models, as a caller that asks every row for them makes them:
-// what a row costs once its field models and cells exist.
+// The same rows filled through their field models: what a row costs once its field models and cells exist.
 void BM_SubfileLoadFieldModels(benchmark::State& state) {
     for (auto _ : state) {
-        auto model = MakeModel();
-        int n = 0;
-        for (const Values& v : RowValues()) {
-            xfSubfileRow* row = model->NewRow(++n);
-            int i = 0;
-            for (const std::wstring* value :
-                 {&v.region, &v.agent, &v.amount, &v.quantity, &v.code, &v.note}) {
-                row->GetField(i++)->SetValue(*value, false);
-            }
-        }
+        auto model = MakeBenchSubfile();
+        kvbench::LoadBenchRowsThroughFieldModels(*model);
         benchmark::DoNotOptimize(model->GetRowCount());
     }
 }
@@ -113,7 +48,7 @@ void BM_SubfileLoadFloor(benchmark::State& state) {
     };
     for (auto _ : state) {
         std::vector<PlainRow> rows;
-        for (const Values& v : RowValues()) {
+        for (const Values& v : BenchRows()) {
             PlainRow& row = rows.emplace_back();
             row.values[0] = v.region;
             row.values[1] = v.agent;
@@ -128,8 +63,8 @@ void BM_SubfileLoadFloor(benchmark::State& state) {
 BENCHMARK(BM_SubfileLoadFloor)->Unit(benchmark::kMillisecond);
 
 void BM_SubfileSortTwoKeys(benchmark::State& state) {
-    auto model = MakeModel();
-    Load(*model);
+    auto model = MakeBenchSubfile();
+    LoadBenchRows(*model);
     const std::vector<std::wstring> keys{L"REGION", L"AMOUNT"};
     for (auto _ : state) {
         state.PauseTiming();
@@ -149,7 +84,7 @@ void BM_SubfileStdSortTwoKeys(benchmark::State& state) {
     };
     std::vector<Record> base;
     int n = 0;
-    for (const Values& v : RowValues()) {
+    for (const Values& v : BenchRows()) {
         base.push_back({v.region, std::stod(v.amount), ++n});
     }
     for (auto _ : state) {
@@ -165,8 +100,8 @@ void BM_SubfileStdSortTwoKeys(benchmark::State& state) {
 BENCHMARK(BM_SubfileStdSortTwoKeys)->Unit(benchmark::kMillisecond);
 
 void BM_SubfileGroupWithTotals(benchmark::State& state) {
-    auto model = MakeModel();
-    Load(*model);
+    auto model = MakeBenchSubfile();
+    LoadBenchRows(*model);
     model->GetRows().SetGroupingMode(0);
     model->AddAttribute(std::make_unique<xfAttribute>(602, L"REGION;AMOUNT;"));
     model->AddAttribute(std::make_unique<xfAttribute>(603, L"REGION;"));
@@ -218,12 +153,12 @@ void BM_SubfileExportGrouped(benchmark::State& state) {
     xfFormatModel master;
     master.SetName(L"MST");
     master.GetHeader().displayFileLibrary = L"BENCHLIB";
-    auto model = MakeModel();
+    auto model = MakeBenchSubfile();
     model->SetName(L"SFL");
     model->SetMasterFormat(&master);
     model->LoadGridSettings();
     model->ApplyFieldsOrder();
-    Load(*model);
+    LoadBenchRows(*model);
     model->AddAttribute(std::make_unique<xfAttribute>(602, L"REGION;AMOUNT;"));
     model->AddAttribute(std::make_unique<xfAttribute>(603, L"REGION;"));
     model->AddAttribute(std::make_unique<xfAttribute>(607, L"AMOUNT<SUM>;QUANTITY<COUNT>;"));
@@ -240,7 +175,7 @@ BENCHMARK(BM_SubfileExportGrouped)->Unit(benchmark::kMillisecond);
 // The same folders and rows from plain records: one folder per region, the five other columns per row.
 void BM_SubfileExportStraightWriter(benchmark::State& state) {
     const std::filesystem::path out = ExportFolder() / "straight.xml";
-    std::vector<Values> rows = RowValues();
+    std::vector<Values> rows = BenchRows();
     std::stable_sort(rows.begin(), rows.end(),
                      [](const Values& a, const Values& b) { return a.region < b.region; });
     for (auto _ : state) {

@@ -73,7 +73,7 @@ bool xfFieldController::OnCmdMsg(int id, int code, int x, int y) {
         }
         return true;
     }
-    return false;
+    return m_field.OnOwnCommand(id) != 0;
 }
 
 bool xfFieldController::eventFilter(QObject* watched, QEvent* event) {

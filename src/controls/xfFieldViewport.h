@@ -94,6 +94,8 @@ public:
     virtual int OnCommandsMenu(int /*x*/, int /*y*/, int /*id*/) { return 0; }
     virtual void OnPutCommand(int /*x*/, int /*y*/, int /*id*/) {}
     virtual int RunDefaultCommand() { return 0; }
+    // A command of the control's own menu (a grid's layout commands): 1 when the control ran it.
+    virtual int OnOwnCommand(int /*id*/) { return 0; }
     virtual int OnMouseLeave() { return 0; }
     virtual int PressEnter();
     virtual int PressFunctionKey(int n);

@@ -4,11 +4,13 @@
 #include "xfXml.h"
 
 void xfKVHDC::Copy(const xfKVHDC& other) {
-    const int state = m_state;
-    const std::array<int, 3> viewer = m_viewer;
+    const xfHelpTreeItem treeItem = m_treeItem;
+    const bool isNew = m_new;
+    const bool deleted = m_deleted;
     *this = other;
-    m_state = state;
-    m_viewer = viewer;
+    m_treeItem = treeItem;
+    m_new = isNew;
+    m_deleted = deleted;
 }
 
 bool xfKVHDC::Parse(const char* buffer, std::size_t length) {

@@ -1,9 +1,11 @@
 #include "xfPathConfinement.h"
 
+#include "xfFileHelpers.h"
 #include "xfText.h"
 
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 
 std::wstring xfConfineName(std::wstring_view name) {
     auto isSeparator = [](wchar_t c) { return c == L'/' || c == L'\\' || c == L'\0'; };
@@ -35,4 +37,27 @@ bool xfIsPlainFolderName(std::wstring_view name) {
         }
     }
     return xfToUtf8(name).size() <= NAME_MAX;
+}
+
+bool xfIsWithinFolder(const std::wstring& folder, const std::wstring& path) {
+    if (folder.empty() || path.empty()) {
+        return false;
+    }
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::canonical(xfToPath(folder), ec);
+    if (ec) {
+        return false;
+    }
+    const std::filesystem::path file = std::filesystem::canonical(xfToPath(path), ec);
+    if (ec) {
+        return false;
+    }
+    auto b = base.begin();
+    auto f = file.begin();
+    for (; b != base.end(); ++b, ++f) {
+        if (f == file.end() || *f != *b) {
+            return false;
+        }
+    }
+    return f != file.end();
 }

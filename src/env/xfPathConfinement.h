@@ -14,3 +14,8 @@
 // never a reduced form of it: two different texts then never share one folder ("a/b" and "b", "x\0y" and
 // "y"). ":", "[" and "]" pass, so a host such as "[::1]" keeps its own folder.
 [[nodiscard]] bool xfIsPlainFolderName(std::wstring_view name);
+
+// True when the file exists and, with every symbolic link of both resolved, lies below the folder (the
+// folder itself does not count). A name from outside that passes can be read, copied or deleted without
+// reaching anything else of this machine.
+[[nodiscard]] bool xfIsWithinFolder(const std::wstring& folder, const std::wstring& path);

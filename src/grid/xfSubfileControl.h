@@ -1,23 +1,198 @@
 #pragma once
-// The subfile grid as the format controller and the format views drive it. The grid itself comes with its
-// own step; until then this is the whole of what the views may ask of it.
-class xfSubfileControl {
+// The subfile grid: one table view per subfile record, bound to the subfile model as that model's field
+// viewport. It lays the columns out from the saved column layout (flat: one grid row per record; multi-row:
+// each record a block of as many grid rows as it has display lines), shows the records the model holds
+// after every answer and roll, and keeps zoom, easy reading and the arrangement in the per-user grid
+// settings.
+//
+// Grid numbering: flat, rows 0 and 1 are the headings and record b shows on row b + 2; multi-row, the
+// heading block is rows 0 to R - 1 and record b's block starts at row (b + 1) * R. Column 0 holds the row
+// headings (the view's vertical header, which stays in place when the grid scrolls sideways); the headings
+// are the view's horizontal header, which stays in place when it scrolls down.
+#include "xfFieldViewport.h"
+#include "xfGridLayout.h"
+#include "xfGridWnd.h"
+#include "xfSubfileGridView.h"
+
+#include "xfClock.h"
+
+#include <QColor>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class xfFieldModel;
+class xfFormatViewport;
+class xfSubfileHeadingView;
+class xfSubfileItemModel;
+class xfSubfileModelEx;
+
+// The grid's layout commands.
+inline constexpr int kCommandEasyReading = 9051;
+inline constexpr int kCommandResetColumns = 9063;
+inline constexpr int kCommandMultiRow = 9066;
+inline constexpr int kCommandResetZoom = 9223;
+inline constexpr unsigned kMsgReloadForChanges = 57378;
+inline constexpr unsigned kMsgNoMultiRow = 57379;
+
+class xfSubfileControl final : public xfGridWnd, public xfFieldViewport, public xfSubfileGridView {
 public:
-    virtual ~xfSubfileControl() = default;
+    // What a cell is painted as: a record's cell, the white filler row below the records while the host
+    // holds more, or the blank block below the last record.
+    enum class CellKind { Data, Filler, EndBlock };
 
-    // Rows as the grid shows them: the first shown, the last one visible, how many are loaded, how many
-    // grid rows one record takes, and whether a heading row comes first.
-    [[nodiscard]] virtual int GetTopRow() const = 0;
-    virtual void SetTopRow(int row) = 0;
-    [[nodiscard]] virtual int GetLastVisibleRow() const = 0;
-    [[nodiscard]] virtual int GetRowCount() const = 0;
-    [[nodiscard]] virtual int GetRowsPerRecord() const = 0;
-    [[nodiscard]] virtual int HasHeaderRow() const = 0;
+    explicit xfSubfileControl(QWidget* parent = nullptr);
+    ~xfSubfileControl() override;
 
-    // Applies the cell styles of the loaded rows again.
-    virtual void RefreshCellStyles(int flag) = 0;
-    // Moves to the next input cell of the row.
-    virtual void AdvanceToNextInputCell() = 0;
-    // Ends a cell tip that is still waiting to show.
-    virtual void CancelPendingTips() = 0;
+    // Binds the subfile model, places the grid at the subfile's rectangle in the owner's window and runs the
+    // initial update. 0 without a subfile model or a window.
+    int CreateGridWindow(xfSubfileModelEx* model, xfFormatViewport* owner);
+    void OnInitialUpdate() override;
+
+    // Viewport protocol.
+    [[nodiscard]] QWidget* GetWidget() const override { return const_cast<xfSubfileControl*>(this); }
+    void Reposition() override;
+    int DoDataExchange(int save) override;
+    int UpdateState() override;
+    void OnModelUpdate(xfBaseModel& model, const xfModelMessage& message) override;
+    int OnOwnCommand(int id) override;
+    [[nodiscard]] bool IsCommandChecked(int id) const;
+
+    // The view library's side.
+    [[nodiscard]] int GetTopRow() const override;
+    void SetTopRow(int row) override;
+    [[nodiscard]] int GetLastVisibleRow() const override;
+    [[nodiscard]] int GetRowCount() const override { return m_rowCount; }
+    [[nodiscard]] int GetRowsPerRecord() const override { return m_rowsPerRecord; }
+    [[nodiscard]] int HasHeaderRow() const override { return m_flat ? 1 : 0; }
+    void RefreshCellStyles(int flag) override;
+    // Filled by the grid's keys.
+    void AdvanceToNextInputCell() override {}
+    void CancelPendingTips() override { m_pendingTip.reset(); }
+    // The cell tip waits 500 ms after the pointer comes to rest on a cell.
+    [[nodiscard]] std::optional<xfClock::time_point> GetPendingTipTime() const { return m_pendingTip; }
+
+    // Columns and layout.
+    [[nodiscard]] int GetColumnWidth(xfFieldModel& field);
+    [[nodiscard]] int GetTotalColumnsWidth();
+    [[nodiscard]] int FitFontToWidth();
+    void SetupColumns();
+    void SetupColumnsMultiRow();
+    // The multi-row layout of the model's column fields; false when the record exceeds its limits.
+    bool ComputeMultiRowLayout();
+    void ResetGridState();
+    void ResetLayout();
+    [[nodiscard]] std::wstring GetColumnHeading(xfFieldModel& field) const;
+    [[nodiscard]] xfFieldModel* GetColumnFieldAt(int index) const;
+
+    // Rows.
+    void LoadRows();
+    void LoadRowsFlat();
+    void LoadRowsMultiRow();
+    // Filled by the grid's keys: the current cell after a load.
+    void PositionCursor(int /*firstInputOnly*/) {}
+    // Filled by the grid's keys: the current cell's text into the model.
+    void StoreCellText(int /*row*/, int /*column*/) {}
+    // Filled with the host's grid settings and the commands of hidden columns.
+    void LoadSettingsFromHost() {}
+    void LoadDefaultSettings() {}
+    void CollectHiddenFieldCommands() {}
+
+    // Cells.
+    [[nodiscard]] int GetRecordIndex(int row, int column) const;
+    [[nodiscard]] int GetCellFieldIndex(int row, int column) const;
+    [[nodiscard]] int GetFieldColumn(int field) const;
+    int FindFieldCell(int& row, int& column, int field, int record) const;
+    // The field a cell shows in its record (the row's own copy), or nullptr.
+    [[nodiscard]] xfFieldModel* GetCellField(int row, int column) const;
+    [[nodiscard]] std::wstring GetCellText(int row, int column) const;
+    [[nodiscard]] CellKind GetCellKind(int row, int column) const;
+    // The merged range a cell belongs to (multi-row blocks, the filler row, the end block), or nothing.
+    [[nodiscard]] std::optional<xfCellRange> GetCoveredCellsRowCol(int row, int column) const;
+    [[nodiscard]] QColor GetCellBackground(int row, int column) const;
+    [[nodiscard]] bool IsCellEditable(int row, int column) const;
+    // An edited text stored into its record's field, marked changed: nothing while the grid reloads or a
+    // request is under way, nothing for a blank typed into an empty cell or for the text already shown.
+    bool StoreCellValue(int row, int column, const std::wstring& text);
+    [[nodiscard]] Qt::Alignment GetCellAlignment(int row, int column) const;
+    [[nodiscard]] std::wstring GetRecordHeading(int row) const;
+
+    // State.
+    [[nodiscard]] xfSubfileModelEx* GetSubfile() const { return m_subfile; }
+    [[nodiscard]] int IsInitialising() const { return m_initialising ? 1 : 0; }
+    [[nodiscard]] int IsFlat() const { return m_flat ? 1 : 0; }
+    [[nodiscard]] int GetEasyReading() const { return m_easyReading ? 1 : 0; }
+    [[nodiscard]] int GetZoom() const { return m_zoom; }
+    void SetZoom(int zoom);
+    [[nodiscard]] int GetFirstDataRow() const { return m_flat ? kFlatFirstDataRow : m_rowsPerRecord; }
+    [[nodiscard]] int GetGridColumnCount() const { return m_columnCount; }
+    [[nodiscard]] int GetCharWidth() const { return m_charWidth; }
+    [[nodiscard]] int GetCharHeight() const { return m_charHeight; }
+    [[nodiscard]] int GetDefaultRowHeight() const { return m_rowHeight; }
+    [[nodiscard]] int GetGridRowHeight(int row) const;
+    [[nodiscard]] int GetGridColumnWidth(int column) const;
+    [[nodiscard]] const xfCellSpanMatrix& GetSpans() const { return m_spans; }
+    [[nodiscard]] const xfMultiRowLayout& GetLayout() const { return m_layout; }
+    [[nodiscard]] bool HasPendingTip() const { return m_pendingTip.has_value(); }
+    [[nodiscard]] bool AreHeadingRowsHidden() const { return m_headingRowsHidden; }
+    [[nodiscard]] bool IsRowHeaderHidden() const { return m_rowHeaderHidden; }
+    [[nodiscard]] int GetHeadingRowHeight() const;
+    [[nodiscard]] int GetHeadingRows() const { return m_flat ? kFlatFirstDataRow : m_rowsPerRecord; }
+    // The grid cell of a view index and back.
+    [[nodiscard]] QModelIndex IndexOfCell(int row, int column) const;
+    // The current grid cell, (-1, -1) when none.
+    [[nodiscard]] std::pair<int, int> GetCurrentCell() const;
+    void SetCurrentCell(int row, int column);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    [[nodiscard]] int FirstSortRow() const override;
+    [[nodiscard]] int LastSortRow() const override;
+    [[nodiscard]] std::wstring GetSortText(int row, int column) const override;
+    void RedrawAfterSort() override;
+
+private:
+    [[nodiscard]] xfGridCellMapping Mapping() const;
+    [[nodiscard]] std::wstring LayoutText() const;
+    void MeasureCharacter(const QFont& font);
+    void ApplySections();
+    void ApplyFont();
+    void ChooseInitialCursor();
+    void EndRequestGuard();
+    void ShowBox(unsigned id, const wchar_t* text, int icon) const;
+
+    xfSubfileModelEx* m_subfile = nullptr;
+    xfSubfileItemModel* m_items = nullptr;
+    xfSubfileHeadingView* m_heading = nullptr;
+    int m_charWidth = 7;
+    int m_charHeight = 14;
+    int m_rowHeight = 16;
+    int m_headerRowHeight = 16;
+    int m_fontSize = 8;
+    bool m_initialising = false;
+    bool m_easyReading = true;
+    bool m_flat = true;
+    int m_rowsPerRecord = 1;
+    int m_layoutColumns = 0;
+    int m_layoutRecords = 0;
+    int m_rowCount = 0;
+    int m_columnCount = 0;
+    int m_zoom = 100;
+    bool m_headingRowsHidden = false;
+    bool m_rowHeaderHidden = false;
+    bool m_endOfFile = false;
+    QColor m_interior;
+    QColor m_easyReadingColour;
+    std::vector<int> m_columnOrder;
+    // Unzoomed widths of grid columns 1 onwards, and the heights of the grid rows that differ from the
+    // default.
+    std::vector<int> m_columnWidths;
+    std::vector<std::pair<int, int>> m_rowHeights;
+    xfMultiRowLayout m_layout;
+    xfCellSpanMatrix m_spans;
+    std::optional<xfClock::time_point> m_pendingTip;
+    std::wstring m_layoutText;
+    bool m_hiddenCommandsCollected = false;
 };

@@ -256,7 +256,11 @@ long xfDownloadUrl(std::wstring_view url, const fs::path& localFile, std::wstrin
     DownloadSink sink{out.get(), xfDownloadSizeLimit()};
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToFile);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    const CURLcode rc = xfBindRequestToStop(h) ? curl_easy_perform(h) : CURLE_ABORTED_BY_CALLBACK;
+    std::wstring endedWhy;
+    const CURLcode rc = xfPerformRequest(h, nullptr, &endedWhy);
+    if (!endedWhy.empty()) {
+        xfTraceFormat(L"xfDownloadUrl %s: %s", xfFromUtf8(address), endedWhy);
+    }
     if (sink.tooLarge) {
         xfTraceFormat(L"xfDownloadUrl %s: the object is larger than the %lld bytes a download may take",
                       xfFromUtf8(address), xfDownloadSizeLimit());

@@ -41,6 +41,7 @@ int za400LoadUserProfile(std::wstring_view hostText, std::wstring_view user);
 // exactly 200 with a body counts; the local file is replaced only once the whole body has arrived.
 // `forceSecure` sends an "http" URL over HTTPS. The user's credentials go only to the gateway's own host
 // and port; other hosts are asked without them. Redirects are never followed, other schemes never fetched.
+// The download has the time limit of a request (xfRequestTimeLimitMs) and can be ended from the wait hook.
 long xfDownloadUrl(std::wstring_view url, const std::filesystem::path& localFile, std::wstring_view user,
                    std::wstring_view password, bool forceSecure);
 

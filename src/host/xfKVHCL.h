@@ -13,6 +13,7 @@ public:
     std::wstring m_code; // XHLPCD
     std::wstring m_path; // XPATHA
     xfKVHDCList m_documents;
+    xfHelpTreeItem m_treeItem = nullptr; // the class's item in a help topics tree, or none
 };
 
 class xfKVHCLList : public xfObjectArray<xfKVHCL> {

@@ -539,6 +539,13 @@ bool xfKestrav400Session::Connect(bool /*setCookie*/) {
     if (!m_connection && !m_server.empty()) {
         initCurlOnce();
         m_connection = curl_easy_init();
+        m_connections = curl_multi_init();
+        if (!m_connection || !m_connections) {
+            curl_multi_cleanup(static_cast<CURLM*>(m_connections));
+            curl_easy_cleanup(curlOf(m_connection));
+            m_connection = nullptr;
+            m_connections = nullptr;
+        }
         if (m_connection) {
             ConfigureConnection();
         }
@@ -577,6 +584,9 @@ void xfKestrav400Session::CloseConnection() {
         return;
     }
     Notify(50);
+    // The connections are kept by the multi handle: they close with it.
+    curl_multi_cleanup(static_cast<CURLM*>(m_connections));
+    m_connections = nullptr;
     curl_easy_cleanup(curlOf(m_connection));
     m_connection = nullptr;
     Notify(51);
@@ -672,7 +682,8 @@ bool xfKestrav400Session::SendRequest(Verb verb, const std::wstring& object, con
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
 
     Notify(30);
-    CURLcode rc = xfBindRequestToStop(h) ? curl_easy_perform(h) : CURLE_ABORTED_BY_CALLBACK;
+    std::wstring endedWhy;
+    CURLcode rc = xfPerformRequest(h, static_cast<CURLM*>(m_connections), &endedWhy);
     if (!sink.file && !sink.failed && !sink.tooLarge) {
         sink.Open(); // no body: the answer file is emptied all the same
     }
@@ -715,7 +726,9 @@ bool xfKestrav400Session::SendRequest(Verb verb, const std::wstring& object, con
         long verifyResult = X509_V_OK;
         curl_easy_getinfo(h, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
         m_lastError = sink.tooLarge ? kErrorInvalidServerResponse : internetError(rc, verifyResult);
-        m_lastErrorText = xfDecode(errorText[0] ? errorText : curl_easy_strerror(rc), xfCodePage::Latin1);
+        m_lastErrorText = !endedWhy.empty() ? endedWhy
+                                            : xfDecode(errorText[0] ? errorText : curl_easy_strerror(rc),
+                                                       xfCodePage::Latin1);
         return false;
     }
     char* type = nullptr;

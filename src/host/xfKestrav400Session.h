@@ -6,9 +6,10 @@
 // file, or, for an answer that becomes the caller's target file as it stands, a file beside the target
 // that is flushed and renamed over it once the whole answer is there.
 //
-// A libcurl easy handle is the connection: one per session, blocking, on the caller's thread, shown to the
-// user as the wait cursor. Certificates and host names are always checked; redirects are never followed;
-// the connect, send and receive time-outs are six minutes each. An extra certificate-authority file (the
+// A libcurl easy handle is the connection: one per session, on the caller's thread, shown to the user as
+// the wait cursor while the user interface keeps answering (xfRequestStop.h). Certificates and host names
+// are always checked; redirects are never followed; the connect, send and receive time-outs are six minutes
+// each, and a whole request has the time limit of the setting. An extra certificate-authority file (the
 // user's confirmed trust for the host) can be trusted beside the system's authorities; nothing is ever
 // fetched and trusted on the host's word.
 //
@@ -333,6 +334,7 @@ private:
     long m_bufferedSize = 0;      // bytes of the answer loaded into the buffer
     bool m_answerStaged = false;  // the answer file lies beside the request's target
     void* m_connection = nullptr; // the libcurl easy handle
+    void* m_connections = nullptr; // the libcurl multi handle that keeps its connections between requests
     unsigned short m_port = 80;
     int m_secure = 0;
     xfSessionStatusObserver m_statusObserver = nullptr;

@@ -296,7 +296,7 @@ int xfObjectURL::FetchFtpObject(std::wstring_view url, std::wstring& text) {
         curl_easy_setopt(h, CURLOPT_USERNAME, user.c_str());
         curl_easy_setopt(h, CURLOPT_PASSWORD, password.c_str());
     }
-    const CURLcode code = xfBindRequestToStop(h) ? curl_easy_perform(h) : CURLE_ABORTED_BY_CALLBACK;
+    const CURLcode code = xfPerformRequest(h);
     const bool written = std::fclose(file) == 0;
     std::error_code ec;
     if (code != CURLE_OK || !written) {

@@ -197,8 +197,15 @@ void xfSubfileModelEx::ApplyColumnOrder(std::vector<std::wstring>& entries, bool
         PlaceColumn(*cell->GetMainField(), i, entries, map, count, readTexts, false);
     }
     map.erase(std::remove(map.begin(), map.end(), -1), map.end());
-    m_templateRow.ReorderCells(map);
-    ForEachRow([&map](xfSubfileRow& row) { row.ReorderCells(map); });
+    // An order that leaves every cell where it is changes no row, however many the subfile holds.
+    bool unchanged = map.size() == static_cast<std::size_t>(m_templateRow.GetCellCount());
+    for (std::size_t i = 0; unchanged && i < map.size(); ++i) {
+        unchanged = map[i] == static_cast<int>(i);
+    }
+    if (!unchanged) {
+        m_templateRow.ReorderCells(map);
+        ForEachRow([&map](xfSubfileRow& row) { row.ReorderCells(map); });
+    }
     std::vector<int> identity(map.size());
     for (std::size_t i = 0; i < identity.size(); ++i) {
         identity[i] = static_cast<int>(i);

@@ -52,12 +52,23 @@ std::wstring xfColumnOrderEntry(std::wstring_view name, int width) {
 }
 
 void xfSubfileModel::FormatSettingsPath() {
+    // A subfile of a screen has no master of its own: the screen's outermost format names it and holds the
+    // answer's header with the display file's library.
+    const xfFormatModel* outermost = this;
+    while (outermost->GetParentModel() != nullptr && outermost->GetParentModel() != outermost) {
+        outermost = outermost->GetParentModel();
+    }
     const xfFormatModel* master = GetMasterFormat();
+    if (master == nullptr && outermost != nullptr && outermost != this) {
+        master = outermost->GetMasterFormat() != nullptr ? outermost->GetMasterFormat() : outermost;
+    }
     if (master == nullptr) {
         return;
     }
+    const xfFormatModel* header =
+        master->GetHeader().displayFileLibrary.empty() && outermost != nullptr ? outermost : master;
     // The library is the host's text: it names one folder of the XML folder or nothing at all.
-    const std::wstring library = xfConfineName(master->GetHeader().displayFileLibrary);
+    const std::wstring library = xfConfineName(header->GetHeader().displayFileLibrary);
     if (library.empty()) {
         return;
     }
@@ -147,10 +158,14 @@ void xfSubfileModel::SetEasyReading(int easyReading) {
 }
 
 void xfSubfileModel::SetFlatColumnArrangement(int flat) {
+    SaveFlatColumnArrangement(flat);
+    m_flatColumns = flat;
+}
+
+void xfSubfileModel::SaveFlatColumnArrangement(int flat) const {
     if (!m_settingsPath.empty() && !m_settingsSection.empty()) {
         xfWriteProfileBoolToFile(m_settingsPath, m_settingsSection, kFlatColumnsKey, flat != 0);
     }
-    m_flatColumns = flat;
 }
 
 void xfSubfileModel::ConvertOldFieldsOrder(std::wstring& text,

@@ -7,6 +7,7 @@
 // both share.
 #include "SubfileDefinitions.h"
 #include "xfFormatModel.h"
+#include "xfSubfileGridFacts.h"
 #include "xfSubfileRows.h"
 
 #include <memory>
@@ -191,6 +192,9 @@ public:
     void SetZoomFactor(int zoom);
     void SetEasyReading(int easyReading);
     void SetFlatColumnArrangement(int flat);
+    // The key alone: the column model keeps the arrangement the grid shows until the form is loaded again.
+    void SaveFlatColumnArrangement(int flat) const;
+    [[nodiscard]] xfSubfileGridFacts& GetGridFacts() { return m_gridFacts; }
     // The saved column order turned into the visible column map (the description's columns).
     virtual void ApplyFieldsOrder();
     // The column's entry leaves the saved order and its name joins the hidden fields.
@@ -287,6 +291,7 @@ private:
     xfColumnFunctionFields m_columnFunctions;
     xfSflSetting m_currentSetting{xfAttribute()};
     xfSubfileRows m_rows;
+    xfSubfileGridFacts m_gridFacts;
     // Rows of an emptied subfile, reset, for the rows of the next answer.
     std::vector<std::unique_ptr<xfSubfileRow>> m_spareRows;
     bool m_reuseRows = true;

@@ -5,6 +5,7 @@
 #include "xfDrawingAndFormatting.h"
 #include "xfEnvironmentServices.h"
 #include "xfFieldControls.h"
+#include "xfGridControls.h"
 #include "xfFileHelpers.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfHostServices.h"
@@ -15,6 +16,7 @@
 #include "xfProfile.h"
 #include "xfQtMessageBox.h"
 #include "xfRequestStop.h"
+#include "xfRequestWait.h"
 #include "xfResourceString.h"
 #include "xfText.h"
 #include "xfTrace.h"
@@ -247,12 +249,17 @@ bool xfWinApp::InitInstance() {
     xfTrace(L"xfWinApp::InitInstance()");
     // Commands, files and addresses that the environment opens go to this application's windows.
     m_environment->SetDesktop(&m_desktop);
+    // The host screens the client shows as dialogs of its own (the attachments).
+    xfSetFormatServiceDialogs(&m_serviceDialogs);
     // No socket library to start here: the transport starts with the first request.
     xfInitXmlParser();
     if (m_installDesktopHooks) {
         xfInstallQtDesktopHooks();
     }
+    // The windows keep answering while a request waits for the host.
+    xfInstallRequestWait(true);
     xfRegisterFieldControls();
+    xfRegisterGridControls();
     m_processorSpeed = xfReadProcessorSpeed();
     return true;
 }
@@ -460,6 +467,9 @@ int xfWinApp::ExitInstance() {
     }
     m_exited = true;
     ExitApplication();
+    if (xfGetFormatServiceDialogs() == &m_serviceDialogs) {
+        xfSetFormatServiceDialogs(nullptr);
+    }
     delete m_mainFrame.data();
     // Every way out ends the run here too (a cancelled sign-on, a signal): the final QUIT of single-job
     // mode goes and the temporary folder is removed. After a closed frame this does nothing more.
@@ -469,6 +479,7 @@ int xfWinApp::ExitInstance() {
         xfSetMessageBoxHandler(m_boxesBeforeEnd);
         xfResetRequestStop();
     }
+    xfInstallRequestWait(false);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 // closed, the sign-on cancelled, or a termination signal (see xfInstallSignalHandlers).
 #include "xfLanguageSupport.h"
 #include "xfMainFrame.h"
+#include "xfServiceDialogs.h"
 #include "xfMultiDocTemplate.h"
 #include "za400UIEnvironmentControl.h"
 
@@ -140,6 +141,8 @@ private:
     za400UIEnvironmentControl* m_environment;
     xfLanguageSupport m_languageSupport;
     xfQtDesktop m_desktop{*this};
+    // The dialogs that stand in for host screens, installed for the run.
+    xfServiceDialogs m_serviceDialogs;
     std::unique_ptr<xfMultiDocTemplate> m_sessionTemplate;
     QPointer<xfMainFrame> m_mainFrame;
     xfSignOnHook m_signOn;

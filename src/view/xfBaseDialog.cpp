@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,6 +45,8 @@ void xfBaseDialog::SetItemText(int controlId, unsigned stringId, std::wstring_vi
         label->setText(shown);
     } else if (auto* edit = qobject_cast<QLineEdit*>(item)) {
         edit->setText(shown);
+    } else if (auto* group = qobject_cast<QGroupBox*>(item)) {
+        group->setTitle(shown);
     } else {
         item->setWindowTitle(shown);
     }

@@ -36,6 +36,8 @@ public:
     xfPostedWindowMessage(int message, int wParam, int lParam)
         : QEvent(EventType()), m_message(message), m_wParam(wParam), m_lParam(lParam) {}
     [[nodiscard]] static QEvent::Type EventType();
+    // A message held back while a request waits is posted again as a copy.
+    [[nodiscard]] xfPostedWindowMessage* clone() const override { return new xfPostedWindowMessage(*this); }
     [[nodiscard]] int GetMessage() const { return m_message; }
     [[nodiscard]] int GetWParam() const { return m_wParam; }
     [[nodiscard]] int GetLParam() const { return m_lParam; }

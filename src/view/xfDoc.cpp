@@ -2,6 +2,7 @@
 
 #include "xfDisplayFile.h"
 #include "xfEnvironmentHostLink.h"
+#include "xfFormatViewHost.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfMainFrameServices.h"
 #include "xfMessageBox.h"
@@ -110,6 +111,17 @@ bool xfDoc::RunFirstRequest(const std::wstring& command) {
     }
     ReportHttpFailure();
     return false;
+}
+
+void xfDoc::ShowAttachments() {
+    xfFormatServiceDialogs* dialogs = xfGetFormatServiceDialogs();
+    xfKestrav400Session* session = m_job->GetSession();
+    if (dialogs == nullptr || session == nullptr) {
+        return;
+    }
+    xfMainFrameServices* frame = xfGetMainFrameServices();
+    dialogs->ShowAttachments(*m_job, *session, m_job->GetResponse(),
+                             frame != nullptr ? frame->GetFrameWindow() : nullptr);
 }
 
 bool xfDoc::LoadFirstScreen() {

@@ -88,9 +88,10 @@ protected:
     // keeps none.
     [[nodiscard]] virtual std::wstring GetScreenTitleText() const { return {}; }
     // The client's own dialogs for the notification and attachments display files; they may leave a new
-    // answer in the job. Without them nothing is shown.
+    // answer in the job. Without them nothing is shown. The attachments dialog is the installed one; the
+    // session window never opens for it.
     virtual void ShowSoftwareNotification() {}
-    virtual void ShowAttachments() {}
+    virtual void ShowAttachments();
 
 private:
     bool LoadFirstScreen();

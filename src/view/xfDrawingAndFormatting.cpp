@@ -8,8 +8,11 @@
 #include "xfText.h"
 #include "za400UIEnvironmentControl.h"
 
+#include <QFileIconProvider>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QPalette>
 #include <QPolygon>
@@ -630,4 +633,19 @@ xfDrawingAndFormatting* xfGetDrawingAndFormatting() {
 
 void xfReleaseDrawingAndFormatting() {
     Instance().reset();
+}
+
+QIcon xfDrawingAndFormatting::GetAssociatedIcon(const std::wstring& fileName) {
+    const QMimeType type =
+        QMimeDatabase().mimeTypeForFile(QString::fromStdWString(fileName), QMimeDatabase::MatchExtension);
+    if (type.isValid() && !type.isDefault()) {
+        QIcon icon = QIcon::fromTheme(type.iconName());
+        if (icon.isNull()) {
+            icon = QIcon::fromTheme(type.genericIconName());
+        }
+        if (!icon.isNull()) {
+            return icon;
+        }
+    }
+    return QFileIconProvider().icon(QAbstractFileIconProvider::File);
 }

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+class QIcon;
 class QPainter;
 
 // A colour as the host and the settings write it: 0x00BBGGRR.
@@ -103,6 +104,10 @@ public:
     // extracted from its container, made at width × height (height 0: square) and cached.
     [[nodiscard]] QPixmap LoadHostIcon(std::wstring_view hostName, const std::filesystem::path& localFile,
                                        int width, int height);
+    // The icon the desktop shows for a file of that name: its type by name in the MIME database, that
+    // type's theme icon, else the generic file icon. The file itself is never read, so a name of the host
+    // costs nothing.
+    [[nodiscard]] static QIcon GetAssociatedIcon(const std::wstring& fileName);
     // A grey copy for disabled buttons: every pixel that is not black takes the level
     // 0.299 red + 0.587 green + 0.114 blue (truncated); transparency is kept.
     [[nodiscard]] static QPixmap MakeGrayIcon(const QPixmap& icon);

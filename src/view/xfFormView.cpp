@@ -1,6 +1,6 @@
 #include "xfFormView.h"
 
-#include "../grid/xfSubfileControl.h"
+#include "xfSubfileGridView.h"
 #include "xfAttribute.h"
 #include "xfDoc.h"
 #include "xfDrawingAndFormatting.h"
@@ -53,6 +53,8 @@ xfFormView::PrinterHook& PrinterHookSlot() {
 class xfFirstScreenEvent final : public QEvent {
 public:
     xfFirstScreenEvent() : QEvent(Type()) {}
+    // Held back while a request waits, it is posted again as a copy.
+    [[nodiscard]] xfFirstScreenEvent* clone() const override { return new xfFirstScreenEvent(*this); }
     static QEvent::Type Type() {
         static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
         return type;
@@ -139,7 +141,7 @@ int xfSessionFormController::PreTranslateMessage(QEvent* event, xfBaseViewport* 
                 xfFormatModel* format = GetFormat();
                 xfFormatModel* current = format != nullptr ? format->GetCurrentFormat() : nullptr;
                 if (current != nullptr && current->GetRecordType() == kRecordTypeSubfile) {
-                    if (xfSubfileControl* grid = FindSubfileControl(*current)) {
+                    if (xfSubfileGridView* grid = FindSubfileControl(*current)) {
                         grid->AdvanceToNextInputCell();
                     }
                 } else if (target != nullptr) {

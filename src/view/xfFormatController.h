@@ -25,7 +25,7 @@ class xfJobModel;
 class xfKestrav400Response;
 class xfKestrav400Session;
 class xfKeyAttributes;
-class xfSubfileControl;
+class xfSubfileGridView;
 class xfWaitMessage;
 
 // Action codes of an answer.
@@ -75,6 +75,11 @@ inline constexpr int kKeyIdRollUp = 5034;
 // The window container that shows a window record: the format that directly holds it, unless that is the
 // outermost format (then the record itself).
 [[nodiscard]] xfFormatModel* xfWindowContainerOf(xfFormatModel& record);
+// A request whose answer never came, or came as no screen: the user is told why, in the host's words
+// where the answer had a status, else in the connection's (the text; "the host did not answer" when
+// empty). What was typed stays where it is. Nothing is shown when the request was ended because the user
+// closed its window.
+void xfReportFailedRequest(const xfKestrav400Session& session, std::wstring text);
 
 // The indicator a roll key sets in a format; 0 when the format has no such entry.
 [[nodiscard]] int xfRollIndicatorOf(const xfFormatModel& format, bool rollUp);
@@ -146,7 +151,7 @@ public:
     virtual int OnVScroll(int code, xfFormatModel& subfileControl);
 
     // The grid that shows a subfile record format; nullptr when the view has none.
-    [[nodiscard]] virtual xfSubfileControl* FindSubfileControl(xfFormatModel& subfile);
+    [[nodiscard]] virtual xfSubfileGridView* FindSubfileControl(xfFormatModel& subfile);
     // The job log of the format's job (the environment's job-log operation).
     virtual void ShowJobLog(xfFormatModel& format);
     // The display file named by the answer loaded into the format (with another CCSID when ccsid is not

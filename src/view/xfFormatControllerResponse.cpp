@@ -12,6 +12,7 @@
 #include "xfMessageBox.h"
 #include "xfMessages.h"
 #include "xfObjectURLHost.h"
+#include "xfRequestWait.h"
 #include "xfResourceString.h"
 #include "xfSessionTexts.h"
 #include "xfTimerEvent.h"
@@ -51,9 +52,14 @@ void ShowLoadFailed() {
     ShowBox(kMsgDisplayFileLoadFailed, kTextDisplayFileLoadFailed, xfMsgButtons::Ok, xfMsgIcon::Error);
 }
 
-// An Enter whose answer never came, or came as no screen: the user is told why, in the host's words where
-// the answer had a status, else in the connection's, and the screen stays with what was typed on it.
-void ReportFailedRequest(const xfKestrav400Session& session, std::wstring text) {
+} // namespace
+
+void xfReportFailedRequest(const xfKestrav400Session& session, std::wstring text) {
+    if (xfCloseWaitsForRequest()) {
+        // The user closed the window while the request waited, which ended it: the window goes, unasked.
+        xfTraceFormat(L"xfFormatController: the request was ended for a closing window: %s", text);
+        return;
+    }
     const long status = session.GetStatus();
     xfMessageBoxRequest box;
     if (status >= 400 && status != xfKestrav400Session::kNoStatus) {
@@ -71,6 +77,8 @@ void ReportFailedRequest(const xfKestrav400Session& session, std::wstring text) 
     xfTraceFormat(L"xfFormatController: the request failed: %s", box.text);
     xfMessageBox(box);
 }
+
+namespace {
 
 bool IsWindowController(const xfFormatModel& format) {
     return format.GetRecordType() == kRecordTypeWindow;
@@ -127,12 +135,12 @@ int xfFormatController::SendRequest(xfFormatModel* format, xfKestrav400Response&
     }
     const long size = session->Post(body);
     if (size <= 0 || session->GetStatus() >= 400) {
-        ReportFailedRequest(*session, session->GetLastErrorText());
+        xfReportFailedRequest(*session, session->GetLastErrorText());
         return 0;
     }
     int code = response.LoadBuffer(session->GetAnswer());
     if (response.GetDocument() == nullptr) {
-        ReportFailedRequest(*session, L"the host's answer is not a readable XML document");
+        xfReportFailedRequest(*session, L"the host's answer is not a readable XML document");
         return 0;
     }
     const auto noteJobName = [job, &response] {
@@ -227,8 +235,10 @@ int xfFormatController::ProcessResponseRound(xfKestrav400Response& response, int
                 return 0;
             }
             const QPointer<xfFormatController> alive(this);
-            g_serviceDialogs->ShowAttachments(*job, *session, response, GetView().GetWindow());
-            return alive.isNull() ? 0 : ProcessResponseRound(response, round + 1);
+            // Only a new answer is handled: a dialog left without one keeps the screen as it was.
+            const bool answered =
+                g_serviceDialogs->ShowAttachments(*job, *session, response, GetView().GetWindow());
+            return alive.isNull() || !answered ? 0 : ProcessResponseRound(response, round + 1);
         }
         DoActionNewFormat(response);
         break;

@@ -2,7 +2,7 @@
 // the full load and preload of the subfiles an answer shows.
 #include "xfFormatController.h"
 
-#include "../grid/xfSubfileControl.h"
+#include "xfSubfileGridView.h"
 #include "xfFormatViewport.h"
 #include "xfJobModel.h"
 #include "xfKestrav400Response.h"
@@ -115,7 +115,7 @@ int xfKeywordNumber(const xfFormatModel& format, int keywordId) {
     return static_cast<int>(number);
 }
 
-xfSubfileControl* xfFormatController::FindSubfileControl(xfFormatModel& subfile) {
+xfSubfileGridView* xfFormatController::FindSubfileControl(xfFormatModel& subfile) {
     // The grid is a component of the view tree whose model is the subfile record.
     std::vector<xfFormatViewport*> views{&GetView()};
     while (!views.empty()) {
@@ -123,7 +123,7 @@ xfSubfileControl* xfFormatController::FindSubfileControl(xfFormatModel& subfile)
         views.pop_back();
         for (const auto& component : view->GetComponents()) {
             if (component->GetModel() == &subfile) {
-                if (auto* grid = dynamic_cast<xfSubfileControl*>(component.get())) {
+                if (auto* grid = dynamic_cast<xfSubfileGridView*>(component.get())) {
                     return grid;
                 }
             }
@@ -217,7 +217,7 @@ void xfFormatController::CancelGridTips() {
     for (const std::wstring& name : outer.GetActiveFormats()) {
         xfFormatModel* active = outer.FindFormat(name);
         if (active != nullptr && active->GetRecordType() == kRecordTypeSubfile) {
-            if (xfSubfileControl* grid = FindSubfileControl(*active)) {
+            if (xfSubfileGridView* grid = FindSubfileControl(*active)) {
                 grid->CancelPendingTips();
             }
         }
@@ -334,7 +334,7 @@ int xfFormatController::OnRollKey(bool pageDown) {
 int xfFormatController::OnVScroll(int code, xfFormatModel& subfileControl) {
     xfFormatModel* subfile =
         subfileControl.GetRecordType() == kRecordTypeSubfile ? &subfileControl : SubfileOf(subfileControl);
-    xfSubfileControl* grid = subfile != nullptr ? FindSubfileControl(*subfile) : nullptr;
+    xfSubfileGridView* grid = subfile != nullptr ? FindSubfileControl(*subfile) : nullptr;
     if (grid == nullptr || (code != 0 && code != 1)) {
         return 0;
     }

@@ -51,12 +51,13 @@ protected:
 
 // The dialogs that stand in for the host screens "RSWM01FM" (software notification) and "RLKM02FM"
 // (attachments). They come with the user services; until those are installed nothing is shown. The
-// attachments dialog leaves the host's next answer in the response it was given.
+// attachments dialog leaves the host's next answer in the response it was given and says whether it did:
+// a dialog left without an answer, or whose answer never came, leaves the response as it was.
 class xfFormatServiceDialogs {
 public:
     virtual void ShowSoftwareNotification(xfJobModel& job, xfKestrav400Session& session,
                                           xfKestrav400Response& response, QWidget* parent) = 0;
-    virtual void ShowAttachments(xfJobModel& job, xfKestrav400Session& session,
+    virtual bool ShowAttachments(xfJobModel& job, xfKestrav400Session& session,
                                  xfKestrav400Response& response, QWidget* parent) = 0;
 
 protected:

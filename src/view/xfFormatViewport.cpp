@@ -1,6 +1,6 @@
 #include "xfFormatViewport.h"
 
-#include "../grid/xfSubfileControl.h"
+#include "xfSubfileGridView.h"
 #include "xfController.h"
 #include "xfDescriptionLimits.h"
 #include "xfDrawingAndFormatting.h"
@@ -90,7 +90,12 @@ private:
     QPointer<QLabel> m_label;
 };
 
-// The subfile's container until the splitter with its grids arrives: a frame at the subfile's rectangle.
+xfSubfileCreator& SubfileCreator() {
+    static xfSubfileCreator creator = nullptr;
+    return creator;
+}
+
+// The subfile's view while no grid library has handed in its creator: a frame at the subfile's rectangle.
 class xfSubfileContainerView final : public xfBaseViewport {
 public:
     xfSubfileContainerView(xfFormatModel& subfile, QWidget* parent) {
@@ -318,6 +323,17 @@ xfBaseViewport* xfFormatViewport::CreateSubfileView(xfFormatModel& subfile) {
                 grid.right += count / 8 + 4;
             }
             grid.bottom = subfile.GetPosY() + subfile.GetSizeY();
+            // A subfile shows a page of records: a record described with its own lines alone gets the
+            // page's lines (and the room its headings take), as far as the screen goes.
+            if (const int page = subfile.GetSubfilePosition().page; page > 0 && page <= kMarkedRows) {
+                const int lines = std::max(subfile.xfFormat::GetSizeY(), 1);
+                const int screenRows =
+                    subfile.GetParentModel() != nullptr && subfile.GetParentModel()->GetSizeY() > 0
+                        ? subfile.GetParentModel()->GetSizeY()
+                        : kDefaultRows;
+                const int paged = subfile.GetPosY() + page * lines + (subfile.GetSizeY() - lines);
+                grid.bottom = std::max(grid.bottom, std::min(paged, screenRows));
+            }
             if (subfile.GetFitToScreen() != 0 && subfile.GetParentModel() != nullptr) {
                 FitSubfileToScreen(grid.bottom, *subfile.GetParentModel());
             }
@@ -334,6 +350,13 @@ xfBaseViewport* xfFormatViewport::CreateSubfileView(xfFormatModel& subfile) {
     pixels.left -= 3;
     pixels.bottom -= 5;
     subfile.SetPixelRect(pixels);
+    if (const xfSubfileCreator creator = SubfileCreator()) {
+        if (std::unique_ptr<xfBaseViewport> grid = creator(subfile, *this)) {
+            xfBaseViewport* made = grid.get();
+            AddComponent(std::move(grid));
+            return made;
+        }
+    }
     auto container = std::make_unique<xfSubfileContainerView>(subfile, GetWindow());
     xfBaseViewport* result = container.get();
     AddComponent(std::move(container));
@@ -350,6 +373,10 @@ std::array<xfControlCreator, static_cast<std::size_t>(xfControlKind::Count)>& Co
 constexpr int kComponentInput = 1;
 
 } // namespace
+
+void xfSetSubfileCreator(xfSubfileCreator creator) {
+    SubfileCreator() = creator;
+}
 
 void xfSetControlCreator(xfControlKind kind, xfControlCreator creator) {
     ControlCreators()[static_cast<std::size_t>(kind)] = creator;
@@ -941,7 +968,7 @@ void xfFormatViewport::ChooseInitialFocus(xfFormatViewport& chooser, const xfFoc
             continue;
         }
         if (model == search.subfile && search.subfile != nullptr &&
-            dynamic_cast<xfSubfileControl*>(component.get()) != nullptr) {
+            dynamic_cast<xfSubfileGridView*>(component.get()) != nullptr) {
             // The cursor's subfile offers its grid: taken when nothing is chosen yet, or when the host
             // asked for the cursor in the subfile; the level reached so far stays.
             if (chooser.m_focusChoice == nullptr || search.subfile->EvaluateKeywords2052() != 0) {

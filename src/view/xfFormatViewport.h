@@ -43,6 +43,10 @@ class xfFormatViewport;
 enum class xfControlKind : int { Edit, StaticText, StaticFrame, Count };
 using xfControlCreator = std::unique_ptr<xfBaseViewport> (*)(xfFieldModel& field, xfFormatViewport& view);
 void xfSetControlCreator(xfControlKind kind, xfControlCreator creator);
+// The subfile grid lives in a library above the views too: its library hands in the creator of a subfile's
+// view (xfRegisterGridControls). Without one a subfile shows as an empty frame at its rectangle.
+using xfSubfileCreator = std::unique_ptr<xfBaseViewport> (*)(xfFormatModel& subfile, xfFormatViewport& view);
+void xfSetSubfileCreator(xfSubfileCreator creator);
 // The pixel adjustment (left, top, right, bottom) a component code's control gets at creation.
 struct xfControlAdjustment {
     int left = 0;

@@ -126,22 +126,21 @@ TEST(SmallRecords, ClQuotingCustomKeysAndCommandValues) {
     EXPECT_EQ(xfClString(L""), L"''");
 
     xfCustomKeys source;
-    int owner = 0;
-    source.m_owner = &owner;
-    source.m_keys[10] = 5;
-    source.m_strings[0] = L"first";
-    source.m_strings[1] = L"second";
-    source.m_strings[11] = L"last";
-    source.m_state = 3;
+    source.m_standardFunction = true;
+    source.m_user = {true, L"ROSSI"};
+    source.m_displayFile.text = L"ORDF";
+    source.m_library = L"LIB$";
+    source.m_folderLibrary = L"LIB_d";
+    source.m_changed = true;
     xfCustomKeys target;
-    target.m_strings[1] = L"mine";
+    target.m_library = L"MINE";
     target.Copy(source);
-    EXPECT_EQ(target.m_owner, nullptr);
-    EXPECT_EQ(target.m_keys[10], 5);
-    EXPECT_EQ(target.m_strings[0], L"first");
-    EXPECT_EQ(target.m_strings[1], L"mine");
-    EXPECT_EQ(target.m_strings[11], L"last");
-    EXPECT_EQ(target.m_state, 3);
+    EXPECT_TRUE(target.m_standardFunction);
+    EXPECT_EQ(target.m_user, source.m_user);
+    EXPECT_EQ(target.m_displayFile, source.m_displayFile);
+    EXPECT_EQ(target.m_library, L"MINE");
+    EXPECT_EQ(target.m_folderLibrary, L"LIB_d");
+    EXPECT_TRUE(target.m_changed);
 
     xfCommandValues values;
     for (int v : values.m_parameterValues) {

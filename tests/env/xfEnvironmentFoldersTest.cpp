@@ -113,6 +113,37 @@ TEST(PathConfinement, OnlyPlainTextsNameAFolderOfTheirOwn) {
     }
 }
 
+TEST(PathConfinement, AFileIsWithinAFolderOnlyWhereItsLinksResolve) {
+    kvtest::ScratchFolder scratch;
+    const fs::path folder = scratch.path() / "service";
+    fs::create_directories(folder / "sub");
+    kvtest::WriteFile(folder / "sub" / "a.pdf", "a");
+    kvtest::WriteFile(scratch.path() / "outside.txt", "o");
+    fs::create_symlink(scratch.path() / "outside.txt", folder / "out.txt");
+    fs::create_symlink(folder / "sub" / "a.pdf", scratch.path() / "in.pdf");
+    fs::create_directories(scratch.path() / "service2");
+    kvtest::WriteFile(scratch.path() / "service2" / "b.pdf", "b");
+    const std::wstring base = xfFromPath(folder);
+    const struct {
+        fs::path path;
+        bool within;
+    } cases[] = {
+        {folder / "sub" / "a.pdf", true},
+        {folder / "sub" / ".." / "sub" / "a.pdf", true},
+        {scratch.path() / "in.pdf", true}, // a link from outside to a file inside
+        {folder / "out.txt", false},       // a link from inside to a file outside
+        {folder / ".." / "outside.txt", false},
+        {scratch.path() / "service2" / "b.pdf", false}, // a sibling whose name begins alike
+        {folder, false},
+        {folder / "missing.pdf", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        EXPECT_EQ(xfIsWithinFolder(base, xfFromPath(c.path)), c.within);
+    }
+    EXPECT_FALSE(xfIsWithinFolder(L"", xfFromPath(folder / "sub" / "a.pdf")));
+}
+
 TEST_F(EnvironmentFolders, UserAndHostFromTheCommandLineCannotLeaveTheWorkFolder) {
     struct Case {
         std::wstring user;

@@ -29,24 +29,27 @@ TEST(HelpDocumentRecord, ParseReadsTheHeaderOfAKvdocAnswer) {
     EXPECT_FALSE(record.Parse(nullptr, 10));
 }
 
-TEST(HelpDocumentRecord, CopyKeepsTheTargetsViewerValues) {
+TEST(HelpDocumentRecord, CopyKeepsTheTargetsTreeValues) {
     xfKVHDC source;
     source.m_key = L"K";
     source.m_values = {1, 2, 3, 4};
     source.m_texts[2] = L"T";
-    source.m_state = 5;
+    int sourceItem = 0;
+    int targetItem = 0;
+    source.m_treeItem = &sourceItem;
+    source.m_new = true;
     source.m_attribute = xfAttribute(2210, L"R(K:TITOLO)");
-    source.m_viewer = {6, 7, 8};
+    source.m_deleted = true;
     xfKVHDC target;
-    target.m_state = 50;
-    target.m_viewer = {60, 70, 80};
+    target.m_treeItem = &targetItem;
     target.Copy(source);
     EXPECT_EQ(target.m_key, L"K");
     EXPECT_EQ(target.m_values[3], 4);
     EXPECT_EQ(target.m_texts[2], L"T");
     EXPECT_EQ(target.m_attribute.keywordId, 2210);
-    EXPECT_EQ(target.m_state, 50);
-    EXPECT_EQ(target.m_viewer[2], 80);
+    EXPECT_EQ(target.m_treeItem, &targetItem);
+    EXPECT_FALSE(target.m_new);
+    EXPECT_FALSE(target.m_deleted);
 }
 
 } // namespace

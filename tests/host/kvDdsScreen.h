@@ -8,7 +8,7 @@
 namespace kvtest {
 
 // The bundled members (tools/testhost/dds), each served as a display file of KVDDS named after its file.
-inline constexpr const char* kDdsMembers[] = {"ENTRY", "CUSTLIST", "DATES", "WIDE"};
+inline constexpr const char* kDdsMembers[] = {"ENTRY", "CUSTLIST", "DATES", "WIDE", "ORDLINES"};
 
 class DdsScreenTest : public JobScreenTest {
 protected:

@@ -10,6 +10,7 @@
 #include "xfXml.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kvtest {
@@ -53,6 +54,46 @@ inline int PressJobKey(xfJobModel& job, int key) {
         return -1;
     }
     return job.GetResponse().LoadBuffer(session.GetAnswer());
+}
+
+// A subfile rolled forward the way the format controller rolls it without roll indicators: the subfile's
+// roll values go to the master format, a ROLLNEXT naming the subfile is posted, and the answer's header and
+// formats are decoded into the master (the page's rows join those already loaded). The action code, -1
+// when the request could not be built or posted.
+inline int RollJobNext(xfJobModel& job, xfFormatModel& subfile) {
+    xfFormatModel& master = *job.GetMasterFormat();
+    xfFormatRequestValues& values = job.GetRequest().GetFormatValues();
+    const xfSubfilePosition& rolled = subfile.GetSubfilePosition();
+    xfSubfilePosition& position = master.GetSubfilePosition();
+    values.roll = subfile.GetName();
+    values.rollUpIndicator = 0;
+    position.rollTop = rolled.rollTop;
+    position.topRrn = rolled.topRrn;
+    position.lastRrn = rolled.lastRrn;
+    position.lastRecordSent = rolled.lastRecordSent;
+    position.lastRecord = rolled.lastRecord;
+    std::string body;
+    const int built = job.GetRequest().BuildFormatRequest(&master, L"ROLLNEXT", body);
+    values.roll.clear();
+    xfKestrav400Session& session = *job.GetSession();
+    if (built <= 0 || session.Post(body) <= 0) {
+        return -1;
+    }
+    xfKestrav400Response& response = job.GetResponse();
+    const int action = response.LoadBuffer(session.GetAnswer());
+    if (response.GetDisplayFileName() == master.GetHeader().displayFileName) {
+        master.SetData(response);
+        for (xmlNodePtr e = xmlFirstElementChild(response.GetFormatsNode()); e != nullptr;
+             e = xmlNextElementSibling(e)) {
+            const std::optional<std::wstring> alias = xfXmlGetPropW(e, "O");
+            xfFormatModel* format =
+                master.FindFormat(alias ? *alias : xfFromUtf8(reinterpret_cast<const char*>(e->name)));
+            if (format != nullptr) {
+                response.DecodeFormatElement(e, format);
+            }
+        }
+    }
+    return action;
 }
 
 // A job of the demo application, with UTF-8 documents, on a simulated gateway that a test starts.

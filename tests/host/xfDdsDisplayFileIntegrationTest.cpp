@@ -33,6 +33,7 @@ TEST_F(DdsDisplayFile, EveryMemberOpensItsFirstScreen) {
         {"CUSTLIST", L"KVCUSTCTL", {L"KVCUSTCTL", L"KVCUSTSFL", L"KVCUSTFTR"}, 80, 24},
         {"DATES", L"KVDATES", {L"KVDATES"}, 80, 24},
         {"WIDE", L"KVWIDE", {L"KVWIDE"}, 132, 27},
+        {"ORDLINES", L"KVORDCTL", {L"KVORDCTL", L"KVORDSFL"}, 80, 24},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member);

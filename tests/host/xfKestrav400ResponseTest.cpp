@@ -18,17 +18,7 @@ namespace {
 
 const fs::path kData = fs::path(KV_TEST_DATA_DIR) / "responses";
 
-std::int64_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
+using kvtest::LocalTime;
 
 std::string Answer(const std::string& head, const std::string& rest = "") {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KVDOC><KVHEAD>" + head + "</KVHEAD>" + rest +

@@ -2,11 +2,16 @@
 // ones fail at once, and the requests the end is then allowed (the final QUIT) reach a host that answers and
 // give up on one that does not. The silent host is a socket of the test that takes the request and never
 // answers; should the stop not work, it cuts the connection after a minute so the test ends, and says so.
+// A request has a time limit of its own: an answer that trickles in ends there, for the session's requests
+// and a download alike. While a request waits, the wait hook runs; it can end the request at once and
+// cannot start another.
 #include "kvGatewayLog.h"
 #include "kvHostEnvironmentFixture.h"
 #include "kvTestSupport.h"
 #include "xfHostEnvironmentLink.h"
+#include "xfHostServices.h"
 #include "xfKestrav400Session.h"
+#include "xfProfile.h"
 #include "xfRequestStop.h"
 #include "xfText.h"
 
@@ -19,10 +24,13 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -98,6 +106,8 @@ class RequestStop : public kvtest::HostEnvironmentTest {
 protected:
     void TearDown() override {
         xfResetRequestStop();
+        xfSetRequestWaitHook(nullptr);
+        xfWriteProfileInt(xfGetProfileApplicationName(), kRequestTimeLimitKey, 0);
         HostEnvironmentTest::TearDown();
     }
     static std::unique_ptr<xfKestrav400Session> Open(const std::string& hostAndPort) {
@@ -161,6 +171,118 @@ TEST_F(RequestStop, TheEndsOwnQuitGivesUpOnASilentHost) {
     host.Done();
     EXPECT_FALSE(host.HadToCut());
     EXPECT_TRUE(env->IsShutDown());
+}
+
+// The gateway with the first answer to ALIVE and to the download of the demo's customer list trickled, 2
+// bytes a second; the environment's host.
+std::unique_ptr<kvtest::TestGateway> TrickleGateway(const std::filesystem::path& folder,
+                                                    za400EnvironmentControl& env) {
+    auto gateway = std::make_unique<kvtest::TestGateway>(kvtest::TestGateway::Options{
+        kvtest::WriteScenario(folder, R"("faults": [{"action": "ALIVE", "trickle": 2},
+                              {"method": "GET", "path": "/kvdemo/clienti.txt", "trickle": 2}])")});
+    env.SetHost(xfFromUtf8(gateway->hostAndPort()));
+    return gateway;
+}
+
+// The ways a request goes: the session's GET, and a download by address. Each gives what it got (0: failed).
+struct RequestWay {
+    const char* name;
+    std::function<long()> run;
+};
+
+TEST_F(RequestStop, AnAnswerThatTricklesEndsAtTheTimeLimitOfTheSetting) {
+    const auto gateway = TrickleGateway(scratch.path() / "trickle", *env);
+    ASSERT_TRUE(gateway->running());
+    xfWriteProfileInt(xfGetProfileApplicationName(), kRequestTimeLimitKey, 1);
+    EXPECT_EQ(xfRequestTimeLimitMs(), 1000);
+    auto session = Open(gateway->hostAndPort());
+    const std::filesystem::path local = scratch.path() / "clienti.txt";
+    const std::wstring address = xfFromUtf8("http://" + gateway->hostAndPort() + "/kvdemo/clienti.txt");
+
+    EXPECT_EQ(session->Get(L"ACTION=ALIVE"), 0);
+    EXPECT_EQ(session->GetLastError(), xfKestrav400Session::kErrorTimeout);
+    EXPECT_NE(session->GetLastErrorText().find(L"did not come in time"), std::wstring::npos)
+        << xfToUtf8(session->GetLastErrorText());
+    EXPECT_EQ(xfDownloadUrl(address, local, L"DEMO", L"DEMO1234", false), 0);
+    EXPECT_FALSE(std::filesystem::exists(local));
+    EXPECT_FALSE(std::filesystem::exists(scratch.path() / "clienti.txt.kvpart"));
+
+    // The faults took only the first of each: the same requests then come whole within the limit.
+    EXPECT_GT(session->Get(L"ACTION=ALIVE"), 0);
+    EXPECT_GT(xfDownloadUrl(address, local, L"DEMO", L"DEMO1234", false), 0);
+    EXPECT_EQ(
+        kvtest::ReadFile(local),
+        kvtest::ReadFile(kvtest::SourceFolder() / "tools/testhost/scenarios/default/ifs/kvdemo/clienti.txt"));
+    EXPECT_EQ(gateway->logLines().size(), 4u);
+
+    // Without the setting the limit is the connection's own six minutes.
+    xfWriteProfileInt(xfGetProfileApplicationName(), kRequestTimeLimitKey, 0);
+    EXPECT_EQ(xfRequestTimeLimitMs(), 360'000);
+}
+
+// What the wait hook of the test saw.
+struct HookRecord {
+    int calls = 0;
+    bool waiting = false;
+    long nested = -1; // what a download asked from inside the hook got
+    std::wstring nestedAddress;
+    std::filesystem::path nestedFile;
+};
+HookRecord g_hook;
+
+void RecordAndCancelOnSecondCall() {
+    ++g_hook.calls;
+    g_hook.waiting = xfRequestWaiting();
+    g_hook.nested = xfDownloadUrl(g_hook.nestedAddress, g_hook.nestedFile, L"DEMO", L"DEMO1234", false);
+    if (g_hook.calls == 2) {
+        xfCancelWaitingRequest();
+    }
+}
+
+TEST_F(RequestStop, TheWaitHookRunsWhileARequestWaitsStartsNoOtherAndItsCancelEndsTheRequestAtOnce) {
+    const auto gateway = TrickleGateway(scratch.path() / "trickle", *env);
+    ASSERT_TRUE(gateway->running());
+    // A limit far off: had the cancel not ended the request, the hook would have run many more times.
+    xfWriteProfileInt(xfGetProfileApplicationName(), kRequestTimeLimitKey, 30);
+    auto session = Open(gateway->hostAndPort());
+    const std::filesystem::path local = scratch.path() / "clienti.txt";
+    const std::string address = "http://" + gateway->hostAndPort();
+    g_hook.nestedAddress = xfFromUtf8(address + "/kvdemo/other.txt");
+    g_hook.nestedFile = scratch.path() / "other.txt";
+    xfSetRequestWaitHook(&RecordAndCancelOnSecondCall);
+    const RequestWay ways[] = {
+        {"session", [&] { return session->Get(L"ACTION=ALIVE"); }},
+        {"download",
+         [&] {
+             return xfDownloadUrl(xfFromUtf8(address + "/kvdemo/clienti.txt"), local, L"DEMO", L"DEMO1234",
+                                  false);
+         }},
+    };
+    for (const RequestWay& way : ways) {
+        SCOPED_TRACE(way.name);
+        g_hook = HookRecord{0, false, -1, g_hook.nestedAddress, g_hook.nestedFile};
+        EXPECT_FALSE(xfRequestWaiting());
+        EXPECT_EQ(way.run(), 0);
+        EXPECT_EQ(g_hook.calls, 2);
+        EXPECT_TRUE(g_hook.waiting);
+        EXPECT_EQ(g_hook.nested, 0);
+        EXPECT_FALSE(xfRequestWaiting());
+    }
+    EXPECT_EQ(session->GetLastError(), xfKestrav400Session::kErrorCancelled);
+    EXPECT_NE(session->GetLastErrorText().find(L"ended before the host's answer came"), std::wstring::npos)
+        << xfToUtf8(session->GetLastErrorText());
+    // The requests asked from inside the hook never reached the host; nothing of the cut download was kept.
+    const std::vector<std::string> lines = gateway->logLines();
+    EXPECT_EQ(lines.size(), 2u);
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("other.txt"), std::string::npos) << line;
+    }
+    EXPECT_FALSE(std::filesystem::exists(local));
+    EXPECT_FALSE(std::filesystem::exists(g_hook.nestedFile));
+
+    // Once the hook is gone, requests wait as before.
+    xfSetRequestWaitHook(nullptr);
+    EXPECT_GT(session->Get(L"ACTION=ALIVE"), 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // date texts, the special dates on the program's clock (across daylight-saving changes too), and the
 // conversion between the user's date order and the host's digits.
 #include "FieldDates.h"
+#include "kvTestSupport.h"
 #include "xfClock.h"
 #include "xfFieldModel.h"
 #include "xfUserSeparators.h"
@@ -59,16 +60,7 @@ private:
     std::optional<std::string> m_saved;
 };
 
-std::time_t LocalTime(int year, int month, int day, int hour, int minute) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
+using kvtest::LocalTime;
 
 std::unique_ptr<xfAttribute> Entry(int id, const std::wstring& text) {
     return std::make_unique<xfAttribute>(id, text);

@@ -1,13 +1,15 @@
 // A termination signal ends the whole run of the client in this process (the program's own Run, the real
 // sign-on, real message boxes) against the simulated gateway, whatever the client is doing: the sign-on
-// dialog up, a message box up during the start or in the main loop, the gateway gone. Each run ends with
-// the environment shut down and no window left; with the gateway there the session's host job is quit.
+// dialog up, a message box up during the start or in the main loop, the gateway gone, the answer to an
+// Enter trickling in. Each run ends with the environment shut down and no window left; with the gateway
+// there the session's host job is quit.
 #include "kvClientRunFixture.h"
 #include "CKestrav400App.h"
 #include "kvGatewayActions.h"
 #include "xfChildFrame.h"
 #include "xfMainFrame.h"
 #include "xfMessageBox.h"
+#include "xfProfile.h"
 #include "xfQtMessageBox.h"
 #include "xfRequestStop.h"
 #include "xfResourceString.h"
@@ -27,8 +29,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -202,6 +206,43 @@ TEST_F(SignalEnd, WhileAnAnswersQuestionWaitsTheRunEndsWithoutTouchingTheGoneFor
         TearDown();
         SetUp();
     }
+}
+
+// The answer to Enter comes 2 bytes a second, and the signal comes while it does: the request ends at once
+// (its time limit is far off) and so does the run, the host job quit.
+TEST_F(SignalEnd, WhileTheAnswerToEnterTricklesInTheRequestAndTheRunEndAtOnce) {
+    gateway = std::make_unique<kvtest::TestGateway>(kvtest::TestGateway::Options{kvtest::WriteScenario(
+        scratch.path() / "trickle", R"("faults": [{"action": "PROCEED", "trickle": 2}])")});
+    ASSERT_TRUE(gateway->running());
+    bool raisedWhileWaiting = false;
+    // Queued before the Enter, it runs while the request waits: once the host has the Enter, the signal.
+    std::function<void()> raiseOnceSent = [&] {
+        if (Count("PROCEED") == 0) {
+            QMetaObject::invokeMethod(qApp, raiseOnceSent, Qt::QueuedConnection);
+            return;
+        }
+        raisedWhileWaiting = xfRequestWaiting();
+        raise(SIGTERM);
+    };
+    QTimer::singleShot(0, qApp, [&] {
+        xfWriteProfileInt(xfGetProfileApplicationName(), kRequestTimeLimitKey, 30);
+        const QList<QMdiSubWindow*> windows = app->GetMainFrame()->GetMdiArea()->subWindowList();
+        if (windows.size() == 1 && windows[0]->focusWidget() != nullptr) {
+            QMetaObject::invokeMethod(qApp, raiseOnceSent, Qt::QueuedConnection);
+            QTest::keyClick(windows[0]->focusWidget(), Qt::Key_Return);
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run(DemoSwitches(L"DEMO1234")), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15))
+        << "the request ran to its limit";
+    xfWriteProfileInt(xfGetProfileApplicationName(), kRequestTimeLimitKey, 0);
+    EXPECT_TRUE(raisedWhileWaiting);
+    EXPECT_EQ(Count("PROCEED"), 1u);
+    EXPECT_EQ(Count("QUIT"), 1u);
+    EXPECT_EQ(app->GetMainFrame(), nullptr);
+    EXPECT_TRUE(env->IsShutDown());
+    EXPECT_TRUE(NoWindowLeft());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the tests.
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -55,6 +56,8 @@ private:
 // The repository's root folder.
 [[nodiscard]] std::filesystem::path SourceFolder();
 [[nodiscard]] std::string ReadFile(const std::filesystem::path& file);
+// The moment a local date and time stand for, daylight saving time as the zone has it then.
+[[nodiscard]] std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second = 0);
 void WriteFile(const std::filesystem::path& file, const std::string& content);
 // A scenario of the simulated gateway on top of the default one, written into `folder`: the rules and
 // faults given (the members of rules.json after "base") and the data files. The folder's path.

@@ -2,7 +2,7 @@
 // Doubles of what the format controller works with: the window around the view (it records what it was
 // asked to do), a view whose controller records the job logs and wait-box texts it showed, the dialogs
 // that replace two host screens, and a subfile grid.
-#include "../../src/grid/xfSubfileControl.h"
+#include "../../src/view/xfSubfileGridView.h"
 #include "xfFormatController.h"
 #include "xfFormatViewHost.h"
 #include "xfFormatViewport.h"
@@ -74,7 +74,7 @@ public:
 
     void ShowJobLog(xfFormatModel& /*format*/) override { ++jobLogs; }
     void ShowLoadingMessage(xfWaitMessage& /*wait*/, unsigned id) override { loadingTexts.push_back(id); }
-    xfSubfileControl* FindSubfileControl(xfFormatModel& subfile) override {
+    xfSubfileGridView* FindSubfileControl(xfFormatModel& subfile) override {
         return grid != nullptr && (gridModel == nullptr || gridModel == &subfile)
                    ? grid
                    : xfFormatController::FindSubfileControl(subfile);
@@ -82,7 +82,7 @@ public:
 
     int jobLogs = 0;
     std::vector<unsigned> loadingTexts;
-    xfSubfileControl* grid = nullptr;
+    xfSubfileGridView* grid = nullptr;
     xfFormatModel* gridModel = nullptr;
 };
 
@@ -145,21 +145,23 @@ public:
                                   xfKestrav400Response& /*response*/, QWidget* /*parent*/) override {
         ++notifications;
     }
-    void ShowAttachments(xfJobModel& /*job*/, xfKestrav400Session& /*session*/,
+    bool ShowAttachments(xfJobModel& /*job*/, xfKestrav400Session& /*session*/,
                          xfKestrav400Response& response, QWidget* /*parent*/) override {
         ++attachments;
         if (!nextAnswer.empty()) {
             response.LoadBuffer(nextAnswer);
         }
+        return answers;
     }
 
     int notifications = 0;
     int attachments = 0;
     std::string nextAnswer;
+    bool answers = true; // whether the dialog says it left an answer
 };
 
 // The subfile grid: rows as the test sets them, and what the controller asked of it.
-class FakeSubfileGrid final : public xfSubfileControl {
+class FakeSubfileGrid final : public xfSubfileGridView {
 public:
     [[nodiscard]] int GetTopRow() const override { return top; }
     void SetTopRow(int row) override { top = row; }

@@ -466,7 +466,7 @@ TEST(xfFormatViewport, TheInitialFocusStartsInTheFormatTheHostsCursorIsIn) {
 }
 
 // The subfile grid of a screen, as a component of its view.
-class GridComponent final : public xfBaseViewport, public xfSubfileControl {
+class GridComponent final : public xfBaseViewport, public xfSubfileGridView {
 public:
     explicit GridComponent(xfFormatModel& subfile) { SetModel(&subfile); }
     [[nodiscard]] QWidget* GetWidget() const override { return const_cast<QWidget*>(&m_widget); }

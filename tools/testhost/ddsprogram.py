@@ -256,8 +256,10 @@ class DdsProgram:
                     if field.name:
                         value = typed.get(field.name, "" if field.usage == "I" else sample_value(field, rrn))
                         ET.SubElement(row, safe(field.name), {"O": field.name}).text = value
+            # The last record the program holds is the subfile's size, so the client rolls for the
+            # rest while fewer have been sent.
             for name, value in (("SFLPAG", page), ("SFLTOPRRN", first), ("SFLLASTRRN", last),
-                                ("SFLLASTRSNT", last), ("SFLLASTREC", last)):
+                                ("SFLLASTRSNT", last), ("SFLLASTREC", size)):
                 ET.SubElement(element, name).text = str(value)
             ET.SubElement(element, tag + "EOF").text = "Y" if last >= size else "N"
             return
@@ -277,7 +279,7 @@ class DdsProgram:
         if subfile is None:
             return self._screen("PROCEED")
         try:
-            last = int(values.get("SFLLASTRRN") or values.get("SFLLASTREC") or "0")
+            last = int(values.get("SFLLASTRRN") or values.get("SFLLASTRSNT") or "0")
         except ValueError:
             last = 0
         page, size = subfile_extent(job.member, subfile)

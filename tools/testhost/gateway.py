@@ -73,6 +73,9 @@ class _Garbage(Exception):
 
 
 GARBAGE = b"KVTESTHOST SAYS NOTHING THAT IS HTTP\r\n\r\n"
+# How long a trickled answer goes on at most: then the connection closes, so a client that never gives up
+# cannot keep the gateway's thread for ever.
+TRICKLE_GIVE_UP_S = 60
 # The first byte of a TLS client's hello (a handshake record).
 TLS_HANDSHAKE = b"\x16"
 
@@ -136,6 +139,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "answer": None,
         }
         self._cut = None
+        self._trickle = None
         self._pad = 0
         self._unframed = False
         try:
@@ -173,6 +177,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         for name, value in extra.items():
             self.send_header(name, value)
         self.end_headers()
+        if cut is None and self._trickle:
+            self._write_trickling(data)
+            return
         if cut is None:
             self.wfile.write(data)
             self._write_padding()
@@ -188,6 +195,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(half)
         self.wfile.flush()
         self.close_connection = True
+
+    def _write_trickling(self, data):
+        """The body a few bytes a second after the headers, until it is all sent, the client goes or the
+        gateway gives up; the headers declare the whole body."""
+        self.wfile.flush()
+        self.close_connection = True
+        given_up = time.monotonic() + TRICKLE_GIVE_UP_S
+        try:
+            for at in range(0, len(data), self._trickle):
+                if at > 0:
+                    time.sleep(1.0)
+                if time.monotonic() > given_up:
+                    return
+                self.wfile.write(data[at:at + self._trickle])
+                self.wfile.flush()
+        except (ConnectionError, TimeoutError):
+            return
 
     def _write_padding(self):
         """The blanks a padded answer ends with, a mebibyte at a time; a client that stops reading ends it."""
@@ -270,6 +294,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if fault.garbage:
                 raise _Garbage()
             self._cut = fault.cut
+            self._trickle = fault.trickle
             if fault.status is not None:
                 extra = challenge if fault.status == 401 else {}
                 return fault.status, "text/html", error_page(fault.status, "Fault scripted by the scenario."), extra

@@ -19,7 +19,7 @@ _TOP_KEYS = {"base", "users", "service_user", "rules", "faults", "certificate_na
 DDS_FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dds")
 _MATCH_KEYS = {"method", "path", "action", "when"}
 _RULE_KEYS = _MATCH_KEYS | {"answer", "type", "status", "zip", "empty", "headers", "count", "pad_to", "unframed"}
-_FAULT_KEYS = _MATCH_KEYS | {"count", "status", "delay_ms", "drop", "cut", "garbage"}
+_FAULT_KEYS = _MATCH_KEYS | {"count", "status", "delay_ms", "drop", "cut", "garbage", "trickle"}
 # How a cut answer ends early: "close" sends no Content-Length and closes the connection half-way through
 # the body, "length" declares the whole body and sends half of it, "chunked" sends half of the body in
 # chunks and closes without the last chunk.
@@ -164,8 +164,12 @@ class Fault(_Matcher):
         self.cut = entry.get("cut")
         if self.cut is not None and self.cut not in CUT_KINDS:
             raise ScenarioError("%s: cut must be one of %s" % (where, ", ".join(CUT_KINDS)))
-        if self.status is None and not self.delay_ms and not self.drop and not self.garbage and self.cut is None:
-            raise ScenarioError("%s: a fault needs a status, a delay_ms, drop, garbage or cut" % where)
+        self.trickle = _int(entry, "trickle", where, 1, 1 << 20, None)
+        if self.trickle is not None and self.cut is not None:
+            raise ScenarioError("%s: an answer is either cut or trickled" % where)
+        if (self.status is None and not self.delay_ms and not self.drop and not self.garbage and self.cut is None
+                and self.trickle is None):
+            raise ScenarioError("%s: a fault needs a status, a delay_ms, drop, garbage, cut or trickle" % where)
 
 
 def _inside(root, relative):

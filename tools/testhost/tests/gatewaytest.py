@@ -8,6 +8,7 @@ import shutil
 import tempfile
 import threading
 import unittest
+import xml.etree.ElementTree as ET
 
 from gateway import Gateway
 from scenario import Scenario
@@ -75,3 +76,33 @@ class GatewayCase(unittest.TestCase):
 
     def log(self):
         return [json.loads(line) for line in self.log_text().splitlines() if line.strip()]
+
+
+def post_doc(*pairs, encoding="UTF-8"):
+    """A request document whose head holds these (name, value) pairs."""
+    head = "".join("<%s>%s</%s>" % (k, v, k) for k, v in pairs)
+    return ('<?xml version="1.0" encoding="%s"?>\n<KVDOC><KVHEAD>%s</KVHEAD></KVDOC>\n' % (encoding, head)).encode(encoding)
+
+
+def subfile_page(doc, subfile):
+    """(first RRN, last RRN, rows, SFLLASTRRN, SFLLASTRSNT, SFLLASTREC, end mark) of a subfile in an answer."""
+    element = doc.find("KVFMTS/" + subfile)
+    rrns = [row.findtext(subfile + "RRN") for row in element.findall("KVROW")]
+    return ((rrns[0] if rrns else None, rrns[-1] if rrns else None, len(rrns))
+            + tuple(element.findtext(n) for n in ("SFLLASTRRN", "SFLLASTRSNT", "SFLLASTREC"))
+            + (element.findtext(subfile + "EOF"),))
+
+
+def roll_like_the_client(case, first, subfile, *head):
+    """Rolls a subfile the way the client does after the answer `first`: ROLLNEXT naming the subfile in
+    KVSFLROLL with the roll values of the last answer, while fewer records were sent than the host holds.
+    The pages answered, as subfile_page gives them."""
+    pages = []
+    page = subfile_page(first, subfile)
+    while int(page[4]) < int(page[5]) and len(pages) < 10:
+        _, _, data = case.request("POST", CGI, body=post_doc(
+            ("ACTION", "ROLLNEXT"), *head, ("KVSFLROLL", subfile), ("KVSFLROLLTOP", "1"), ("SFLTOPRRN", "1"),
+            ("SFLLASTRRN", page[3]), ("SFLLASTRSNT", page[4]), ("SFLLASTREC", page[5]), ("ROLLUPIND", "0")))
+        page = subfile_page(ET.fromstring(data), subfile)
+        pages.append(page)
+    return pages

@@ -11,10 +11,11 @@ import zipfile
 
 import dds
 import ddsprogram
-from tests.gatewaytest import CGI, GatewayCase, write_scenario
+from tests.gatewaytest import CGI, GatewayCase, post_doc, roll_like_the_client, subfile_page, write_scenario
 from scenario import Scenario
 
 FIXTURES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "dds")
+GRID = os.path.join(os.path.dirname(FIXTURES), "scenarios", "grid")
 
 
 def line(name="", nt=" ", length="", dtype=" ", dec="", usage=" ", row="", col="", kw="", cond="", ref=" "):
@@ -213,7 +214,8 @@ class Program(unittest.TestCase):
         self.assertEqual(rows[1].findtext("CUSTNO"), "274")
         self.assertEqual(rows[1].findtext("BALANCE"), "274.50")
         self.assertEqual(rows[1].findtext("OPT"), "O")
-        self.assertEqual(doc.find("KVFMTS/KVCUSTSFL").findtext("KVCUSTSFLEOF"), "N")
+        sfl = doc.find("KVFMTS/KVCUSTSFL")
+        self.assertEqual(self.roll_values(sfl), ("1", "12", "12", "40", "N"))  # more to roll for, up to SFLSIZ
 
         typed = ("<?xml version='1.0' encoding='UTF-8'?><KVDOC><KVHEAD/><KVFMTS><KVCUSTCTL O='KVCUSTCTL'>"
                  "<POSTO O='POSTO'>ROSSI</POSTO></KVCUSTCTL></KVFMTS></KVDOC>")
@@ -231,15 +233,26 @@ class Program(unittest.TestCase):
         self.assertEqual(self.shown(self.post("PROCEED", DSPAID="F1"))[1], "KVCUSTCTL")  # round again
         self.assertEqual(self.post("PROCEED", DSPAID="33").findtext("KVHEAD/ACTION"), "QUIT")
 
+    @staticmethod
+    def roll_values(sfl):
+        """SFLTOPRRN, SFLLASTRRN, SFLLASTRSNT, SFLLASTREC and the end mark of a subfile's answer."""
+        return tuple(sfl.findtext(name) for name in ("SFLTOPRRN", "SFLLASTRRN", "SFLLASTRSNT", "SFLLASTREC")) + (
+            sfl.findtext(sfl.tag + "EOF"),)
+
     def test_roll_pages_until_the_subfile_size(self):
         self.program.answer("POST", "START", {"CMD": "CALL PGM(KVDDS/CUSTLIST)"}, "", "DEMO")
         seen = []
         for last in (12, 24, 36):
-            doc = self.post("ROLLNEXT", SFLLASTRRN=str(last))
+            doc = self.post("ROLLNEXT", SFLLASTRRN=str(last), SFLLASTRSNT=str(last), SFLLASTREC="40")
             sfl = doc.find("KVFMTS/KVCUSTSFL")
-            seen.append((sfl.find("KVROW").findtext("KVCUSTSFLRRN"), sfl.findtext("SFLLASTRRN"),
-                         sfl.findtext("KVCUSTSFLEOF")))
-        self.assertEqual(seen, [("13", "24", "N"), ("25", "36", "N"), ("37", "40", "Y")])
+            rows = [row.findtext("KVCUSTSFLRRN") for row in sfl.findall("KVROW")]
+            seen.append((rows[0], rows[-1], len(rows)) + self.roll_values(sfl))
+        self.assertEqual(seen, [("13", "24", 12, "13", "24", "24", "40", "N"),
+                                ("25", "36", 12, "25", "36", "36", "40", "N"),
+                                ("37", "40", 4, "37", "40", "40", "40", "Y")])
+        # Without SFLLASTRRN the page follows the records already sent, never the last the host holds.
+        sfl = self.post("ROLLNEXT", SFLLASTRSNT="12", SFLLASTREC="40").find("KVFMTS/KVCUSTSFL")
+        self.assertEqual(self.roll_values(sfl), ("13", "24", "24", "40", "N"))
 
     def test_description_and_date_of_a_member(self):
         data = self.post("GETDSPF", DSPFNAME="ENTRY")
@@ -289,6 +302,52 @@ class ServedThroughTheGateway(GatewayCase):
         self.assertEqual(status, 200)
         self.assertEqual(ET.fromstring(data).findtext("KVHEAD/MSTFMTN"), "KVWIDE")
         self.assertEqual(self.log()[-1]["answer"], "dds")
+
+
+class GridScenario(GatewayCase):
+    def scenario(self):
+        return Scenario(GRID)
+
+    def start(self, command):
+        _, _, data = self.request("POST", CGI, post_doc(("ACTION", "START"), ("CMD", command)))
+        return ET.fromstring(data)
+
+    def test_the_demo_program_shows_forty_customers_in_pages_of_twelve(self):
+        first = self.start("CALL PGM(KVDEMO/CUSTPGM)")
+        self.assertEqual(first.findtext("KVHEAD/MSTFMTN"), "KVCUSTCTL")
+        self.assertEqual(subfile_page(first, "KVCUSTSFL"), ("1", "12", 12, "12", "12", "40", "N"))
+        head = (("DSPFNAME", "CUSTLIST"), ("KVDSPFLIB", "KVDDS"), ("MSTFMTN", "KVCUSTCTL"))
+        self.assertEqual(roll_like_the_client(self, first, "KVCUSTSFL", *head), [
+            ("13", "24", 12, "24", "24", "40", "N"),
+            ("25", "36", 12, "36", "36", "40", "N"),
+            ("37", "40", 4, "40", "40", "40", "Y")])
+        rolls = [e for e in self.log() if "<ACTION>ROLLNEXT</ACTION>" in e["body"]]
+        self.assertEqual([e["answer"] for e in rolls], ["dds"] * 3)
+        self.assertTrue(all("<KVSFLROLL>KVCUSTSFL</KVSFLROLL>" in e["body"] for e in rolls))
+
+    def test_order_lines_are_a_subfile_record_on_two_lines(self):
+        _, _, menu = self.request("POST", CGI, post_doc(("ACTION", "GETUMNU")))
+        commands = [n.text for n in ET.fromstring(menu).iter("XFMNODE") if n.get("TYPE") == "D"]
+        self.assertEqual(commands, ["CALL PGM(KVDEMO/CUSTPGM)", "CALL PGM(KVDDS/ORDLINES)"])
+
+        first = self.start(commands[1])
+        self.assertEqual(first.findtext("KVHEAD/MSTFMTN"), "KVORDCTL")
+        self.assertEqual(subfile_page(first, "KVORDSFL"), ("1", "6", 6, "6", "6", "6", "Y"))
+        row = first.find("KVFMTS/KVORDSFL/KVROW")
+        self.assertEqual([c.get("O") for c in row if c.get("O")],
+                         ["ORDNO", "LINENO", "ITEM", "ITEMDESC", "QTY", "PRICE", "DLVDATE"])
+        self.assertEqual(row.findtext("DLVDATE"), "311224")
+
+        status, _, data = self.request("POST", CGI, post_doc(("ACTION", "GETDSPF"), ("DSPFNAME", "ORDLINES"),
+                                                             ("KVDSPFLIB", "KVDDS")))
+        self.assertEqual(status, 200)
+        with zipfile.ZipFile(io.BytesIO(data)) as archive:
+            root = ET.fromstring(archive.read("ORDLINES.xml"))
+        record = next(f for f in root.iter("FORMAT") if f.get("XFFMTN") == "KVORDSFL")
+        self.assertEqual((record.get("XFTYPE"), record.get("XFPOSY"), record.get("XFSIZY")), ("2", "7", "2"))
+        lines = {f.get("XFFLDN"): f.get("XFPOSY") for f in record.iter("FIELD")}
+        self.assertEqual(lines, {"ORDNO": "1", "LINENO": "1", "ITEM": "1", "ITEMDESC": "1",
+                                 "QTY": "2", "PRICE": "2", "DLVDATE": "2"})
 
 
 if __name__ == "__main__":

@@ -10,16 +10,12 @@ import xml.etree.ElementTree as ET
 import zipfile
 
 import ebcdic
-from tests.gatewaytest import CGI, DEMO, PROFILE, GatewayCase, basic, write_scenario
+from tests.gatewaytest import (CGI, DEMO, PROFILE, GatewayCase, basic, post_doc, roll_like_the_client,
+                               subfile_page, write_scenario)
 from gateway import make_certificate
 from scenario import Scenario
 
 SRVENV = CGI + "?ACTION=GETSRVENV"
-
-
-def post_doc(*pairs, encoding="UTF-8"):
-    head = "".join("<%s>%s</%s>" % (k, v, k) for k, v in pairs)
-    return ('<?xml version="1.0" encoding="%s"?>\n<KVDOC><KVHEAD>%s</KVHEAD></KVDOC>\n' % (encoding, head)).encode(encoding)
 
 
 class AuthenticationTest(GatewayCase):
@@ -117,6 +113,17 @@ class AnswerTest(GatewayCase):
         self.assertEqual(send(("MSTFMTN", "KVDETAIL"), ("DSPAID", "3C")), ("NEWFORMAT", "KVLISTCTL"))
         self.assertEqual(send(("MSTFMTN", "KVLISTCTL"), ("DSPAID", "3C")), ("NEWFORMAT", "KVENTRY"))
         self.assertEqual(send(("MSTFMTN", "KVENTRY"), ("DSPAID", "33")), ("QUIT", None))
+
+    def test_the_customer_list_rolls_for_two_more_pages(self):
+        _, _, data = self.request("POST", CGI, body=post_doc(("ACTION", "PROCEED"), ("MSTFMTN", "KVENTRY"),
+                                                             ("DSPAID", "F1")))
+        first = ET.fromstring(data)
+        self.assertEqual(subfile_page(first, "KVLIST"), ("1", "4", 4, "4", "4", "12", "N"))
+        head = (("DSPFNAME", "CUSTDSPF"), ("KVDSPFLIB", "KVDEMO"), ("MSTFMTN", "KVLISTCTL"))
+        self.assertEqual(roll_like_the_client(self, first, "KVLIST", *head), [
+            ("5", "8", 4, "8", "8", "12", "N"),
+            ("9", "12", 4, "12", "12", "12", "Y")])
+        self.assertEqual([e["answer"] for e in self.log()][1:], ["list-page2.xml", "list-page3.xml"])
 
 
 class RequestBodyTest(GatewayCase):
@@ -334,6 +341,33 @@ class BrokenAnswerTest(GatewayCase):
         self.assertEqual(self.raw("GETSRVENV"), b"KVTESTHOST SAYS NOTHING THAT IS HTTP\r\n\r\n")
         self.assertEqual(self.request("GET", SRVENV)[0], 200)
         self.assertEqual([e["status"] for e in self.log()], [0, 200])
+
+
+class TrickledAnswerTest(GatewayCase):
+    def scenario(self):
+        faults = [{"action": "GETSRVENV", "trickle": 3}]
+        return Scenario(write_scenario(os.path.join(self.tmp, "s"), {"base": "default", "faults": faults}))
+
+    def test_the_headers_declare_the_whole_body_and_it_comes_a_few_bytes_at_a_time(self):
+        with socket.create_connection(("127.0.0.1", self.gateway.port), timeout=5) as s:
+            s.sendall(("GET %s HTTP/1.1\r\nHost: x\r\nAuthorization: %s\r\n\r\n" % (SRVENV, basic(*DEMO))).encode())
+            data = b""
+            while b"\r\n\r\n" not in data:
+                data += s.recv(65536)
+            head, _, body = data.partition(b"\r\n\r\n")
+            while not body:
+                body = s.recv(65536)
+            # The client goes before the answer is whole: the gateway stops at its next bytes.
+        whole = self.request("GET", SRVENV)[2]  # the fault counted only the first
+        self.assertTrue(head.startswith(b"HTTP/1.1 200"))
+        self.assertIn(b"Content-Length: %d" % len(whole), head)
+        self.assertEqual(body, whole[:3])
+
+    def test_a_fault_is_either_cut_or_trickled(self):
+        from scenario import ScenarioError
+        with self.assertRaises(ScenarioError):
+            Scenario(write_scenario(os.path.join(self.tmp, "both"), {
+                "base": "default", "faults": [{"action": "IDLE", "trickle": 2, "cut": "close"}]}))
 
 
 class PlainGatewayTest(GatewayCase):

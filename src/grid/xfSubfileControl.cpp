@@ -1,0 +1,1137 @@
+#include "xfSubfileControl.h"
+
+#include "xfDrawingStyle.h"
+#include "xfFieldModel.h"
+#include "xfFormatViewport.h"
+#include "xfMainFrameServices.h"
+#include "xfMessageBox.h"
+#include "xfResourceString.h"
+#include "SubfileColumnOrder.h"
+#include "xfSubfileItemModel.h"
+#include "xfSubfileModelEx.h"
+#include "xfTrace.h"
+#include "za400EnvironmentControl.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kKeywordRowHeaders = 2178;
+constexpr int kKeywordColumnHeadings = 2191;
+constexpr int kKeywordBorderRoom = 2192;
+constexpr int kEndBlockRows = 200;
+constexpr int kMaxGridFontSize = 16;
+constexpr int kZoomStep = 10;
+constexpr int kMinZoom = 10;
+constexpr int kMaxZoom = 400;
+constexpr std::chrono::milliseconds kTipDelay{500};
+const QColor kGridLine(0xC0, 0xC0, 0xC0);
+
+QColor ColourOf(int colorref) {
+    return QColor(colorref & 0xFF, (colorref >> 8) & 0xFF, (colorref >> 16) & 0xFF);
+}
+
+int Scaled(int value, int zoom) {
+    return std::max(1, static_cast<int>(std::lround(static_cast<double>(value) * zoom / 100.0)));
+}
+
+bool ConditionInForce(const xfFieldModel& field, xfDisplayAttr attribute, const xfSubfileRow& row) {
+    if (!field.HasDisplayAttr(attribute)) {
+        return false;
+    }
+    const std::wstring& condition = field.GetDisplayCondition(attribute);
+    return condition.empty() || row.GetIndicators().TestCondition(condition);
+}
+
+} // namespace
+
+// The headings of the grid: the two heading rows of the flat arrangement, the heading block of the
+// multi-row one with its merged cells, painted over the view's columns and kept in place while the view
+// scrolls down.
+class xfSubfileHeadingView final : public QHeaderView {
+public:
+    explicit xfSubfileHeadingView(xfSubfileControl& grid) : QHeaderView(Qt::Horizontal, &grid), m_grid(grid) {
+        setSectionsClickable(true);
+        setHighlightSections(false);
+    }
+
+    [[nodiscard]] QSize sizeHint() const override {
+        QSize size = QHeaderView::sizeHint();
+        size.setHeight(m_grid.GetHeadingRowHeight() * m_grid.GetHeadingRows());
+        return size;
+    }
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        QPainter painter(viewport());
+        painter.fillRect(viewport()->rect(), palette().button());
+        const int rows = m_grid.GetHeadingRows();
+        const int rowHeight = m_grid.GetHeadingRowHeight();
+        const int first = visualIndexAt(0);
+        int last = visualIndexAt(viewport()->width() - 1);
+        if (first < 0) {
+            return;
+        }
+        if (last < 0) {
+            last = count() - 1;
+        }
+        painter.setFont(font());
+        const int blockRows = m_grid.IsFlat() != 0 ? 1 : rows;
+        for (int r = 0; r < blockRows; ++r) {
+            for (int section = first; section <= last; ++section) {
+                const int column = section + 1;
+                int left = column;
+                int right = column;
+                int top = r;
+                int bottom = m_grid.IsFlat() != 0 ? rows - 1 : r;
+                if (m_grid.IsFlat() == 0) {
+                    if (const std::optional<xfCellRange> range = m_grid.GetCoveredCellsRowCol(r, column)) {
+                        if (range->left != column && section != first) {
+                            continue;
+                        }
+                        left = range->left;
+                        right = range->right;
+                        top = range->top;
+                        bottom = range->bottom;
+                        if (top != r) {
+                            continue;
+                        }
+                    }
+                }
+                const int x = sectionViewportPosition(left - 1);
+                const int endX = sectionViewportPosition(right - 1) + sectionSize(right - 1);
+                const QRect cell(x, top * rowHeight, endX - x, (bottom - top + 1) * rowHeight);
+                painter.setPen(kGridLine);
+                painter.drawRect(cell.adjusted(0, 0, -1, -1));
+                painter.setPen(palette().buttonText().color());
+                const QString text = QString::fromStdWString(m_grid.GetCellText(r, column));
+                painter.drawText(cell.adjusted(2, 1, -2, -1), Qt::AlignCenter | Qt::TextWordWrap, text);
+            }
+        }
+    }
+
+private:
+    xfSubfileControl& m_grid;
+};
+
+namespace {
+
+// Paints one cell of the grid, or its share of a merged cell: the merged cell's text is drawn over the whole
+// range and clipped to the cell, and the grid lines are drawn only on the range's outer edges.
+class xfSubfileCellDelegate final : public QStyledItemDelegate {
+public:
+    explicit xfSubfileCellDelegate(xfSubfileControl& grid) : QStyledItemDelegate(&grid), m_grid(grid) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int first = m_grid.GetFirstDataRow();
+        const int row = index.row() + first;
+        const int column = index.column() + 1;
+        const std::optional<xfCellRange> range = m_grid.GetCoveredCellsRowCol(row, column);
+        QRect area = option.rect;
+        int textRow = row;
+        int textColumn = column;
+        int lastRow = row;
+        int lastColumn = column;
+        if (range) {
+            const QModelIndex topLeft = index.model()->index(std::max(range->top - first, 0), range->left - 1);
+            const QModelIndex bottomRight = index.model()->index(
+                std::min(range->bottom - first, index.model()->rowCount() - 1), range->right - 1);
+            area = m_grid.visualRect(topLeft).united(m_grid.visualRect(bottomRight));
+            textRow = range->top;
+            textColumn = range->left;
+            lastRow = range->bottom;
+            lastColumn = range->right;
+        }
+        painter->save();
+        painter->setClipRect(option.rect);
+        // A merged cell is marked by its focus frame alone: a highlight of one of its parts would hide it.
+        const bool selected = (option.state & QStyle::State_Selected) != 0 && !range &&
+                              m_grid.GetCellKind(row, column) == xfSubfileControl::CellKind::Data;
+        const QColor background = m_grid.GetCellBackground(row, column);
+        if (selected) {
+            painter->fillRect(option.rect, option.palette.highlight());
+        } else if (background.isValid()) {
+            painter->fillRect(option.rect, background);
+        }
+        const QString text = QString::fromStdWString(m_grid.GetCellText(textRow, textColumn));
+        if (!text.isEmpty()) {
+            painter->setPen(selected ? option.palette.highlightedText().color() : option.palette.text().color());
+            painter->setFont(option.font);
+            const QRect textArea = area.adjusted(2, 0, -2, 0);
+            painter->drawText(textArea, static_cast<int>(m_grid.GetCellAlignment(textRow, textColumn)),
+                              option.fontMetrics.elidedText(text, Qt::ElideRight, textArea.width()));
+        }
+        painter->setPen(kGridLine);
+        if (column == lastColumn) {
+            painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        }
+        if (row == lastRow) {
+            painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        }
+        if (m_grid.hasFocus() && index == m_grid.currentIndex()) {
+            painter->setPen(QPen(option.palette.text().color(), 1, Qt::DotLine));
+            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        }
+        painter->restore();
+    }
+
+private:
+    xfSubfileControl& m_grid;
+};
+
+} // namespace
+
+xfSubfileControl::xfSubfileControl(QWidget* parent) : xfGridWnd(parent) {
+    m_items = new xfSubfileItemModel(*this);
+    m_heading = new xfSubfileHeadingView(*this);
+    setHorizontalHeader(m_heading);
+    setModel(m_items);
+    setItemDelegate(new xfSubfileCellDelegate(*this));
+    setShowGrid(false);
+    setWordWrap(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
+                    QAbstractItemView::EditKeyPressed);
+    setMouseTracking(true);
+    setFrameShape(QFrame::Box);
+    setFocusPolicy(Qt::StrongFocus);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    QObject::connect(m_heading, &QHeaderView::sectionClicked, this, [this](int section) {
+        if (m_flat) {
+            SortByColumn(section + 1);
+        }
+    });
+    hide();
+}
+
+xfSubfileControl::~xfSubfileControl() {
+    xfTrace(L"xfSubfileControl::~xfSubfileControl");
+    KillViewportTimer();
+    SetModel(nullptr);
+    xfTrace(L"xfSubfileControl::~xfSubfileControl(End)");
+}
+
+int xfSubfileControl::CreateGridWindow(xfSubfileModelEx* model, xfFormatViewport* owner) {
+    if (model == nullptr || owner == nullptr || owner->GetWindow() == nullptr) {
+        return 0;
+    }
+    m_subfile = model;
+    SetModel(model);
+    SetOwner(owner);
+    SetWindow(owner->GetWindow());
+    SetSubfileContainer(1);
+    setParent(owner->GetWindow());
+    setObjectName(QString::fromStdWString(model->GetName()));
+    setFont(owner->GetFormatFont());
+    Reposition();
+    OnInitialUpdate();
+    DoDataExchange(0);
+    show();
+    return 1;
+}
+
+void xfSubfileControl::Reposition() {
+    if (m_subfile == nullptr) {
+        return;
+    }
+    const xfSubfileGridFacts& facts = m_subfile->GetGridFacts();
+    const xfPixelRect& r = facts.hasOverrideRect ? facts.overrideRect : m_subfile->GetPixelRect();
+    setGeometry(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+}
+
+// ---------------------------------------------------------------------------
+// Initial update
+
+void xfSubfileControl::MeasureCharacter(const QFont& font) {
+    const QFontMetrics metrics(font);
+    m_charWidth = std::max(1, metrics.horizontalAdvance(QLatin1Char('W')));
+    m_charHeight = std::max(1, metrics.height());
+}
+
+void xfSubfileControl::OnInitialUpdate() {
+    xfGridWnd::OnInitialUpdate();
+    if (m_subfile == nullptr) {
+        return;
+    }
+    xfSubfileModelEx& model = *m_subfile;
+    model.FormatSettingsPath();
+    za400EnvironmentControl* environment = xfGetEnvironment();
+    const xfFormatModel* master = model.GetMasterFormat();
+    xfDrawingStyle* style = nullptr;
+    if (environment != nullptr) {
+        const std::wstring library = master != nullptr ? master->GetHeader().displayFileLibrary : std::wstring();
+        style = environment->FindDrawingStyle(library);
+    }
+    m_interior = style != nullptr ? ColourOf(style->GetNamedColour(xfSystemColour::COLOR_WINDOW))
+                                  : QColor(Qt::white);
+    m_easyReadingColour = style != nullptr ? ColourOf(style->GetNamedColour(xfSystemColour::COLOR_EASYREADING))
+                                           : QColor(0xFE, 0xFB, 0xCD);
+
+    m_initialising = true;
+    model.LoadGridSettings();
+    const bool resizable = environment == nullptr || environment->GetSessionConfig().KVCLCOL != 0;
+    m_heading->setSectionResizeMode(resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+
+    // The grid font: the fixed font at the size that fits the columns.
+    const QFont fieldFont = GetOwner() != nullptr ? GetOwner()->GetFormatFont() : font();
+    MeasureCharacter(fieldFont);
+    m_easyReading = model.GetEasyReading() != 0;
+    m_flat = model.GetFlatColumnArrangement() != 0;
+    if (!m_flat && !model.HasSeveralColumnRows()) {
+        m_flat = true;
+        model.SetFlatColumnArrangement(1);
+    }
+    model.ApplyFieldsOrder();
+    m_layoutText = LayoutText();
+    m_fontSize = FitFontToWidth();
+
+    const int total = GetTotalColumnsWidth();
+    xfGridEdgeFacts edge;
+    edge.modelLeft = model.GetPixelRect().left;
+    edge.totalWidth = total;
+    edge.w = m_charWidth;
+    edge.optimize = environment != nullptr && environment->GetOption(xfUiOption::OptimizeGridWidth) != 0;
+    if (const xfMainFrameServices* frame = xfGetMainFrameServices()) {
+        edge.clientRight = frame->GetClientArea().right();
+    } else {
+        edge.clientRight = edge.modelLeft + total + 20;
+    }
+    const xfFormatModel* owner = model.GetOwnerModel();
+    edge.windowFormat = owner != nullptr && owner->IsWindow() != 0;
+    xfPixelRect rect = model.GetPixelRect();
+    rect.right = xfComputeGridRight(edge);
+    model.SetPixelRect(rect);
+
+    QFont gridFont(QStringLiteral("Lucida Console"));
+    gridFont.setStyleHint(QFont::TypeWriter);
+    gridFont.setPointSize(m_fontSize);
+    MeasureCharacter(gridFont);
+    m_rowHeight = std::max(xfCellHeightOf(m_charHeight), 16);
+    Reposition();
+
+    if (m_flat) {
+        SetupColumns();
+    } else {
+        SetupColumnsMultiRow();
+    }
+    m_zoom = model.GetZoomFactor();
+    ApplyFont();
+    ApplySections();
+    SetViewportTimer(1000);
+    m_initialising = false;
+}
+
+std::wstring xfSubfileControl::LayoutText() const {
+    if (m_subfile == nullptr) {
+        return {};
+    }
+    if (!m_subfile->GetColumnOrder().empty()) {
+        return m_subfile->GetColumnOrder();
+    }
+    std::wstring text;
+    m_subfile->LoadFieldsOrder(text);
+    return text;
+}
+
+int xfSubfileControl::FitFontToWidth() {
+    xfFontFitFacts facts;
+    facts.startSize = GetOwner() != nullptr ? GetOwner()->GetFormatFontCode() : 8;
+    if (m_subfile == nullptr) {
+        return facts.startSize;
+    }
+    facts.hasGroupFields = m_subfile->GetGroupFieldCount() > 0;
+    facts.hasTreeSetting = m_subfile->FindAttribute(kKeywordTreeFields) != nullptr;
+    za400EnvironmentControl* environment = xfGetEnvironment();
+    const xfFormatModel* master = m_subfile->GetMasterFormat();
+    xfDrawingStyle* style =
+        environment != nullptr
+            ? environment->FindDrawingStyle(master != nullptr ? master->GetHeader().displayFileLibrary
+                                                              : std::wstring())
+            : nullptr;
+    facts.styleFits = style != nullptr && style->m_subfileOption != 0;
+    facts.minSize = style != nullptr ? style->m_smallestSubfileFont : 7;
+    facts.maxSize = kMaxGridFontSize;
+    for (const int index : m_subfile->GetVisibleColumnMap()) {
+        if (index < 0) {
+            break;
+        }
+        if (const xfFieldModel* field = m_subfile->GetColumnField(index)) {
+            facts.fieldLengths += field->GetSizeX();
+        }
+    }
+    const xfPixelRect& rect = m_subfile->GetPixelRect();
+    facts.modelWidth = rect.right - rect.left;
+    const xfFontFit fit = xfFitFontToWidth(facts);
+    if (fit.modelRight) {
+        xfPixelRect narrowed = rect;
+        narrowed.right = rect.left + *fit.modelRight;
+        m_subfile->SetPixelRect(narrowed);
+    }
+    return fit.size;
+}
+
+// ---------------------------------------------------------------------------
+// Columns
+
+std::wstring xfSubfileControl::GetColumnHeading(xfFieldModel& field) const {
+    return field.GetKeywordText();
+}
+
+xfFieldModel* xfSubfileControl::GetColumnFieldAt(int index) const {
+    return m_subfile != nullptr ? m_subfile->GetColumnField(index) : nullptr;
+}
+
+int xfSubfileControl::GetColumnWidth(xfFieldModel& field) {
+    xfColumnFacts facts;
+    facts.name = field.GetName();
+    facts.length = field.GetSizeX();
+    facts.lines = std::max(field.GetSizeY(), 1);
+    facts.dataType = field.GetDataType();
+    facts.kind = field.GetComponentKind();
+    facts.hasValues = !field.GetValueList().empty();
+    facts.groupListed = m_subfile != nullptr && m_subfile->IsListedField(field.GetName());
+    facts.tn = field.HasDisplayAttr(xfDisplayAttr::TN);
+    facts.pictureWidth = field.GetDimensionW();
+    facts.pictureHeight = field.GetDimensionH();
+    if (const xfAttribute* entry = field.FindAttribute(2311)) {
+        facts.keyword2311 = entry->SplitValue().value;
+    }
+    facts.headingLength = static_cast<int>(GetColumnHeading(field).size());
+    const za400EnvironmentControl* environment = xfGetEnvironment();
+    const int minimum = environment != nullptr ? environment->GetSessionConfig().KVMICOL : -1;
+    return xfComputeColumnWidth(facts, m_layoutText, m_charWidth, m_flat, minimum);
+}
+
+int xfSubfileControl::GetTotalColumnsWidth() {
+    if (m_subfile == nullptr) {
+        return 0;
+    }
+    xfTotalsFacts facts;
+    facts.w = m_charWidth;
+    for (const int index : m_subfile->GetVisibleColumnMap()) {
+        if (index < 0) {
+            break;
+        }
+        xfFieldModel* field = m_subfile->GetColumnField(index);
+        if (field != nullptr && field->GetHiddenFlag() == 0 && field->GetComponentKind() != kGridKindNoCell) {
+            facts.columnsWidth += GetColumnWidth(*field);
+        }
+    }
+    facts.rowHeadersShown = m_subfile->GetKeywordValue(kKeywordRowHeaders) != 0;
+    facts.keyword2192 = m_subfile->GetKeywordValue(kKeywordBorderRoom);
+    facts.groupLevel = m_subfile->GetGroupFieldCount() > 0 ? m_subfile->GetGroupFieldCount() : -1;
+    return xfComputeTotalColumnsWidth(facts);
+}
+
+void xfSubfileControl::SetupColumns() {
+    if (m_subfile == nullptr) {
+        return;
+    }
+    m_flat = true;
+    m_rowsPerRecord = 1;
+    m_rowCount = m_subfile->GetRowCount() + 1;
+    m_headerRowHeight = std::max((3 * m_charHeight - 5) / 2, 1);
+    m_columnOrder.clear();
+    m_columnWidths.clear();
+    xfSubfileGridFacts& facts = m_subfile->GetGridFacts();
+    for (const int index : m_subfile->GetVisibleColumnMap()) {
+        if (index < 0) {
+            break;
+        }
+        xfFieldModel* field = m_subfile->GetColumnField(index);
+        if (field == nullptr || field->GetHiddenFlag() != 0 || field->GetComponentKind() == kGridKindNoCell) {
+            continue;
+        }
+        if (field->GetComponentKind() == kGridKindEdit && facts.firstInputField.empty()) {
+            facts.firstInputField = field->GetName();
+        }
+        m_columnOrder.push_back(index);
+        // The width Windows Vista needed on top never applies here.
+        m_columnWidths.push_back(GetColumnWidth(*field));
+    }
+    m_columnCount = static_cast<int>(m_columnOrder.size());
+}
+
+bool xfSubfileControl::ComputeMultiRowLayout() {
+    std::vector<xfLayoutField> fields;
+    if (m_subfile != nullptr) {
+        // The description's columns, bounded like the column order.
+        for (int i = 0; i < static_cast<int>(kMaxColumnOrderEntries); ++i) {
+            xfFieldModel* field = m_subfile->GetColumnField(i);
+            if (field == nullptr) {
+                break;
+            }
+            if (field->GetHiddenFlag() != 0 || field->GetComponentKind() == kGridKindNoCell) {
+                continue;
+            }
+            fields.push_back({i, field->GetPosY(), field->GetSizeX()});
+        }
+    }
+    m_layout = xfComputeMultiRowLayout(fields);
+    if (!m_layout.fits) {
+        xfTraceFormat(L"xfSubfileControl::ComputeMultiRowLayout: %s exceeds the multi-row layout, shown flat",
+                      m_subfile != nullptr ? m_subfile->GetName() : std::wstring());
+        return false;
+    }
+    m_rowsPerRecord = m_layout.rows;
+    m_layoutColumns = m_layout.columns;
+    return true;
+}
+
+void xfSubfileControl::SetupColumnsMultiRow() {
+    if (m_subfile == nullptr) {
+        return;
+    }
+    xfSubfileGridFacts& facts = m_subfile->GetGridFacts();
+    facts.cursorRow = facts.cursorColumn = -1;
+    if (!ComputeMultiRowLayout()) {
+        SetupColumns();
+        return;
+    }
+    m_flat = false;
+    m_spans.SetValues(m_layout.rows, m_layout.columns, m_layout.values);
+    m_rowCount = m_rowsPerRecord - 1;
+    m_columnCount = m_layoutColumns - 1;
+    m_headerRowHeight = 3 * m_charHeight;
+    m_columnOrder.clear();
+    m_columnWidths.assign(static_cast<std::size_t>(std::max(m_columnCount, 0)), m_charWidth);
+    bool firstMet = false;
+    for (int i = 0; i < m_layout.rows; ++i) {
+        for (int j = 1; j < m_layout.columns; ++j) {
+            const int f = m_layout.values[static_cast<std::size_t>(i * m_layout.columns + j)];
+            const int before = m_layout.values[static_cast<std::size_t>(i * m_layout.columns + j - 1)];
+            if (f < 0 || f == before) {
+                continue;
+            }
+            xfFieldModel* field = m_subfile->GetColumnField(f);
+            if (field == nullptr) {
+                continue;
+            }
+            if (!firstMet) {
+                firstMet = true;
+                if (facts.firstInputField.empty()) {
+                    facts.firstInputField = field->GetName();
+                }
+            }
+            if (std::find(m_columnOrder.begin(), m_columnOrder.end(), f) == m_columnOrder.end()) {
+                m_columnOrder.push_back(f);
+            }
+            const int wanted = GetColumnWidth(*field);
+            const std::optional<xfCellRange> block = m_spans.GetCoveredCells(i, j);
+            const int right = block ? block->right : j;
+            int have = 0;
+            for (int c = j; c <= right; ++c) {
+                have += m_columnWidths[static_cast<std::size_t>(c - 1)];
+            }
+            if (have < wanted) {
+                m_columnWidths[static_cast<std::size_t>(j - 1)] += wanted - have;
+            }
+        }
+    }
+}
+
+void xfSubfileControl::ApplyFont() {
+    QFont gridFont(QStringLiteral("Lucida Console"));
+    gridFont.setStyleHint(QFont::TypeWriter);
+    gridFont.setPointSizeF(std::max(1.0, m_fontSize * m_zoom / 100.0));
+    setFont(gridFont);
+    m_heading->setFont(gridFont);
+    QFont rowHeaderFont = gridFont;
+    rowHeaderFont.setWeight(QFont::Normal);
+    verticalHeader()->setFont(rowHeaderFont);
+}
+
+void xfSubfileControl::ApplySections() {
+    QHeaderView* rows = verticalHeader();
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(Scaled(m_rowHeight, m_zoom));
+    for (const auto& [row, height] : m_rowHeights) {
+        const int viewRow = row - GetFirstDataRow();
+        if (viewRow >= 0 && viewRow < m_items->rowCount()) {
+            rows->resizeSection(viewRow, Scaled(height, m_zoom));
+        }
+    }
+    rows->setFixedWidth(m_rowHeaderHidden ? 0 : Scaled(4 * m_charWidth, m_zoom));
+    rows->setVisible(!m_rowHeaderHidden);
+    m_heading->setMinimumSectionSize(1);
+    for (int c = 0; c < static_cast<int>(m_columnWidths.size()) && c < m_items->columnCount(); ++c) {
+        m_heading->resizeSection(c, Scaled(m_columnWidths[static_cast<std::size_t>(c)], m_zoom));
+    }
+    m_heading->setFixedHeight(m_headingRowsHidden ? 0 : GetHeadingRowHeight() * GetHeadingRows());
+    m_heading->setVisible(!m_headingRowsHidden);
+    viewport()->update();
+    m_heading->viewport()->update();
+}
+
+int xfSubfileControl::GetHeadingRowHeight() const {
+    return Scaled(m_headerRowHeight, m_zoom);
+}
+
+int xfSubfileControl::GetGridRowHeight(int row) const {
+    if (row < GetFirstDataRow()) {
+        return GetHeadingRowHeight();
+    }
+    const int viewRow = row - GetFirstDataRow();
+    return viewRow < m_items->rowCount() ? verticalHeader()->sectionSize(viewRow) : 0;
+}
+
+int xfSubfileControl::GetGridColumnWidth(int column) const {
+    if (column == 0) {
+        return verticalHeader()->width();
+    }
+    return column - 1 < m_items->columnCount() ? m_heading->sectionSize(column - 1) : 0;
+}
+
+void xfSubfileControl::SetZoom(int zoom) {
+    zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+    // The setting is kept before the grid follows it, so that a failure on the way loses no choice.
+    if (m_subfile != nullptr) {
+        m_subfile->SetZoomFactor(zoom);
+    }
+    m_zoom = zoom;
+    ApplyFont();
+    ApplySections();
+}
+
+void xfSubfileControl::ResetGridState() {
+    m_rowsPerRecord = m_flat ? 1 : m_rowsPerRecord;
+    m_layoutColumns = 0;
+    m_layoutRecords = 0;
+    m_initialising = false;
+    m_hiddenCommandsCollected = false;
+    setCurrentIndex(QModelIndex());
+    if (m_subfile != nullptr) {
+        m_subfile->SetItemRow(-1);
+        m_subfile->SetItemRowLimit(28);
+        m_easyReading = m_subfile->GetEasyReading() != 0;
+        m_flat = m_subfile->GetFlatColumnArrangement() != 0;
+    }
+}
+
+void xfSubfileControl::ResetLayout() {
+    if (m_subfile == nullptr) {
+        return;
+    }
+    ResetGridState();
+    m_rowCount = 0;
+    m_columnCount = 0;
+    m_subfile->SaveFieldsOrder(L"");
+    m_subfile->ApplyFieldsOrder();
+    m_layoutText = LayoutText();
+    setUpdatesEnabled(false);
+    if (m_flat) {
+        SetupColumns();
+    } else {
+        SetupColumnsMultiRow();
+    }
+    DoDataExchange(0);
+    setUpdatesEnabled(true);
+    viewport()->update();
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+void xfSubfileControl::LoadRows() {
+    if (m_flat) {
+        LoadRowsFlat();
+    } else {
+        LoadRowsMultiRow();
+    }
+}
+
+void xfSubfileControl::LoadRowsFlat() {
+    m_rowCount = 0;
+    GetOrderMaps().ClearRows();
+    m_rowHeights.clear();
+    if (m_subfile == nullptr) {
+        return;
+    }
+    xfSubfileGridFacts& facts = m_subfile->GetGridFacts();
+    facts.cursorRow = facts.cursorColumn = -1;
+    m_headingRowsHidden = m_subfile->GetKeywordValue(kKeywordColumnHeadings) == 0;
+    m_rowHeaderHidden = m_subfile->GetKeywordValue(kKeywordRowHeaders) == 0;
+    const int n = m_subfile->GetRowCount();
+    m_endOfFile = m_subfile->GetSubfilePosition().endOfSubfile != 0;
+    if (n >= 1) {
+        // Below the records: one blank block once the host has sent the last one, else one white row that
+        // says more are to come.
+        m_rowCount = m_endOfFile ? n + kEndBlockRows : n + kFlatFirstDataRow;
+    }
+    PositionCursor(0);
+}
+
+void xfSubfileControl::LoadRowsMultiRow() {
+    m_rowHeights.clear();
+    if (m_subfile == nullptr) {
+        m_rowCount = 0;
+        return;
+    }
+    xfSubfileGridFacts& facts = m_subfile->GetGridFacts();
+    facts.cursorRow = facts.cursorColumn = -1;
+    m_headingRowsHidden = m_subfile->GetKeywordValue(kKeywordColumnHeadings) == 0;
+    m_rowHeaderHidden = m_subfile->GetKeywordValue(kKeywordRowHeaders) == 0;
+    const int n = m_subfile->GetRowCount();
+    m_layoutRecords = n;
+    m_endOfFile = m_subfile->GetSubfilePosition().endOfSubfile != 0;
+    m_rowCount = (n + 1) * m_rowsPerRecord - 1;
+    // Only the fields that can place the cursor or need a taller row are walked over the records.
+    struct Walked {
+        int field;
+        xfFieldModel* column;
+        bool cursor;
+        bool image;
+    };
+    std::vector<Walked> walked;
+    for (const int f : m_columnOrder) {
+        xfFieldModel* column = m_subfile->GetColumnField(f);
+        if (column == nullptr) {
+            continue;
+        }
+        const bool cursor = column->HasDisplayAttr(xfDisplayAttr::PositionCursor);
+        const bool image = column->GetComponentKind() == kGridKindImage;
+        if (cursor || image) {
+            walked.push_back({f, column, cursor, image});
+        }
+    }
+    std::vector<int> heights;
+    for (int i = 0; i < n && !walked.empty(); ++i) {
+        const xfSubfileRow* row = m_subfile->GetRow(i);
+        if (row == nullptr) {
+            continue;
+        }
+        for (const Walked& w : walked) {
+            int gridRow = -1;
+            int gridColumn = -1;
+            FindFieldCell(gridRow, gridColumn, w.field, i);
+            if (gridRow < 0) {
+                continue;
+            }
+            if (w.cursor && !ConditionInForce(*w.column, xfDisplayAttr::Protect, *row) &&
+                ConditionInForce(*w.column, xfDisplayAttr::PositionCursor, *row)) {
+                facts.cursorRow = gridRow;
+                facts.cursorColumn = gridColumn;
+            }
+            if (w.image) {
+                xfFieldModel* cell = m_subfile->GetRowCellField(i, w.field);
+                if (cell == nullptr || cell->GetShownText().empty()) {
+                    continue;
+                }
+                auto found = std::find_if(m_rowHeights.begin(), m_rowHeights.end(),
+                                          [gridRow](const auto& entry) { return entry.first == gridRow; });
+                const int current = found != m_rowHeights.end() ? found->second : m_rowHeight;
+                int height = current;
+                if (w.column->HasDisplayAttr(xfDisplayAttr::TN)) {
+                    height = 150;
+                } else if (w.column->GetDimensionH() == -1) {
+                    height = std::max(current, m_rowHeight);
+                } else if (const int wanted = w.column->GetDimensionH() + 4;
+                           wanted > m_rowHeight && wanted > current) {
+                    height = wanted;
+                }
+                if (found != m_rowHeights.end()) {
+                    found->second = height;
+                } else if (height != m_rowHeight) {
+                    m_rowHeights.emplace_back(gridRow, height);
+                }
+            }
+        }
+    }
+    ChooseInitialCursor();
+}
+
+void xfSubfileControl::ChooseInitialCursor() {
+    if (m_subfile == nullptr) {
+        return;
+    }
+    xfSubfileGridFacts& facts = m_subfile->GetGridFacts();
+    if (facts.cursorRow >= 0) {
+        return;
+    }
+    const int n = m_subfile->GetRowCount();
+    if (n == 0) {
+        facts.cursorRow = 0;
+        facts.cursorColumn = 0;
+        return;
+    }
+    // A record the host names beyond those held goes to the first one.
+    int e = facts.positioningRecord;
+    if (e < 1 || e > n) {
+        e = 1;
+    }
+    facts.cursorRow = m_flat ? e - 1 + kFlatFirstDataRow : e * m_rowsPerRecord;
+    facts.cursorColumn = 1;
+}
+
+// ---------------------------------------------------------------------------
+// Data exchange
+
+int xfSubfileControl::DoDataExchange(int save) {
+    if (m_subfile == nullptr) {
+        return 1;
+    }
+    if (save != 0) {
+        m_initialising = false;
+        // A text still in the cell editor goes into the model with the request.
+        if (state() == QAbstractItemView::EditingState) {
+            if (QWidget* editor = QApplication::focusWidget(); editor != nullptr && isAncestorOf(editor)) {
+                commitData(editor);
+            }
+        }
+        const auto [row, column] = GetCurrentCell();
+        if (row >= 0) {
+            StoreCellText(row, column);
+        }
+        // Nothing the grid does while the request is under way is taken for the user's edit; the guard ends
+        // with the request, whether an answer reloads the grid or not.
+        m_initialising = true;
+        QTimer::singleShot(0, this, [guard = QPointer<xfSubfileControl>(this)] {
+            if (guard != nullptr) {
+                guard->EndRequestGuard();
+            }
+        });
+        return 1;
+    }
+    if (!m_hiddenCommandsCollected) {
+        m_hiddenCommandsCollected = true;
+        CollectHiddenFieldCommands();
+    }
+    m_initialising = true;
+    m_items->BeginReload();
+    LoadRows();
+    m_items->EndReload();
+    ApplySections();
+    if (m_subfile->GetGridFacts().cursorRow >= GetFirstDataRow()) {
+        SetCurrentCell(m_subfile->GetGridFacts().cursorRow, m_subfile->GetGridFacts().cursorColumn);
+    }
+    viewport()->update();
+    m_initialising = false;
+    return 1;
+}
+
+void xfSubfileControl::EndRequestGuard() {
+    if (!m_items->IsReloading()) {
+        m_initialising = false;
+    }
+}
+
+int xfSubfileControl::UpdateState() {
+    return 1;
+}
+
+void xfSubfileControl::OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& /*message*/) {
+    // Cells are composed at every paint: a changed value shows at the next one.
+    viewport()->update();
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void xfSubfileControl::ShowBox(unsigned id, const wchar_t* text, int icon) const {
+    xfMessageBoxRequest request;
+    request.messageId = id;
+    request.text = xfLoadString(id, text);
+    request.icon = icon == 0 ? xfMsgIcon::Error : xfMsgIcon::Information;
+    (void)xfMessageBox(request);
+}
+
+int xfSubfileControl::OnOwnCommand(int id) {
+    if (m_subfile == nullptr) {
+        return 0;
+    }
+    constexpr const wchar_t* kReloadText = L"Ricaricare l'applicazione per apportare i cambiamenti.";
+    switch (id) {
+    case kCommandEasyReading:
+        m_easyReading = !m_easyReading;
+        m_subfile->SetEasyReading(m_easyReading ? 1 : 0);
+        DoDataExchange(0);
+        return 1;
+    case kCommandResetColumns:
+        m_subfile->SaveFieldsOrder(L"");
+        m_subfile->SaveHiddenFields(L"");
+        ShowBox(kMsgReloadForChanges, kReloadText, 1);
+        return 1;
+    case kCommandMultiRow:
+        // The grid keeps its arrangement until the form is loaded again: only the setting changes.
+        if (m_flat && !m_subfile->HasSeveralColumnRows()) {
+            m_subfile->SaveFlatColumnArrangement(1);
+            ShowBox(kMsgNoMultiRow, L"Subfile non abilitato alla visualizzazione multi riga.", 0);
+        } else {
+            m_subfile->SaveFlatColumnArrangement(m_flat ? 0 : 1);
+            ShowBox(kMsgReloadForChanges, kReloadText, 1);
+        }
+        return 1;
+    case kCommandResetZoom:
+        SetZoom(100);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+bool xfSubfileControl::IsCommandChecked(int id) const {
+    switch (id) {
+    case kCommandEasyReading:
+        return m_easyReading;
+    case kCommandMultiRow:
+        return !m_flat;
+    default:
+        return false;
+    }
+}
+
+void xfSubfileControl::wheelEvent(QWheelEvent* event) {
+    if ((event->modifiers() & Qt::ControlModifier) != 0) {
+        const int steps = event->angleDelta().y() / 120;
+        if (steps != 0) {
+            SetZoom(m_zoom + steps * kZoomStep);
+        }
+        event->accept();
+        return;
+    }
+    xfGridWnd::wheelEvent(event);
+}
+
+void xfSubfileControl::mouseMoveEvent(QMouseEvent* event) {
+    // One tip waits at a time: a new cell replaces the pending one.
+    m_pendingTip = xfNow() + kTipDelay;
+    xfGridWnd::mouseMoveEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+// The view library's side
+
+int xfSubfileControl::GetTopRow() const {
+    return verticalScrollBar()->value() + GetFirstDataRow();
+}
+
+void xfSubfileControl::SetTopRow(int row) {
+    const int viewRow = std::clamp(row - GetFirstDataRow(), 0, std::max(m_items->rowCount() - 1, 0));
+    verticalScrollBar()->setValue(viewRow);
+}
+
+int xfSubfileControl::GetLastVisibleRow() const {
+    int viewRow = rowAt(viewport()->height() - 1);
+    if (viewRow < 0) {
+        viewRow = m_items->rowCount() - 1;
+    }
+    return viewRow + GetFirstDataRow();
+}
+
+void xfSubfileControl::RefreshCellStyles(int /*flag*/) {
+    viewport()->update();
+}
+
+// ---------------------------------------------------------------------------
+// Cells
+
+xfGridCellMapping xfSubfileControl::Mapping() const {
+    xfGridCellMapping mapping;
+    mapping.flat = m_flat;
+    mapping.rowsPerRecord = m_rowsPerRecord;
+    mapping.spans = &m_spans;
+    mapping.maps = &GetOrderMaps();
+    return mapping;
+}
+
+int xfSubfileControl::GetRecordIndex(int row, int column) const {
+    return Mapping().GetRecordIndex(row, column);
+}
+
+int xfSubfileControl::GetCellFieldIndex(int row, int column) const {
+    if (m_flat) {
+        if (column <= 0 || column > static_cast<int>(m_columnOrder.size())) {
+            return -1;
+        }
+        return m_columnOrder[static_cast<std::size_t>(column - 1)];
+    }
+    return m_spans.GetValue(row, column);
+}
+
+int xfSubfileControl::GetFieldColumn(int field) const {
+    xfGridCellMapping mapping = Mapping();
+    if (m_flat) {
+        mapping.columnOrder = m_columnOrder;
+    }
+    return mapping.GetFieldColumn(field);
+}
+
+int xfSubfileControl::FindFieldCell(int& row, int& column, int field, int record) const {
+    xfGridCellMapping mapping = Mapping();
+    if (m_flat) {
+        mapping.columnOrder = m_columnOrder;
+    }
+    return mapping.FindFieldCell(row, column, field, record);
+}
+
+xfFieldModel* xfSubfileControl::GetCellField(int row, int column) const {
+    if (m_subfile == nullptr) {
+        return nullptr;
+    }
+    const int record = GetRecordIndex(row, column);
+    const int field = GetCellFieldIndex(row, column);
+    if (record < 0 || field < 0 || record >= m_subfile->GetRowCount()) {
+        return nullptr;
+    }
+    return m_subfile->GetRowCellField(record, field);
+}
+
+std::wstring xfSubfileControl::GetCellText(int row, int column) const {
+    if (m_subfile == nullptr) {
+        return {};
+    }
+    const int field = GetCellFieldIndex(row, column);
+    if (row < GetFirstDataRow()) {
+        // The headings.
+        xfFieldModel* heading = field >= 0 ? m_subfile->GetColumnField(field) : nullptr;
+        return heading != nullptr ? GetColumnHeading(*heading) : std::wstring();
+    }
+    xfFieldModel* cell = GetCellField(row, column);
+    return cell != nullptr ? cell->GetShownText() : std::wstring();
+}
+
+xfSubfileControl::CellKind xfSubfileControl::GetCellKind(int row, int /*column*/) const {
+    if (!m_flat || m_subfile == nullptr) {
+        return CellKind::Data;
+    }
+    const int n = m_subfile->GetRowCount();
+    if (row < n + kFlatFirstDataRow) {
+        return CellKind::Data;
+    }
+    return m_endOfFile ? CellKind::EndBlock : CellKind::Filler;
+}
+
+std::optional<xfCellRange> xfSubfileControl::GetCoveredCellsRowCol(int row, int column) const {
+    if (!m_flat) {
+        return column >= 1 ? m_spans.GetCoveredCells(row, column) : std::nullopt;
+    }
+    if (m_subfile == nullptr || column < 1 || m_columnCount < 1) {
+        return std::nullopt;
+    }
+    const int below = m_subfile->GetRowCount() + kFlatFirstDataRow;
+    switch (GetCellKind(row, column)) {
+    case CellKind::Filler:
+        return xfCellRange{below, 1, below, m_columnCount};
+    case CellKind::EndBlock:
+        return xfCellRange{below, 1, m_rowCount, m_columnCount};
+    default:
+        return std::nullopt;
+    }
+}
+
+QColor xfSubfileControl::GetCellBackground(int row, int column) const {
+    switch (GetCellKind(row, column)) {
+    case CellKind::Filler:
+        return QColor(Qt::white);
+    case CellKind::EndBlock:
+        return m_interior;
+    default:
+        break;
+    }
+    const int record = GetRecordIndex(row, column);
+    if (m_easyReading && record >= 0 && record % 2 == 1) {
+        return m_easyReadingColour;
+    }
+    return m_interior.isValid() ? m_interior : QColor(Qt::white);
+}
+
+Qt::Alignment xfSubfileControl::GetCellAlignment(int row, int column) const {
+    const int field = GetCellFieldIndex(row, column);
+    const xfFieldModel* column_ = m_subfile != nullptr && field >= 0 ? m_subfile->GetColumnField(field) : nullptr;
+    if (column_ != nullptr && column_->GetDataType() == L'N') {
+        return Qt::AlignRight | Qt::AlignVCenter;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+bool xfSubfileControl::IsCellEditable(int row, int column) const {
+    xfFieldModel* field = GetCellField(row, column);
+    return field != nullptr && field->GetComponentKind() == kGridKindEdit &&
+           !field->HasDisplayAttr(xfDisplayAttr::Protect);
+}
+
+bool xfSubfileControl::StoreCellValue(int row, int column, const std::wstring& text) {
+    if (m_initialising || m_items->IsReloading() || m_subfile == nullptr) {
+        return false;
+    }
+    xfFieldModel* field = GetCellField(row, column);
+    const int record = GetRecordIndex(row, column);
+    xfSubfileRow* subfileRow = m_subfile->GetRow(record);
+    if (field == nullptr || subfileRow == nullptr) {
+        return false;
+    }
+    const std::wstring& shown = field->GetShownText();
+    if (text == shown || (text == L" " && shown.empty())) {
+        return false;
+    }
+    std::wstring plain;
+    field->FormatPlainValue(plain, text);
+    subfileRow->SetFieldValue(field, plain, true);
+    viewport()->update();
+    return true;
+}
+
+std::wstring xfSubfileControl::GetRecordHeading(int row) const {
+    const int record = GetRecordIndex(row, 0);
+    if (m_subfile == nullptr || record < 0 || record >= m_subfile->GetRowCount()) {
+        return {};
+    }
+    // One number per record, on its block's first row.
+    if (!m_flat && row % std::max(m_rowsPerRecord, 1) != 0) {
+        return {};
+    }
+    return std::to_wstring(record + 1);
+}
+
+QModelIndex xfSubfileControl::IndexOfCell(int row, int column) const {
+    return m_items->index(row - GetFirstDataRow(), column - 1);
+}
+
+std::pair<int, int> xfSubfileControl::GetCurrentCell() const {
+    const QModelIndex index = currentIndex();
+    if (!index.isValid()) {
+        return {-1, -1};
+    }
+    return {index.row() + GetFirstDataRow(), index.column() + 1};
+}
+
+void xfSubfileControl::SetCurrentCell(int row, int column) {
+    const QModelIndex index = IndexOfCell(row, std::max(column, 1));
+    if (index.isValid()) {
+        setCurrentIndex(index);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Sorting: the records of the flat arrangement
+
+int xfSubfileControl::FirstSortRow() const {
+    return kFlatFirstDataRow;
+}
+
+int xfSubfileControl::LastSortRow() const {
+    return m_flat && m_subfile != nullptr ? m_subfile->GetRowCount() + kFlatFirstDataRow - 1 : 0;
+}
+
+std::wstring xfSubfileControl::GetSortText(int row, int column) const {
+    return GetCellText(row, column);
+}
+
+void xfSubfileControl::RedrawAfterSort() {
+    m_items->BeginReload();
+    m_items->EndReload();
+    ApplySections();
+}

@@ -1,0 +1,875 @@
+#include "xfRlkm02Dialog.h"
+
+#include "xfClQuote.h"
+#include "xfClock.h"
+#include "xfDisplayFile.h"
+#include "xfDrawingAndFormatting.h"
+#include "xfFileHelpers.h"
+#include "xfFormatController.h"
+#include "xfFormatModel.h"
+#include "xfJobModel.h"
+#include "xfKestrav400Request.h"
+#include "xfKestrav400Response.h"
+#include "xfKestrav400Session.h"
+#include "xfMessageBox.h"
+#include "xfObjectURL.h"
+#include "xfPathConfinement.h"
+#include "xfResourceString.h"
+#include "xfRlkm02ConfirmDialog.h"
+#include "xfSessionTexts.h"
+#include "xfTrace.h"
+#include "xfWaitCursor.h"
+#include "xfWaitMessage.h"
+#include "za400UIEnvironmentControl.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr unsigned kCaptionString = 58102;
+constexpr unsigned kMsgResolvingUrl = 57436;
+constexpr const wchar_t* kRecordFormat = L"KVT2";
+
+// The mode texts of "XXXDSFLD" and the caption suffix of each mode.
+struct ModeText {
+    const wchar_t* field;
+    unsigned stringId;
+    const wchar_t* caption;
+};
+constexpr ModeText kModes[] = {
+    {L"MODIFICA", 58152, L"MODIFICA"},
+    {L"AGGIUNTA", 58151, L"AGGIUNTA"},
+    {L"NUOVA REVISIONE", 58153, L"NUOVA REVISIONE"},
+    {L"ANNULLAMENTO", 58154, L"ELIMINAZIONE"},
+};
+
+// How a control and a field of "KVT2" exchange their values.
+enum class Exchange { Text, YesNo, OneZero, Masked };
+struct Binding {
+    int control;
+    const wchar_t* field;
+    Exchange kind;
+};
+// In the order the exchange runs.
+constexpr Binding kBindings[] = {
+    {xfRlkm02Dialog::kDescriptionEdit, L"DEXDSDLK", Exchange::Text},
+    {xfRlkm02Dialog::kKeyword1Edit, L"DEXKWDL1", Exchange::Text},
+    {xfRlkm02Dialog::kKeyword2Edit, L"DEXKWDL2", Exchange::Text},
+    {xfRlkm02Dialog::kKeyword3Edit, L"DEXKWDL3", Exchange::Text},
+    {xfRlkm02Dialog::kSortKeyEdit, L"DEXLKORR", Exchange::Text},
+    {xfRlkm02Dialog::kPrivateCheck, L"DEXLKPVT", Exchange::YesNo},
+    {xfRlkm02Dialog::kRevisionCheck, L"DEXLKRPD", Exchange::OneZero},
+    {xfRlkm02Dialog::kAlignCheck, L"DEXLKAGL", Exchange::YesNo},
+    {xfRlkm02Dialog::kRevisionEdit, L"DEXLIVME", Exchange::Masked},
+    {xfRlkm02Dialog::kEnteredDateEdit, L"DERDATEI", Exchange::Masked},
+    {xfRlkm02Dialog::kEnteredTimeEdit, L"DEXTIMEI", Exchange::Masked},
+    {xfRlkm02Dialog::kUpdatedDateEdit, L"DERDATEU", Exchange::Masked},
+    {xfRlkm02Dialog::kUpdatedTimeEdit, L"DEXTIMEU", Exchange::Masked},
+    {xfRlkm02Dialog::kTitleEdit, L"DEXDSLNK", Exchange::Text},
+    {xfRlkm02Dialog::kEnteredByEdit, L"DEXUSERI", Exchange::Text},
+    {xfRlkm02Dialog::kUpdatedByEdit, L"DEXUSERU", Exchange::Text},
+    {xfRlkm02Dialog::kDocumentPathEdit, L"DEXPALNK", Exchange::Text},
+    {xfRlkm02Dialog::kClassCodeEdit, L"DEXCLSDO", Exchange::Text},
+};
+
+// The edits whose text has a limit, with the message that names it.
+struct Limit {
+    int control;
+    int length;
+    unsigned messageId;
+    const wchar_t* text;
+};
+constexpr const wchar_t* kTextDescriptionTooLong = L"La descrizione può essere al\n massimo di %d caratteri.";
+constexpr const wchar_t* kTextTitleTooLong = L"Il titolo può essere al\n massimo di %d caratteri.";
+constexpr Limit kLimits[] = {
+    {xfRlkm02Dialog::kDescriptionEdit, 80, xfRlkm02Dialog::kMsgDescriptionTooLong, kTextDescriptionTooLong},
+    {xfRlkm02Dialog::kKeyword1Edit, 20, xfRlkm02Dialog::kMsgDescriptionTooLong, kTextDescriptionTooLong},
+    {xfRlkm02Dialog::kKeyword2Edit, 20, xfRlkm02Dialog::kMsgDescriptionTooLong, kTextDescriptionTooLong},
+    {xfRlkm02Dialog::kKeyword3Edit, 20, xfRlkm02Dialog::kMsgDescriptionTooLong, kTextDescriptionTooLong},
+    {xfRlkm02Dialog::kSortKeyEdit, 10, xfRlkm02Dialog::kMsgDescriptionTooLong, kTextDescriptionTooLong},
+};
+constexpr int kTitleLimit = 40;
+
+// Trailing blanks of a host field dropped.
+std::wstring Trimmed(std::wstring text) {
+    text.erase(std::find_if(text.rbegin(), text.rend(), [](wchar_t c) { return c != L' '; }).base(),
+               text.end());
+    return text;
+}
+
+// The folder of the service files (files the host program names on this computer); empty without one.
+std::wstring ServiceFilesFolder() {
+    auto* environment = dynamic_cast<za400UIEnvironmentControl*>(xfGetEnvironment());
+    return environment != nullptr ? environment->GetServiceFilesDirectory() : std::wstring();
+}
+
+} // namespace
+
+xfRlkm02Dialog::xfRlkm02Dialog(xfJobModel& job, xfKestrav400Session& session, xfKestrav400Response& response,
+                               QWidget* parent)
+    : xfBaseDialog(kTemplateId, parent), m_job(job), m_response(response),
+      m_model(std::make_unique<xfFormatModel>()) {
+    (void)session; // the job's session is the one the dialog talks to
+    setModal(true);
+    SetCaptionText(L"KESTRAV400 - GESTIONE ALLEGATI");
+    BuildControls();
+    InitFromResponse();
+}
+
+xfRlkm02Dialog::~xfRlkm02Dialog() {
+    m_timer.stop();
+    // A run that never held the channel (a start by a single menu entry or a first command) is not made
+    // to hold it now.
+    if (m_notificationOff && m_notificationWasOn) {
+        xfGetEnvironment()->EnableNotificationChannel(1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Controls
+
+void xfRlkm02Dialog::BuildControls() {
+    const auto tag = [](QWidget* widget, int id) {
+        widget->setProperty("controlId", id);
+        return widget;
+    };
+    const auto label = [&](int id, QWidget* parent) { return tag(new QLabel(parent), id); };
+    const auto edit = [&](int id, QWidget* parent, bool readOnly = false, const char* mask = nullptr) {
+        auto* line = new QLineEdit(parent);
+        tag(line, id);
+        line->setReadOnly(readOnly);
+        if (mask != nullptr) {
+            line->setInputMask(QString::fromLatin1(mask));
+        }
+        return line;
+    };
+    const auto button = [&](int id, QWidget* parent) {
+        auto* push = new QPushButton(parent);
+        tag(push, id);
+        push->setAutoDefault(false);
+        return push;
+    };
+
+    // Identity of the attachment.
+    auto* identity = new QGroupBox(this);
+    tag(identity, 7355);
+    auto* identityGrid = new QGridLayout(identity);
+    identityGrid->addWidget(label(7233, identity), 0, 0);
+    identityGrid->addWidget(edit(kTitleEdit, identity), 0, 1, 1, 3);
+    identityGrid->addWidget(label(7356, identity), 1, 0);
+    auto* revision = edit(kRevisionEdit, identity, false, "9.99");
+    revision->setMaximumWidth(60);
+    identityGrid->addWidget(revision, 1, 1);
+    identityGrid->addWidget(label(7359, identity), 2, 0);
+    auto* classCode = edit(kClassCodeEdit, identity, true);
+    classCode->setMaximumWidth(60);
+    identityGrid->addWidget(classCode, 2, 1);
+    auto* classes = new QComboBox(identity);
+    tag(classes, kClassCombo);
+    identityGrid->addWidget(classes, 2, 2, 1, 2);
+    identityGrid->setColumnStretch(3, 1);
+
+    // Keywords.
+    auto* keywords = new QGroupBox(this);
+    tag(keywords, 7171);
+    auto* keywordGrid = new QGridLayout(keywords);
+    keywordGrid->addWidget(label(7330, keywords), 0, 0);
+    keywordGrid->addWidget(edit(kDescriptionEdit, keywords), 0, 1, 1, 3);
+    keywordGrid->addWidget(label(7360, keywords), 1, 0);
+    keywordGrid->addWidget(edit(kKeyword1Edit, keywords), 1, 1);
+    keywordGrid->addWidget(edit(kKeyword2Edit, keywords), 1, 2);
+    keywordGrid->addWidget(edit(kKeyword3Edit, keywords), 1, 3);
+    keywordGrid->addWidget(label(7361, keywords), 2, 0);
+    keywordGrid->addWidget(edit(kSortKeyEdit, keywords), 2, 1);
+    auto* inProgress = new QCheckBox(QStringLiteral("Revisione in corso"), keywords);
+    tag(inProgress, kRevisionCheck);
+    keywordGrid->addWidget(inProgress, 2, 2);
+    keywordGrid->addWidget(tag(new QCheckBox(keywords), kPrivateCheck), 2, 3);
+
+    // Maintenance data.
+    auto* maintenance = new QGroupBox(this);
+    tag(maintenance, 7125);
+    auto* maintenanceGrid = new QGridLayout(maintenance);
+    maintenanceGrid->addWidget(label(7238, maintenance), 0, 0);
+    maintenanceGrid->addWidget(edit(kEnteredByEdit, maintenance, true), 0, 1);
+    maintenanceGrid->addWidget(label(7325, maintenance), 0, 2);
+    maintenanceGrid->addWidget(edit(kEnteredDateEdit, maintenance, true, "99/99/99"), 0, 3);
+    maintenanceGrid->addWidget(edit(kEnteredTimeEdit, maintenance, true, "99:99:99"), 0, 4);
+    maintenanceGrid->addWidget(label(7239, maintenance), 1, 0);
+    maintenanceGrid->addWidget(edit(kUpdatedByEdit, maintenance, true), 1, 1);
+    maintenanceGrid->addWidget(label(7326, maintenance), 1, 2);
+    maintenanceGrid->addWidget(edit(kUpdatedDateEdit, maintenance, true, "99/99/99"), 1, 3);
+    maintenanceGrid->addWidget(edit(kUpdatedTimeEdit, maintenance, true, "99:99:99"), 1, 4);
+
+    // Path of the attachment, with its icon.
+    auto* pathGroup = new QGroupBox(QStringLiteral("Percorso Allegato"), this);
+    tag(pathGroup, 7130);
+    auto* pathGrid = new QGridLayout(pathGroup);
+    pathGrid->addWidget(label(7358, pathGroup), 0, 0);
+    pathGrid->addWidget(edit(kDocumentPathEdit, pathGroup, true), 0, 1);
+    pathGrid->addWidget(label(7357, pathGroup), 1, 0);
+    pathGrid->addWidget(edit(kFileToArchiveEdit, pathGroup), 1, 1);
+    m_iconBox = new QLabel(pathGroup);
+    tag(m_iconBox, kIconBox);
+    m_iconBox->setFixedSize(32, 32);
+    m_iconBox->setAlignment(Qt::AlignCenter);
+    pathGrid->addWidget(m_iconBox, 0, 2, 2, 1);
+    pathGrid->setColumnStretch(1, 1);
+
+    // Alignment (a new revision only) and options.
+    auto* align = new QGroupBox(this);
+    tag(align, kAlignGroup);
+    auto* alignLayout = new QVBoxLayout(align);
+    alignLayout->addWidget(tag(new QCheckBox(align), kAlignCheck));
+    auto* options = new QGroupBox(this);
+    tag(options, kOptionsGroup);
+    auto* optionsLayout = new QVBoxLayout(options);
+    optionsLayout->addWidget(tag(new QCheckBox(options), kRefreshSourcesCheck));
+
+    // The command buttons.
+    auto* operations = new QGroupBox(this);
+    tag(operations, 7211);
+    auto* operationsLayout = new QVBoxLayout(operations);
+    for (const int id : {kNewButton, kBrowseButton, kSpoolButton, kScanButton, kPasteButton, kEditButton,
+                         kViewButton, kSaveAsButton, kSendToButton}) {
+        operationsLayout->addWidget(button(id, operations));
+    }
+    operationsLayout->addStretch(1);
+    auto* exit = button(kExitButton, this);
+    exit->setDefault(true);
+    connect(exit, &QPushButton::clicked, this, [this] { OnCancel(); });
+
+    for (const Limit& limit : kLimits) {
+        QLineEdit* limited = Edit(limit.control);
+        connect(limited, &QLineEdit::textEdited, this,
+                [this, limited, limit] { LimitText(limited, limit.length, limit.messageId, limit.text); });
+    }
+    QLineEdit* title = Edit(kTitleEdit);
+    connect(title, &QLineEdit::textEdited, this, [this, title] {
+        if (!m_initialised || m_mode != kModeAdd) {
+            return;
+        }
+        LimitText(title, kTitleLimit, kMsgTitleTooLong, kTextTitleTooLong);
+        BuildDocumentPath();
+        RenameForRevision();
+    });
+    connect(Edit(kRevisionEdit), &QLineEdit::textEdited, this, [this] {
+        if (m_initialised) {
+            BuildDocumentPath();
+            RenameForRevision();
+        }
+    });
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(identity);
+    left->addWidget(keywords);
+    left->addWidget(maintenance);
+    left->addWidget(pathGroup);
+    left->addWidget(align);
+    left->addWidget(options);
+    auto* right = new QVBoxLayout;
+    right->addWidget(operations, 1);
+    right->addWidget(exit);
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left, 1);
+    layout->addLayout(right);
+}
+
+QLineEdit* xfRlkm02Dialog::Edit(int id) const {
+    return qobject_cast<QLineEdit*>(GetDlgItem(id));
+}
+
+void xfRlkm02Dialog::SetReadOnly(int id) {
+    if (QLineEdit* edit = Edit(id)) {
+        edit->setReadOnly(true);
+    }
+}
+
+void xfRlkm02Dialog::Enable(int id, bool on) {
+    if (QWidget* item = GetDlgItem(id)) {
+        item->setEnabled(on);
+    }
+}
+
+void xfRlkm02Dialog::Show(int id, bool on) {
+    if (QWidget* item = GetDlgItem(id)) {
+        item->setVisible(on);
+    }
+}
+
+void xfRlkm02Dialog::LimitText(QLineEdit* edit, int limit, unsigned messageId, const wchar_t* defaultText) {
+    const QString text = edit->text();
+    if (text.size() <= limit) {
+        return;
+    }
+    edit->setText(text.left(limit));
+    xfStringMessageBox(messageId, defaultText, xfMsgIcon::Warning, xfMsgButtons::Ok, {xfTraceArg(limit)});
+}
+
+// ---------------------------------------------------------------------------
+// The host's answer
+
+xfFieldModel* xfRlkm02Dialog::Field(const wchar_t* name) const {
+    return m_record != nullptr ? m_model->FindFormatField(kRecordFormat, name) : nullptr;
+}
+
+std::wstring xfRlkm02Dialog::ShownText(const wchar_t* name) const {
+    xfFieldModel* field = Field(name);
+    return field != nullptr ? Trimmed(field->GetShownText()) : std::wstring();
+}
+
+void xfRlkm02Dialog::InitFromResponse() {
+    m_model->SetJobLink(&m_job);
+    if (xfFormatModel* master = m_job.GetMasterFormat()) {
+        m_model->SetSession(master->GetSession());
+    }
+    m_model->SetDisplayed(1);
+    xfKestrav400Session* session = m_job.GetSession();
+    xfDisplayFile file;
+    if (session != nullptr &&
+        file.Load(*session, m_response.GetDisplayFileLibrary(), m_response.GetDisplayFileName(),
+                  m_response.GetDisplayFileCcsid(), *m_model) == 1) {
+        m_model->ApplyResponse(m_response);
+    }
+    m_record = m_model->FindFormat(kRecordFormat);
+    if (m_record == nullptr) {
+        xfTrace(L"xfRlkm02Dialog: the answer has no record format KVT2");
+        return;
+    }
+    const std::wstring mode = ShownText(L"XXXDSFLD");
+    for (std::size_t i = 0; i < std::size(kModes); ++i) {
+        if (mode == kModes[i].field) {
+            m_mode = static_cast<int>(i);
+        }
+    }
+    if (Field(L"DEXCLSDO") != nullptr) {
+        m_classCode = ShownText(L"DEXCLSDO");
+    }
+    m_documentPath = ShownText(L"DEXPALNK");
+    if (m_documentPath.empty() || m_mode == kModeDelete || ResolveDocument(1) != xfObjectURL::kReady) {
+        return;
+    }
+    LoadDocumentIcon(m_localCopyPath);
+    // The local copy's times become now: archiving then tells an edited copy by its modification time.
+    std::error_code ec;
+    const fs::path local = xfToPath(m_localCopyPath);
+    fs::last_write_time(local, std::chrono::file_clock::from_sys(xfNow()), ec);
+    const fs::file_time_type modified = fs::last_write_time(local, ec);
+    if (!ec) {
+        m_modifiedAtOpen = modified;
+        m_hasStatusAtOpen = true;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Initialisation and modes
+
+bool xfRlkm02Dialog::OnInitDialog() {
+    za400EnvironmentControl* environment = xfGetEnvironment();
+    m_notificationWasOn = environment->GetNotificationWanted() != 0;
+    environment->EnableNotificationChannel(0);
+    m_notificationOff = true;
+
+    xfResourceString caption;
+    caption.Load(kCaptionString, L"Kestrav400 - Gestione Allegati");
+    SetCaptionText(caption);
+    xfBaseDialog::OnInitDialog();
+
+    const struct {
+        int id;
+        unsigned stringId;
+        const wchar_t* text;
+    } texts[] = {
+        {7355, 58139, L"Estremi Allegato"},
+        {7233, 58083, L"Titolo"},
+        {7356, 58143, L"Revisione"},
+        {7359, 58146, L"Classe Documento"},
+        {7171, 58147, L"Keywords"},
+        {7330, 58070, L"Descrizione"},
+        {7360, 58148, L"Chiavi di ricerca"},
+        {7361, 58149, L"Ordinamento"},
+        {kPrivateCheck, 58140, L"Privato"},
+        {7125, 58096, L"Estremi Manutenzione"},
+        {7238, 58074, L"Utente Inserimento"},
+        {7325, 58095, L"Data/Ora  Immiss."},
+        {7239, 58075, L"Utente Aggiornamento"},
+        {7326, 58098, L"Data/Ora Modifica"},
+        {7358, 58145, L"Archiviato"},
+        {7357, 58144, L"Da Archiviare"},
+        {kAlignGroup, 58176, L"Allineamento"},
+        {kAlignCheck, 58177, L"Allinea tutti i legami"},
+        {kOptionsGroup, 58037, L"Opzioni"},
+        {kRefreshSourcesCheck, 58150, L"Aggiorna Fonti Dati"},
+        {7211, 58058, L"Operazioni"},
+        {kNewButton, 58129, L"&Nuovo"},
+        {kBrowseButton, 58132, L"&Sfoglia"},
+        {kSpoolButton, 58192, L"PrintBox"},
+        {kScanButton, 58178, L"Acquire"},
+        {kPasteButton, 58133, L"&Incolla"},
+        {kEditButton, 58130, L"&Modifica"},
+        {kViewButton, 58131, L"&Visualizza"},
+        {kSaveAsButton, 58134, L"&Salva con Nome"},
+        {kSendToButton, 58141, L"Invia a"},
+        {kExitButton, 58136, L"&Esci / Archivia"},
+    };
+    for (const auto& text : texts) {
+        SetItemText(text.id, text.stringId, text.text);
+    }
+    LoadDocumentClasses();
+    ExchangeData(true);
+    ApplyMode();
+
+    std::wstring title = windowTitle().toStdWString() + L" : ";
+    if (m_mode != kModeNone) {
+        const ModeText& mode = kModes[m_mode];
+        title += xfLoadString(mode.stringId, mode.caption);
+    }
+    setWindowTitle(QString::fromStdWString(title));
+
+    // The texts came after the first layout: the dialog takes the size they need.
+    if (layout() != nullptr) {
+        layout()->invalidate();
+        layout()->activate();
+    }
+    resize(sizeHint().expandedTo(size()));
+
+    m_timer.stop();
+    m_timer.start(kTimerPeriodMs, this);
+    DrawDocumentIcon();
+    m_initialised = true;
+    if (m_unattended) {
+        // Stored and answered once the dialog is up, without waiting for the user.
+        QMetaObject::invokeMethod(
+            this, [this] { ArchiveDocument(); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+int xfRlkm02Dialog::LoadDocumentClasses() {
+    return 1;
+}
+
+void xfRlkm02Dialog::ApplyMode() {
+    for (const int id : {kRefreshSourcesCheck, kOptionsGroup, kAlignCheck, kAlignGroup}) {
+        Show(id, false);
+    }
+    Enable(kNewButton, false);
+    if (auto* button = qobject_cast<QPushButton*>(GetDlgItem(kNewButton))) {
+        button->setText(QStringLiteral("..."));
+    }
+    Enable(kScanButton, false);
+    Enable(kSpoolButton, false);
+    m_unattended = ShownText(L"XXXOPTVI") == L"N";
+
+    switch (m_mode) {
+    case kModeEdit:
+        for (const int id : {kRevisionEdit, kDocumentPathEdit, kTitleEdit}) {
+            SetReadOnly(id);
+        }
+        Enable(kBrowseButton, false);
+        Enable(kPasteButton, false);
+        TakeSuppliedFile();
+        break;
+    case kModeAdd:
+        Enable(kEditButton, false);
+        Enable(kViewButton, false);
+        Enable(kScanButton, true);
+        Enable(kSpoolButton, true);
+        Enable(kBrowseButton, true);
+        SetItemText(kBrowseButton, 0, L"Crea/&Sfoglia");
+        if (xfFieldModel* revision = Field(L"DEXLIVME")) {
+            revision->SetValue(L"1.00", false);
+            revision->SetChanged(true);
+        }
+        TakeSuppliedFile();
+        break;
+    case kModeRevision:
+        SetReadOnly(kDocumentPathEdit);
+        SetReadOnly(kTitleEdit);
+        Enable(kPasteButton, false);
+        Enable(kBrowseButton, true);
+        Show(kAlignCheck, true);
+        Show(kAlignGroup, true);
+        TakeSuppliedFile();
+        ProposeNextRevision();
+        break;
+    case kModeDelete:
+        for (const int id : {kRevisionEdit, kDocumentPathEdit, kTitleEdit}) {
+            SetReadOnly(id);
+        }
+        for (const int id :
+             {kViewButton, kBrowseButton, kPasteButton, kEditButton, kSaveAsButton, kSendToButton}) {
+            Enable(id, false);
+        }
+        SetItemText(kExitButton, 0, L"&Elimina");
+        break;
+    default:
+        break;
+    }
+    BuildDocumentPath();
+    if (m_mode == kModeRevision) {
+        RenameForRevision();
+    }
+    ExchangeData(true);
+}
+
+void xfRlkm02Dialog::TakeSuppliedFile() {
+    const std::wstring supplied = ShownText(L"DEXDSMDI");
+    if (supplied.empty()) {
+        return;
+    }
+    // The host names a file of this computer that is then uploaded unasked: only a file of the service
+    // files' folder is taken, never one a link leads out of it to.
+    if (!xfIsWithinFolder(ServiceFilesFolder(), supplied)) {
+        xfTraceFormat(L"xfRlkm02Dialog: the supplied file %s is outside the service files; not taken",
+                      supplied);
+        xfStringMessageBox(kMsgFileNotFound, L"File non trovato.", xfMsgIcon::Error);
+        return;
+    }
+    m_fileToArchive = supplied;
+    m_localCopyPath = supplied;
+    if (m_mode == kModeEdit || m_mode == kModeAdd) {
+        if (QLineEdit* revision = Edit(kRevisionEdit)) {
+            revision->setText(QStringLiteral("1.00"));
+        }
+    }
+    if (!m_classCode.empty() && AdoptSuppliedFile() == 0) {
+        xfStringMessageBox(kMsgFileNotFound, L"File non trovato.", xfMsgIcon::Error);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Data exchange
+
+void xfRlkm02Dialog::ExchangeData(bool toControls) {
+    QLineEdit* classCode = Edit(kClassCodeEdit);
+    auto* privateCheck = qobject_cast<QCheckBox*>(GetDlgItem(kPrivateCheck));
+    auto* revisionCheck = qobject_cast<QCheckBox*>(GetDlgItem(kRevisionCheck));
+    QLineEdit* fileToArchive = Edit(kFileToArchiveEdit);
+    if (toControls) {
+        classCode->setText(QString::fromStdWString(m_classCodeText));
+        privateCheck->setChecked(m_private);
+        revisionCheck->setChecked(m_revisionInProgress);
+        fileToArchive->setText(QString::fromStdWString(m_fileToArchive));
+    } else {
+        m_classCodeText = classCode->text().toStdWString();
+        m_private = privateCheck->isChecked();
+        m_revisionInProgress = revisionCheck->isChecked();
+        m_fileToArchive = fileToArchive->text().toStdWString();
+    }
+    if (m_record == nullptr) {
+        return;
+    }
+    for (const Binding& binding : kBindings) {
+        xfFieldModel* field = Field(binding.field);
+        QWidget* control = GetDlgItem(binding.control);
+        if (field == nullptr || control == nullptr) {
+            continue;
+        }
+        const auto store = [field](const std::wstring& value) {
+            field->SetValue(value, false);
+            field->SetChanged(true);
+        };
+        switch (binding.kind) {
+        case Exchange::Text: {
+            auto* edit = qobject_cast<QLineEdit*>(control);
+            if (toControls) {
+                edit->setText(QString::fromStdWString(field->GetShownText()));
+            } else {
+                store(edit->text().toStdWString());
+            }
+            break;
+        }
+        case Exchange::YesNo:
+        case Exchange::OneZero: {
+            const bool yesNo = binding.kind == Exchange::YesNo;
+            auto* check = qobject_cast<QCheckBox*>(control);
+            if (toControls) {
+                check->setChecked(field->GetShownText() == (yesNo ? L"S" : L"1"));
+            } else {
+                store(check->isChecked() ? (yesNo ? L"S" : L"1") : (yesNo ? L"N" : L"0"));
+            }
+            break;
+        }
+        case Exchange::Masked: {
+            auto* edit = qobject_cast<QLineEdit*>(control);
+            // "0" is the host's empty value of these fields: neither shown nor sent back.
+            if (field->GetShownText() == L"0") {
+                break;
+            }
+            if (toControls) {
+                std::wstring text = field->GetShownText();
+                std::erase(text, L' ');
+                if (text.size() == 5) {
+                    text.insert(0, 1, L'0'); // 91500 is 09:15:00
+                }
+                edit->setText(QString::fromStdWString(text));
+            } else {
+                const std::wstring text = edit->text().toStdWString();
+                // An edit without a digit holds only the mask's separators: the field keeps its value.
+                if (std::any_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
+                    store(text);
+                }
+            }
+            break;
+        }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Exit, archiving and the answer
+
+void xfRlkm02Dialog::reject() {
+    OnCancel();
+}
+
+void xfRlkm02Dialog::EndDialog() {
+    m_ended = true;
+    QDialog::reject();
+}
+
+void xfRlkm02Dialog::OnCancel() {
+    if (IsEditingProcessRunning()) {
+        return;
+    }
+    // Without the record there is nothing to answer with: the dialog closes and the host's screen stays.
+    if (m_record == nullptr) {
+        EndDialog();
+        return;
+    }
+    xfRlkm02ConfirmDialog confirm(this);
+    confirm.exec();
+    {
+        xfWaitCursor wait;
+        switch (confirm.GetChoice()) {
+        case xfRlkm02ConfirmDialog::kSaveId:
+            ArchiveDocument();
+            break;
+        case xfRlkm02ConfirmDialog::kAbandonId:
+            m_record->ApplyIndicatorAssignment(L"K05=1");
+            SendAnswer();
+            DeleteLocalCopy();
+            break;
+        default:
+            break;
+        }
+    }
+    ExchangeData(true);
+    BuildDocumentPath();
+}
+
+void xfRlkm02Dialog::ArchiveDocument() {
+    ExchangeData(false);
+    xfWaitCursor wait;
+    if (IsEditingProcessRunning()) {
+        xfStringMessageBox(kMsgCloseDocumentFirst, L"Chiudere il documento prima di salvarlo.",
+                           xfMsgIcon::Warning);
+        return;
+    }
+    if (m_record == nullptr) {
+        return;
+    }
+    if (m_classCodeText.empty()) {
+        xfStringMessageBox(kMsgChooseClass, L"Specificare la classe del documento.", xfMsgIcon::Warning);
+        return;
+    }
+    ExchangeData(true);
+    xfObjectURL reference(m_documentPath, m_model->GetHeader().displayFileLibrary);
+    switch (m_mode) {
+    case kModeEdit: {
+        reference.FormatLocalCachePath(m_documentPath, m_localCopyPath);
+        std::error_code ec;
+        const fs::file_time_type modified = fs::last_write_time(xfToPath(m_localCopyPath), ec);
+        const bool touched = !ec && (!m_hasStatusAtOpen || modified != m_modifiedAtOpen);
+        if (touched || m_unattended) {
+            if (reference.UploadToHost(m_documentPath, m_localCopyPath) != xfObjectURL::kReady) {
+                xfStringMessageBox(kMsgSaveFailed, L"Errore durante il salvataggio dell'oggetto.",
+                                   xfMsgIcon::Error);
+                return;
+            }
+        }
+        m_record->ApplyIndicatorAssignment(L"K01=1");
+        SendAnswer();
+        DeleteLocalCopy(&m_localCopyPath);
+        break;
+    }
+    case kModeDelete:
+        RunBeforeDeleteProgram();
+        DeleteLocalCopy(&m_localCopyPath);
+        m_record->ApplyIndicatorAssignment(L"K01=1");
+        SendAnswer();
+        RunAfterDeleteProgram();
+        break;
+    default:
+        // A new attachment or revision needs a file, and attaching one is not offered yet: nothing is
+        // stored and nothing is answered.
+        break;
+    }
+}
+
+void xfRlkm02Dialog::SendAnswer() {
+    xfWaitCursor wait;
+    xfKestrav400Request request;
+    std::string body;
+    if (request.BuildFormatRequest(m_model.get(), L"PROCEED", body) > 0) {
+        xfKestrav400Session* session = m_job.GetSession();
+        const long size = session != nullptr ? session->Post(body) : 0;
+        bool loaded = false;
+        if (size > 0 && session->GetStatus() < 400) {
+            m_response.LoadBuffer(session->GetAnswer());
+            loaded = m_response.GetDocument() != nullptr;
+        }
+        if (!loaded) {
+            // The host never had the answer: the user is told as for any failed request. The caller's
+            // response keeps what it had, which this dialog has shown already (when the host showed the
+            // attachment again): nothing new is left to handle.
+            m_newAnswer = false;
+            if (session != nullptr) {
+                const bool answered = size > 0 && session->GetStatus() < 400;
+                xfReportFailedRequest(*session, answered ? L"the host's answer is not a readable XML document"
+                                                         : session->GetLastErrorText());
+            }
+            EndDialog();
+        } else {
+            m_newAnswer = true;
+            if (m_response.GetDisplayFileName() == kAttachmentsFile &&
+                !m_response.GetDisplayFileLibrary().empty()) {
+                // The host shows the attachment again: the dialog stays with the new data.
+                m_model->ApplyResponse(m_response);
+                ExchangeData(true);
+            } else {
+                EndDialog();
+            }
+            RunAfterAnswerProgram();
+        }
+    }
+    m_timer.stop();
+}
+
+void xfRlkm02Dialog::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == m_timer.timerId()) {
+        OnTimer();
+        return;
+    }
+    xfBaseDialog::timerEvent(event);
+}
+
+void xfRlkm02Dialog::OnTimer() {
+    if (m_timerBusy) {
+        return;
+    }
+    m_timerBusy = true;
+    const long long now = xfNowTime();
+    if (now - m_lastKeepAlive > kKeepAliveSeconds) {
+        if (xfKestrav400Session* session = m_job.GetSession()) {
+            const xfFormatHeader& header = m_model->GetHeader();
+            session->Alive(m_job.GetJobName(), header.jobKey, header.programKey);
+        }
+        m_lastKeepAlive = now;
+    }
+    m_timerBusy = false;
+}
+
+// ---------------------------------------------------------------------------
+// The document
+
+int xfRlkm02Dialog::ResolveDocument(int flag) {
+    xfWaitMessage wait;
+    xfResourceString text;
+    text.Load(kMsgResolvingUrl, L"Risoluzione URL...");
+    wait.SetMessage(text);
+    xfObjectURL reference(m_documentPath, m_response.GetDisplayFileLibrary());
+    reference.SetDirect(flag);
+    std::wstring local;
+    int kind = 0;
+    const int state = reference.Resolve(m_documentPath, local, kind);
+    if (state == xfObjectURL::kReady && !local.empty()) {
+        m_localCopyPath = local;
+    }
+    wait.Close();
+    return state;
+}
+
+void xfRlkm02Dialog::ComputeLocalCopyPath() {
+    xfObjectURL reference(m_documentPath, m_model->GetHeader().displayFileLibrary);
+    reference.SetRenameGif(0);
+    reference.FormatLocalCachePath(m_documentPath, m_localCopyPath);
+    if (!m_localCopyPath.empty()) {
+        m_computedLocalCopyPath = m_localCopyPath;
+    }
+}
+
+void xfRlkm02Dialog::DeleteLocalCopy(const std::wstring* path) {
+    if (path == nullptr) {
+        ComputeLocalCopyPath();
+        path = &m_localCopyPath;
+    }
+    const std::wstring target = *path;
+    if (target.empty()) {
+        return;
+    }
+    std::error_code ec;
+    if (!fs::exists(xfToPath(target), ec)) {
+        return;
+    }
+    if (!xfIsWithinFolder(xfGetEnvironment()->GetObjectsCacheDirectory(), target) &&
+        !xfIsWithinFolder(ServiceFilesFolder(), target)) {
+        xfTraceFormat(L"xfRlkm02Dialog: %s is no local copy; not deleted", target);
+        return;
+    }
+    xfDeleteFile(xfToPath(target));
+}
+
+void xfRlkm02Dialog::LoadDocumentIcon(const std::wstring& path) {
+    m_icon = xfDrawingAndFormatting::GetAssociatedIcon(path);
+    DrawDocumentIcon();
+}
+
+void xfRlkm02Dialog::DrawDocumentIcon() {
+    if (!m_icon.isNull() && m_iconBox != nullptr) {
+        m_iconBox->setPixmap(m_icon.pixmap(32, 32));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Host programs
+
+void xfRlkm02Dialog::RunDocumentProgram(const wchar_t* program, const std::wstring& argument) {
+    xfWaitCursor wait;
+    const std::wstring command =
+        L"CALL PGM(" + std::wstring(program) + L") PARM(" + xfClString(argument) + L")";
+    m_job.RunHostFileCommand(*m_model, command, {}, 0, L"EXECSCMD");
+}
+
+void xfRlkm02Dialog::RunAfterAnswerProgram() {
+    if (!m_documentPath.empty()) {
+        RunDocumentProgram(L"RLKR91", m_documentPath);
+    }
+}
+
+void xfRlkm02Dialog::RunBeforeDeleteProgram() {
+    if (m_record != nullptr) {
+        RunDocumentProgram(L"RLKR90", ShownText(L"DEXPALNK"));
+    }
+}
+
+void xfRlkm02Dialog::RunAfterDeleteProgram() {
+    if (m_record != nullptr) {
+        RunDocumentProgram(L"RLKR89", ShownText(L"DEXPALNK"));
+    }
+}

@@ -1,0 +1,191 @@
+#pragma once
+// The attachments dialog: stands in for the host's attachment screen "RLKM02FM". It loads that display
+// file into a format model of its own, binds the fields of its record format "KVT2" to native controls,
+// lets the user edit the attachment's details and finally answers the host program as a terminal would:
+// a "PROCEED" of its own copy of the record format with the indicator of the user's choice ("K01" save,
+// "K05" abandon). While it is open it keeps the host job alive and the client's notification channel
+// closed.
+//
+// The answer goes into the caller's response; HasNewAnswer says whether one arrived there. A dialog left
+// without an answer (no "KVT2" to answer with, a request the host never answered) leaves the response as
+// it was, and the caller must not handle it again.
+#include "xfBaseDialog.h"
+
+#include <QBasicTimer>
+#include <QIcon>
+
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class xfFieldModel;
+class xfFormatModel;
+class xfJobModel;
+class xfKestrav400Response;
+class xfKestrav400Session;
+
+class xfRlkm02Dialog : public xfBaseDialog {
+public:
+    static constexpr unsigned kTemplateId = 6011;
+    // Modes by the field "XXXDSFLD".
+    static constexpr int kModeNone = -1;
+    static constexpr int kModeEdit = 0;     // "MODIFICA"
+    static constexpr int kModeAdd = 1;      // "AGGIUNTA"
+    static constexpr int kModeRevision = 2; // "NUOVA REVISIONE"
+    static constexpr int kModeDelete = 3;   // "ANNULLAMENTO"
+    // A keep-alive goes to the host when the last one is older than this.
+    static constexpr long long kKeepAliveSeconds = 900;
+    static constexpr int kTimerPeriodMs = 5000;
+
+    // Control ids.
+    static constexpr int kTitleEdit = 7046;
+    static constexpr int kRevisionEdit = 7054;
+    static constexpr int kClassCodeEdit = 7161;
+    static constexpr int kClassCombo = 7149;
+    static constexpr int kDescriptionEdit = 7172;
+    static constexpr int kKeyword1Edit = 7173;
+    static constexpr int kKeyword2Edit = 7174;
+    static constexpr int kKeyword3Edit = 7175;
+    static constexpr int kSortKeyEdit = 7176;
+    static constexpr int kRevisionCheck = 7190;
+    static constexpr int kPrivateCheck = 7177;
+    static constexpr int kEnteredByEdit = 7126;
+    static constexpr int kEnteredDateEdit = 7128;
+    static constexpr int kEnteredTimeEdit = 7142;
+    static constexpr int kUpdatedByEdit = 7127;
+    static constexpr int kUpdatedDateEdit = 7129;
+    static constexpr int kUpdatedTimeEdit = 7143;
+    static constexpr int kDocumentPathEdit = 7060;
+    static constexpr int kFileToArchiveEdit = 7057;
+    static constexpr int kIconBox = 7147;
+    static constexpr int kAlignGroup = 7368;
+    static constexpr int kAlignCheck = 7369;
+    static constexpr int kOptionsGroup = 7257;
+    static constexpr int kRefreshSourcesCheck = 7258;
+    static constexpr int kNewButton = 7165;
+    static constexpr int kBrowseButton = 7141;
+    static constexpr int kSpoolButton = 7385;
+    static constexpr int kScanButton = 7372;
+    static constexpr int kPasteButton = 57637;
+    static constexpr int kEditButton = 7146;
+    static constexpr int kViewButton = 7150;
+    static constexpr int kSaveAsButton = 7178;
+    static constexpr int kSendToButton = 7188;
+    static constexpr int kExitButton = kIdCancel;
+
+    // Messages.
+    static constexpr unsigned kMsgFileNotFound = 57346;
+    static constexpr unsigned kMsgCloseDocumentFirst = 57402;
+    static constexpr unsigned kMsgChooseClass = 57401;
+    static constexpr unsigned kMsgSaveFailed = 57413;
+    static constexpr unsigned kMsgDescriptionTooLong = 57467;
+    static constexpr unsigned kMsgTitleTooLong = 57475;
+
+    // Loads the display file the response names into the dialog's own model and applies the response;
+    // a document the record names is fetched into the objects cache. The caller runs the dialog modally.
+    xfRlkm02Dialog(xfJobModel& job, xfKestrav400Session& session, xfKestrav400Response& response,
+                   QWidget* parent = nullptr);
+    ~xfRlkm02Dialog() override;
+    xfRlkm02Dialog(const xfRlkm02Dialog&) = delete;
+    xfRlkm02Dialog& operator=(const xfRlkm02Dialog&) = delete;
+
+    // Stores the document on the host by mode and answers with "K01=1".
+    virtual void ArchiveDocument();
+    // Posts the answer (the indicator already set on "KVT2") and ends the dialog, unless the host shows
+    // the attachment screen again.
+    virtual void SendAnswer();
+    virtual void DrawDocumentIcon();
+    // The local copy path of the document path (objects cache), remembered as the computed one.
+    virtual void ComputeLocalCopyPath();
+    // Deletes the local copy (the computed one without a path); only a file of the objects cache or of
+    // the service-files folder is ever deleted.
+    virtual void DeleteLocalCopy(const std::wstring* path = nullptr);
+    // Fetches the document from the host into the objects cache; 3 when the local copy is ready.
+    virtual int ResolveDocument(int flag);
+    virtual void LoadDocumentIcon(const std::wstring& path);
+    virtual void RunAfterAnswerProgram();
+    virtual void RunBeforeDeleteProgram();
+    virtual void RunAfterDeleteProgram();
+    // The document classes; the class combo box stays empty until the classes are read from the host, and
+    // the class code shown is the record's.
+    virtual int LoadDocumentClasses();
+
+    // Whether the host's answer to this dialog is in the caller's response.
+    [[nodiscard]] bool HasNewAnswer() const { return m_newAnswer; }
+    [[nodiscard]] int GetMode() const { return m_mode; }
+    [[nodiscard]] bool IsUnattended() const { return m_unattended; }
+    [[nodiscard]] const std::wstring& GetDocumentPath() const { return m_documentPath; }
+    [[nodiscard]] const std::wstring& GetLocalCopyPath() const { return m_localCopyPath; }
+    [[nodiscard]] const std::wstring& GetFileToArchive() const { return m_fileToArchive; }
+    [[nodiscard]] xfFormatModel& GetModel() const { return *m_model; }
+    // The record format "KVT2" of the dialog's model; nullptr when the answer had none.
+    [[nodiscard]] xfFormatModel* GetRecord() const { return m_record; }
+    [[nodiscard]] int GetTimerId() const { return m_timer.isActive() ? m_timer.timerId() : 0; }
+    [[nodiscard]] const QIcon& GetIcon() const { return m_icon; }
+
+    // The exchanges between the controls and the record's fields (towards the controls with toControls).
+    void ExchangeData(bool toControls);
+
+protected:
+    bool OnInitDialog() override;
+    // Escape, the close box and "Esci / Archivia": the exit question.
+    void reject() override;
+    void timerEvent(QTimerEvent* event) override;
+
+    // Later steps of the attachment's work; as they stand they leave the paths and files as they are.
+    virtual void ProposeNextRevision() {}
+    virtual int AdoptSuppliedFile() { return 1; }
+    virtual void BuildDocumentPath() {}
+    virtual void RenameForRevision() {}
+    [[nodiscard]] virtual bool IsEditingProcessRunning() const { return false; }
+
+private:
+    void BuildControls();
+    void InitFromResponse();
+    void ApplyMode();
+    void TakeSuppliedFile();
+    void OnCancel();
+    void OnTimer();
+    void EndDialog();
+    // A text change of a limited edit: cut to the limit with the message naming it.
+    void LimitText(QLineEdit* edit, int limit, unsigned messageId, const wchar_t* defaultText);
+    void RunDocumentProgram(const wchar_t* program, const std::wstring& argument);
+    [[nodiscard]] xfFieldModel* Field(const wchar_t* name) const;
+    [[nodiscard]] std::wstring ShownText(const wchar_t* name) const;
+    [[nodiscard]] QLineEdit* Edit(int id) const;
+    void SetReadOnly(int id);
+    void Enable(int id, bool on);
+    void Show(int id, bool on);
+
+    xfJobModel& m_job;
+    xfKestrav400Response& m_response;
+    std::unique_ptr<xfFormatModel> m_model;
+    xfFormatModel* m_record = nullptr;
+    int m_mode = kModeNone;
+    bool m_unattended = false;
+    bool m_initialised = false;
+    bool m_newAnswer = false;
+    bool m_ended = false;
+    // Whether the notification channel was wanted when the dialog opened: only then is it wanted again.
+    bool m_notificationWasOn = false;
+    bool m_notificationOff = false;
+    std::wstring m_classCode;
+    std::wstring m_classCodeText;
+    bool m_private = false;
+    bool m_revisionInProgress = false;
+    std::wstring m_documentPath;
+    std::wstring m_localCopyPath;
+    std::wstring m_computedLocalCopyPath;
+    std::wstring m_fileToArchive;
+    bool m_fileAttached = false;
+    bool m_hasStatusAtOpen = false;
+    std::filesystem::file_time_type m_modifiedAtOpen{};
+    QIcon m_icon;
+    QLabel* m_iconBox = nullptr;
+    QBasicTimer m_timer;
+    long long m_lastKeepAlive = 0;
+    bool m_timerBusy = false;
+};

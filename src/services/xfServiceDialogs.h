@@ -1,0 +1,14 @@
+#pragma once
+// The user services' dialogs for the host screens the client shows natively, as the format controller and
+// the session document reach them. The application installs one at its start.
+#include "xfFormatViewHost.h"
+
+class xfServiceDialogs final : public xfFormatServiceDialogs {
+public:
+    // The software-change notes dialog is not offered yet: nothing is shown.
+    void ShowSoftwareNotification(xfJobModel& job, xfKestrav400Session& session,
+                                  xfKestrav400Response& response, QWidget* parent) override;
+    // The attachments dialog, modally; true when the host's answer to it is in the response.
+    bool ShowAttachments(xfJobModel& job, xfKestrav400Session& session, xfKestrav400Response& response,
+                         QWidget* parent) override;
+};

@@ -1,0 +1,683 @@
+// The attachments dialog against the simulated gateway's attachments scenario: keys of the demo's entry
+// screen answered with the host's attachment screen open the dialog through the session window's own
+// controller; the dialog shows the attachment by mode, keeps the job alive and answers the host as a
+// terminal would. A session started on the attachment screen shows only the dialog.
+#include "../host/kvHostEnvironmentFixture.h"
+#include "../view/kvControllerDoubles.h"
+#include "../view/kvSessionHost.h"
+#include "kvGatewayLog.h"
+#include "kvModalSteps.h"
+#include "kvTestSupport.h"
+#include "xfChildFrame.h"
+#include "xfClock.h"
+#include "xfDoc.h"
+#include "xfFieldControls.h"
+#include "xfFieldModel.h"
+#include "xfFormView.h"
+#include "xfFormatModel.h"
+#include "xfFormatViewHost.h"
+#include "xfJobModel.h"
+#include "xfKestrav400Response.h"
+#include "xfMessageBox.h"
+#include "xfMultiDocTemplate.h"
+#include "xfProfile.h"
+#include "xfRlkm02ConfirmDialog.h"
+#include "xfRlkm02Dialog.h"
+#include "xfServiceDialogs.h"
+#include "xfTempNames.h"
+#include "xfText.h"
+#include "xfXml.h"
+#include "za400UIEnvironmentControl.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QTimerEvent>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kScenario = std::string(KV_SOURCE_DIR) + "/tools/testhost/scenarios/attachments";
+const std::string kDocument = "/kvatt/doc/Offerta dell'ordine 35.pdf";
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The scenario's MODIFICA answer with some fields' values replaced.
+std::string AnswerWith(const std::map<std::string, std::string>& values) {
+    std::string text = ReadText(fs::path(KV_SOURCE_DIR) / "tools/testhost/scenarios/default/modifica.xml");
+    for (const auto& [name, value] : values) {
+        const std::regex field("<" + name + " O=\"" + name + "\">[^<]*</" + name + ">");
+        text =
+            std::regex_replace(text, field, "<" + name + " O=\"" + name + "\">" + value + "</" + name + ">");
+    }
+    return text;
+}
+
+QAbstractButton* Button(xfBaseDialog& dialog, int id) {
+    return qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id));
+}
+QLineEdit* Edit(xfBaseDialog& dialog, int id) {
+    return qobject_cast<QLineEdit*>(dialog.GetDlgItem(id));
+}
+
+// The exit question answered with one of its choices.
+void AnswerExit(int choice) {
+    kvtest::WhenModal<xfRlkm02ConfirmDialog>([choice](xfRlkm02ConfirmDialog& confirm) {
+        Button(confirm, choice)->click();
+        Button(confirm, xfBaseDialog::kIdOk)->click();
+    });
+}
+
+// A user-interface environment signed on to the gateway as DEMO, the demo's application, the service
+// dialogs installed as the application installs them, a clock that stands still.
+class AttachmentsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env = std::make_unique<za400UIEnvironmentControl>();
+        xfSetEnvironment(env.get());
+        env->SetApplicationName(L"KESTRAV400");
+        env->LoadUserInterfaceSettings(L"KESTRAV400");
+        xfWriteProfileString(L"KESTRAV400", L"DirectoryInstallazione",
+                             xfFromPath(scratch.path() / "install"));
+        env->SetUser(L"DEMO");
+        env->SetPassword(L"DEMO1234");
+        env->SetJobName(L"DEMOJOB");
+        kvtest::UseDemoApplication(*env);
+        xfXmlSetUtf8(1);
+        xfRegisterFieldControls();
+        xfSetFormatServiceDialogs(&dialogs);
+        kvtest::TestGateway::Options options;
+        options.scenario = kScenario;
+        gateway = std::make_unique<kvtest::TestGateway>(options);
+        ASSERT_TRUE(gateway->running());
+        env->SetHost(xfFromUtf8(gateway->hostAndPort()));
+    }
+    void TearDown() override {
+        for (QMdiSubWindow* window : host->area->subWindowList()) {
+            delete window;
+        }
+        host.reset();
+        job.reset();
+        gateway.reset();
+        xfSetFormatServiceDialogs(nullptr);
+        xfXmlSetUtf8(0);
+        env->Shutdown();
+        xfSetEnvironment(nullptr);
+        env.reset();
+        xfSetProfileApplicationName(L"");
+        xfRemoveProcessTempFolder();
+    }
+
+    [[nodiscard]] std::vector<kvtest::Json> Requests(const std::string& action) const {
+        return kvtest::GatewayRequests(*gateway, action);
+    }
+    static std::string Head(const kvtest::Json& entry, const std::string& name) {
+        return kvtest::RequestHead(entry, name);
+    }
+    // The dialog's answers: the format requests of the attachment screen.
+    [[nodiscard]] std::vector<kvtest::Json> Answers() const {
+        std::vector<kvtest::Json> answers;
+        for (const kvtest::Json& entry : Requests("PROCEED")) {
+            if (Head(entry, "DSPFNAME") == "RLKM02FM") {
+                answers.push_back(entry);
+            }
+        }
+        return answers;
+    }
+    // The files uploaded.
+    [[nodiscard]] std::vector<kvtest::Json> Uploads() const {
+        std::vector<kvtest::Json> uploads;
+        for (const kvtest::Json& entry : kvtest::GatewayLog(*gateway)) {
+            if (entry["content_type"].text.starts_with("application/kv-file-encoded")) {
+                uploads.push_back(entry);
+            }
+        }
+        return uploads;
+    }
+    // The host commands run, in order.
+    [[nodiscard]] std::vector<std::string> Commands() const {
+        std::vector<std::string> commands;
+        for (const kvtest::Json& entry : Requests("EXECSCMD")) {
+            commands.push_back(Head(entry, "CMD"));
+        }
+        return commands;
+    }
+    [[nodiscard]] static long long Seq(const kvtest::Json& entry) { return std::stoll(entry["seq"].text); }
+
+    // A job of the demo's program, for dialogs made by the test itself.
+    xfJobModel& Job() {
+        if (!job) {
+            job = std::make_unique<xfJobModel>();
+            EXPECT_EQ(job->RunCommandString(L"CALL PGM(KVDEMO/CUSTPGM)"), 1);
+        }
+        return *job;
+    }
+    // A dialog over an answer of the host (shown, not modal).
+    std::unique_ptr<xfRlkm02Dialog> Dialog(const std::string& answer) {
+        response.LoadBuffer(answer);
+        auto dialog = std::make_unique<xfRlkm02Dialog>(Job(), *Job().GetSession(), response);
+        dialog->show();
+        return dialog;
+    }
+
+    kvtest::ScratchFolder scratch;
+    std::unique_ptr<za400UIEnvironmentControl> env;
+    xfServiceDialogs dialogs;
+    std::unique_ptr<kvtest::TestGateway> gateway;
+    std::unique_ptr<xfJobModel> job;
+    xfKestrav400Response response;
+    xfManualClock clock;
+    xfScopedClock scopedClock{clock};
+    xfScriptedMessageBox boxes;
+    xfScopedMessageBox scopedBoxes{boxes};
+    std::unique_ptr<kvtest::SessionHost> host = std::make_unique<kvtest::SessionHost>();
+};
+
+// The demo's entry screen in a session window of its own.
+class AttachmentsFromTheEntryScreen : public AttachmentsTest {
+protected:
+    void SetUp() override {
+        AttachmentsTest::SetUp();
+        host->window.show();
+        QApplication::setActiveWindow(&host->window);
+        document = sessions.OpenDocumentFile(L"CALL PGM(KVDEMO/CUSTPGM)", true);
+        ASSERT_NE(document, nullptr);
+        ASSERT_EQ(host->Sessions(), 1);
+        auto* frame = qobject_cast<xfChildFrame*>(host->area->subWindowList()[0]);
+        view = qobject_cast<xfFormView*>(frame->GetView());
+        ASSERT_NE(view, nullptr);
+    }
+    // The key on the entry screen's customer field; the dialog's steps are scheduled before.
+    void Press(Qt::Key key) {
+        QWidget* field = kvtest::FieldWidgetOf(view->GetCanvas(), L"CUSTNAME");
+        ASSERT_NE(field, nullptr);
+        QTest::keyClick(field, key);
+    }
+    // Runs the step on the attachments dialog once it is up, and counts the dialogs that came.
+    void OnDialog(std::function<void(xfRlkm02Dialog&)> step) {
+        kvtest::WhenModal<xfRlkm02Dialog>([this, step](xfRlkm02Dialog& dialog) {
+            ++shown;
+            step(dialog);
+        });
+    }
+    // A further attachments dialog, should one come, is counted and closed: a test then fails instead of
+    // waiting for ever.
+    void CloseAnotherDialog() {
+        kvtest::WhenModal<xfRlkm02Dialog>(
+            [this](xfRlkm02Dialog& again) {
+                ++shown;
+                again.done(QDialog::Rejected);
+            },
+            std::chrono::seconds(10), false);
+    }
+    [[nodiscard]] std::wstring Screen() const {
+        return document->GetRootFormat()->GetHeader().masterFormatName;
+    }
+
+    xfMultiDocTemplate sessions;
+    xfDoc* document = nullptr;
+    xfFormView* view = nullptr;
+    int shown = 0;
+};
+
+TEST_F(AttachmentsFromTheEntryScreen, AbandoningAnEditAnswersK05RunsRlkr91AndDropsTheLocalCopy) {
+    std::wstring local;
+    OnDialog([&](xfRlkm02Dialog& dialog) {
+        EXPECT_EQ(dialog.GetMode(), xfRlkm02Dialog::kModeEdit);
+        EXPECT_TRUE(dialog.windowTitle().endsWith(QStringLiteral(" : MODIFICA")))
+            << dialog.windowTitle().toStdString();
+        EXPECT_EQ(Edit(dialog, 7046)->text(), QStringLiteral("Offerta cliente 35"));
+        EXPECT_EQ(Edit(dialog, 7060)->text().toStdString(), kDocument);
+        local = dialog.GetLocalCopyPath();
+        EXPECT_EQ(kvtest::ReadFile(xfToPath(local)).substr(0, 8), "%PDF-1.4");
+        auto* icon = qobject_cast<QLabel*>(dialog.GetDlgItem(7147));
+        EXPECT_FALSE(icon->pixmap().isNull()) << "the document's icon is drawn";
+        EXPECT_EQ(icon->size(), QSize(32, 32));
+        const fs::path shot = fs::path(KV_BUILD_DIR) / "attachments-modifica.png";
+        EXPECT_TRUE(dialog.grab().save(QString::fromStdString(shot.string())));
+        AnswerExit(xfRlkm02ConfirmDialog::kAbandonId);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    Press(Qt::Key_F8);
+    EXPECT_EQ(shown, 1);
+
+    bool described = false;
+    for (const kvtest::Json& entry : Requests("GETDSPF")) {
+        described = described || Head(entry, "DSPFNAME") == "RLKM02FM";
+    }
+    EXPECT_TRUE(described);
+    const auto fetched = Requests("GETIFSOBJ");
+    ASSERT_FALSE(fetched.empty());
+    EXPECT_EQ(fetched.back()["query"]["IFSOBJNAME"].text, kDocument);
+
+    const auto answers = Answers();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(Head(answers[0], "KVIND24"), "000010000000000000000000");
+    EXPECT_EQ(Head(answers[0], "MSTFMTN"), "KVT2");
+    EXPECT_EQ(Commands(),
+              std::vector<std::string>{"CALL PGM(RLKR91) PARM('/kvatt/doc/Offerta dell''ordine 35.pdf')"});
+    EXPECT_GT(Seq(Requests("EXECSCMD")[0]), Seq(answers[0]));
+    EXPECT_FALSE(local.empty());
+    EXPECT_FALSE(fs::exists(xfToPath(local))) << "the local copy is gone";
+    EXPECT_TRUE(Uploads().empty());
+    EXPECT_EQ(Screen(), L"KVENTRY") << "the host's next screen is shown";
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(AttachmentsFromTheEntryScreen, SavingUploadsTheCopyOnlyWhenItWasTouched) {
+    for (const bool touched : {false, true}) {
+        SCOPED_TRACE(touched ? "touched" : "untouched");
+        const std::size_t answersBefore = Answers().size();
+        const std::size_t uploadsBefore = Uploads().size();
+        const std::size_t checksBefore = Requests("CHKIFSPATH").size();
+        OnDialog([&](xfRlkm02Dialog& dialog) {
+            if (touched) {
+                const fs::path local = xfToPath(dialog.GetLocalCopyPath());
+                fs::last_write_time(local, fs::last_write_time(local) + std::chrono::hours(1));
+            }
+            AnswerExit(xfRlkm02ConfirmDialog::kSaveId);
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        });
+        Press(Qt::Key_F8);
+        const auto answers = Answers();
+        ASSERT_EQ(answers.size(), answersBefore + 1);
+        EXPECT_EQ(Head(answers.back(), "KVIND24"), "100000000000000000000000");
+        const auto uploads = Uploads();
+        if (!touched) {
+            EXPECT_EQ(uploads.size(), uploadsBefore);
+            continue;
+        }
+        ASSERT_EQ(uploads.size(), uploadsBefore + 1);
+        EXPECT_EQ(uploads.back()["upload_name"].text, kDocument);
+        ASSERT_EQ(Requests("CHKIFSPATH").size(), checksBefore + 1);
+        EXPECT_LT(Seq(Requests("CHKIFSPATH").back()), Seq(uploads.back()));
+        EXPECT_LT(Seq(uploads.back()), Seq(answers.back()));
+    }
+    EXPECT_EQ(shown, 2);
+}
+
+TEST_F(AttachmentsFromTheEntryScreen, AnUnattendedEditIsStoredAndAnsweredWithoutInput) {
+    Press(Qt::Key_F10);
+    const auto answers = Answers();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(Head(answers[0], "KVIND24"), "100000000000000000000000");
+    const auto uploads = Uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    ASSERT_EQ(Requests("CHKIFSPATH").size(), 1u);
+    EXPECT_LT(Seq(Requests("CHKIFSPATH")[0]), Seq(uploads[0]));
+    EXPECT_LT(Seq(uploads[0]), Seq(answers[0]));
+    EXPECT_EQ(Screen(), L"KVENTRY");
+}
+
+TEST_F(AttachmentsFromTheEntryScreen, DeletingTellsTheHostBeforeAndAfterTheAnswer) {
+    OnDialog([&](xfRlkm02Dialog& dialog) {
+        EXPECT_EQ(dialog.GetMode(), xfRlkm02Dialog::kModeDelete);
+        EXPECT_TRUE(dialog.windowTitle().endsWith(QStringLiteral(" : ELIMINAZIONE")));
+        EXPECT_EQ(Button(dialog, 2)->text(), QStringLiteral("&Elimina"));
+        AnswerExit(xfRlkm02ConfirmDialog::kSaveId);
+        QTest::mouseClick(Button(dialog, 2), Qt::LeftButton);
+    });
+    Press(Qt::Key_F9);
+    const auto answers = Answers();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(Head(answers[0], "KVIND24"), "100000000000000000000000");
+    const std::string path = "'/kvatt/doc/Vecchia offerta d''ordine.pdf'";
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"CALL PGM(RLKR90) PARM(" + path + ")",
+                                                    "CALL PGM(RLKR91) PARM(" + path + ")",
+                                                    "CALL PGM(RLKR89) PARM(" + path + ")"}));
+    const auto commands = Requests("EXECSCMD");
+    EXPECT_LT(Seq(commands[0]), Seq(answers[0]));
+    EXPECT_GT(Seq(commands[2]), Seq(answers[0]));
+    EXPECT_TRUE(Requests("GETIFSOBJ").empty()) << "a document to delete is not fetched";
+}
+
+TEST_F(AttachmentsFromTheEntryScreen, TheJobIsKeptAliveUntilTheHostShowsTheAttachmentAgain) {
+    OnDialog([&](xfRlkm02Dialog& dialog) {
+        const int timer = dialog.GetTimerId();
+        ASSERT_GT(timer, 0);
+        for (const long long seconds : {0, 899, 2}) {
+            clock.AdvanceSeconds(seconds);
+            QTimerEvent tick(timer);
+            QApplication::sendEvent(&dialog, &tick);
+        }
+        const auto alive = Requests("ALIVE");
+        ASSERT_EQ(alive.size(), 2u) << "the first tick and the one 901 seconds later";
+        for (const kvtest::Json& entry : alive) {
+            EXPECT_EQ(entry["query"]["JOBNAME"].text, "QPADEV0001");
+            EXPECT_EQ(entry["query"]["K18"].text, "A1B2C3D4E5F6G7H8I9");
+            EXPECT_EQ(entry["query"]["KPGM18"].text, "123456RLKAGAIN0001");
+        }
+
+        // The host answers with the attachment screen again: the dialog stays, with the new data.
+        AnswerExit(xfRlkm02ConfirmDialog::kAbandonId);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(Edit(dialog, 7172)->text(), QStringLiteral("Offerta rivista dopo la conferma"));
+        EXPECT_EQ(Edit(dialog, 7127)->text(), QStringLiteral("VERDI"));
+        EXPECT_EQ(dialog.GetTimerId(), 0);
+        clock.AdvanceSeconds(5000);
+        QTimerEvent late(timer);
+        QApplication::sendEvent(&dialog, &late);
+        EXPECT_EQ(Requests("ALIVE").size(), 2u) << "no keep-alive once the timer stopped";
+
+        AnswerExit(xfRlkm02ConfirmDialog::kSaveId);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    Press(Qt::Key_F7);
+    EXPECT_EQ(shown, 1);
+    const auto answers = Answers();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(Head(answers[1], "KPGM18"), "123456RLKAGAIN0002");
+    EXPECT_EQ(Head(answers[0], "KVIND24"), "000010000000000000000000");
+    EXPECT_EQ(Head(answers[1], "KVIND24"), "100000000000000000000000")
+        << "the abandon of the first answer is gone";
+    EXPECT_EQ(Screen(), L"KVENTRY");
+}
+
+TEST_F(AttachmentsFromTheEntryScreen, ADroppedAnswerIsReportedAndTheDialogNotShownAgain) {
+    OnDialog([&](xfRlkm02Dialog& dialog) {
+        AnswerExit(xfRlkm02ConfirmDialog::kAbandonId);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_FALSE(dialog.HasNewAnswer());
+        CloseAnotherDialog();
+    });
+    Press(Qt::Key_F6);
+    EXPECT_EQ(shown, 1) << "the stale answer is not handled again";
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].icon, xfMsgIcon::Error);
+    EXPECT_EQ(Answers().size(), 1u) << "sent once";
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(Screen(), L"KVENTRY");
+}
+
+// The host shows the attachment again, then the answer to it is dropped: the attachment already shown is
+// not handled again as if it were new.
+TEST_F(AttachmentsFromTheEntryScreen, ADroppedAnswerAfterTheAttachmentCameAgainLeavesNothingToHandle) {
+    OnDialog([&](xfRlkm02Dialog& dialog) {
+        AnswerExit(xfRlkm02ConfirmDialog::kAbandonId);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        ASSERT_TRUE(dialog.isVisible()) << "the host showed the attachment again";
+        EXPECT_TRUE(dialog.HasNewAnswer());
+        AnswerExit(xfRlkm02ConfirmDialog::kAbandonId);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_FALSE(dialog.HasNewAnswer());
+        CloseAnotherDialog();
+    });
+    Press(Qt::Key_F5);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(Answers().size(), 2u);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].icon, xfMsgIcon::Error);
+    EXPECT_EQ(Screen(), L"KVENTRY");
+}
+
+TEST_F(AttachmentsFromTheEntryScreen, WithoutItsRecordTheDialogClosesWithoutAnAnswer) {
+    OnDialog([&](xfRlkm02Dialog& dialog) {
+        EXPECT_EQ(dialog.GetRecord(), nullptr);
+        EXPECT_EQ(dialog.GetMode(), xfRlkm02Dialog::kModeNone);
+        EXPECT_TRUE(dialog.windowTitle().endsWith(QStringLiteral(" : ")));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible()) << "Escape closes a dialog without its record";
+        if (dialog.isVisible()) {
+            dialog.done(QDialog::Rejected);
+        }
+        CloseAnotherDialog();
+    });
+    Press(Qt::Key_F11);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(Answers().empty());
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_EQ(Screen(), L"KVENTRY");
+}
+
+TEST_F(AttachmentsTest, AFirstRequestOnTheAttachmentShowsTheDialogAndNoSessionWindow) {
+    xfMultiDocTemplate sessions;
+    int shown = 0;
+    kvtest::WhenModal<xfRlkm02Dialog>([&](xfRlkm02Dialog& dialog) {
+        ++shown;
+        EXPECT_EQ(dialog.GetMode(), xfRlkm02Dialog::kModeEdit);
+        AnswerExit(xfRlkm02ConfirmDialog::kAbandonId);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    EXPECT_EQ(sessions.OpenDocumentFile(L"CALL PGM(KVATT/RLKR02)", true), nullptr);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(host->Sessions(), 0);
+    const auto answers = Answers();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(Head(answers[0], "KVIND24"), "000010000000000000000000");
+}
+
+// ---------------------------------------------------------------------------
+// The screen by mode, the exchange and the limits, on dialogs made over the host's answers.
+
+TEST_F(AttachmentsTest, EachModeShowsItsCaptionAndControls) {
+    struct Case {
+        const char* mode;
+        int expected;
+        const char* suffix;
+        std::vector<int> readOnly, writable, disabled, enabled, shown;
+        const char* exitText;
+    };
+    const Case cases[] = {
+        {"MODIFICA",
+         0,
+         " : MODIFICA",
+         {7054, 7060, 7046},
+         {7172},
+         {7141, 57637, 7165, 7372, 7385},
+         {7146, 7150, 7178},
+         {},
+         "&Esci / Archivia"},
+        {"AGGIUNTA",
+         1,
+         " : AGGIUNTA",
+         {7060},
+         {7054, 7046},
+         {7146, 7150, 7165},
+         {7372, 7385, 7141, 57637},
+         {},
+         "&Esci / Archivia"},
+        {"NUOVA REVISIONE",
+         2,
+         " : NUOVA REVISIONE",
+         {7060, 7046},
+         {7054},
+         {57637, 7165, 7372, 7385},
+         {7141, 7146},
+         {7369, 7368},
+         "&Esci / Archivia"},
+        {"ANNULLAMENTO",
+         3,
+         " : ELIMINAZIONE",
+         {7054, 7060, 7046},
+         {},
+         {7150, 7141, 57637, 7146, 7178, 7188},
+         {},
+         {},
+         "&Elimina"},
+        {"ALTRO", -1, " : ", {7060}, {7054, 7046}, {7165, 7372, 7385}, {}, {}, "&Esci / Archivia"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        auto dialog = Dialog(AnswerWith({{"XXXDSFLD", c.mode}}));
+        EXPECT_EQ(dialog->GetMode(), c.expected);
+        EXPECT_EQ(dialog->windowTitle(),
+                  QStringLiteral("Kestrav400 - Gestione Allegati") + QString::fromLatin1(c.suffix));
+        for (const int id : c.readOnly) {
+            EXPECT_TRUE(Edit(*dialog, id)->isReadOnly()) << id;
+        }
+        for (const int id : c.writable) {
+            EXPECT_FALSE(Edit(*dialog, id)->isReadOnly()) << id;
+        }
+        for (const int id : c.disabled) {
+            EXPECT_FALSE(dialog->GetDlgItem(id)->isEnabled()) << id;
+        }
+        for (const int id : c.enabled) {
+            EXPECT_TRUE(dialog->GetDlgItem(id)->isEnabled()) << id;
+        }
+        for (const int id : {7369, 7368, 7258, 7257}) {
+            const bool expected = std::find(c.shown.begin(), c.shown.end(), id) != c.shown.end();
+            EXPECT_EQ(dialog->GetDlgItem(id)->isVisibleTo(dialog.get()), expected) << id;
+        }
+        EXPECT_EQ(Button(*dialog, 2)->text(), QString::fromLatin1(c.exitText));
+        EXPECT_EQ(Button(*dialog, 7165)->text(), QStringLiteral("..."));
+        if (c.expected == 1) {
+            EXPECT_EQ(Edit(*dialog, 7054)->text(), QStringLiteral("1.00"));
+            EXPECT_EQ(Button(*dialog, 7141)->text(), QStringLiteral("Crea/&Sfoglia"));
+        }
+    }
+}
+
+TEST_F(AttachmentsTest, ControlsAndFieldsExchangeTheHostsValues) {
+    auto dialog = Dialog(
+        AnswerWith({{"XXXDSFLD", "AGGIUNTA"}, {"DERDATEU", "0"}, {"DEXLKPVT", "S"}, {"DEXLKRPD", "0"}}));
+    xfFormatModel& model = dialog->GetModel();
+    const auto field = [&](const wchar_t* name) { return model.FindFormatField(L"KVT2", name); };
+    auto* privateCheck = qobject_cast<QCheckBox*>(dialog->GetDlgItem(7177));
+    auto* inProgress = qobject_cast<QCheckBox*>(dialog->GetDlgItem(7190));
+    EXPECT_TRUE(privateCheck->isChecked());
+    EXPECT_FALSE(inProgress->isChecked());
+    EXPECT_EQ(Edit(*dialog, 7142)->text(), QStringLiteral("09:15:00")) << "91500 is 09:15:00";
+    EXPECT_EQ(Edit(*dialog, 7128)->text(), QStringLiteral("15/01/24"));
+    EXPECT_EQ(Edit(*dialog, 7129)->text(), QStringLiteral("//")) << "\"0\" stays out of the control";
+    EXPECT_EQ(Edit(*dialog, 7161)->text(), QStringLiteral("OF1"));
+
+    privateCheck->click();
+    inProgress->click();
+    QLineEdit* revision = Edit(*dialog, 7054);
+    revision->setFocus();
+    revision->selectAll();
+    QTest::keyClicks(revision, "101");
+    dialog->ExchangeData(false);
+
+    struct Expected {
+        const wchar_t* name;
+        std::wstring value;
+        bool changed;
+    };
+    const Expected expected[] = {
+        {L"DEXLKPVT", L"N", true},    {L"DEXLKRPD", L"1", true},
+        {L"DEXLIVME", L"1.01", true}, {L"DEXTIMEI", L"09:15:00", true},
+        {L"DERDATEU", L"0", false},   {L"DEXDSLNK", L"Offerta cliente 35", true},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(xfToUtf8(e.name));
+        ASSERT_NE(field(e.name), nullptr);
+        EXPECT_EQ(field(e.name)->GetValue(), e.value);
+        EXPECT_EQ(field(e.name)->IsChanged(), e.changed);
+    }
+}
+
+TEST_F(AttachmentsTest, ARevisionOfZeroIsNeitherShownNorSentBack) {
+    auto dialog = Dialog(AnswerWith({{"DEXLIVME", "0"}}));
+    xfFieldModel* revision = dialog->GetModel().FindFormatField(L"KVT2", L"DEXLIVME");
+    ASSERT_NE(revision, nullptr);
+    EXPECT_EQ(Edit(*dialog, 7054)->text(), QStringLiteral("."));
+    dialog->ExchangeData(false);
+    EXPECT_EQ(revision->GetValue(), L"0");
+    EXPECT_FALSE(revision->IsChanged());
+}
+
+TEST_F(AttachmentsTest, LongTextsAreCutToTheirLimitWithTheMessageNamingIt) {
+    struct Case {
+        const char* mode;
+        int control;
+        int typed;
+        int kept;
+        std::vector<unsigned> boxes;
+    };
+    const Case cases[] = {
+        {"AGGIUNTA", 7046, 41, 40, {57475}}, {"AGGIUNTA", 7172, 81, 80, {57467}},
+        {"AGGIUNTA", 7173, 21, 20, {57467}}, {"AGGIUNTA", 7176, 11, 10, {57467}},
+        {"MODIFICA", 7172, 80, 80, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.control));
+        xfScriptedMessageBox caseBoxes;
+        xfScopedMessageBox scoped(caseBoxes);
+        auto dialog = Dialog(AnswerWith({{"XXXDSFLD", c.mode}}));
+        QLineEdit* edit = Edit(*dialog, c.control);
+        edit->clear();
+        edit->setFocus();
+        QTest::keyClicks(edit, QString(c.typed, QLatin1Char('x')));
+        EXPECT_EQ(edit->text().size(), c.kept);
+        EXPECT_EQ(caseBoxes.ShownIds(), c.boxes);
+        if (!c.boxes.empty()) {
+            EXPECT_NE(caseBoxes.Shown()[0].text.find(std::to_wstring(c.kept)), std::wstring::npos);
+        }
+    }
+    auto edit = Dialog(AnswerWith({{"XXXDSFLD", "MODIFICA"}}));
+    EXPECT_TRUE(Edit(*edit, 7046)->isReadOnly()) << "the title of an edit is not typed";
+}
+
+TEST_F(AttachmentsTest, AHostNamedFileIsTakenOnlyFromTheServiceFiles) {
+    const fs::path service = xfToPath(env->GetServiceFilesDirectory());
+    ASSERT_FALSE(service.empty());
+    const fs::path inside = service / "scan.pdf";
+    kvtest::WriteFile(inside, "scan");
+    const fs::path outside = scratch.path() / "secret.txt";
+    kvtest::WriteFile(outside, "secret");
+    const fs::path link = service / "link.txt";
+    fs::create_symlink(outside, link);
+    struct Case {
+        const char* name;
+        fs::path file;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"inside", inside, true},
+        {"outside", outside, false},
+        {"a link out", link, false},
+        {"climbing out", service / ".." / ".." / "secret.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xfScriptedMessageBox caseBoxes;
+        xfScopedMessageBox scoped(caseBoxes);
+        auto dialog = Dialog(AnswerWith({{"DEXDSMDI", c.file.string()}}));
+        if (c.taken) {
+            EXPECT_EQ(dialog->GetFileToArchive(), xfFromPath(c.file));
+            EXPECT_TRUE(caseBoxes.ShownIds().empty());
+        } else {
+            EXPECT_EQ(dialog->GetFileToArchive(), L"");
+            EXPECT_NE(dialog->GetLocalCopyPath(), xfFromPath(c.file));
+            EXPECT_EQ(caseBoxes.ShownIds(), std::vector<unsigned>{57346});
+        }
+        EXPECT_EQ(Edit(*dialog, 7057)->text().toStdWString(), dialog->GetFileToArchive());
+    }
+    EXPECT_TRUE(fs::exists(outside));
+}
+
+TEST_F(AttachmentsTest, TheNotificationChannelIsWantedAgainOnlyWhenItWasAtOpening) {
+    for (const int wanted : {0, 1}) {
+        SCOPED_TRACE(wanted);
+        env->SetNotificationWanted(wanted);
+        {
+            auto dialog = Dialog(AnswerWith({}));
+            EXPECT_EQ(env->GetNotificationWanted(), 0) << "closed while the dialog is open";
+        }
+        EXPECT_EQ(env->GetNotificationWanted(), wanted);
+    }
+}
+
+} // namespace
