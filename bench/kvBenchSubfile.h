@@ -26,7 +26,19 @@ inline std::unique_ptr<xfSubfileModelEx> MakeBenchSubfile() {
     return model;
 }
 
+// As the answer decoder fills rows: each value written into the row, which makes no field model for it.
 inline void LoadBenchRows(xfSubfileModelEx& model) {
+    int n = 0;
+    for (const RowValues& v : BenchRows()) {
+        xfSubfileRow* row = model.NewRow(++n);
+        for (int c = 0; c < kColumns; ++c) {
+            row->SetValue(c, v[c], false);
+        }
+    }
+}
+
+// The same rows filled through their field models, as a caller that asks every row for them makes them.
+inline void LoadBenchRowsThroughFieldModels(xfSubfileModelEx& model) {
     int n = 0;
     for (const RowValues& v : BenchRows()) {
         xfSubfileRow* row = model.NewRow(++n);

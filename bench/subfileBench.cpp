@@ -31,6 +31,16 @@ void BM_SubfileLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_SubfileLoad)->Unit(benchmark::kMillisecond);
 
+// The same rows filled through their field models: what a row costs once its field models and cells exist.
+void BM_SubfileLoadFieldModels(benchmark::State& state) {
+    for (auto _ : state) {
+        auto model = MakeBenchSubfile();
+        kvbench::LoadBenchRowsThroughFieldModels(*model);
+        benchmark::DoNotOptimize(model->GetRowCount());
+    }
+}
+BENCHMARK(BM_SubfileLoadFieldModels)->Unit(benchmark::kMillisecond);
+
 // The floor of the load: the same values kept as plain strings, a vector of rows of six texts.
 void BM_SubfileLoadFloor(benchmark::State& state) {
     struct PlainRow {

@@ -329,25 +329,26 @@ void xfKestrav400Response::DecodeRowField(xmlNodePtr element, xfSubfileRow& row)
     std::wstring encoding;
     const bool hasFileName = xmlHasProp(element, reinterpret_cast<const xmlChar*>("name")) != nullptr;
     ReadAttributes(element, lookup, eName, mText, bNumber, fileName, encoding);
-    xfFieldModel* field = row.FindField(lookup);
-    if (field == nullptr) {
+    // The row's values are written in place: a row keeps no field models until somebody asks for them.
+    const int index = row.FindLastFieldIndex(lookup);
+    if (index < 0) {
         return;
     }
-    xfFieldModel* column = field->GetSource();
+    xfFieldModel* column = row.GetFieldSource(index);
     if (column != nullptr && column->GetCommandFlag(1) == -1) {
         column->UpdateCommonActionFlags();
     }
-    field->SetMAttribute(mText);
+    row.SetMAttribute(index, mText);
     if (column != nullptr && column->GetComponentKind() == kFieldKindLargeObject && hasFileName) {
-        storeDocument(element, *field, fileName);
+        storeDocument(element, *row.GetField(index), fileName);
         return;
     }
     std::wstring value = elementText(element);
-    const int kind = column != nullptr ? column->GetComponentKind() : field->GetComponentKind();
+    const int kind = column != nullptr ? column->GetComponentKind() : row.GetField(index)->GetComponentKind();
     if (kind == 35 || kind == 49) {
         restoreHashes(value);
     }
-    field->SetValue(value, true);
+    row.SetValue(index, value, true);
 }
 
 void xfKestrav400Response::DecodeField(xmlNodePtr element, xfFormatModel& format, xfFieldModel& field,

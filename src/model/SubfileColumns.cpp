@@ -70,10 +70,8 @@ xfFieldModel* xfSubfileModelEx::AddGeneratedColumn(const std::wstring& name, int
     if (!AddFieldModel(std::move(field))) {
         return nullptr;
     }
-    ForEachRow([column](xfSubfileRow& row) {
-        // A row over shared fields shows the column itself; a row of its own gets its own copy.
-        row.AddField(row.OwnsFields() != 0 ? new xfFieldModel(*column) : column);
-    });
+    // A row over shared fields shows the column itself; a row of its own gets its own copy.
+    ForEachRow([column](xfSubfileRow& row) { row.AddColumnField(column); });
     return column;
 }
 

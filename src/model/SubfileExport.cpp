@@ -22,10 +22,19 @@ xfSubfileCell* FindCell(const xfSubfileRow& row, std::wstring_view name) {
 void WriteDataRow(ZXMLWriter& writer, xfSubfileRow& row, const std::vector<std::wstring>& columns) {
     writer.WriteStartElement(L"KVROW");
     for (const std::wstring& name : columns) {
-        xfSubfileCell* cell = FindCell(row, name);
-        xfFieldModel* field = cell != nullptr ? cell->GetMainField() : nullptr;
+        // A row that keeps its values gives the value its cell's one field shows, and that field's column
+        // describes it: no field model is made for an export.
+        const int index = row.FindCellIndex(name);
+        const int kept = row.GetCellValueField(index);
+        const std::wstring* shown = row.FindShownValue(kept);
+        xfFieldModel* field = shown != nullptr ? row.GetFieldSource(kept) : nullptr;
         if (field == nullptr) {
-            continue;
+            xfSubfileCell* cell = row.GetCell(index);
+            field = cell != nullptr ? cell->GetMainField() : nullptr;
+            if (field == nullptr) {
+                continue;
+            }
+            shown = &field->GetShownText();
         }
         const int kind = field->GetComponentKind();
         if (kind == kKindNotExported52 || kind == kKindNotExported39) {
@@ -41,7 +50,7 @@ void WriteDataRow(ZXMLWriter& writer, xfSubfileRow& row, const std::vector<std::
             }
         }
         std::wstring text;
-        source->FormatForDisplay(text, field->GetShownText(), -1);
+        source->FormatForDisplay(text, *shown, -1);
         if (source->AppliesNumericEditing() &&
             ((!source->GetEditCode().empty() && source->GetEditCode().front() == L'J') ||
              source->GetEditWord().find(L'-') != std::wstring::npos) &&

@@ -45,13 +45,13 @@ __int128 AddUnits(__int128 a, __int128 b) {
     return Saturate(sum);
 }
 
-// The value of a field in units of its last decimal (rounded as the field shows it).
-__int128 UnitsOf(const xfFieldModel& field, std::string& digits) {
-    const xfDecimal value = xfDecimal::FromText(field.GetValue());
+// A field's value in units of its last decimal (rounded as the field shows it); scale is the field's.
+__int128 UnitsOf(const std::wstring& text, int scale, std::string& digits) {
+    const xfDecimal value = xfDecimal::FromText(text);
     if (value.IsZero()) {
         return 0;
     }
-    value.ScaledDigits(digits, ScaleOf(field), 1);
+    value.ScaledDigits(digits, scale, 1);
     if (digits.size() > kMaxUnitDigits) {
         return value.IsNegative() ? -kUnitLimit : kUnitLimit;
     }
@@ -181,9 +181,12 @@ void xfSubfileRow::Accumulate(xfSubfileRow& source, const xfSubfileSummaryFields
                 continue;
             }
             xfFieldModel* current = sub->GetField(column);
-            xfFieldModel* value = from->GetField(column);
             xfFieldModel* own = GetField(column);
-            if (current == nullptr || value == nullptr || own == nullptr) {
+            // A data row that keeps its values gives the value without a field model.
+            const bool kept = from->HoldsValuesOnly();
+            xfFieldModel* value = kept ? nullptr : from->GetField(column);
+            if (current == nullptr || own == nullptr ||
+                (kept ? column >= from->GetFieldCount() : value == nullptr)) {
                 continue;
             }
             xfSummaryTotal part;
@@ -192,7 +195,9 @@ void xfSubfileRow::Accumulate(xfSubfileRow& source, const xfSubfileSummaryFields
                 gathered != nullptr && gathered->has) {
                 part = *gathered;
             } else {
-                part.sum = UnitsOf(*value, digits);
+                part.sum =
+                    kept ? UnitsOf(from->GetValue(column), ScaleOf(*from->GetFieldSource(column)), digits)
+                         : UnitsOf(value->GetValue(), ScaleOf(*value), digits);
                 part.extreme = part.sum;
                 part.rows = 1;
                 part.has = true;
@@ -334,6 +339,13 @@ bool xfSubfileRows::IsSameGroup(xfSubfileRow* a, xfSubfileRow* b, int& level) co
         if (column == -1) {
             break;
         }
+        if (int result = 0; CompareShownValues(a, b, column, result)) {
+            if (result != 0) {
+                return false;
+            }
+            ++level;
+            continue;
+        }
         xfSubfileCell* cellA = a != nullptr ? a->GetCell(column) : nullptr;
         xfSubfileCell* cellB = b != nullptr ? b->GetCell(column) : nullptr;
         if (cellA == nullptr || cellB == nullptr) {
@@ -343,6 +355,66 @@ bool xfSubfileRows::IsSameGroup(xfSubfileRow* a, xfSubfileRow* b, int& level) co
             return false;
         }
         ++level;
+    }
+    return true;
+}
+
+namespace {
+
+// What CompareCells reads of a row's cell when the cell shows one field, without secondary fields and
+// without dates: the shown text and the data type. False when the cell itself must be asked.
+bool ReadPlainCell(xfSubfileRow& row, int column, const std::wstring*& shown, wchar_t& type) {
+    const xfFieldModel* described = nullptr;
+    int dateCode = 0;
+    if (row.HoldsValuesOnly()) {
+        const int field = row.GetCellValueField(column);
+        shown = row.FindShownValue(field);
+        if (shown == nullptr) {
+            return false;
+        }
+        described = row.GetFieldSource(field);
+        dateCode = described->GetSourceDateCode();
+        type = described->GetDataType();
+    } else {
+        xfSubfileCell* cell = row.GetCell(column);
+        xfFieldModel* main = cell != nullptr ? cell->GetMainField() : nullptr;
+        if (main == nullptr || !cell->GetSecondaryFields().IsEmpty()) {
+            return false;
+        }
+        described = main->GetSource() != nullptr ? main->GetSource() : main;
+        dateCode = main->GetSourceDateCode();
+        type = main->GetDataType();
+        shown = &main->GetShownText();
+    }
+    // Dates have an order of their own: the field models compare them.
+    return dateCode < 1 && described->FindAttribute(kKeywordDateFormat) == nullptr;
+}
+
+} // namespace
+
+bool xfSubfileRows::CompareShownValues(xfSubfileRow* a, xfSubfileRow* b, int column, int& result) {
+    // Only a row that keeps its values gains: two rows with field models compare their cells.
+    if (a == nullptr || b == nullptr || (!a->HoldsValuesOnly() && !b->HoldsValuesOnly())) {
+        return false;
+    }
+    const std::wstring* shownA = nullptr;
+    const std::wstring* shownB = nullptr;
+    wchar_t typeA = 0;
+    wchar_t typeB = 0;
+    if (!ReadPlainCell(*a, column, shownA, typeA) || !ReadPlainCell(*b, column, shownB, typeB)) {
+        return false;
+    }
+    // As xfFieldModel::CompareValues: fields of different types are equal, numbers compare by value,
+    // texts by code unit.
+    if (typeA != typeB) {
+        result = 0;
+    } else if (typeA == L'N') {
+        const double x = xfWtof(*shownA);
+        const double y = xfWtof(*shownB);
+        result = y > x ? -1 : (y < x ? 1 : 0);
+    } else {
+        const int order = shownA->compare(*shownB);
+        result = order < 0 ? -1 : (order > 0 ? 1 : 0);
     }
     return true;
 }
@@ -494,11 +566,14 @@ void xfSubfileRows::BuildTree() {
     xfSubfileRow* previous = nullptr;
     xfSubfileRow* parent = nullptr;
     for (xfSubfileRow* row : *this) {
-        const xfFieldModel* levelField = row->GetField(levelIndex);
-        if (levelField == nullptr) {
+        int level = 0;
+        if (const std::wstring* shown = row->FindShownValue(levelIndex)) {
+            level = xfReadInt(*shown);
+        } else if (xfFieldModel* levelField = row->GetField(levelIndex)) {
+            level = xfReadInt(levelField->GetShownText());
+        } else {
             continue;
         }
-        const int level = xfReadInt(const_cast<xfFieldModel*>(levelField)->GetShownText());
         row->SetLevel(level);
         m_minimumLevel = std::min(m_minimumLevel, level);
         m_maximumLevel = std::max(m_maximumLevel, level);
@@ -543,7 +618,7 @@ void xfSubfileRows::BuildTree() {
         return;
     }
     for (xfSubfileRow* row : *this) {
-        if (row->GetLevel() > m_minimumLevel && row->GetField(stateIndex) != nullptr) {
+        if (row->GetLevel() > m_minimumLevel && stateIndex < row->GetFieldCount()) {
             row->SetTreeStateFieldIndex(stateIndex);
             row->SetTreeState(kTreeStateRead, true);
         }

@@ -276,7 +276,56 @@ void xfSetIconReferenceSource(const xfIconReferenceSource* source) {
     g_iconSource.store(source);
 }
 
+namespace {
+
+// The value of a plain decimal text ("-1234.50": a sign, at most 15 digits, at most one ".", nothing after
+// them that could continue the number), which a division of two exact doubles gives correctly rounded,
+// as the exact reading does; none for any other text.
+std::optional<double> ReadPlainDecimal(std::wstring_view text) {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr std::size_t kMaxDigits = 15;
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == L'-' || text[i] == L'+')) {
+        negative = text[i] == L'-';
+        ++i;
+    }
+    std::uint64_t mantissa = 0;
+    std::size_t digits = 0;
+    std::size_t decimals = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c >= L'0' && c <= L'9') {
+            if (++digits > kMaxDigits) {
+                return std::nullopt;
+            }
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - L'0');
+            decimals += point ? 1 : 0;
+        } else if (c == L'.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    // An exponent, or text before the number, is the exact reading's.
+    if (digits == 0 || (i < text.size() && (text[i] == L'e' || text[i] == L'E'))) {
+        return std::nullopt;
+    }
+    if (mantissa == 0) {
+        return 0.0;
+    }
+    const double value = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+    return negative ? -value : value;
+}
+
+} // namespace
+
 double xfWtof(std::wstring_view text) {
+    if (const std::optional<double> plain = ReadPlainDecimal(text)) {
+        return *plain;
+    }
     return xfDecimal::FromText(text).ToDouble();
 }
 

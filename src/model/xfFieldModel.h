@@ -461,6 +461,14 @@ public:
     [[nodiscard]] static SortKey MakeSortKey(xfFieldModel& field);
     [[nodiscard]] static int CompareSortKeys(const SortKey& a, const SortKey& b);
     [[nodiscard]] const std::wstring& GetPreviousValue() const { return m_previousValue; }
+    // A subfile row that kept only its values hands them to the field model it makes: the value (the
+    // number follows), the value before the first change, the change mark and the host's attribute text.
+    void RestoreRowValue(std::wstring value, std::wstring previous, bool changed, std::wstring mAttribute) {
+        StoreValue(std::move(value));
+        m_previousValue = std::move(previous);
+        m_changed = changed ? 1 : 0;
+        m_mAttribute = std::move(mAttribute);
+    }
     // What the controls keep on the model for the saved screen values: the selected state of a choice
     // (the check boxes of a kind-44 group) and the second text of a kind-47 control.
     [[nodiscard]] int GetSelectedFlag() const { return m_selected; }

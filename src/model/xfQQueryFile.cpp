@@ -263,7 +263,7 @@ int xfQQueryFile::LoadRecords(xmlNodePtr records, xfFormatModel* model) {
 }
 
 int xfQQueryFile::LoadRecord(xmlNodePtr record, xfSubfileModel& subfile) {
-    // Each row holds a copy of every column: a file of many short records must not make more rows than
+    // Each row holds a value of every column: a file of many short records must not make more rows than
     // memory can hold.
     const long long cells = std::max(subfile.GetColumnCount(), 1);
     if (m_cellCount + cells > kQueryCellLimit) {
@@ -283,6 +283,18 @@ int xfQQueryFile::LoadRecord(xmlNodePtr record, xfSubfileModel& subfile) {
     int walked = 0;
     for (xmlNodePtr value = FirstElement(record); value != nullptr;
          value = NextSiblingElement(value), ++walked) {
+        // A cell that shows one field takes its value into the row, which makes no field model for it.
+        if (const int field = walked < cellCount ? row->GetCellValueField(walked) : -1; field >= 0) {
+            std::wstring text = ElementText(value);
+            if (row->GetFieldSource(field)->GetDataType() == L'N') {
+                text = WithModelDecimalPoint(std::move(text));
+            }
+            row->SetValue(field, text, true);
+            row->SetCellDisplayed(walked);
+            row->SetFieldChanged(field, true);
+            row->SetFieldDisplayed(field, true);
+            continue;
+        }
         xfSubfileCell* cell = walked < cellCount ? row->GetCell(walked) : nullptr;
         if (cell == nullptr) {
             continue;

@@ -105,6 +105,7 @@ std::vector<std::pair<int, std::wstring>> xfSplitSettingsText(std::wstring_view 
 xfSubfileModel::xfSubfileModel() = default;
 
 xfSubfileModel::~xfSubfileModel() {
+    StopReusingRows();
     xfSubfileModel::DeleteAllRows();
 }
 
@@ -403,7 +404,48 @@ xfFormatModel* xfSubfileModel::GetControlFormat() const {
 }
 
 void xfSubfileModel::DeleteAllRows() {
-    m_rows.DeleteAllRows();
+    KeepRowsForReuse(m_rows);
+}
+
+std::unique_ptr<xfSubfileRow> xfSubfileModel::TakeSpareRow() {
+    if (m_spareRows.empty()) {
+        return std::make_unique<xfSubfileRow>();
+    }
+    std::unique_ptr<xfSubfileRow> row = std::move(m_spareRows.back());
+    m_spareRows.pop_back();
+    return row;
+}
+
+void xfSubfileModel::KeepRowsForReuse(xfSubfileRows& rows) {
+    if (!m_reuseRows) {
+        rows.DeleteAllRows();
+        return;
+    }
+    std::vector<xfSubfileRow*> taken(rows.begin(), rows.end());
+    rows.RemoveAll();
+    // A screen's answers refill a subfile with about as many rows each time; the rows of a long result
+    // beyond what such answers take go, so an emptied subfile holds no great memory for nothing.
+    constexpr std::size_t kMaxSpareRows = 10000;
+    const std::size_t kept =
+        std::min(taken.size(), kMaxSpareRows - std::min(m_spareRows.size(), kMaxSpareRows));
+    for (std::size_t i = kept; i < taken.size(); ++i) {
+        delete taken[i];
+    }
+    taken.resize(kept);
+    m_spareRows.reserve(m_spareRows.size() + taken.size());
+    // Taken from the back, so the first rows of the next answer reuse the first rows of this one.
+    for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
+        std::unique_ptr<xfSubfileRow> row(*it);
+        row->ResetForReuse();
+        m_spareRows.push_back(std::move(row));
+    }
+}
+
+const std::shared_ptr<const xfSubfileRowLayout>& xfSubfileModel::LayoutOf(const xfSubfileRow& templateRow) {
+    if (m_rowLayout == nullptr || !m_rowLayout->Describes(templateRow)) {
+        m_rowLayout = xfSubfileRowLayout::FromTemplate(templateRow);
+    }
+    return m_rowLayout;
 }
 
 void xfSubfileModel::Clear() {
@@ -415,14 +457,20 @@ void xfSubfileModel::Clear() {
 }
 
 xfSubfileRow* xfSubfileModel::NewRow(int recordNumber) {
-    auto row = std::make_unique<xfSubfileRow>();
-    row->SetRecordNumber(recordNumber);
-    row->ReserveFields(GetContainedModels().GetSize());
+    std::unique_ptr<xfSubfileRow> row = TakeSpareRow();
+    std::vector<xfFieldModel*> columns;
+    columns.reserve(GetContainedModels().GetSize());
     for (int i = 0; i < static_cast<int>(GetContainedModels().GetSize()); ++i) {
-        if (const xfFieldModel* column = GetDescribedColumn(i)) {
-            row->AddField(new xfFieldModel(*column));
+        if (xfFieldModel* column = GetDescribedColumn(i)) {
+            columns.push_back(column);
         }
     }
+    // The row keeps its values until somebody asks for its field models, copies of these columns.
+    if (m_rowLayout == nullptr || !m_rowLayout->DescribesColumns(columns)) {
+        m_rowLayout = xfSubfileRowLayout::FromColumns(columns);
+    }
+    row->InitFromLayout(m_rowLayout, {});
+    row->SetRecordNumber(recordNumber);
     m_rows.AddRow(row.get());
     return row.release();
 }

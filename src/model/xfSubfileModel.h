@@ -230,6 +230,20 @@ protected:
     [[nodiscard]] xfFieldModel* GetDescribedColumn(int i) const;
     // The map and count for the visible entries given.
     void SetVisibleColumns(const std::vector<int>& visible);
+    // A row to fill: one a refilled subfile left, reset, else a new one.
+    [[nodiscard]] std::unique_ptr<xfSubfileRow> TakeSpareRow();
+    // Empties the store; its rows, reset (their field models and cells deleted now), wait for the next
+    // answer's rows, up to a bound (the others are deleted).
+    void KeepRowsForReuse(xfSubfileRows& rows);
+    // The model goes: rows emptied from now on are deleted, and so are the rows kept so far.
+    void StopReusingRows() {
+        m_reuseRows = false;
+        m_spareRows.clear();
+    }
+    // The layout of rows copied from the template row, taken again when the template changed.
+    [[nodiscard]] const std::shared_ptr<const xfSubfileRowLayout>& LayoutOf(const xfSubfileRow& templateRow);
+    // The columns go: a layout taken from them must not be taken for new columns made in their place.
+    void ForgetRowLayout() { m_rowLayout.reset(); }
 
 private:
     void ReadSortFields(const std::wstring& value);
@@ -278,4 +292,8 @@ private:
     xfSflSetting m_currentSetting{xfAttribute()};
     xfSubfileRows m_rows;
     xfSubfileGridFacts m_gridFacts;
+    // Rows of an emptied subfile, reset, for the rows of the next answer.
+    std::vector<std::unique_ptr<xfSubfileRow>> m_spareRows;
+    bool m_reuseRows = true;
+    std::shared_ptr<const xfSubfileRowLayout> m_rowLayout;
 };

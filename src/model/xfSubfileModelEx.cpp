@@ -17,6 +17,7 @@ xfSubfileModelEx::xfSubfileModelEx() {
 }
 
 xfSubfileModelEx::~xfSubfileModelEx() {
+    StopReusingRows();
     xfSubfileModelEx::DeleteAllRows();
     m_templateRow.RemoveAllFieldsAndCells();
 }
@@ -38,6 +39,7 @@ bool xfSubfileModelEx::AddFieldModel(std::unique_ptr<xfFieldModel> field) {
 }
 
 void xfSubfileModelEx::DeleteContainedModels() {
+    ForgetRowLayout();
     m_templateRow.RemoveAllFieldsAndCells();
     xfSubfileModel::DeleteContainedModels();
 }
@@ -54,12 +56,21 @@ void xfSubfileModelEx::DeleteAllRows() {
     xfSubfileModel::DeleteAllRows();
     m_viewRows.RemoveGroupRows();
     m_viewRows.RemoveAll();
-    m_allRows.DeleteAllRows();
+    KeepRowsForReuse(m_allRows);
 }
 
 xfSubfileRow* xfSubfileModelEx::NewRow(int recordNumber) {
-    auto row = std::make_unique<xfSubfileRow>();
-    row->CopyFrom(m_templateRow);
+    std::unique_ptr<xfSubfileRow> row = TakeSpareRow();
+    // A copy of the template row, as CopyFrom makes it, that keeps its values until somebody asks for its
+    // field models: each field takes its column's shown text.
+    const std::shared_ptr<const xfSubfileRowLayout>& layout = LayoutOf(m_templateRow);
+    std::vector<const std::wstring*> values;
+    values.reserve(static_cast<std::size_t>(m_templateRow.GetFieldCount()));
+    for (xfFieldModel* field : m_templateRow.GetFields()) {
+        values.push_back(&field->GetShownText());
+    }
+    row->InitFromLayout(layout, values);
+    row->CopyRowStateFrom(m_templateRow);
     row->SetRecordNumber(recordNumber);
     row->SetOwnsFields(1);
     m_viewRows.AddRow(row.get());

@@ -4,6 +4,8 @@
 
 #include "xfSflFilterList.h"
 
+#include <algorithm>
+
 namespace {
 
 // Component kind of the fields that never get a cell of their own.
@@ -12,6 +14,571 @@ constexpr int kFieldKindNoCell = 805;
 } // namespace
 
 xfSubfileRow::xfSubfileRow() = default;
+
+// ---------------------------------------------------------------------------
+// Layouts and rows that hold values only
+
+namespace {
+
+// Whether a field joins a cell already made (the "D" alternatives at one position), and which; -1 for a
+// new cell, -2 for no cell at all. `cells` lists the first field of each cell made so far.
+int CellForField(const xfFieldModel& field, const std::vector<const xfFieldModel*>& cellFirsts) {
+    if (field.GetHiddenFlag() != 0 || field.GetComponentKind() == kFieldKindNoCell) {
+        return -2;
+    }
+    if (field.HasDisplayAttr(xfDisplayAttr::HiddenWhile)) {
+        for (std::size_t c = 0; c < cellFirsts.size(); ++c) {
+            if (cellFirsts[c]->GetPosX() == field.GetPosX() && cellFirsts[c]->GetPosY() == field.GetPosY()) {
+                return static_cast<int>(c);
+            }
+        }
+    }
+    return -1;
+}
+
+// The template's fields, then per cell a null mark, the cell and its fields.
+template <class Visit> void WalkShape(const xfSubfileRow& row, Visit&& visit) {
+    for (const xfFieldModel* field : row.GetFields()) {
+        visit(field);
+    }
+    for (const auto& cell : row.GetCells()) {
+        visit(nullptr);
+        visit(cell.get());
+        for (const xfFieldModel* field : cell->GetFields()) {
+            visit(field);
+        }
+    }
+}
+
+std::vector<const void*> ShapeOf(const xfSubfileRow& row) {
+    std::vector<const void*> shape;
+    WalkShape(row, [&shape](const void* item) { shape.push_back(item); });
+    return shape;
+}
+
+// What decides the cell a column's copy gets.
+void AddColumnTraits(std::vector<int>& traits, const xfFieldModel& column) {
+    traits.push_back(column.GetHiddenFlag());
+    traits.push_back(column.GetComponentKind());
+    traits.push_back(column.HasDisplayAttr(xfDisplayAttr::HiddenWhile) ? 1 : 0);
+    traits.push_back(column.GetPosX());
+    traits.push_back(column.GetPosY());
+}
+
+} // namespace
+
+std::shared_ptr<const xfSubfileRowLayout> xfSubfileRowLayout::FromTemplate(const xfSubfileRow& row) {
+    auto layout = std::make_shared<xfSubfileRowLayout>();
+    for (xfFieldModel* field : row.GetFields()) {
+        layout->sources.push_back(field->GetSource() != nullptr ? field->GetSource() : field);
+    }
+    // As CopyFrom rebuilds them: each of the template's cells, with the first field of each name.
+    for (const auto& cell : row.GetCells()) {
+        std::vector<int> fields;
+        for (const xfFieldModel* field : cell->GetFields()) {
+            const int index = row.FindFirstFieldIndex(field->GetName());
+            if (index >= 0) {
+                fields.push_back(index);
+            }
+        }
+        if (!fields.empty()) {
+            layout->cells.push_back(std::move(fields));
+        }
+    }
+    layout->shape = ShapeOf(row);
+    return layout;
+}
+
+std::shared_ptr<const xfSubfileRowLayout>
+xfSubfileRowLayout::FromColumns(const std::vector<xfFieldModel*>& columns) {
+    auto layout = std::make_shared<xfSubfileRowLayout>();
+    layout->cellsAlongFields = true;
+    std::vector<const xfFieldModel*> cellFirsts;
+    for (xfFieldModel* column : columns) {
+        const int index = static_cast<int>(layout->sources.size());
+        layout->sources.push_back(column);
+        // A copy keeps the column's place, flags and kind, so the column answers for it.
+        const int cell = CellForField(*column, cellFirsts);
+        if (cell == -1) {
+            cellFirsts.push_back(column);
+            layout->cells.push_back({index});
+        } else if (cell >= 0) {
+            layout->cells[static_cast<std::size_t>(cell)].push_back(index);
+        }
+    }
+    layout->shape.assign(columns.begin(), columns.end());
+    for (const xfFieldModel* column : columns) {
+        AddColumnTraits(layout->columnTraits, *column);
+    }
+    return layout;
+}
+
+bool xfSubfileRowLayout::Describes(const xfSubfileRow& row) const {
+    if (cellsAlongFields) {
+        return false;
+    }
+    std::size_t at = 0;
+    bool same = true;
+    WalkShape(row, [&](const void* item) {
+        same = same && at < shape.size() && shape[at] == item;
+        ++at;
+    });
+    return same && at == shape.size();
+}
+
+bool xfSubfileRowLayout::DescribesColumns(const std::vector<xfFieldModel*>& columns) const {
+    if (!cellsAlongFields || columns.size() != shape.size() ||
+        !std::equal(columns.begin(), columns.end(), shape.begin())) {
+        return false;
+    }
+    std::vector<int> traits;
+    traits.reserve(columnTraits.size());
+    for (const xfFieldModel* column : columns) {
+        AddColumnTraits(traits, *column);
+    }
+    return traits == columnTraits;
+}
+
+std::pair<int, int> xfSubfileRowLayout::FindFieldsNamed(std::wstring_view name) const {
+    if (!fieldNamesMade) {
+        fieldNamesMade = true;
+        for (int i = 0; i < static_cast<int>(sources.size()); ++i) {
+            const xfField& field = *sources[static_cast<std::size_t>(i)];
+            // The names MatchesName compares, each kept with its first and last field.
+            for (const std::wstring* known : {&field.GetName(), &field.GetExternalName(),
+                                              &field.GetAlternativeName(), &field.GetXmlSafeName()}) {
+                const auto [at, made] = fieldNames.try_emplace(*known, i, i);
+                at->second.second = i;
+            }
+        }
+    }
+    const auto found = fieldNames.find(name);
+    return found != fieldNames.end() ? found->second : std::pair<int, int>{-1, -1};
+}
+
+bool xfSubfileRowLayout::ValuesAreShown() const {
+    // A copy takes the texts A of its column, and they replace the value it shows.
+    return std::all_of(sources.begin(), sources.end(),
+                       [](const xfFieldModel* source) { return source->GetTextsA().empty(); });
+}
+
+namespace {
+
+// The change of a layout as one key: a kind, then its arguments.
+enum class LayoutChange : std::intptr_t { Reorder = 1, DeleteCell, AddField, RemoveCell };
+
+std::vector<std::intptr_t> ChangeKey(LayoutChange kind, std::initializer_list<std::intptr_t> arguments) {
+    std::vector<std::intptr_t> key{static_cast<std::intptr_t>(kind)};
+    key.insert(key.end(), arguments.begin(), arguments.end());
+    return key;
+}
+
+// A layout with the change applied: a copy of the layout without what told it from its template.
+std::shared_ptr<xfSubfileRowLayout> ChangedCopy(const xfSubfileRowLayout& layout) {
+    auto changed = std::make_shared<xfSubfileRowLayout>();
+    changed->sources = layout.sources;
+    changed->cells = layout.cells;
+    changed->cellsAlongFields = layout.cellsAlongFields;
+    return changed;
+}
+
+} // namespace
+
+std::shared_ptr<const xfSubfileRowLayout>
+xfSubfileRowLayout::WithCellsReordered(const std::vector<int>& order) const {
+    std::vector<std::intptr_t> key = ChangeKey(LayoutChange::Reorder, {});
+    key.insert(key.end(), order.begin(), order.end());
+    if (key == lastChange) {
+        return lastChanged;
+    }
+    // Cells made field by field are the row's to make.
+    if (cellsAlongFields) {
+        return nullptr;
+    }
+    // As ReorderCells: each cell taken once, in the order given; the cells not named go.
+    std::shared_ptr<xfSubfileRowLayout> changed = ChangedCopy(*this);
+    changed->cells.clear();
+    std::vector<bool> taken(cells.size(), false);
+    for (const int i : order) {
+        if (i >= 0 && static_cast<std::size_t>(i) < cells.size() && !taken[static_cast<std::size_t>(i)]) {
+            taken[static_cast<std::size_t>(i)] = true;
+            changed->cells.push_back(cells[static_cast<std::size_t>(i)]);
+        }
+    }
+    lastChange = std::move(key);
+    lastChanged = changed;
+    return changed;
+}
+
+std::shared_ptr<const xfSubfileRowLayout> xfSubfileRowLayout::WithoutCell(int cell) const {
+    std::vector<std::intptr_t> key = ChangeKey(LayoutChange::DeleteCell, {cell});
+    if (key == lastChange) {
+        return lastChanged;
+    }
+    if (cellsAlongFields) {
+        return nullptr;
+    }
+    std::shared_ptr<xfSubfileRowLayout> changed = ChangedCopy(*this);
+    if (cell >= 0 && static_cast<std::size_t>(cell) < cells.size()) {
+        changed->cells.erase(changed->cells.begin() + cell);
+    }
+    lastChange = std::move(key);
+    lastChanged = changed;
+    return changed;
+}
+
+std::shared_ptr<const xfSubfileRowLayout> xfSubfileRowLayout::WithField(xfFieldModel* source) const {
+    std::vector<std::intptr_t> key =
+        ChangeKey(LayoutChange::AddField, {reinterpret_cast<std::intptr_t>(source)});
+    if (key == lastChange) {
+        return lastChanged;
+    }
+    // Cells made field by field are the row's to make.
+    if (source == nullptr || cellsAlongFields) {
+        return nullptr;
+    }
+    std::shared_ptr<xfSubfileRowLayout> changed = ChangedCopy(*this);
+    const int index = static_cast<int>(changed->sources.size());
+    changed->sources.push_back(source);
+    // A cell and its first field are copies of that field's column: the column answers for both.
+    std::vector<const xfFieldModel*> cellFirsts;
+    for (const std::vector<int>& fields : cells) {
+        cellFirsts.push_back(sources[static_cast<std::size_t>(fields.front())]);
+    }
+    const int cell = CellForField(*source, cellFirsts);
+    if (cell == -1) {
+        changed->cells.push_back({index});
+    } else if (cell >= 0) {
+        changed->cells[static_cast<std::size_t>(cell)].push_back(index);
+    }
+    lastChange = std::move(key);
+    lastChanged = changed;
+    return changed;
+}
+
+std::shared_ptr<const xfSubfileRowLayout> xfSubfileRowLayout::WithoutCellAndField(int cell,
+                                                                                  int& field) const {
+    std::vector<std::intptr_t> key = ChangeKey(LayoutChange::RemoveCell, {cell});
+    if (key == lastChange) {
+        field = lastRemovedField;
+        return lastChanged;
+    }
+    field = -1;
+    if (cellsAlongFields) {
+        return nullptr;
+    }
+    std::shared_ptr<xfSubfileRowLayout> changed = ChangedCopy(*this);
+    if (cell >= 0 && static_cast<std::size_t>(cell) < cells.size()) {
+        // As RemoveCell: the first field whose name matches the cell's goes with it.
+        const xfFieldModel* named =
+            sources[static_cast<std::size_t>(cells[static_cast<std::size_t>(cell)].front())];
+        changed->cells.erase(changed->cells.begin() + cell);
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            if (sources[i]->MatchesName(named->GetName())) {
+                field = static_cast<int>(i);
+                break;
+            }
+        }
+        if (field >= 0) {
+            changed->sources.erase(changed->sources.begin() + field);
+            for (std::vector<int>& fields : changed->cells) {
+                std::erase(fields, field);
+                // A cell left without a field is no cell a layout can make.
+                if (fields.empty()) {
+                    field = -1;
+                    return nullptr;
+                }
+                for (int& index : fields) {
+                    index -= index > field ? 1 : 0;
+                }
+            }
+        }
+    }
+    lastChange = std::move(key);
+    lastChanged = changed;
+    lastRemovedField = field;
+    return changed;
+}
+
+void xfSubfileRow::AddColumnField(xfFieldModel* column) {
+    if (m_layout != nullptr && column != nullptr) {
+        if (std::shared_ptr<const xfSubfileRowLayout> changed = m_layout->WithField(column)) {
+            // A new copy is empty and unchanged.
+            m_layout = std::move(changed);
+            m_values.emplace_back();
+            if (m_mAttributes) {
+                m_mAttributes->emplace_back(column->GetMAttribute());
+            } else if (!column->GetMAttribute().empty()) {
+                m_mAttributes = std::make_unique<std::vector<std::wstring>>(m_values.size());
+                m_mAttributes->back() = column->GetMAttribute();
+            }
+            return;
+        }
+    }
+    AddField(OwnsFields() != 0 && column != nullptr ? new xfFieldModel(*column) : column);
+}
+
+void xfSubfileRow::ResetForReuse() {
+    m_subRows.RemoveAndDeleteAll();
+    // The values' texts stay, emptied, so the next ones fill their room.
+    std::vector<Value> values = std::move(m_values);
+    RemoveAllFieldsAndCells();
+    for (Value& slot : values) {
+        slot.value.clear();
+        slot.previous.clear();
+        slot.changed = slot.displayed = slot.commandFlags = slot.cellDisplayed = false;
+    }
+    m_values = std::move(values);
+    m_ownsFields = 1;
+    m_recordNumber = 0;
+    m_changeCode = L' ';
+    m_indicators = xfInd99Model();
+    m_groupRow = 0;
+    m_generated = 0;
+    m_collapsed = 0;
+    m_visible = 1;
+    m_wantsSummary = 1;
+    m_groupOptionD = 1;
+    m_groupNumber = 0;
+    m_level = 0;
+    m_positionInGroup = 0;
+    m_treeState = kTreeStateNone;
+    m_treeStateFieldIndex = -1;
+    m_summaryFunction = 0;
+    m_childCount = 0;
+    m_accumulatedCount = 0;
+    m_parent = nullptr;
+    m_firstChild = nullptr;
+    m_previousSibling = nullptr;
+    m_nextSibling = nullptr;
+    m_totals.clear();
+}
+
+void xfSubfileRow::InitFromLayout(std::shared_ptr<const xfSubfileRowLayout> layout,
+                                  const std::vector<const std::wstring*>& values) {
+    std::vector<Value> kept = std::move(m_values);
+    RemoveAllFieldsAndCells();
+    m_values = std::move(kept);
+    m_ownsFields = 1;
+    const std::size_t count = layout->sources.size();
+    m_values.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        Value& slot = m_values[i];
+        // A new copy starts empty, unchanged, then takes the value.
+        const std::wstring* text = i < values.size() ? values[i] : nullptr;
+        if (text != nullptr) {
+            slot.value.assign(*text);
+        } else {
+            slot.value.clear();
+        }
+        slot.previous.clear();
+        slot.changed = false;
+        slot.displayed = false;
+        slot.commandFlags = false;
+        slot.cellDisplayed = false;
+    }
+    // A copy takes its column's host attribute text.
+    m_mAttributes.reset();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::wstring& text = layout->sources[i]->GetMAttribute();
+        if (!text.empty()) {
+            if (!m_mAttributes) {
+                m_mAttributes = std::make_unique<std::vector<std::wstring>>(count);
+            }
+            (*m_mAttributes)[i] = text;
+        }
+    }
+    m_layout = std::move(layout);
+}
+
+void xfSubfileRow::MakeFieldsAndCells() {
+    const std::shared_ptr<const xfSubfileRowLayout> layout = std::move(m_layout);
+    m_layout.reset();
+    const std::size_t count = layout->sources.size();
+    m_fields.Reserve(count);
+    m_cells.Reserve(layout->cells.size());
+    if (layout->cellsAlongFields) {
+        for (xfFieldModel* source : layout->sources) {
+            AddField(new xfFieldModel(*source));
+        }
+    } else {
+        for (xfFieldModel* source : layout->sources) {
+            m_fields.Add(new xfFieldModel(*source));
+        }
+        for (const std::vector<int>& fields : layout->cells) {
+            auto made = std::make_unique<xfSubfileCell>(*m_fields.GetAt(fields.front()));
+            xfSubfileCell* cell = made.get();
+            AddCell(std::move(made));
+            for (const int index : fields) {
+                cell->AddField(m_fields.GetAt(index));
+            }
+        }
+    }
+    // The cells were copied from the fields as they were made; what the row was given comes after.
+    for (std::size_t i = 0; i < count; ++i) {
+        Value& slot = m_values[i];
+        std::wstring mAttribute = m_mAttributes ? std::move((*m_mAttributes)[i]) : std::wstring();
+        xfFieldModel* field = m_fields.GetAt(static_cast<std::ptrdiff_t>(i));
+        field->RestoreRowValue(std::move(slot.value), std::move(slot.previous), slot.changed,
+                               std::move(mAttribute));
+        if (slot.displayed) {
+            field->SetDisplayed(1);
+        }
+        if (slot.commandFlags && field->GetCommandFlag(1) == -1) {
+            field->UpdateCommonActionFlags();
+        }
+    }
+    for (std::size_t c = 0; c < layout->cells.size() && c < m_cells.GetSize(); ++c) {
+        const std::vector<int>& fields = layout->cells[c];
+        if (fields.size() == 1 && m_values[static_cast<std::size_t>(fields.front())].cellDisplayed) {
+            m_cells.GetAt(c)->SetDisplayed(1);
+        }
+    }
+    m_values.clear();
+    m_mAttributes.reset();
+}
+
+void xfSubfileRow::SetValue(int i, const std::wstring& text, bool notify) {
+    if (m_layout == nullptr) {
+        if (xfFieldModel* field = m_fields.GetAt(i)) {
+            field->SetValue(text, notify);
+        }
+        return;
+    }
+    if (i < 0 || static_cast<std::size_t>(i) >= m_values.size()) {
+        return;
+    }
+    // Nobody observes a field that has no model yet, and a copy carries no settings keyword: the value
+    // and, before the first change, the previous value are all SetValue would change.
+    Value& slot = m_values[static_cast<std::size_t>(i)];
+    if (!slot.changed) {
+        slot.previous.swap(slot.value);
+    }
+    slot.value.assign(text);
+}
+
+const std::wstring& xfSubfileRow::GetValue(int i) const {
+    static const std::wstring none;
+    if (m_layout == nullptr) {
+        const xfFieldModel* field = m_fields.GetAt(i);
+        return field != nullptr ? field->GetValue() : none;
+    }
+    return i >= 0 && static_cast<std::size_t>(i) < m_values.size()
+               ? m_values[static_cast<std::size_t>(i)].value
+               : none;
+}
+
+void xfSubfileRow::SetMAttribute(int i, const std::wstring& text) {
+    if (m_layout == nullptr) {
+        if (xfFieldModel* field = m_fields.GetAt(i)) {
+            field->SetMAttribute(text);
+        }
+        return;
+    }
+    if (i < 0 || static_cast<std::size_t>(i) >= m_values.size() || (text.empty() && !m_mAttributes)) {
+        return;
+    }
+    if (!m_mAttributes) {
+        m_mAttributes = std::make_unique<std::vector<std::wstring>>(m_values.size());
+    }
+    (*m_mAttributes)[static_cast<std::size_t>(i)] = text;
+}
+
+bool xfSubfileRow::IsFieldChanged(int i) const {
+    if (m_layout == nullptr) {
+        const xfFieldModel* field = m_fields.GetAt(i);
+        return field != nullptr && field->IsChanged();
+    }
+    return i >= 0 && static_cast<std::size_t>(i) < m_values.size() &&
+           m_values[static_cast<std::size_t>(i)].changed;
+}
+
+void xfSubfileRow::SetFieldChanged(int i, bool changed) {
+    if (m_layout == nullptr) {
+        if (xfFieldModel* field = m_fields.GetAt(i)) {
+            field->SetChanged(changed);
+        }
+        return;
+    }
+    if (i >= 0 && static_cast<std::size_t>(i) < m_values.size()) {
+        m_values[static_cast<std::size_t>(i)].changed = changed;
+    }
+}
+
+void xfSubfileRow::SetFieldDisplayed(int i, bool commands) {
+    if (m_layout == nullptr) {
+        if (xfFieldModel* field = m_fields.GetAt(i)) {
+            field->SetDisplayed(1);
+            if (commands && field->GetCommandFlag(1) == -1) {
+                field->UpdateCommonActionFlags();
+            }
+        }
+        return;
+    }
+    if (i >= 0 && static_cast<std::size_t>(i) < m_values.size()) {
+        Value& slot = m_values[static_cast<std::size_t>(i)];
+        slot.displayed = true;
+        slot.commandFlags = slot.commandFlags || commands;
+    }
+}
+
+void xfSubfileRow::SetCellDisplayed(int cell) {
+    const int field = GetCellValueField(cell);
+    if (field >= 0 && m_layout->cells[static_cast<std::size_t>(cell)].size() == 1) {
+        m_values[static_cast<std::size_t>(field)].cellDisplayed = true;
+    } else if (xfSubfileCell* made = GetCell(cell)) {
+        made->SetDisplayed(1);
+    }
+}
+
+const std::wstring* xfSubfileRow::FindShownValue(int i) const {
+    if (m_layout == nullptr || i < 0 || static_cast<std::size_t>(i) >= m_values.size() ||
+        !m_layout->ValuesAreShown()) {
+        return nullptr;
+    }
+    return &m_values[static_cast<std::size_t>(i)].value;
+}
+
+xfFieldModel* xfSubfileRow::GetFieldSource(int i) const {
+    if (m_layout == nullptr) {
+        const xfFieldModel* field = m_fields.GetAt(i);
+        return field != nullptr ? field->GetSource() : nullptr;
+    }
+    return i >= 0 && static_cast<std::size_t>(i) < m_layout->sources.size()
+               ? m_layout->sources[static_cast<std::size_t>(i)]
+               : nullptr;
+}
+
+int xfSubfileRow::FindLastFieldIndex(std::wstring_view name) const {
+    if (m_layout == nullptr) {
+        for (int i = m_fields.GetCount() - 1; i >= 0; --i) {
+            if (m_fields.GetAt(i)->MatchesName(name)) {
+                return i;
+            }
+        }
+        return -1;
+    }
+    // A copy has its column's names.
+    return m_layout->FindFieldsNamed(name).second;
+}
+
+int xfSubfileRow::GetCellValueField(int cell) const {
+    if (m_layout == nullptr || cell < 0 || static_cast<std::size_t>(cell) >= m_layout->cells.size()) {
+        return -1;
+    }
+    // As a cell made now would choose: the first field whose "D" condition holds for the row's indicators
+    // (tested on its column, which keeps the conditions), else the first. A cell of one field shows that
+    // field whatever the indicators say.
+    const std::vector<int>& fields = m_layout->cells[static_cast<std::size_t>(cell)];
+    if (fields.size() > 1) {
+        for (const int field : fields) {
+            if (m_layout->sources[static_cast<std::size_t>(field)]->IsDAttributeOn(m_indicators)) {
+                return field;
+            }
+        }
+    }
+    return fields.front();
+}
 
 xfSubfileRow::~xfSubfileRow() {
     m_subRows.RemoveAndDeleteAll();
@@ -22,6 +589,7 @@ xfSubfileRow::~xfSubfileRow() {
 // Fields and cells
 
 void xfSubfileRow::AddField(xfFieldModel* field) {
+    Materialize();
     if (field == nullptr) {
         return;
     }
@@ -45,6 +613,7 @@ void xfSubfileRow::AddField(xfFieldModel* field) {
 }
 
 void xfSubfileRow::AddCell(std::unique_ptr<xfSubfileCell> cell) {
+    Materialize();
     if (cell == nullptr) {
         return;
     }
@@ -53,6 +622,20 @@ void xfSubfileRow::AddCell(std::unique_ptr<xfSubfileCell> cell) {
 }
 
 void xfSubfileRow::RemoveCell(int i) {
+    if (m_layout != nullptr) {
+        int field = -1;
+        if (std::shared_ptr<const xfSubfileRowLayout> changed = m_layout->WithoutCellAndField(i, field)) {
+            m_layout = std::move(changed);
+            if (field >= 0) {
+                m_values.erase(m_values.begin() + field);
+                if (m_mAttributes) {
+                    m_mAttributes->erase(m_mAttributes->begin() + field);
+                }
+            }
+            return;
+        }
+    }
+    Materialize();
     if (i < 0 || static_cast<std::size_t>(i) >= m_cells.GetSize()) {
         return;
     }
@@ -80,15 +663,14 @@ void xfSubfileRow::DropField(xfFieldModel* field) {
 }
 
 xfFieldModel* xfSubfileRow::FindField(std::wstring_view name) const {
-    for (int i = m_fields.GetCount() - 1; i >= 0; --i) {
-        if (m_fields.GetAt(i)->MatchesName(name)) {
-            return m_fields.GetAt(i);
-        }
-    }
-    return nullptr;
+    const int i = FindLastFieldIndex(name);
+    return i < 0 ? nullptr : GetField(i);
 }
 
 int xfSubfileRow::FindFirstFieldIndex(std::wstring_view name) const {
+    if (m_layout != nullptr) {
+        return m_layout->FindFieldsNamed(name).first;
+    }
     for (int i = 0; i < m_fields.GetCount(); ++i) {
         if (m_fields.GetAt(i)->MatchesName(name)) {
             return i;
@@ -101,6 +683,7 @@ void xfSubfileRow::CopyFrom(xfSubfileRow& other) {
     if (&other == this) {
         return;
     }
+    other.Materialize();
     RemoveAllFieldsAndCells();
     // Copies are made here and nowhere else holds them: whatever other's flag says, this row deletes them.
     m_ownsFields = 1;
@@ -127,11 +710,15 @@ void xfSubfileRow::CopyFrom(xfSubfileRow& other) {
             cell->AddField(mine);
         }
     }
-    m_recordNumber = other.m_recordNumber;
-    m_changeCode = other.m_changeCode;
     if (m_fields.IsEmpty()) {
         m_ownsFields = other.m_ownsFields;
     }
+    CopyRowStateFrom(other);
+}
+
+void xfSubfileRow::CopyRowStateFrom(const xfSubfileRow& other) {
+    m_recordNumber = other.m_recordNumber;
+    m_changeCode = other.m_changeCode;
     m_groupRow = other.m_groupRow;
     m_generated = other.m_generated;
     m_collapsed = other.m_collapsed;
@@ -143,6 +730,12 @@ void xfSubfileRow::CopyFrom(xfSubfileRow& other) {
 }
 
 void xfSubfileRow::ClearValues() {
+    if (m_layout != nullptr) {
+        for (int i = 0; i < static_cast<int>(m_values.size()); ++i) {
+            SetValue(i, std::wstring(), false);
+        }
+        return;
+    }
     for (xfFieldModel* field : m_fields) {
         field->SetValue(std::wstring(), false);
     }
@@ -172,6 +765,7 @@ void xfSubfileRow::MarkChanged(xfFieldModel* field, bool mark) {
 }
 
 void xfSubfileRow::AttachGroupFields(const xfSubfileGroupFieldList& groupFields) {
+    Materialize();
     for (const auto& group : groupFields) {
         if (!group->IsSecondary()) {
             continue;
@@ -187,6 +781,17 @@ void xfSubfileRow::AttachGroupFields(const xfSubfileGroupFieldList& groupFields)
 void xfSubfileRow::RemoveAllFieldsAndCells() {
     m_groupMainField = nullptr;
     m_groupCell = nullptr;
+    if (m_layout != nullptr) {
+        // A row holding values only has no field model or cell yet.
+        m_layout.reset();
+        m_values.clear();
+        m_mAttributes.reset();
+        return;
+    }
+    m_values.clear();
+    m_mAttributes.reset();
+    m_groupMainField = nullptr;
+    m_groupCell = nullptr;
     // The cells go first: none of them may show a field already deleted.
     m_cells.RemoveAndDeleteAll();
     xfFieldsList fields = m_fields;
@@ -199,6 +804,7 @@ void xfSubfileRow::RemoveAllFieldsAndCells() {
 }
 
 int xfSubfileRow::MoveHiddenCellsLast() {
+    Materialize();
     std::vector<std::unique_ptr<xfSubfileCell>> hidden;
     std::vector<std::unique_ptr<xfSubfileCell>> shown;
     while (!m_cells.IsEmpty()) {
@@ -274,6 +880,13 @@ int xfSubfileRow::Expand(bool recursive, int levelLimit, bool write) {
 }
 
 int xfSubfileRow::SetTreeState(int state, bool noMark) {
+    // Reading the state needs no field model when the row keeps the field's shown value.
+    if (state == kTreeStateRead && m_treeStateFieldIndex >= 0) {
+        if (const std::wstring* shown = FindShownValue(m_treeStateFieldIndex)) {
+            m_treeState = xfReadDecimal(*shown);
+            return m_treeState;
+        }
+    }
     xfFieldModel* field = GetTreeStateField();
     if (field == nullptr) {
         return m_treeState;
@@ -324,7 +937,16 @@ bool xfSubfileRow::MatchesFilterRow(const xfSflFilterRow* filterRow) {
 }
 
 bool xfSubfileRow::MatchesFilterField(const xfSflFilterField& filterField) {
-    xfFieldModel* field = GetField(FindFirstFieldIndex(filterField.GetName()));
+    const int index = FindFirstFieldIndex(filterField.GetName());
+    // A row that keeps its values is read through a passing copy of the column given the row's value, as
+    // the field it would make holds it: a filter over many rows leaves them as light as it found them.
+    std::unique_ptr<xfFieldModel> passing;
+    if (m_layout != nullptr && index >= 0) {
+        const Value& slot = m_values[static_cast<std::size_t>(index)];
+        passing = std::make_unique<xfFieldModel>(*m_layout->sources[static_cast<std::size_t>(index)]);
+        passing->RestoreRowValue(slot.value, slot.previous, slot.changed, std::wstring());
+    }
+    xfFieldModel* field = passing ? passing.get() : GetField(index);
     if (field == nullptr) {
         return false;
     }
@@ -349,6 +971,13 @@ bool xfSubfileRow::MatchesFilterValues(const xfAndRulesArray* rules, xfFieldMode
 }
 
 void xfSubfileRow::DeleteCell(int i) {
+    if (m_layout != nullptr) {
+        if (std::shared_ptr<const xfSubfileRowLayout> changed = m_layout->WithoutCell(i)) {
+            m_layout = std::move(changed);
+            return;
+        }
+    }
+    Materialize();
     if (i < 0 || static_cast<std::size_t>(i) >= m_cells.GetSize()) {
         return;
     }
@@ -359,6 +988,13 @@ void xfSubfileRow::DeleteCell(int i) {
 }
 
 void xfSubfileRow::ReorderCells(const std::vector<int>& order) {
+    if (m_layout != nullptr) {
+        if (std::shared_ptr<const xfSubfileRowLayout> changed = m_layout->WithCellsReordered(order)) {
+            m_layout = std::move(changed);
+            return;
+        }
+    }
+    Materialize();
     std::vector<std::unique_ptr<xfSubfileCell>> taken;
     taken.reserve(m_cells.GetSize());
     while (m_cells.GetSize() > 0) {
@@ -377,6 +1013,15 @@ void xfSubfileRow::ReorderCells(const std::vector<int>& order) {
 }
 
 int xfSubfileRow::FindCellIndex(std::wstring_view name) const {
+    if (m_layout != nullptr) {
+        // A cell is a copy of its first field, itself a copy of its column: the column's name is the cell's.
+        for (std::size_t i = 0; i < m_layout->cells.size(); ++i) {
+            if (m_layout->sources[static_cast<std::size_t>(m_layout->cells[i].front())]->MatchesName(name)) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
     for (std::size_t i = 0; i < m_cells.GetSize(); ++i) {
         if (m_cells.GetAt(i)->MatchesName(name)) {
             return static_cast<int>(i);

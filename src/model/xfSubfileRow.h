@@ -3,6 +3,10 @@
 // another row's fields, those fields shared), the record's 99 indicators, the grid cells that show the
 // fields, and the links and flags the grouping tree gives it. Rows are made and deleted by the subfile
 // models; a row deletes its fields only when it owns them, its cells and its sub-rows always.
+// A data row the models make keeps only its values (and their marks) until somebody asks for its field
+// models or cells: a subfile of many rows then costs little more than its texts. The field models and
+// cells a row hands out live until the row is deleted or its subfile emptied (the rows then wait, reset,
+// for the next answer); a view that attached a control to one detaches it before.
 #include "SubfileDefinitions.h"
 #include "xfInd99Model.h"
 #include "xfSubfileCell.h"
@@ -11,6 +15,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class xfSflFilterList;
@@ -42,6 +48,63 @@ struct xfSummaryTotal {
 class xfSubfileRow;
 using xfSubfileRowList = xfObjectArray<xfSubfileRow>;
 
+// What every data row of a subfile shares: the column field models its fields are copied from, in field
+// order, and which of those fields each cell shows. A row made from it keeps only its values and states
+// until somebody asks for its field models or cells; then it makes them from here, as a copy would have.
+struct xfSubfileRowLayout {
+    // The field models the row's fields are copied from (not owned).
+    std::vector<xfFieldModel*> sources;
+    // Per cell, the indexes of the fields it shows, in the order they join it.
+    std::vector<std::vector<int>> cells;
+    // The cells are made as AddField makes them, field by field, rather than after all the fields.
+    bool cellsAlongFields = false;
+    // What the layout was taken from, to tell whether it still holds: the template's fields and, per
+    // cell, the cell and its fields.
+    std::vector<const void*> shape;
+    // For a layout from columns: what decided each column's cell (hidden, kind, "D", place).
+    std::vector<int> columnTraits;
+
+    // The layout of rows copied from a template row (its fields are the columns, or copies of them).
+    [[nodiscard]] static std::shared_ptr<const xfSubfileRowLayout> FromTemplate(const xfSubfileRow& row);
+    // The layout of rows whose fields are copies of these columns, each added as AddField adds it.
+    [[nodiscard]] static std::shared_ptr<const xfSubfileRowLayout>
+    FromColumns(const std::vector<xfFieldModel*>& columns);
+    // Whether the template row still has the fields and cells this layout was taken from.
+    [[nodiscard]] bool Describes(const xfSubfileRow& row) const;
+    // Whether a layout from columns was taken from these columns as they stand.
+    [[nodiscard]] bool DescribesColumns(const std::vector<xfFieldModel*>& columns) const;
+    // Whether a copy of every source shows its value as it stands (no texts standing in for it), so the
+    // row's values can be read without its field models.
+    [[nodiscard]] bool ValuesAreShown() const;
+
+    // The layout a row of this one has after a change of its cells or fields, as the row's own operation
+    // would change them: the cells in a new order (ReorderCells), cell i deleted (DeleteCell), a copy of a
+    // column added (AddField) or cell i removed with its field (RemoveCell). None when the change cannot
+    // be told without the row's field models (the row then makes them). The rows of a subfile take the
+    // same change one after the other: the last change made is kept and served again.
+    [[nodiscard]] std::shared_ptr<const xfSubfileRowLayout>
+    WithCellsReordered(const std::vector<int>& order) const;
+    [[nodiscard]] std::shared_ptr<const xfSubfileRowLayout> WithoutCell(int cell) const;
+    [[nodiscard]] std::shared_ptr<const xfSubfileRowLayout> WithField(xfFieldModel* source) const;
+    // Also the index of the field that goes with the cell (-1 none).
+    [[nodiscard]] std::shared_ptr<const xfSubfileRowLayout> WithoutCellAndField(int cell, int& field) const;
+
+    // The first and the last field that answers to a name (xfField::MatchesName), -1 for none.
+    [[nodiscard]] std::pair<int, int> FindFieldsNamed(std::wstring_view name) const;
+    // Every name a field answers to, with the first and the last field, made on the first look-up.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::wstring_view name) const { return std::hash<std::wstring_view>{}(name); }
+    };
+    mutable std::unordered_map<std::wstring, std::pair<int, int>, NameHash, std::equal_to<>> fieldNames;
+    mutable bool fieldNamesMade = false;
+
+    // The last change asked of this layout and its answer.
+    mutable std::vector<std::intptr_t> lastChange;
+    mutable std::shared_ptr<const xfSubfileRowLayout> lastChanged;
+    mutable int lastRemovedField = -1;
+};
+
 class xfSubfileRow {
 public:
     xfSubfileRow();
@@ -49,7 +112,57 @@ public:
     xfSubfileRow(const xfSubfileRow&) = delete;
     xfSubfileRow& operator=(const xfSubfileRow&) = delete;
 
+    // Values without field models. A row made by InitFromLayout keeps only its values, change marks and
+    // host attributes until somebody asks for a field model or a cell of it (GetField, GetCell, FindField
+    // and the like); it then makes them from its layout, with those values in them, and works as any
+    // other row from then on. The operations below serve both kinds of row alike.
+    // The row becomes a row of the layout: its fields' values are the given texts (one per source), as a
+    // copy of each source given that text would hold them. What it held before is dropped.
+    void InitFromLayout(std::shared_ptr<const xfSubfileRowLayout> layout,
+                        const std::vector<const std::wstring*>& values);
+    // Back to a new row's state for the next rows of a refilled subfile: fields, cells and sub-rows
+    // deleted, every flag, link, indicator and total as a new row has them. The room its values took is
+    // kept for the values to come.
+    void ResetForReuse();
+    // The layout of a row that holds values only; none for any other row.
+    [[nodiscard]] const xfSubfileRowLayout* GetLayout() const { return m_layout.get(); }
+    // True while the row holds values only.
+    [[nodiscard]] bool HoldsValuesOnly() const { return m_layout != nullptr; }
+    // The value of field i (the field model's SetValue and GetValue): an empty text outside the fields.
+    void SetValue(int i, const std::wstring& text, bool notify);
+    [[nodiscard]] const std::wstring& GetValue(int i) const;
+    // The host's attribute text for field i.
+    void SetMAttribute(int i, const std::wstring& text);
+    // Field i's change mark.
+    [[nodiscard]] bool IsFieldChanged(int i) const;
+    void SetFieldChanged(int i, bool changed);
+    // Field i, and the cell that shows field i alone, marked displayed (SetDisplayed(1)); with commands,
+    // the field's command flags computed as well (UpdateCommonActionFlags, when not yet computed). A row
+    // holding values only keeps the marks and gives them to the models it makes; a cell that shows more
+    // than one field makes them at once.
+    void SetFieldDisplayed(int i, bool commands);
+    void SetCellDisplayed(int cell);
+    // While the row holds values only and a copy of each column would show its value as it stands: the
+    // text field i shows (its value). None otherwise, or outside the fields: the caller asks the field.
+    [[nodiscard]] const std::wstring* FindShownValue(int i) const;
+    // The field model field i was copied from (its column), or none.
+    [[nodiscard]] xfFieldModel* GetFieldSource(int i) const;
+    // The index of the last field whose name matches, or -1 (FindField's field).
+    [[nodiscard]] int FindLastFieldIndex(std::wstring_view name) const;
+    // While the row holds values only: the field cell shows, as a cell made now would choose it (the
+    // first whose "D" condition holds for the row's indicators, else the first); -1 for another row or
+    // outside the cells (the caller then asks the cell itself).
+    [[nodiscard]] int GetCellValueField(int cell) const;
+    // Makes the field models and cells of a row that holds values only; nothing for any other row.
+    void Materialize() const {
+        if (m_layout != nullptr) {
+            const_cast<xfSubfileRow*>(this)->MakeFieldsAndCells();
+        }
+    }
+
     // Fields and cells.
+    // A copy of column appended as AddField appends it (the column itself for a row over shared fields).
+    void AddColumnField(xfFieldModel* column);
     // Appends the field (owned when the row owns its fields). A field the description hides or one of
     // kind 805 gets no cell; a field with the "D" attribute joins the cell already at its screen column
     // and line; any other field gets a new cell copied from it.
@@ -57,6 +170,7 @@ public:
     void AddCell(std::unique_ptr<xfSubfileCell> cell);
     // Room for count fields and cells, for a row about to take a whole record's fields.
     void ReserveFields(std::size_t count) {
+        Materialize();
         m_fields.Reserve(count);
         m_cells.Reserve(count);
     }
@@ -70,14 +184,36 @@ public:
     void ReorderCells(const std::vector<int>& order);
     // The index of the first cell whose name matches, or -1.
     [[nodiscard]] int FindCellIndex(std::wstring_view name) const;
-    [[nodiscard]] xfFieldModel* GetField(int i) const { return m_fields.GetAt(i); }
-    [[nodiscard]] xfSubfileCell* GetCell(int i) const {
-        return i < 0 ? nullptr : m_cells.GetAt(static_cast<std::size_t>(i));
+    // Outside the fields or cells: none, and no field model is made for that.
+    [[nodiscard]] xfFieldModel* GetField(int i) const {
+        if (i < 0 || i >= GetFieldCount()) {
+            return nullptr;
+        }
+        Materialize();
+        return m_fields.GetAt(i);
     }
-    [[nodiscard]] int GetFieldCount() const { return m_fields.GetCount(); }
-    [[nodiscard]] int GetCellCount() const { return static_cast<int>(m_cells.GetSize()); }
-    [[nodiscard]] const xfFieldsList& GetFields() const { return m_fields; }
-    [[nodiscard]] const xfSubfileRowCells& GetCells() const { return m_cells; }
+    [[nodiscard]] xfSubfileCell* GetCell(int i) const {
+        if (i < 0 || i >= GetCellCount()) {
+            return nullptr;
+        }
+        Materialize();
+        return m_cells.GetAt(static_cast<std::size_t>(i));
+    }
+    [[nodiscard]] int GetFieldCount() const {
+        return m_layout != nullptr ? static_cast<int>(m_layout->sources.size()) : m_fields.GetCount();
+    }
+    [[nodiscard]] int GetCellCount() const {
+        return m_layout != nullptr ? static_cast<int>(m_layout->cells.size())
+                                   : static_cast<int>(m_cells.GetSize());
+    }
+    [[nodiscard]] const xfFieldsList& GetFields() const {
+        Materialize();
+        return m_fields;
+    }
+    [[nodiscard]] const xfSubfileRowCells& GetCells() const {
+        Materialize();
+        return m_cells;
+    }
     // The last field whose name matches, or none.
     [[nodiscard]] xfFieldModel* FindField(std::wstring_view name) const;
     // The index of the first field whose name matches, or -1.
@@ -88,6 +224,8 @@ public:
     // collapsed and visible flags, level, group number and the group main field and cell (callers replace
     // these two) follow other. The copies are the row's own: it owns its fields from then on.
     void CopyFrom(xfSubfileRow& other);
+    // What CopyFrom takes of other besides the fields and cells.
+    void CopyRowStateFrom(const xfSubfileRow& other);
     // Every field gets the empty value; nobody is told.
     void ClearValues();
     // The field's value (or number) with observers told; with mark the field is marked changed and the
@@ -200,8 +338,23 @@ public:
     [[nodiscard]] xfSubfileRowList& GetSubRows() { return m_subRows; }
 
 private:
+    // What a row holding values only keeps of one field.
+    struct Value {
+        std::wstring value;
+        std::wstring previous;
+        bool changed = false;
+        bool displayed = false;     // the field's SetDisplayed(1)
+        bool commandFlags = false;  // its UpdateCommonActionFlags
+        bool cellDisplayed = false; // SetDisplayed(1) of the cell that shows this field alone
+    };
+    void MakeFieldsAndCells();
+    // The host attribute texts a row holding values only was given, one per field; made on the first
+    // text that is not empty.
+    [[nodiscard]] const std::wstring* FindMAttribute(int i) const;
     // The tree-state field, or none.
-    [[nodiscard]] xfFieldModel* GetTreeStateField() const { return GetField(m_treeStateFieldIndex); }
+    [[nodiscard]] xfFieldModel* GetTreeStateField() const {
+        return m_treeStateFieldIndex < 0 ? nullptr : GetField(m_treeStateFieldIndex);
+    }
     // Takes a field out of every cell and link that shows it, and deletes it when the row owns its fields.
     void DropField(xfFieldModel* field);
     void MarkChanged(xfFieldModel* field, bool mark);
@@ -242,4 +395,8 @@ private:
     xfSubfileRow* m_nextSibling = nullptr;
     xfSubfileRowList m_subRows;
     std::vector<xfSummaryTotal> m_totals;
+    // While the row holds values only: its layout, and a value per field of it.
+    std::shared_ptr<const xfSubfileRowLayout> m_layout;
+    std::vector<Value> m_values;
+    std::unique_ptr<std::vector<std::wstring>> m_mAttributes;
 };

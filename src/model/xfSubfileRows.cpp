@@ -2,6 +2,9 @@
 #include "xfSubfileRows.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <utility>
 
@@ -88,6 +91,44 @@ int ComparePrepared(const PreparedKey& a, const PreparedKey& b) {
     return Sign(a.dated->dateDigitsKey.compare(b.dated->dateDigitsKey));
 }
 
+// A key folded into one unsigned number in the key's order: a number by its bits (negative numbers
+// turned around), a text by its first three characters (each one more than its code, so a shorter text
+// comes first). `whole` tells whether equal folded keys are equal keys. False when the key cannot be
+// folded (a character outside the code points).
+bool FoldKey(const PreparedKey& key, std::uint64_t& folded, bool& whole) {
+    if (key.dataType == L'N') {
+        double number = key.number;
+        if (number != number) {
+            return false;
+        }
+        if (number == 0) {
+            number = 0; // -0 equals 0
+        }
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &number, sizeof bits);
+        folded = (bits & (std::uint64_t{1} << 63)) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+        whole = true;
+        return true;
+    }
+    const std::wstring_view text = key.Text();
+    constexpr std::size_t kFolded = 3;
+    constexpr std::int64_t kLastCode = 0x10FFFF;
+    folded = 0;
+    for (std::size_t i = 0; i < kFolded; ++i) {
+        std::uint64_t part = 0;
+        if (i < text.size()) {
+            const auto code = static_cast<std::int64_t>(text[i]);
+            if (code < 0 || code > kLastCode) {
+                return false;
+            }
+            part = static_cast<std::uint64_t>(code) + 1;
+        }
+        folded = (folded << 21) | part;
+    }
+    whole = text.size() <= kFolded;
+    return true;
+}
+
 } // namespace
 
 // The same partition steps and the same answers as CompareRows, but each row's key fields are read once:
@@ -99,27 +140,41 @@ void xfSubfileRows::SortByPreparedKeys() {
     if (keys == 0) {
         return;
     }
-    struct Prepared {
-        PreparedKey primary;
-        xfSubfileRow* row;
-        std::size_t first; // of its further keys in `further`
-    };
-    std::vector<PreparedKey> further(rows.size() * (keys - 1));
+    // Row r's key k is prepared[r * keys + k].
+    std::vector<PreparedKey> prepared(rows.size() * keys);
     // The full keys of fields with dates; a deque keeps them in place while it grows.
     std::deque<xfFieldModel::SortKey> dated;
-    std::vector<Prepared> items(rows.size());
+    m_keyLayout = nullptr;
     const xfFieldModel* lastSource = nullptr;
     bool lastHasDateFormat = false;
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        Prepared& item = items[r];
-        item.row = rows[r];
-        item.first = r * (keys - 1);
-        for (std::size_t k = 0; item.row != nullptr && k < keys; ++k) {
-            xfFieldModel* field = GetKeyField(*item.row, k);
+        xfSubfileRow* row = rows[r];
+        for (std::size_t k = 0; row != nullptr && k < keys; ++k) {
+            PreparedKey& key = prepared[r * keys + k];
+            // A row that holds values only gives its value where a copy of the column would show it.
+            const int index = ValueKeyField(*row, k);
+            if (index >= 0) {
+                const xfFieldModel* column = row->GetFieldSource(index);
+                if (column != lastSource) {
+                    lastSource = column;
+                    lastHasDateFormat = column->FindAttribute(kKeywordDateFormat) != nullptr;
+                }
+                if (column->GetSourceDateCode() < 1 && !lastHasDateFormat) {
+                    key.present = true;
+                    key.dataType = column->GetDataType();
+                    const std::wstring& value = row->GetValue(index);
+                    if (key.dataType == L'N') {
+                        key.number = xfWtof(value);
+                    } else {
+                        key.SetText(value);
+                    }
+                    continue;
+                }
+            }
+            xfFieldModel* field = GetKeyField(*row, k);
             if (field == nullptr) {
                 continue;
             }
-            PreparedKey& key = k == 0 ? item.primary : further[item.first + k - 1];
             key.present = true;
             key.dataType = field->GetDataType();
             // The keywords live with the column a row field was copied from; most rows share it.
@@ -142,20 +197,70 @@ void xfSubfileRows::SortByPreparedKeys() {
             }
         }
     }
-    const auto compare = [&](const Prepared& a, const Prepared& b) {
-        for (std::size_t k = 0; k < keys; ++k) {
-            const PreparedKey& ka = k == 0 ? a.primary : further[a.first + k - 1];
-            const PreparedKey& kb = k == 0 ? b.primary : further[b.first + k - 1];
+    // What the partitions move: the row, where its keys are, and its first two keys folded each into one
+    // number that orders as the key does, so most comparisons compare numbers the item itself holds.
+    constexpr std::size_t kFoldedKeys = 2;
+    struct Folded {
+        std::uint64_t value = 0;
+        wchar_t dataType = 0;
+        bool present = false;
+        bool foldable = false; // value orders the key
+        bool whole = false;    // and equal values are equal keys
+    };
+    struct Item {
+        std::array<Folded, kFoldedKeys> folded;
+        xfSubfileRow* row;
+        std::uint32_t index;
+    };
+    std::vector<Item> items(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        Item& item = items[r];
+        item.row = rows[r];
+        item.index = static_cast<std::uint32_t>(r);
+        for (std::size_t k = 0; k < kFoldedKeys && k < keys; ++k) {
+            const PreparedKey& key = prepared[r * keys + k];
+            Folded& folded = item.folded[k];
+            folded.dataType = key.dataType;
+            folded.present = key.present;
+            if (key.present && key.dated == nullptr) {
+                folded.foldable = FoldKey(key, folded.value, folded.whole);
+            }
+        }
+    }
+    const auto compareFrom = [&](const Item& a, const Item& b, std::size_t from) {
+        const PreparedKey* ka = &prepared[a.index * keys];
+        const PreparedKey* kb = &prepared[b.index * keys];
+        for (std::size_t k = from; k < keys; ++k) {
             // A key field a row lacks ends the comparison as equal, as in CompareRows.
-            if (!ka.present || !kb.present) {
+            if (!ka[k].present || !kb[k].present) {
                 return 0;
             }
-            const int result = ComparePrepared(ka, kb);
+            const int result = ComparePrepared(ka[k], kb[k]);
             if (result != 0) {
                 return result;
             }
         }
         return 0;
+    };
+    const auto compare = [&](const Item& a, const Item& b) {
+        std::size_t k = 0;
+        for (; k < kFoldedKeys && k < keys; ++k) {
+            const Folded& fa = a.folded[k];
+            const Folded& fb = b.folded[k];
+            if (!fa.present || !fb.present) {
+                return 0;
+            }
+            if (!fa.foldable || !fb.foldable || fa.dataType != fb.dataType) {
+                return compareFrom(a, b, k);
+            }
+            if (fa.value != fb.value) {
+                return fa.value < fb.value ? -1 : 1;
+            }
+            if (!fa.whole || !fb.whole) {
+                return compareFrom(a, b, k);
+            }
+        }
+        return k < keys ? compareFrom(a, b, k) : 0;
     };
     xfPartitionSort(items, compare, 0, static_cast<std::ptrdiff_t>(items.size()) - 1);
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -175,16 +280,43 @@ void xfSubfileRows::SetSortKeys(const std::vector<std::wstring>& keyNames) {
         if (name.empty()) {
             continue;
         }
-        int cell = -1;
-        for (int c = 0; c < first->GetCellCount(); ++c) {
-            if (first->GetCell(c)->MatchesName(name)) {
-                cell = c;
-                break;
-            }
-        }
         m_sortKeyNames.push_back(name);
-        m_sortKeyCells.push_back(cell);
+        m_sortKeyCells.push_back(first->FindCellIndex(name));
     }
+}
+
+namespace {
+
+// A sort key whose field each row chooses itself.
+constexpr int kAskTheRow = -2;
+
+} // namespace
+
+int xfSubfileRows::ValueKeyField(const xfSubfileRow& row, std::size_t k) {
+    const xfSubfileRowLayout* layout = row.GetLayout();
+    if (layout == nullptr) {
+        return -1;
+    }
+    // Most rows share one layout: what it answers is taken once.
+    if (layout != m_keyLayout) {
+        m_keyLayout = layout;
+        m_keyLayoutShown = layout->ValuesAreShown();
+        m_keyLayoutFields.clear();
+        for (std::size_t key = 0; key < m_sortKeyNames.size(); ++key) {
+            const int cell = m_sortKeyCells[key];
+            // A cell of several fields shows the one its row's indicators choose: asked row by row.
+            const bool chosen = cell >= 0 && static_cast<std::size_t>(cell) < layout->cells.size() &&
+                                layout->cells[static_cast<std::size_t>(cell)].size() > 1;
+            m_keyLayoutFields.push_back(chosen ? kAskTheRow
+                                               : (cell >= 0 ? row.GetCellValueField(cell)
+                                                            : row.FindFirstFieldIndex(m_sortKeyNames[key])));
+        }
+    }
+    if (!m_keyLayoutShown) {
+        return -1;
+    }
+    const int field = m_keyLayoutFields[k];
+    return field == kAskTheRow ? row.GetCellValueField(m_sortKeyCells[k]) : field;
 }
 
 xfFieldModel* xfSubfileRows::GetKeyField(xfSubfileRow& row, std::size_t k) const {

@@ -146,6 +146,10 @@ public:
     // Whether a and b agree on every group column; level receives the first level where they differ (the
     // number of columns compared when they agree). A row lacking a column's cell ends the walk as agreeing.
     bool IsSameGroup(xfSubfileRow* a, xfSubfileRow* b, int& level) const;
+    // Two rows, one at least keeping its values, each showing one field without dates and without secondary
+    // fields in the cell at column: the shown values compared as CompareCells compares the cells, without
+    // making field models. False when the cells must be asked.
+    static bool CompareShownValues(xfSubfileRow* a, xfSubfileRow* b, int column, int& result);
     // Group rows gone, group columns set from the names, and each data row given its group number, its
     // position in the group and the level where it leaves the previous row's group.
     void NumberGroups(const std::vector<std::wstring>& names);
@@ -202,6 +206,9 @@ private:
     void SortByPreparedKeys();
     // The field a key compares in a row: the main field of the key's cell, or the first of its name.
     [[nodiscard]] xfFieldModel* GetKeyField(xfSubfileRow& row, std::size_t k) const;
+    // For a row that holds values only and shows them as they stand: the index of the field key k reads
+    // (-1 otherwise, and the key field's model is read instead).
+    [[nodiscard]] int ValueKeyField(const xfSubfileRow& row, std::size_t k);
     // The group field that is not secondary for a level, or none.
     [[nodiscard]] xfSubfileGroupField* GetLevelGroupField(int level) const;
     // Gives a group, summary or total row its group cell at the level's column and that cell's main field
@@ -218,6 +225,10 @@ private:
     xfSubfileGroupFieldList m_groupFields;
     std::vector<std::wstring> m_sortKeyNames;
     std::vector<int> m_sortKeyCells;
+    // What the layout of the rows being sorted answers for the keys (ValueKeyField).
+    const xfSubfileRowLayout* m_keyLayout = nullptr;
+    bool m_keyLayoutShown = false;
+    std::vector<int> m_keyLayoutFields;
     std::vector<int> m_groupColumns;
     int m_groupCount = 0;
     int m_cursor = 0;

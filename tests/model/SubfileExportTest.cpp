@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,28 +29,38 @@ class GroupedExport : public kvtest::GridFixture {
 protected:
     void Keyword(int id, const std::wstring& value) { GridFixture::Keyword(model, id, value); }
     // Rows as the host sends them, then what the grid does before it shows or exports them.
-    void Show(const std::vector<RowValues>& rows) {
-        model.LoadGridSettings();
-        model.ApplyFieldsOrder();
+    // With kept the values go into the rows as the answer decoder puts them, without field models.
+    void Show(const std::vector<RowValues>& rows, bool kept = false) { Show(model, rows, kept); }
+    void Show(xfSubfileModelEx& shown, const std::vector<RowValues>& rows, bool kept) {
+        shown.LoadGridSettings();
+        shown.ApplyFieldsOrder();
         for (const RowValues& v : rows) {
-            xfSubfileRow* row = model.NewRow(model.GetAllRows().GetCount() + 1);
-            row->FindField(L"REG")->SetValue(v.region, false);
-            row->FindField(L"AGT")->SetValue(v.agent, false);
-            row->FindField(L"QT$")->SetValue(v.quantity, false);
+            xfSubfileRow* row = shown.NewRow(shown.GetAllRows().GetCount() + 1);
+            const auto set = [row, kept](const wchar_t* name, const std::wstring& value) {
+                if (kept) {
+                    row->SetValue(row->FindLastFieldIndex(name), value, false);
+                } else {
+                    row->FindField(name)->SetValue(value, false);
+                }
+            };
+            set(L"REG", v.region);
+            set(L"AGT", v.agent);
+            set(L"QT$", v.quantity);
             for (const wchar_t* name : {L"NDF", L"DF", L"OTH", L"BTN"}) {
-                row->FindField(name)->SetValue(name, false);
+                set(name, name);
             }
             for (const int n : v.indicators) {
                 row->GetIndicators().SetIndicator(n, true);
             }
         }
-        model.RunGridPasses();
+        shown.RunGridPasses();
     }
-    [[nodiscard]] std::string Export() {
+    [[nodiscard]] std::string Export() { return Export(model); }
+    [[nodiscard]] std::string Export(xfSubfileModelEx& exported) {
         const fs::path out = scratch.path() / "export.xml";
         ZXMLWriter writer;
         EXPECT_EQ(writer.Open(out, "UTF-8"), 1);
-        model.ExportGroupedRows(writer);
+        exported.ExportGroupedRows(writer);
         writer.Close();
         std::string bytes = kvtest::ReadFile(out);
         EXPECT_TRUE(xfXmlDocument(xfXmlParseMemory(bytes))) << "a well-formed document";
@@ -76,6 +87,36 @@ TEST_F(GroupedExport, ARecordNamedWithDollarAndNoSavedOrderGivesEmptyRows) {
     Load(model, "grid/exportRecord.xml", L"SF$01", false);
     Show(kRows);
     EXPECT_EQ(Export(), Expected("exportNoOrder.xml"));
+}
+
+// Rows that keep their values export the same documents as rows with field models, and an export makes
+// no field model for them.
+TEST_F(GroupedExport, RowsKeepingTheirValuesExportTheSameGroupedDocument) {
+    Load(model, "grid/exportRecord.xml");
+    Keyword(kKeywordGroupFields, L"REG;AGT;");
+    Show(kRows, true);
+    EXPECT_EQ(Export(), Expected("exportGroups.xml"));
+}
+
+TEST_F(GroupedExport, RowsKeepingTheirValuesExportTheRowsOfFieldModels) {
+    const std::vector<RowValues> rows = {{L"NORD", L"A1", L"5", {}},     {L"NORD", L"A1", L"-5", {40, 41}},
+                                         {L"NORD", L"A1", L"7.5", {41}}, {L"SUD", L"A1", L"12", {40}},
+                                         {L"SUD", L"A1", L"0", {}},      {L"SUD", L"A1", L"-0.25", {41}}};
+    xfSubfileModelEx modelled;
+    for (xfSubfileModelEx* shown : {&model, &modelled}) {
+        Load(*shown, "grid/exportRecord.xml");
+        GridFixture::Keyword(*shown, kKeywordGroupFields, L"REG;");
+        Show(*shown, rows, shown == &model);
+    }
+    const auto keptRows = [this] {
+        return std::count_if(model.GetAllRows().begin(), model.GetAllRows().end(),
+                             [](const xfSubfileRow* row) { return row->HoldsValuesOnly(); });
+    };
+    EXPECT_EQ(keptRows(), 4) << "the rows after each group's first";
+    const std::string document = Export();
+    EXPECT_EQ(keptRows(), 4) << "the export made no field model";
+    EXPECT_EQ(document, Export(modelled));
+    EXPECT_NE(document.find(">     12<"), std::string::npos) << document;
 }
 
 TEST_F(GroupedExport, SummaryRowsCarryTheirLabelAndTheFirstSumUnderASafeName) {

@@ -3,6 +3,7 @@
 // of data/grid.
 #include "ZXMLWriter.h"
 #include "kvGridFixture.h"
+#include "kvSubfileFixture.h"
 #include "xfFileHelpers.h"
 #include "xfIniFile.h"
 #include "xfSflFilterList.h"
@@ -48,15 +49,7 @@ protected:
     }
     // A filter of one condition on one field.
     static std::unique_ptr<xfSflFilterList> MakeFilter(const std::wstring& field, const std::wstring& rule) {
-        auto alternative = std::make_unique<xfSflFilterFieldOrRules>();
-        alternative->GetAndRules().Add(rule);
-        auto filterField = std::make_unique<xfSflFilterField>(field, L"");
-        filterField->GetOrRules().Add(std::move(alternative));
-        auto filterRow = std::make_unique<xfSflFilterRow>();
-        filterRow->GetFields().Add(std::move(filterField));
-        auto filter = std::make_unique<xfSflFilterList>();
-        filter->GetRows().Add(std::move(filterRow));
-        return filter;
+        return kv::MakeFilter(field, rule);
     }
     static std::vector<std::wstring> CellNames(const xfSubfileRow& row) {
         std::vector<std::wstring> names;

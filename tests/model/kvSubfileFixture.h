@@ -2,6 +2,7 @@
 // The subfile record of data/subfileRecord.xml and rows built over copies of its fields, as the subfile
 // models build them.
 #include "xfFieldModel.h"
+#include "xfSflFilterList.h"
 #include "xfSubfileRow.h"
 #include "xfXml.h"
 
@@ -59,5 +60,18 @@ public:
 
     std::vector<std::unique_ptr<xfFieldModel>> fields;
 };
+
+// A filter of one condition on one field.
+inline std::unique_ptr<xfSflFilterList> MakeFilter(const std::wstring& field, const std::wstring& rule) {
+    auto alternative = std::make_unique<xfSflFilterFieldOrRules>();
+    alternative->GetAndRules().Add(rule);
+    auto filterField = std::make_unique<xfSflFilterField>(field, L"");
+    filterField->GetOrRules().Add(std::move(alternative));
+    auto filterRow = std::make_unique<xfSflFilterRow>();
+    filterRow->GetFields().Add(std::move(filterField));
+    auto filter = std::make_unique<xfSflFilterList>();
+    filter->GetRows().Add(std::move(filterRow));
+    return filter;
+}
 
 } // namespace kv

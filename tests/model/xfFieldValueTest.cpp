@@ -8,9 +8,11 @@
 #include "xfXml.h"
 #include "za400EnvironmentControl.h"
 
+#include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -619,6 +621,56 @@ TEST(xfFieldValue, NumericTextsAndNumbersAreReadAsTheHostWritesThem) {
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(xfWtof(c.text), c.value) << c.text.size();
+    }
+
+    // Plain decimals are read by a quicker way: every one gives the double the exact reading gives, to the
+    // last bit, as do the texts next to them that the quicker way leaves to it.
+    const std::wstring texts[] = {
+        L"0",
+        L"-0",
+        L"-0.00",
+        L"0.1",
+        L"0.3",
+        L"12.50",
+        L"-12.5",
+        L"+7.",
+        L"123456789012345",
+        L"1234567890123456",
+        L"0.000000000000001",
+        L"99999999999999.9",
+        L"9007199254740993",
+        L"1.7976931348623157",
+        L"5e-324",
+        L"12.5e2",
+        L"12.5E",
+        L"1.2.3",
+        L"12-",
+        L" 12",
+        L"-",
+        L".",
+        L"-.",
+        L"00000000000000000001.5",
+        L"4.35",
+    };
+    for (const std::wstring& text : texts) {
+        const double exact = xfDecimal::FromText(text).ToDouble();
+        const double read = xfWtof(text);
+        EXPECT_EQ(read, exact) << std::string(text.begin(), text.end());
+        EXPECT_EQ(std::signbit(read), std::signbit(exact)) << std::string(text.begin(), text.end());
+    }
+    std::mt19937 random(11);
+    for (int i = 0; i < 2000; ++i) {
+        std::wstring text = random() % 3 == 0 ? L"-" : L"";
+        const unsigned digits = 1 + random() % 16;
+        const unsigned point = random() % (digits + 1);
+        for (unsigned d = 0; d < digits; ++d) {
+            if (d == point && d != 0) {
+                text += L'.';
+            }
+            text += static_cast<wchar_t>(L'0' + random() % 10);
+        }
+        EXPECT_EQ(xfWtof(text), xfDecimal::FromText(text).ToDouble())
+            << std::string(text.begin(), text.end());
     }
 }
 

@@ -1,10 +1,12 @@
 // The subfile models: keywords, settings texts, columns, rows, the cursor request, command values, texts,
 // saved settings, grouping and summaries, over the subfile record of data/subfileRecord.xml.
 #include "kvFormatTree.h"
+#include "kvSubfileFixture.h"
 #include "xfSubfileModelEx.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,17 +15,21 @@ namespace {
 
 // The record's fields as columns of an extended subfile model, as the display-file loader adds them.
 class SubfileModel : public ::testing::Test {
-protected:
-    SubfileModel() {
+public:
+    // The record's fields become the columns of a subfile model.
+    static void Describe(xfSubfileModel& subfile) {
         kvtest::DisplayFileFixture file("subfileRecord.xml");
-        model.SetName(L"SFL01");
+        subfile.SetName(L"SFL01");
         for (xmlNodePtr n = file.Root()->children; n != nullptr; n = n->next) {
             if (xfXmlIsElement(n, "COMP")) {
-                model.AddFieldModel(xfFieldModel::CreateFromElement(n, &model));
+                subfile.AddFieldModel(xfFieldModel::CreateFromElement(n, &subfile));
             }
         }
-        model.RebuildColumnMap();
+        subfile.RebuildColumnMap();
     }
+
+protected:
+    SubfileModel() { Describe(model); }
 
     // Rows with REGION, AGENT and AMOUNT values.
     void AddRows(const std::vector<std::vector<std::wstring>>& values) {
@@ -42,9 +48,10 @@ protected:
 
     // The view rows as the grid lists them: "G" a group row, "S" a generated row, "D" a data row, each
     // with its group cell's text or its region.
-    std::vector<std::wstring> ViewRows() {
+    std::vector<std::wstring> ViewRows() { return ViewRowsOf(model); }
+    static std::vector<std::wstring> ViewRowsOf(xfSubfileModelEx& subfile) {
         std::vector<std::wstring> out;
-        for (xfSubfileRow* row : model.GetRows()) {
+        for (xfSubfileRow* row : subfile.GetRows()) {
             std::wstring kind = row->IsGenerated() != 0 ? L"S" : (row->IsGroupRow() != 0 ? L"G" : L"D");
             std::wstring text = row->GetGroupCell() != nullptr ? row->GetGroupCell()->GetShownText()
                                                                : row->FindField(L"REGION")->GetShownText();
@@ -292,6 +299,387 @@ TEST_F(SubfileModel, ARefilledSubfileKeepsNothingOfItsOldRows) {
         EXPECT_EQ(row->FindCellIndex(L"RECKEY"), -1) << "hidden by the description";
         EXPECT_EQ(row->FindCellIndex(L"LEVELFLD"), -1) << "kind 805";
         EXPECT_EQ(row->FindCellIndex(L"TREESTATE"), -1) << "hidden by the description";
+    }
+}
+
+// What a row's field models and cells say, one line each, to compare rows made in different ways.
+std::vector<std::wstring> RowLines(xfSubfileRow& row) {
+    std::vector<std::wstring> out;
+    for (xfFieldModel* field : row.GetFields()) {
+        out.push_back(L"F " + field->GetName() + L" v=" + field->GetValue() + L" p=" +
+                      field->GetPreviousValue() + L" c=" + std::to_wstring(field->IsChanged()) + L" m=" +
+                      field->GetMAttribute() + L" n=" + std::to_wstring(field->GetNumber()) + L" x=" +
+                      std::to_wstring(field->GetSizeX()) + L" src=" +
+                      (field->GetSource() != nullptr ? field->GetSource()->GetName() : L"-") + L" shown=" +
+                      field->GetShownText());
+    }
+    for (int c = 0; c < row.GetCellCount(); ++c) {
+        xfSubfileCell* cell = row.GetCell(c);
+        std::wstring line = L"C " + cell->GetName() + L" x=" + std::to_wstring(cell->GetSizeX()) + L" m=" +
+                            cell->GetMAttribute() + L" main=" + cell->GetMainField()->GetName() + L" of";
+        for (const xfFieldModel* field : cell->GetFields()) {
+            line += L" " + field->GetName();
+            EXPECT_EQ(row.FindField(field->GetName()), field) << "a cell shows the row's own field";
+        }
+        EXPECT_EQ(cell->GetRow(), &row);
+        out.push_back(line + L" shown=" + cell->GetShownText());
+    }
+    return out;
+}
+
+// A row keeps its values until its field models are asked for; the models and cells it makes then are
+// those a copy of the template given the same values would have: values, earlier values, change marks,
+// host attributes, widths, the cell of the two fields at one place, and no cell for the hidden fields.
+TEST_F(SubfileModel, ARowMadeWhenAskedForIsTheCopyOfTheTemplate) {
+    model.FindColumnField(L"AGENT")->SetValue(L"ROSSI", false);
+    model.FindColumnField(L"REGION")->SetMAttribute(L"MCOL");
+    xfSubfileRow* row = model.NewRow(1);
+    EXPECT_TRUE(row->HoldsValuesOnly());
+    xfSubfileRow copy;
+    copy.CopyFrom(model.GetTemplateRow());
+    const auto both = [&](const std::function<void(xfSubfileRow&, int)>& change, const wchar_t* name) {
+        change(*row, row->FindLastFieldIndex(name));
+        change(copy, copy.FindLastFieldIndex(name));
+    };
+    both([](xfSubfileRow& r, int i) { r.SetValue(i, L"NORD", true); }, L"REGION");
+    both([](xfSubfileRow& r, int i) { r.SetValue(i, L"SUD", true); }, L"REGION");
+    both([](xfSubfileRow& r, int i) { r.SetFieldChanged(i, true); }, L"AMOUNT");
+    both([](xfSubfileRow& r, int i) { r.SetValue(i, L"-12.50", true); }, L"AMOUNT");
+    both([](xfSubfileRow& r, int i) { r.SetValue(i, L"7.25", true); }, L"AMOUNT");
+    both([](xfSubfileRow& r, int i) { r.SetMAttribute(i, L"M1"); }, L"STATUSB");
+    both([](xfSubfileRow& r, int i) { r.SetValue(i, L"OK", true); }, L"STATUSB");
+    EXPECT_EQ(row->GetValue(row->FindLastFieldIndex(L"AMOUNT")), L"7.25");
+    EXPECT_TRUE(row->IsFieldChanged(row->FindLastFieldIndex(L"AMOUNT")));
+    EXPECT_EQ(row->GetFieldSource(0), model.FindColumnField(L"REGION"));
+    EXPECT_EQ(row->GetCellCount(), copy.GetCellCount());
+    EXPECT_EQ(row->FindCellIndex(L"RECKEY"), -1) << "hidden by the description";
+    EXPECT_EQ(row->FindCellIndex(L"STATUSB"), copy.FindCellIndex(L"STATUSB"));
+    EXPECT_TRUE(row->HoldsValuesOnly()) << "nothing so far asked for a field model";
+
+    EXPECT_EQ(RowLines(*row), RowLines(copy));
+    EXPECT_FALSE(row->HoldsValuesOnly());
+    row->SetValue(0, L"EST", false);
+    EXPECT_EQ(row->GetField(0)->GetValue(), L"EST") << "from then on the field model holds the value";
+    EXPECT_EQ(model.GetTemplateRow().GetField(0)->GetValue(), L"");
+}
+
+// Column changes reach a row that keeps its values without making its field models, and the models it
+// makes afterwards are those of a row that had them all along: cells reordered, deleted, a generated
+// column added, a cell removed with its field.
+TEST_F(SubfileModel, ColumnChangesReachARowKeepingValuesAsARowWithFieldModels) {
+    // Two rows: the second takes the changed layout the first one made.
+    xfSubfileRow* row = model.NewRow(1);
+    xfSubfileRow* next = model.NewRow(2);
+    xfSubfileRow copy;
+    copy.CopyFrom(model.GetTemplateRow());
+    for (xfSubfileRow* r : {row, next, &copy}) {
+        r->SetValue(r->FindLastFieldIndex(L"REGION"), L"NORD", false);
+        r->SetValue(r->FindLastFieldIndex(L"AGENT"), L"ROSSI", false);
+        r->SetValue(r->FindLastFieldIndex(L"AMOUNT"), L"4.50", true);
+        r->SetMAttribute(r->FindLastFieldIndex(L"STATUSB"), L"M2");
+    }
+    auto label = std::make_unique<xfFieldModel>(L"XFSUMLABEL", L'A');
+    label->SetSizeX(9);
+    label->SetPosX(90);
+    label->SetPosY(1);
+    auto second = std::make_unique<xfFieldModel>(L"LEVEL0", L'A');
+    second->SetSizeX(2);
+    second->SetPosX(94);
+    second->SetPosY(1);
+    const std::vector<std::function<void(xfSubfileRow&)>> changes = {
+        [](xfSubfileRow& r) {
+            r.ReorderCells({3, 0, 2, 1, 3, 9});
+        },
+        [&](xfSubfileRow& r) { r.AddColumnField(label.get()); },
+        [](xfSubfileRow& r) { r.DeleteCell(1); },
+        [&](xfSubfileRow& r) { r.AddColumnField(second.get()); },
+        [](xfSubfileRow& r) { r.RemoveCell(r.FindCellIndex(L"AMOUNT")); },
+        [](xfSubfileRow& r) { r.RemoveCell(r.FindCellIndex(L"XFSUMLABEL")); },
+        [](xfSubfileRow& r) {
+            r.ReorderCells({2, 1, 0});
+        },
+    };
+    for (const auto& change : changes) {
+        change(*row);
+        change(*next);
+        change(copy);
+        EXPECT_EQ(row->GetCellCount(), copy.GetCellCount());
+        EXPECT_EQ(row->GetFieldCount(), copy.GetFieldCount());
+        EXPECT_EQ(next->GetLayout(), row->GetLayout()) << "one change, one layout";
+    }
+    EXPECT_TRUE(row->HoldsValuesOnly());
+    EXPECT_EQ(RowLines(*next), RowLines(copy));
+    EXPECT_EQ(row->FindCellIndex(L"LEVEL0"), copy.FindCellIndex(L"LEVEL0"));
+    EXPECT_EQ(row->GetValue(row->FindLastFieldIndex(L"AGENT")), L"ROSSI");
+    EXPECT_EQ(row->FindLastFieldIndex(L"AMOUNT"), -1) << "gone with its cell";
+    EXPECT_EQ(RowLines(*row), RowLines(copy));
+}
+
+// The rows of a subfile model without a template are copies of its columns, each added as AddField adds it.
+TEST(SubfileModelRows, ARowOfTheBaseModelMadeWhenAskedForIsTheRowOfCopiedColumns) {
+    xfSubfileModel subfile;
+    SubfileModel::Describe(subfile);
+    xfSubfileRow* row = subfile.NewRow(4);
+    EXPECT_TRUE(row->HoldsValuesOnly());
+    xfSubfileRow made;
+    for (int i = 0; i < subfile.GetColumnCount(); ++i) {
+        made.AddField(new xfFieldModel(*subfile.GetColumnField(i)));
+    }
+    for (xfSubfileRow* r : {row, &made}) {
+        r->SetValue(r->FindLastFieldIndex(L"AGENT"), L"BIANCHI", false);
+        r->SetValue(r->FindLastFieldIndex(L"STATUSA"), L"X", false);
+    }
+    EXPECT_EQ(row->GetFieldCount(), made.GetFieldCount());
+    EXPECT_EQ(row->GetCellCount(), made.GetCellCount());
+    EXPECT_EQ(RowLines(*row), RowLines(made));
+    EXPECT_EQ(row->GetRecordNumber(), 4);
+}
+
+// A filter reads the values rows keep without making their field models, and lets through the rows it
+// lets through over rows with field models.
+TEST_F(SubfileModel, AFilterOverKeptValuesPassesTheRowsOfFieldModels) {
+    xfSubfileModelEx modelled;
+    Describe(modelled);
+    const std::vector<std::vector<std::wstring>> values = {
+        {L"NORD", L"A", L"12.50"}, {L"SUD", L"B", L"-3"}, {L"NORD", L"C", L"0"}, {L"EST", L"D", L"100"}};
+    const wchar_t* names[] = {L"REGION", L"AGENT", L"AMOUNT"};
+    for (const auto& v : values) {
+        xfSubfileRow* row = model.NewRow(model.GetAllRows().GetCount() + 1);
+        xfSubfileRow* other = modelled.NewRow(modelled.GetAllRows().GetCount() + 1);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            row->SetValue(row->FindLastFieldIndex(names[i]), v[i], false);
+            other->FindField(names[i])->SetValue(v[i], false);
+        }
+    }
+    const auto passed = [](xfSubfileModelEx& subfile) {
+        std::vector<int> numbers;
+        for (xfSubfileRow* row : subfile.GetRows()) {
+            numbers.push_back(row->GetRecordNumber());
+        }
+        return numbers;
+    };
+    for (const auto& [field, rule] :
+         std::vector<std::pair<std::wstring, std::wstring>>{{L"REGION", L"= 'NORD'"},
+                                                            {L"AMOUNT", L"> 0"},
+                                                            {L"AMOUNT", L"BETWEEN -5 AND 0"},
+                                                            {L"AGENT", L"IN ('B','D')"},
+                                                            {L"REGION", L"LIKE 'N%'"},
+                                                            {L"NOSUCH", L"= 1"}}) {
+        SCOPED_TRACE(rule);
+        const std::unique_ptr<xfSflFilterList> filter = kv::MakeFilter(field, rule);
+        model.ApplyFilter(filter.get());
+        modelled.ApplyFilter(filter.get());
+        EXPECT_EQ(passed(model), passed(modelled));
+        if (rule == L"= 'NORD'") {
+            EXPECT_EQ(passed(model), (std::vector<int>{1, 3}));
+        }
+    }
+    for (const xfSubfileRow* row : model.GetAllRows()) {
+        EXPECT_TRUE(row->HoldsValuesOnly());
+    }
+}
+
+// A row that keeps its values finds its fields by name as a row of field models does: the first for the
+// cells and keys, the last for FindField, by any name the column answers to.
+TEST(SubfileModelRows, ARowKeepingValuesFindsTheFirstAndTheLastFieldOfAName) {
+    xfSubfileModelEx subfile;
+    for (const int x : {2, 10, 20}) {
+        auto column = std::make_unique<xfFieldModel>(x == 10 ? L"OTHER" : L"DUP", L'A');
+        column->SetPosX(x);
+        column->SetPosY(1);
+        column->SetSizeX(4);
+        column->SetExternalName(x == 10 ? L"EXT" : L"");
+        subfile.AddFieldModel(std::move(column));
+    }
+    xfSubfileRow* row = subfile.NewRow(1);
+    ASSERT_TRUE(row->HoldsValuesOnly());
+    EXPECT_EQ(row->FindFirstFieldIndex(L"DUP"), 0);
+    EXPECT_EQ(row->FindLastFieldIndex(L"DUP"), 2);
+    EXPECT_EQ(row->FindFirstFieldIndex(L"EXT"), 1);
+    EXPECT_EQ(row->FindLastFieldIndex(L"NONE"), -1);
+    EXPECT_EQ(row->FindCellIndex(L"DUP"), 0);
+    EXPECT_EQ(row->FindField(L"DUP"), row->GetField(2));
+}
+
+// Rows of a refilled subfile are the old rows again, reset: what they held goes with the old answer,
+// whether they kept values only or had made their field models.
+TEST_F(SubfileModel, TheRowsOfARefilledSubfileAreReusedEmpty) {
+    std::vector<xfSubfileRow*> old;
+    for (int n = 1; n <= 3; ++n) {
+        xfSubfileRow* row = model.NewRow(n);
+        row->SetValue(0, L"R" + std::to_wstring(n), false);
+        row->SetMAttribute(1, L"M");
+        row->SetFieldChanged(2, true);
+        row->SetValue(2, L"9.99", false);
+        row->GetIndicators().SetIndicator(7, true);
+        row->SetChangeCode(L'C');
+        old.push_back(row);
+    }
+    old[1]->GetCell(0)->SetAuxX(0x0000FF);
+    model.GetRows().SetGroupingMode(0);
+    Keyword(603, L"REGION;");
+    model.RunGridPasses();
+    model.DeleteAllRows();
+
+    std::vector<xfSubfileRow*> again;
+    for (int n = 1; n <= 3; ++n) {
+        again.push_back(model.NewRow(n));
+    }
+    for (xfSubfileRow* row : again) {
+        EXPECT_NE(std::find(old.begin(), old.end(), row), old.end()) << "an old row serves again";
+        EXPECT_TRUE(row->HoldsValuesOnly());
+        EXPECT_EQ(row->GetChangeCode(), L' ');
+        EXPECT_FALSE(row->GetIndicators().IsOn(7));
+        EXPECT_EQ(row->GetParent(), nullptr);
+        EXPECT_EQ(row->GetGroupNumber(), 0);
+        EXPECT_EQ(row->IsVisible(), 1);
+        for (const xfFieldModel* field : row->GetFields()) {
+            SCOPED_TRACE(field->GetName());
+            EXPECT_EQ(field->GetValue(), L"");
+            EXPECT_EQ(field->GetPreviousValue(), L"");
+            EXPECT_EQ(field->GetMAttribute(), L"");
+            EXPECT_FALSE(field->IsChanged());
+        }
+        EXPECT_FALSE(row->GetCell(0)->IsAuxXSet());
+    }
+}
+
+// Rows that keep values only sort by the values a copy of their columns would show, in the same order
+// as rows with field models: texts that share their first characters, longer texts, negative numbers,
+// zero and equal keys.
+TEST_F(SubfileModel, RowsKeepingValuesSortAsRowsWithFieldModels) {
+    const std::vector<std::vector<std::wstring>> values = {
+        {L"NORD", L"A", L"12.50"},    {L"NOR", L"B", L"-3"},
+        {L"NORDEST", L"C", L"0"},     {L"NORD", L"D", L"-0"},
+        {L"", L"E", L"-12.50"},       {L"NORD", L"F", L"12.5"},
+        {L"N\u00f6rd", L"G", L"1e3"}, {L"NORDOVEST", L"H", L"999999999999999999"},
+        {L"nord", L"I", L"x"},        {L"NOR", L"J", L"-3.000"},
+        {L"NORDEST", L"K", L"0.1"},   {L"NORDESTA", L"L", L"0.10"},
+    };
+    xfSubfileModelEx other;
+    Describe(other);
+    const wchar_t* names[] = {L"REGION", L"AGENT", L"AMOUNT"};
+    for (const auto& v : values) {
+        xfSubfileRow* row = model.NewRow(model.GetAllRows().GetCount() + 1);
+        xfSubfileRow* modelled = other.NewRow(other.GetAllRows().GetCount() + 1);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            row->SetValue(row->FindLastFieldIndex(names[i]), v[i], false);
+            modelled->FindField(names[i])->SetValue(v[i], false);
+        }
+        ASSERT_FALSE(modelled->HoldsValuesOnly());
+    }
+    for (xfSubfileRow* row : model.GetRows()) {
+        ASSERT_TRUE(row->HoldsValuesOnly());
+    }
+    const auto order = [](xfSubfileModelEx& m) {
+        std::vector<int> numbers;
+        for (xfSubfileRow* row : m.GetRows()) {
+            numbers.push_back(row->GetRecordNumber());
+        }
+        return numbers;
+    };
+    for (const std::vector<std::wstring>& keys :
+         {std::vector<std::wstring>{L"REGION", L"AMOUNT"}, std::vector<std::wstring>{L"AMOUNT", L"REGION"},
+          std::vector<std::wstring>{L"AMOUNT", L"AGENT", L"REGION"}}) {
+        SCOPED_TRACE(keys.front());
+        model.GetRows().SortByRecordNumber();
+        other.GetRows().SortByRecordNumber();
+        model.GetRows().Sort(keys);
+        other.GetRows().Sort(keys);
+        EXPECT_EQ(order(model), order(other));
+        for (int i = 1; i < other.GetRows().GetCount(); ++i) {
+            EXPECT_LE(other.GetRows().CompareRows(other.GetRows().GetAt(i - 1), other.GetRows().GetAt(i)), 0);
+        }
+    }
+}
+
+// The grouping, tree and summary passes read the values rows keep without making field models for them,
+// and build what they build over rows with field models: the same group, summary and tree rows, numbers,
+// levels, links and totals.
+TEST_F(SubfileModel, GroupsTreesAndTotalsOverKeptValuesAreThoseOverFieldModels) {
+    using Values = std::vector<std::pair<std::wstring, std::wstring>>;
+    struct Case {
+        const wchar_t* name;
+        std::vector<std::pair<int, std::wstring>> keywords;
+        int mode;
+        std::vector<Values> rows;
+    };
+    const Case cases[] = {
+        {L"groups and totals",
+         {{603, L"REGION;AGENT;"}, {607, L"AMOUNT<SUM,AVG,MIN,MAX,COUNT>;"}},
+         0,
+         {{{L"REGION", L"A"}, {L"AGENT", L"X"}, {L"AMOUNT", L"1.50"}},
+          {{L"REGION", L"A"}, {L"AGENT", L"X"}, {L"AMOUNT", L"-2.25"}},
+          {{L"REGION", L"A"}, {L"AGENT", L"Y"}, {L"AMOUNT", L"3"}},
+          {{L"REGION", L"B"}, {L"AGENT", L"Y"}, {L"AMOUNT", L"-0"}},
+          {{L"REGION", L"B"}, {L"AGENT", L"Y"}, {L"AMOUNT", L"12.345"}},
+          {{L"REGION", L"B"}, {L"AGENT", L"Y"}, {L"AMOUNT", L"x"}},
+          {{L"REGION", L"BB"}, {L"AGENT", L"Y"}, {L"AMOUNT", L"4"}}}},
+        {L"groups by a number",
+         {{603, L"AMOUNT;"}, {607, L"AMOUNT<COUNT>;"}},
+         0,
+         {{{L"REGION", L"A"}, {L"AMOUNT", L"3"}},
+          {{L"REGION", L"B"}, {L"AMOUNT", L"3.00"}},
+          {{L"REGION", L"C"}, {L"AMOUNT", L"03"}},
+          {{L"REGION", L"D"}, {L"AMOUNT", L"4"}},
+          {{L"REGION", L"E"}, {L"AMOUNT", L"4"}}}},
+        {L"tree with states",
+         {{604, L"LEVELFLD;S:TREESTATE;"}},
+         1,
+         {{{L"REGION", L"A"}, {L"LEVELFLD", L"0"}, {L"TREESTATE", L"2"}},
+          {{L"REGION", L"B"}, {L"LEVELFLD", L"1"}, {L"TREESTATE", L"1"}},
+          {{L"REGION", L"C"}, {L"LEVELFLD", L"2"}, {L"TREESTATE", L"2"}},
+          {{L"REGION", L"D"}, {L"LEVELFLD", L"1"}},
+          {{L"REGION", L"E"}, {L"LEVELFLD", L"0"}, {L"TREESTATE", L"1"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xfSubfileModelEx kept;
+        xfSubfileModelEx modelled;
+        for (xfSubfileModelEx* subfile : {&kept, &modelled}) {
+            Describe(*subfile);
+            subfile->GetSummaryDefinitions().SetLabel(L"AGENT");
+            for (const auto& [id, value] : c.keywords) {
+                subfile->AddAttribute(std::make_unique<xfAttribute>(id, value));
+            }
+            subfile->GetRows().SetGroupingMode(c.mode);
+            if (c.mode == 1) {
+                subfile->GetRows().SetTreeLevelField(subfile->GetTreeLevelFieldName());
+                subfile->GetRows().SetTreeStateField(L"TREESTATE");
+            }
+            for (const Values& values : c.rows) {
+                xfSubfileRow* row = subfile->NewRow(subfile->GetAllRows().GetCount() + 1);
+                for (const auto& [name, value] : values) {
+                    if (subfile == &kept) {
+                        row->SetValue(row->FindLastFieldIndex(name), value, false);
+                    } else {
+                        row->FindField(name)->SetValue(value, false);
+                    }
+                }
+            }
+            subfile->RunGridPasses();
+        }
+        const auto stillKept = std::count_if(kept.GetAllRows().begin(), kept.GetAllRows().end(),
+                                             [](const xfSubfileRow* row) { return row->HoldsValuesOnly(); });
+        EXPECT_GE(stillKept, 2) << "the passes made no field models for the rows they only read";
+        ASSERT_EQ(kept.GetRows().GetCount(), modelled.GetRows().GetCount());
+        for (int i = 0; i < kept.GetRows().GetCount(); ++i) {
+            SCOPED_TRACE(i);
+            xfSubfileRow* a = kept.GetRows().GetAt(i);
+            xfSubfileRow* b = modelled.GetRows().GetAt(i);
+            EXPECT_EQ(a->GetRecordNumber(), b->GetRecordNumber());
+            EXPECT_EQ(a->GetGroupNumber(), b->GetGroupNumber());
+            EXPECT_EQ(a->GetPositionInGroup(), b->GetPositionInGroup());
+            EXPECT_EQ(a->GetLevel(), b->GetLevel());
+            EXPECT_EQ(a->IsGroupRow(), b->IsGroupRow());
+            EXPECT_EQ(a->GetTreeState(), b->GetTreeState());
+            EXPECT_EQ(kept.GetRows().Find(a->GetParent()), modelled.GetRows().Find(b->GetParent()));
+            EXPECT_EQ(kept.GetRows().Find(a->GetNextSibling()), modelled.GetRows().Find(b->GetNextSibling()));
+        }
+        EXPECT_EQ(ViewRowsOf(kept), ViewRowsOf(modelled));
+        for (int i = 0; i < kept.GetRows().GetCount(); ++i) {
+            EXPECT_EQ(RowLines(*kept.GetRows().GetAt(i)), RowLines(*modelled.GetRows().GetAt(i))) << i;
+        }
     }
 }
 
