@@ -1,6 +1,7 @@
 #include "xfEditControl.h"
 
 #include "FieldAttributes.h"
+#include "xfCalcolatrice.h"
 #include "xfFieldModel.h"
 #include "xfFormatJob.h"
 #include "xfFormatModel.h"
@@ -110,6 +111,38 @@ void xfEditControl::UpdateFromModel() {
         setText(text);
     }
     ApplyColours();
+}
+
+void xfEditControl::BuildContextMenu(xfMenuItems& menu) {
+    xfBuildEditFieldMenu(GetMenuState(), menu);
+}
+
+void xfEditControl::ShowCalculator() {
+    xfFieldModel* field = GetField();
+    if (field == nullptr || field->GetDataType() != L'N' || !isEnabled()) {
+        return;
+    }
+    auto* calculator = new xfCalcolatrice(*field, this, this);
+    calculator->move(mapToGlobal(QPoint(0, height())));
+    calculator->show();
+}
+
+int xfEditControl::OnAltKey(int key) {
+    if (key != Qt::Key_X) {
+        return 0;
+    }
+    xfFieldModel* field = GetField();
+    if (field == nullptr || field->GetDataType() != L'N') {
+        return 0;
+    }
+    ShowCalculator();
+    return 1;
+}
+
+void xfEditControl::ShowModelValue() {
+    UpdateFromModel();
+    // What the model took is what the next store must keep.
+    SetChanged(true);
 }
 
 int xfEditControl::DoDataExchange(int save) {

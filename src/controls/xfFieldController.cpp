@@ -4,6 +4,8 @@
 #include "xfFieldViewport.h"
 #include "xfTimerEvent.h"
 
+#include <QKeyEvent>
+
 xfFieldController::xfFieldController(xfFieldViewport& field) : xfController(field), m_field(field) {}
 
 bool xfFieldController::OnCmdMsg(int id, int code, int x, int y) {
@@ -83,6 +85,12 @@ bool xfFieldController::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::Timer) {
         return xfController::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if ((key->modifiers() & Qt::AltModifier) != 0 && m_field.OnAltKey(key->key()) != 0) {
+            return true;
+        }
     }
     const int message = xfMessageOfEvent(*event);
     if (message != 0 && m_field.GetModel() != nullptr && m_field.RouteKeyMessage(message, event) != 0) {

@@ -8,9 +8,11 @@
 // events of every kind of control the same way whatever widget carries them.
 #include "xfBaseViewport.h"
 #include "xfFieldParentView.h"
+#include "xfFieldServices.h"
 
 #include <QEvent>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -83,20 +85,22 @@ public:
     void FocusAndSelectAll() override;
     virtual int StoreValue() { return 1; }
     virtual int SendCommandToFormat(int id);
-    virtual int SaveAs() { return 0; }
+    virtual int SaveAs();
     virtual void SignAndSave() {}
     virtual void TimeStampAndSave() {}
     virtual void SignTimeStampAndSave() {}
     virtual void VerifySignature() {}
-    virtual int SendByMail() { return 0; }
+    virtual int SendByMail();
     virtual void ShowCalculator() {}
     virtual void ShowCalendar() {}
     virtual int OnCommandsMenu(int /*x*/, int /*y*/, int /*id*/) { return 0; }
-    virtual void OnPutCommand(int /*x*/, int /*y*/, int /*id*/) {}
+    virtual void OnPutCommand(int x, int y, int id);
     virtual int RunDefaultCommand() { return 0; }
     // A command of the control's own menu (a grid's layout commands): 1 when the control ran it.
     virtual int OnOwnCommand(int /*id*/) { return 0; }
     virtual int OnMouseLeave() { return 0; }
+    // A key pressed with Alt (Qt's key code): 1 when the field took it (Alt+X opens the calculator).
+    virtual int OnAltKey(int /*key*/) { return 0; }
     virtual int PressEnter();
     virtual int PressFunctionKey(int n);
     // 1 when something was done.
@@ -104,7 +108,44 @@ public:
     // Reports the field as the format's current field.
     void NotifyFieldFocus();
 
+    // Field services: the context menu, properties, clipboard and put values.
+    int OnContextMenu(int x, int y) override;
+    void ShowProperties() override;
+    void CopyValue() override;
+    void PasteValue() override;
+    // What the field's menu depends on.
+    [[nodiscard]] virtual xfFieldMenuState GetMenuState();
+    // The entries of the field's context menu.
+    virtual void BuildContextMenu(xfMenuItems& menu);
+    // Shows the menu at the point of the control's window (x + 10, y) and runs the chosen command through
+    // the field controller; the id chosen, 0 for none.
+    int TrackFieldMenu(const xfMenuItems& items, int x, int y);
+    // The commands and links the field offers (the menus mark them); none until the lookup counts them.
+    [[nodiscard]] virtual int CountCommands() { return 0; }
+    [[nodiscard]] virtual int CountAttachments() { return 0; }
+    // The caption of the first help topic that applies to the field; false when none does.
+    virtual bool FindHelpTopicCaption(std::wstring& /*caption*/) { return false; }
+    // The text the save and mail services take as the object reference: the shown text of the field that
+    // keyword 2202 names, else the field's own.
+    [[nodiscard]] std::wstring GetLinkedFieldText();
+    // The put rule of the field's keyword 2187; empty without one.
+    [[nodiscard]] std::wstring GetPutRule();
+
+    // Stands in for the save dialog: given the suggested file name and the default extension, the path
+    // chosen (empty for Cancel). Empty restores the real dialog.
+    using SaveFileChooser = std::function<std::wstring(const std::wstring& name, const std::wstring& extension)>;
+    static void SetSaveFileChooser(SaveFileChooser chooser);
+    // Whether a mail program exists; empty restores the look on the PATH and the companions.
+    static void SetMailAvailability(std::function<bool()> available);
+    [[nodiscard]] static bool IsMailAvailable();
+
 protected:
+    // The model took a value from a service (paste, put): the control shows it at once, so that the next
+    // store does not put the old text back.
+    virtual void ShowModelValue() {}
+    // The cache's local copy of the field's object reference; false, with nothing in `local`, when the
+    // reference is not a file the cache keeps or could not be fetched. `kind` answers the reference's kind.
+    bool ResolveLocalCopy(const std::wstring& reference, std::wstring& local, int& kind);
     // Runs a command text through the field's job; 1 when the job took it.
     virtual int RunJobCommand(const std::wstring& command);
     // The shortcut codes 25 to 35 that are not function keys: print, subfile messages, jobs commands,

@@ -53,8 +53,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     // What the marks tell; the commands and attachments lookups fill these in as they arrive.
-    [[nodiscard]] virtual int CountCommands() { return 0; }
-    [[nodiscard]] virtual int CountAttachments() { return 0; }
+    [[nodiscard]] int CountCommands() override { return 0; }
+    [[nodiscard]] int CountAttachments() override { return 0; }
     [[nodiscard]] virtual int CountHelpTopics();
 
 private:
