@@ -7,6 +7,7 @@
 // (L_R); the submenu's title and icon; and the key pressed after putting it (Enter when none).
 #include "xfMenuItems.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -87,3 +88,7 @@ void xfBuildPutMenu(xfMenuItems& menu, std::wstring_view rule, std::wstring_view
 // The default extension of a save dialog for a reference: its last four characters upper-cased without
 // ".", when its last "." is not its first character; empty otherwise.
 [[nodiscard]] std::wstring xfSaveExtension(std::wstring_view reference);
+
+// Copies the local copy to the file the user chose: an existing file is overwritten only when the user
+// agrees; any other failure is told. 1 when the file was written.
+int xfSaveCopyAs(const std::filesystem::path& source, const std::filesystem::path& target);

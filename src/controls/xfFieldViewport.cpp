@@ -570,6 +570,27 @@ bool xfFieldViewport::ResolveLocalCopy(const std::wstring& reference, std::wstri
     return true;
 }
 
+int xfSaveCopyAs(const std::filesystem::path& source, const std::filesystem::path& target) {
+    std::error_code error;
+    if (std::filesystem::exists(target, error)) {
+        // Only an existing file is a reason to ask: any other failure is told as it is.
+        if (xfStringMessageBox(57383, L"Il file esiste gi\u00e0: sovrascriverlo?", xfMsgIcon::Question,
+                               xfMsgButtons::OkCancel) != IDOK) {
+            return 0;
+        }
+        if (std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, error)) {
+            return 1;
+        }
+    } else if (std::filesystem::copy_file(source, target, error)) {
+        return 1;
+    }
+    xfMessageBoxRequest request;
+    request.text = QString::fromStdString(error.message()).toStdWString() + L"\n" + xfFromPath(target);
+    request.icon = xfMsgIcon::Error;
+    (void)xfGetMessageBoxHandler().Show(request);
+    return 0;
+}
+
 int xfFieldViewport::SaveAs() {
     const std::wstring reference = GetLinkedFieldText();
     if (GetField() == nullptr || reference.empty()) {
@@ -602,29 +623,7 @@ int xfFieldViewport::SaveAs() {
             target = dialog.selectedFiles().front().toStdWString();
         }
     }
-    int saved = 0;
-    if (!target.empty()) {
-        const std::filesystem::path destination = xfToPath(target);
-        std::error_code error;
-        if (std::filesystem::exists(destination, error)) {
-            // Only an existing file is a reason to ask: any other failure is told as it is.
-            if (xfStringMessageBox(57383, L"Il file esiste gi\u00e0: sovrascriverlo?", xfMsgIcon::Question,
-                                   xfMsgButtons::OkCancel) == IDOK) {
-                saved = std::filesystem::copy_file(source, destination,
-                                                   std::filesystem::copy_options::overwrite_existing, error)
-                            ? 1
-                            : 0;
-            }
-        } else {
-            saved = std::filesystem::copy_file(source, destination, error) ? 1 : 0;
-        }
-        if (saved == 0 && error) {
-            xfMessageBoxRequest request;
-            request.text = QString::fromStdString(error.message()).toStdWString() + L"\n" + target;
-            request.icon = xfMsgIcon::Error;
-            (void)xfGetMessageBoxHandler().Show(request);
-        }
-    }
+    const int saved = target.empty() ? 0 : xfSaveCopyAs(source, xfToPath(target));
     std::error_code ignored;
     std::filesystem::remove(source, ignored);
     return saved;

@@ -3,6 +3,8 @@
 // menu with the right button.
 #include "kvEditScreen.h"
 #include "kvRegisteredControls.h"
+#include "kvTestSupport.h"
+#include "xfMessageBox.h"
 #include "xfAttribute.h"
 #include "xfEditControl.h"
 #include "xfFieldMenu.h"
@@ -18,6 +20,8 @@
 #include <QMenu>
 #include <QTest>
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -301,6 +305,45 @@ TEST(xfFieldServices, PropertiesShowTheFieldAndTheFormatNameWithoutKV) {
     xfPropertiesDlg::SetRunner(nullptr);
     EXPECT_EQ(format, L"ENTRY");
     EXPECT_EQ(field, L"CODE");
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(xfFieldServices, SavingAsAsksToOverwriteOnlyAnExistingFileAndTellsOtherFailures) {
+    struct Case {
+        const char* what;
+        const char* target; // inside the scratch folder
+        bool exists;
+        int answer;
+        int saved;
+        std::vector<unsigned> boxes; // 0 for a box of its own text
+        const char* content;         // of the target afterwards
+    };
+    const Case cases[] = {
+        {"a new file", "new.txt", false, IDOK, 1, {}, "cached"},
+        {"an existing file, overwritten", "old.txt", true, IDOK, 1, {57383}, "cached"},
+        {"an existing file, kept", "old.txt", true, IDCANCEL, 0, {57383}, "old"},
+        {"a folder that does not exist", "missing/new.txt", false, IDOK, 0, {0}, ""},
+    };
+    for (const Case& c : cases) {
+        kvtest::ScratchFolder scratch;
+        const std::filesystem::path source = scratch.path() / "clienti.txt";
+        std::ofstream(source) << "cached";
+        const std::filesystem::path target = scratch.path() / c.target;
+        if (c.exists) {
+            std::ofstream(target) << "old";
+        }
+        xfScriptedMessageBox boxes;
+        boxes.Script({c.answer});
+        xfSetMessageBoxHandler(&boxes);
+        EXPECT_EQ(xfSaveCopyAs(source, target), c.saved) << c.what;
+        xfSetMessageBoxHandler(nullptr);
+        EXPECT_EQ(boxes.ShownIds(), c.boxes) << c.what;
+        EXPECT_EQ(ReadAll(target), c.content) << c.what;
+    }
 }
 
 } // namespace
