@@ -244,10 +244,13 @@ void xfEditControl::focusInEvent(QFocusEvent* event) {
     m_autoEnterArmed = true;
     m_validateOnLeave = true;
     m_inSetFocus = false;
+    (void)StartTimer();
 }
 
 void xfEditControl::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
+    // A lookup still waiting for its timer is for a field the user has left.
+    StopTimer();
     OnEnKillFocus();
 }
 

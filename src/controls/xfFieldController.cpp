@@ -104,6 +104,7 @@ bool xfFieldController::OnTimer(int /*timerId*/) {
     if (model == nullptr) {
         return false;
     }
+    (void)m_field.OnLookupTimer();
     xfTimerEventList& events = model->GetTimerEvents();
     for (std::size_t i = 0; i < events.GetSize(); ++i) {
         xfTimerEvent* event = events[i];

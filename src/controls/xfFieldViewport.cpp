@@ -668,3 +668,85 @@ int xfFieldViewport::SendByMail() {
     request.argv = {L"xdg-email", L"--attach", local};
     return xfStartProcess(request) > 0 ? 1 : 0;
 }
+
+// ---------------------------------------------------------------------------
+// Commands lookup
+
+namespace {
+
+xfCommandLookup::Work& TheLookupWork() {
+    static xfCommandLookup::Work work;
+    return work;
+}
+
+void DefaultLookupWork(const xfFieldSnapshot& snapshot) {
+    // The catalogue's commands reach the services bar with the bar itself; the lookup is traced so far.
+    xfTraceFormat(L"xfFieldViewport::FindToolbarCommand() %s", snapshot.field);
+    xfTrace(L"xfFieldViewport::FindToolbarCommand(End)");
+}
+
+} // namespace
+
+void xfFieldViewport::SetLookupWork(xfCommandLookup::Work work) {
+    TheLookupWork() = std::move(work);
+}
+
+int xfFieldViewport::CountCommands() {
+    xfFieldModel* field = GetField();
+    return field != nullptr && field->AllowsCommands() && field->GetCommandFlag(1) > 0 ? 1 : 0;
+}
+
+int xfFieldViewport::CountAttachments() {
+    xfFieldModel* field = GetField();
+    return field != nullptr && field->AllowsCommands() && field->GetCommandFlag(2) > 0 ? 1 : 0;
+}
+
+int xfFieldViewport::HasHelpTopicCommands() {
+    xfFieldModel* field = GetField();
+    return field != nullptr && field->AllowsCommands() && field->GetCommandFlag(3) > 0 ? 1 : 0;
+}
+
+xfFieldSnapshot xfFieldViewport::TakeSnapshot() {
+    xfFieldSnapshot snapshot;
+    xfFieldModel* field = GetField();
+    xfFormatModel* format = GetFieldFormat();
+    if (field == nullptr || format == nullptr) {
+        return snapshot;
+    }
+    const xfFormatHeader& header = xfScreenHeader(*format);
+    snapshot.displayFile = header.displayFileName;
+    snapshot.library = header.displayFileLibrary;
+    snapshot.format = format->GetName();
+    snapshot.field = field->GetName();
+    snapshot.shownText = field->GetShownText();
+    snapshot.type = field->GetDataType();
+    snapshot.length = field->GetLength();
+    snapshot.decimals = field->GetDecimals();
+    return snapshot;
+}
+
+int xfFieldViewport::StartTimer() {
+    if (GetField() == nullptr || (CountCommands() == 0 && CountAttachments() == 0 && HasHelpTopicCommands() == 0)) {
+        return 0;
+    }
+    const za400EnvironmentControl* environment = xfGetEnvironment();
+    if (environment != nullptr && environment->GetOption(xfUiOption::DisableCmdSrvTimer) != 0) {
+        xfCommandLookup::RunNow(TakeSnapshot(), TheLookupWork() ? TheLookupWork() : DefaultLookupWork);
+        return 1;
+    }
+    m_lookup.StartTimer();
+    (void)SetViewportTimer(static_cast<int>(xfCommandLookup::kDelay.count()));
+    return 1;
+}
+
+void xfFieldViewport::StopTimer() {
+    m_lookup.StopTimer();
+}
+
+int xfFieldViewport::OnLookupTimer() {
+    if (!m_lookup.IsTimerRunning() || GetField() == nullptr) {
+        return 0;
+    }
+    xfCommandLookup::Work work = TheLookupWork() ? TheLookupWork() : DefaultLookupWork;
+    return m_lookup.OnTimer(TakeSnapshot(), std::move(work)) ? 1 : 0;
+}

@@ -7,6 +7,7 @@
 // Messages keep the numbers of the window messages they stand for, so that a format view can route the
 // events of every kind of control the same way whatever widget carries them.
 #include "xfBaseViewport.h"
+#include "xfCommandLookup.h"
 #include "xfFieldParentView.h"
 #include "xfFieldServices.h"
 
@@ -120,9 +121,24 @@ public:
     // Shows the menu at the point of the control's window (x + 10, y) and runs the chosen command through
     // the field controller; the id chosen, 0 for none.
     int TrackFieldMenu(const xfMenuItems& items, int x, int y);
-    // The commands and links the field offers (the menus mark them); none until the lookup counts them.
-    [[nodiscard]] virtual int CountCommands() { return 0; }
-    [[nodiscard]] virtual int CountAttachments() { return 0; }
+    // Whether the catalogue offers the field commands, links and help topics (the menus and marks show
+    // them).
+    [[nodiscard]] virtual int CountCommands();
+    [[nodiscard]] virtual int CountAttachments();
+    [[nodiscard]] int HasHelpTopicCommands();
+
+    // The commands lookup: focus or hover on a field with commands, links or help topics starts the
+    // 250 ms timer (or, with the timer turned off by the user's option, looks up at once); the tick that
+    // finds it due starts the worker on a copy of the field. 1 when a lookup started or ran.
+    int StartTimer();
+    void StopTimer();
+    int OnLookupTimer();
+    [[nodiscard]] bool IsLookupTimerRunning() const { return m_lookup.IsTimerRunning(); }
+    void JoinLookups() { m_lookup.Join(); }
+    // What a lookup copies of the field.
+    [[nodiscard]] xfFieldSnapshot TakeSnapshot();
+    // What a lookup does with the copy, on the worker; empty restores the default.
+    static void SetLookupWork(xfCommandLookup::Work work);
     // The caption of the first help topic that applies to the field; false when none does.
     virtual bool FindHelpTopicCaption(std::wstring& /*caption*/) { return false; }
     // The text the save and mail services take as the object reference: the shown text of the field that
@@ -159,6 +175,7 @@ private:
     xfFormatViewport* m_owner = nullptr;
     xfFieldParentView* m_parentView = nullptr;
     std::unique_ptr<xfFieldController> m_fieldController;
+    xfCommandLookup m_lookup;
     int m_controllerAttached = 0;
     bool m_changed = false;
 };
