@@ -22,14 +22,9 @@ xfComboBoxControl::xfComboBoxControl(QWidget* parent) : QComboBox(parent) {
 xfComboBoxControl::~xfComboBoxControl() = default;
 
 int xfComboBoxControl::Create(xfFieldModel* model, xfFormatViewport* view) {
-    if (model == nullptr || view == nullptr || view->GetWindow() == nullptr) {
+    if (!BindToView(model, view)) {
         return 0;
     }
-    SetModel(model);
-    SetOwner(view);
-    setParent(view->GetWindow());
-    Reposition();
-    setFont(view->GetFormatFont());
     lineEdit()->setMaxLength(std::max(1, model->GetLength()));
     UpdateFromModel();
     show();
@@ -43,10 +38,7 @@ int xfComboBoxControl::CreateController() {
 }
 
 void xfComboBoxControl::Reposition() {
-    if (xfBaseModel* model = GetModel()) {
-        const xfPixelRect& r = model->GetPixelRect();
-        setGeometry(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
-    }
+    PlaceAtModelRect();
 }
 
 void xfComboBoxControl::UpdateFromModel() {

@@ -50,24 +50,16 @@ bool xfEditControl::HasCheck(int code) const {
 }
 
 int xfEditControl::Create(xfFieldModel* model, xfFormatViewport* view) {
-    if (model == nullptr || view == nullptr || view->GetWindow() == nullptr) {
+    if (!BindToView(model, view)) {
         return 0;
     }
-    SetModel(model);
-    SetOwner(view);
-    setParent(view->GetWindow());
-    Reposition();
-    setFont(view->GetFormatFont());
     setMaxLength(std::max(1, model->GetInputLength()));
     UpdateFromModel();
     return 1;
 }
 
 void xfEditControl::Reposition() {
-    if (xfBaseModel* model = GetModel()) {
-        const xfPixelRect& r = model->GetPixelRect();
-        setGeometry(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
-    }
+    PlaceAtModelRect();
 }
 
 void xfEditControl::ApplyColours() {

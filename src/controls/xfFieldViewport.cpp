@@ -163,6 +163,28 @@ xfFieldParentView* xfFieldViewport::GetParentView() const {
     return m_owner != nullptr ? m_owner->GetFieldParentView() : nullptr;
 }
 
+void xfFieldViewport::PlaceAtModelRect() {
+    xfBaseModel* model = GetModel();
+    QWidget* widget = GetWidget();
+    if (model != nullptr && widget != nullptr) {
+        const xfPixelRect& r = model->GetPixelRect();
+        widget->setGeometry(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+    }
+}
+
+bool xfFieldViewport::BindToView(xfFieldModel* model, xfFormatViewport* view) {
+    QWidget* widget = GetWidget();
+    if (model == nullptr || view == nullptr || view->GetWindow() == nullptr || widget == nullptr) {
+        return false;
+    }
+    SetModel(model);
+    SetOwner(view);
+    widget->setParent(view->GetWindow());
+    Reposition();
+    widget->setFont(view->GetFormatFont());
+    return true;
+}
+
 int xfFieldViewport::CreateController() {
     m_fieldController = std::make_unique<xfFieldController>(*this);
     m_fieldController->SetModel(GetModel());
@@ -591,20 +613,28 @@ int xfSaveCopyAs(const std::filesystem::path& source, const std::filesystem::pat
     return 0;
 }
 
-int xfFieldViewport::SaveAs() {
-    const std::wstring reference = GetLinkedFieldText();
+bool xfFieldViewport::ServiceLocalCopy(unsigned invalidId, std::wstring_view invalidText, std::wstring& reference,
+                                       std::wstring& local) {
+    reference = GetLinkedFieldText();
     if (GetField() == nullptr || reference.empty()) {
-        return 0;
+        return false;
     }
-    std::wstring local;
     int kind = 0;
     const bool copied = ResolveLocalCopy(reference, local, kind);
     if (kind != xfObjectURL::kKindWeb) {
-        (void)xfStringMessageBox(57382, L"Impossibile salvare il file: link non valido.", xfMsgIcon::Information);
-        return 0;
+        (void)xfStringMessageBox(invalidId, invalidText, xfMsgIcon::Information);
+        return false;
     }
     if (!copied) {
-        xfTraceFormat(L"SaveAs: no local copy of %s", reference);
+        xfTraceFormat(L"No local copy of %s", reference);
+    }
+    return copied;
+}
+
+int xfFieldViewport::SaveAs() {
+    std::wstring reference;
+    std::wstring local;
+    if (!ServiceLocalCopy(57382, L"Impossibile salvare il file: link non valido.", reference, local)) {
         return 0;
     }
     const std::filesystem::path source = xfToPath(local);
@@ -630,19 +660,9 @@ int xfFieldViewport::SaveAs() {
 }
 
 int xfFieldViewport::SendByMail() {
-    const std::wstring reference = GetLinkedFieldText();
-    if (GetField() == nullptr || reference.empty()) {
-        return 0;
-    }
+    std::wstring reference;
     std::wstring local;
-    int kind = 0;
-    const bool copied = ResolveLocalCopy(reference, local, kind);
-    if (kind != xfObjectURL::kKindWeb) {
-        (void)xfStringMessageBox(57381, L"Impossibile spedire il file: link non valido.", xfMsgIcon::Information);
-        return 0;
-    }
-    if (!copied) {
-        xfTraceFormat(L"SendByMail: no local copy of %s", reference);
+    if (!ServiceLocalCopy(57381, L"Impossibile spedire il file: link non valido.", reference, local)) {
         return 0;
     }
     auto* environment = dynamic_cast<za400UIEnvironmentControl*>(xfGetEnvironment());

@@ -162,6 +162,15 @@ protected:
     // The cache's local copy of the field's object reference; false, with nothing in `local`, when the
     // reference is not a file the cache keeps or could not be fetched. `kind` answers the reference's kind.
     bool ResolveLocalCopy(const std::wstring& reference, std::wstring& local, int& kind);
+    // The linked reference and its local copy for the save and mail services; a reference of another kind
+    // shows the given message. False when there is no copy to use.
+    bool ServiceLocalCopy(unsigned invalidId, std::wstring_view invalidText, std::wstring& reference,
+                          std::wstring& local);
+    // Places the control's widget at the model's rectangle.
+    void PlaceAtModelRect();
+    // Binds the model, makes the view the owner and puts the widget in the view's window at the model's
+    // rectangle in the view's font; false without a model or a window.
+    bool BindToView(xfFieldModel* model, xfFormatViewport* view);
     // Runs a command text through the field's job; 1 when the job took it.
     virtual int RunJobCommand(const std::wstring& command);
     // The shortcut codes 25 to 35 that are not function keys: print, subfile messages, jobs commands,
