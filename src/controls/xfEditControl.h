@@ -34,6 +34,7 @@ public:
     void SetOwnVisibility(bool own) { m_ownVisibility = own; }
     // The input field's menu: put values, calendar and calculator, the services, copy and paste.
     void BuildContextMenu(xfMenuItems& menu) override;
+    [[nodiscard]] std::wstring GetServiceText() override { return text().toStdWString(); }
     // Opens the calculator under a numeric field; it hands its result over when it closes.
     void ShowCalculator() override;
     int OnAltKey(int key) override;

@@ -435,6 +435,11 @@ std::wstring xfFieldViewport::GetLinkedFieldText() {
     return text;
 }
 
+std::wstring xfFieldViewport::GetServiceText() {
+    xfFieldModel* field = GetField();
+    return field != nullptr ? field->GetShownText() : std::wstring();
+}
+
 std::wstring xfFieldViewport::GetPutRule() {
     xfFieldModel* field = GetField();
     const xfAttribute* entry = field != nullptr ? field->FindAttribute(kKeywordPutRule) : nullptr;
@@ -465,7 +470,7 @@ xfFieldMenuState xfFieldViewport::GetMenuState() {
         state.numeric = field->GetDataType() == L'N';
         state.length = field->GetLength();
         state.putRule = GetPutRule();
-        state.shownText = field->GetShownText();
+        state.shownText = GetServiceText();
         state.inputLength = field->GetInputLength();
         if (const xfAttribute* title = field->FindAttribute(kKeywordFieldTitle)) {
             state.fieldTitle = AttributeText(*title);
@@ -557,7 +562,7 @@ void xfFieldViewport::OnPutCommand(int /*x*/, int /*y*/, int id) {
     if (field == nullptr || rule.empty() || id < kCmdPutFirst || id > kCmdPutLast) {
         return;
     }
-    const std::wstring text = xfPutText(rule, id, field->GetShownText(), field->GetInputLength());
+    const std::wstring text = xfPutText(rule, id, GetServiceText(), field->GetInputLength());
     field->SetValue(text, true);
     field->SetChanged(true);
     SetChanged(true);

@@ -144,6 +144,9 @@ public:
     // The text the save and mail services take as the object reference: the shown text of the field that
     // keyword 2202 names, else the field's own.
     [[nodiscard]] std::wstring GetLinkedFieldText();
+    // The text the services see as the field's: the model's shown text; an input field's own text, so
+    // that what the user typed counts before it is stored.
+    [[nodiscard]] virtual std::wstring GetServiceText();
     // The put rule of the field's keyword 2187; empty without one.
     [[nodiscard]] std::wstring GetPutRule();
 
