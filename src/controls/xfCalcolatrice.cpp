@@ -77,7 +77,8 @@ bool xfCalculatorResultText(const std::wstring& display, wchar_t separator, int 
     // Whole digits the field holds: a result with more is refused, never cut.
     const std::size_t start = !formatted.empty() && formatted[0] == L'-' ? 1 : 0;
     const std::size_t point = formatted.find(L'.');
-    const std::wstring integer = formatted.substr(start, (point == std::wstring::npos ? formatted.size() : point) - start);
+    const std::wstring integer =
+        formatted.substr(start, (point == std::wstring::npos ? formatted.size() : point) - start);
     const int whole = integer == L"0" ? 0 : static_cast<int>(integer.size());
     if (whole > length - std::max(decimals, 0)) {
         return false;
@@ -99,11 +100,12 @@ xfCalcolatrice::xfCalcolatrice(xfFieldModel& field, xfEditControl* edit, QWidget
     m_label->setMinimumWidth(140);
     grid->addWidget(m_label, 0, 0, 1, 4);
     const QString separator = QString(QChar(GetDecimalSeparator()));
-    const QString keys[5][4] = {{QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("/")},
-                                {QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("*")},
-                                {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("-")},
-                                {QStringLiteral("0"), separator, QStringLiteral("%"), QStringLiteral("+")},
-                                {QStringLiteral("C"), QStringLiteral("\u2190"), QStringLiteral("="), QString()}};
+    const QString keys[5][4] = {
+        {QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("/")},
+        {QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("*")},
+        {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("-")},
+        {QStringLiteral("0"), separator, QStringLiteral("%"), QStringLiteral("+")},
+        {QStringLiteral("C"), QStringLiteral("\u2190"), QStringLiteral("="), QString()}};
     for (int row = 0; row < 5; ++row) {
         for (int column = 0; column < 4; ++column) {
             const QString key = keys[row][column];
@@ -245,7 +247,8 @@ void xfCalcolatrice::ApplyResult() {
     m_firstClose = false;
     Compute();
     std::wstring text;
-    if (!xfCalculatorResultText(m_display, GetDecimalSeparator(), m_field.GetLength(), m_field.GetDecimals(), text)) {
+    if (!xfCalculatorResultText(m_display, GetDecimalSeparator(), m_field.GetLength(), m_field.GetDecimals(),
+                                text)) {
         Beep();
         return;
     }

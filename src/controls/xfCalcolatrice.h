@@ -26,7 +26,9 @@ public:
     ~xfCalcolatrice() override;
 
     // A grid cell's result goes to this receiver instead (the cell's field formats and takes it).
-    void SetResultReceiver(std::function<void(const std::wstring&)> receiver) { m_receiver = std::move(receiver); }
+    void SetResultReceiver(std::function<void(const std::wstring&)> receiver) {
+        m_receiver = std::move(receiver);
+    }
 
     // One typed character.
     void OnChar(wchar_t ch);

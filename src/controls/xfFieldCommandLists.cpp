@@ -95,7 +95,8 @@ std::vector<xfDropEntry> xfCollectDropEntries(const std::vector<xfDropEntry>& va
 }
 
 bool xfHoldsCommandMarker(std::wstring_view value) {
-    static constexpr std::wstring_view kMarkers[] = {L"<CMD", L"</CMD", L"<PRE>", L"</PRE>", L"<POST>", L"</POST>"};
+    static constexpr std::wstring_view kMarkers[] = {L"<CMD",   L"</CMD",  L"<PRE>",
+                                                     L"</PRE>", L"<POST>", L"</POST>"};
     std::wstring upper(value);
     for (wchar_t& c : upper) {
         c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));

@@ -30,7 +30,8 @@ void Fill(const xfMenuItems& items, QMenu& menu) {
 
 void xfFillPopupMenu(const xfMenuItems& items, QMenu& menu) {
     if (!items.HasChildren()) {
-        QAction* action = menu.addAction(QString::fromStdWString(xfLoadString(57461, L"Comandi non disponibili")));
+        QAction* action =
+            menu.addAction(QString::fromStdWString(xfLoadString(57461, L"Comandi non disponibili")));
         action->setEnabled(false);
         return;
     }

@@ -49,15 +49,15 @@ struct PutPrefix {
 };
 
 constexpr std::array<PutPrefix, 10> kPutPrefixes = {{{L"*put:", PutForm::Single},
-                                                      {L"*PUT:", PutForm::Single},
-                                                      {L"*putL:", PutForm::Left},
-                                                      {L"*PUTL:", PutForm::Left},
-                                                      {L"*putR:", PutForm::Right},
-                                                      {L"*PUTR:", PutForm::Right},
-                                                      {L"*putLR:", PutForm::LeftRight},
-                                                      {L"*PUTLR:", PutForm::LeftRight},
-                                                      {L"*putL_R:", PutForm::Around},
-                                                      {L"*PUTL_R:", PutForm::Around}}};
+                                                     {L"*PUT:", PutForm::Single},
+                                                     {L"*putL:", PutForm::Left},
+                                                     {L"*PUTL:", PutForm::Left},
+                                                     {L"*putR:", PutForm::Right},
+                                                     {L"*PUTR:", PutForm::Right},
+                                                     {L"*putLR:", PutForm::LeftRight},
+                                                     {L"*PUTLR:", PutForm::LeftRight},
+                                                     {L"*putL_R:", PutForm::Around},
+                                                     {L"*PUTL_R:", PutForm::Around}}};
 
 const PutPrefix* FindPutPrefix(std::wstring_view rule, std::size_t& at) {
     for (const PutPrefix& prefix : kPutPrefixes) {
@@ -149,7 +149,8 @@ void xfBuildEditFieldMenu(const xfFieldMenuState& state, xfMenuItems& menu) {
     AddTail(state, menu, state.enabled);
 }
 
-std::wstring xfGetPutKeyword(std::wstring_view text, const std::function<std::wstring(std::wstring_view)>& lookup) {
+std::wstring xfGetPutKeyword(std::wstring_view text,
+                             const std::function<std::wstring(std::wstring_view)>& lookup) {
     std::wstring_view trimmed = text;
     // Slashes and blanks alternate freely at the ends: "/ *put:? /" is the rule "*put:?".
     for (std::wstring_view previous; previous != trimmed;) {
@@ -240,7 +241,8 @@ int xfPutKeyNumber(std::wstring_view key) {
         return 0;
     }
     const std::wstring_view digits = key.substr(1);
-    if (digits.empty() || digits.size() > 2 || digits.find_first_not_of(L"0123456789") != std::wstring_view::npos) {
+    if (digits.empty() || digits.size() > 2 ||
+        digits.find_first_not_of(L"0123456789") != std::wstring_view::npos) {
         return -1;
     }
     const int n = std::stoi(std::wstring(digits));

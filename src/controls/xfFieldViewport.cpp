@@ -1,20 +1,19 @@
 #include "xfFieldViewport.h"
 
+#include "xfComponents.h"
 #include "xfFieldController.h"
+#include "xfFieldMenu.h"
 #include "xfFieldModel.h"
+#include "xfFileHelpers.h"
 #include "xfFormatJob.h"
 #include "xfFormatModel.h"
 #include "xfFormatViewport.h"
-#include "xfJobModel.h"
-#include "xfMessages.h"
-#include "xfFieldMenu.h"
-#include "xfFileHelpers.h"
 #include "xfHostEnvironmentLink.h"
-#include "xfKvCmd.h"
-#include "xfComponents.h"
-#include "xfProcess.h"
 #include "xfJobModel.h"
+#include "xfKvCmd.h"
+#include "xfMessages.h"
 #include "xfObjectURL.h"
+#include "xfProcess.h"
 #include "xfPropertiesDlg.h"
 #include "xfResourceString.h"
 #include "xfTempNames.h"
@@ -605,7 +604,8 @@ int xfSaveCopyAs(const std::filesystem::path& source, const std::filesystem::pat
                                xfMsgButtons::OkCancel) != IDOK) {
             return 0;
         }
-        if (std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, error)) {
+        if (std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing,
+                                       error)) {
             return 1;
         }
     } else if (std::filesystem::copy_file(source, target, error)) {
@@ -618,8 +618,8 @@ int xfSaveCopyAs(const std::filesystem::path& source, const std::filesystem::pat
     return 0;
 }
 
-bool xfFieldViewport::ServiceLocalCopy(unsigned invalidId, std::wstring_view invalidText, std::wstring& reference,
-                                       std::wstring& local) {
+bool xfFieldViewport::ServiceLocalCopy(unsigned invalidId, std::wstring_view invalidText,
+                                       std::wstring& reference, std::wstring& local) {
     reference = GetLinkedFieldText();
     if (GetField() == nullptr || reference.empty()) {
         return false;
@@ -751,7 +751,8 @@ xfFieldSnapshot xfFieldViewport::TakeSnapshot() {
 }
 
 int xfFieldViewport::StartTimer() {
-    if (GetField() == nullptr || (CountCommands() == 0 && CountAttachments() == 0 && HasHelpTopicCommands() == 0)) {
+    if (GetField() == nullptr ||
+        (CountCommands() == 0 && CountAttachments() == 0 && HasHelpTopicCommands() == 0)) {
         return 0;
     }
     const za400EnvironmentControl* environment = xfGetEnvironment();

@@ -152,7 +152,8 @@ public:
 
     // Stands in for the save dialog: given the suggested file name and the default extension, the path
     // chosen (empty for Cancel). Empty restores the real dialog.
-    using SaveFileChooser = std::function<std::wstring(const std::wstring& name, const std::wstring& extension)>;
+    using SaveFileChooser =
+        std::function<std::wstring(const std::wstring& name, const std::wstring& extension)>;
     static void SetSaveFileChooser(SaveFileChooser chooser);
     // Whether a mail program exists; empty restores the look on the PATH and the companions.
     static void SetMailAvailability(std::function<bool()> available);

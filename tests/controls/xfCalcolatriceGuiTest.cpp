@@ -25,14 +25,10 @@ TEST(xfCalcolatrice, TheResultFitsTheFieldOrIsRefused) {
         const wchar_t* expected; // nullptr: refused
     };
     const Case cases[] = {
-        {L"12.75", L'.', 9, 0, L"12"},
-        {L"12,75", L',', 9, 0, L"12"},
-        {L"-12,75", L',', 9, 0, L"-12"},
-        {L"12,75", L',', 7, 2, L"12.75"},
-        {L"0,5", L',', 3, 2, L"0.50"},
-        {L"123456", L'.', 5, 0, nullptr},
-        {L"1234,5", L',', 5, 2, nullptr},
-        {L"999,999", L',', 5, 2, nullptr}, // rounding past the length is refused too
+        {L"12.75", L'.', 9, 0, L"12"},    {L"12,75", L',', 9, 0, L"12"},     {L"-12,75", L',', 9, 0, L"-12"},
+        {L"12,75", L',', 7, 2, L"12.75"}, {L"0,5", L',', 3, 2, L"0.50"},     {L"123456", L'.', 5, 0, nullptr},
+        {L"1234,5", L',', 5, 2, nullptr}, {L"999,999", L',', 5, 2, nullptr}, // rounding past the length is
+                                                                             // refused too
     };
     for (const Case& c : cases) {
         std::wstring out;
@@ -90,7 +86,8 @@ TEST(xfCalcolatrice, AltXOpensItAndTheIntegerPartReachesAFieldWithoutDecimalsInB
         QTest::keyClick(calculator, Qt::Key_Q);
         EXPECT_EQ(screen.beeps, 2);
         QTest::keyClick(calculator, Qt::Key_Return);
-        EXPECT_EQ(screen.master.FindField(L"DUEDATE", true)->GetNumber(), 12.0) << static_cast<char>(separator);
+        EXPECT_EQ(screen.master.FindField(L"DUEDATE", true)->GetNumber(), 12.0)
+            << static_cast<char>(separator);
         EXPECT_EQ(screen.Edit(L"DUEDATE")->text().trimmed().toStdWString().find(L'3'), std::wstring::npos);
     }
 }

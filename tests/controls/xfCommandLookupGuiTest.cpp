@@ -25,7 +25,8 @@ using namespace std::chrono_literals;
 // A catalogue whose commands of category "1" apply to every field.
 class EveryFieldCatalogue final : public xfCommandCatalogue {
 public:
-    bool AnyCommand(std::wstring_view category, const std::function<bool(const xfCommandRule&)>& /*visit*/) const override {
+    bool AnyCommand(std::wstring_view category,
+                    const std::function<bool(const xfCommandRule&)>& /*visit*/) const override {
         return category == L"1";
     }
     [[nodiscard]] bool HasCommandKey(std::wstring_view /*key*/) const override { return true; }

@@ -38,7 +38,8 @@ TEST(xfDropCommandsFile, ADocumentOfThisProgramIsReadBackAndOtherPathsAreRefused
     std::filesystem::copy_file(path, elsewhere);
     const std::filesystem::path renamed = path.parent_path() / "NOTKVC.xml";
     std::filesystem::copy_file(path, renamed);
-    for (const std::wstring& text : {Wide(elsewhere), Wide(renamed), std::wstring(L"KVC123"), std::wstring(L"/etc/passwd"), std::wstring()}) {
+    for (const std::wstring& text : {Wide(elsewhere), Wide(renamed), std::wstring(L"KVC123"),
+                                     std::wstring(L"/etc/passwd"), std::wstring()}) {
         EXPECT_FALSE(xfIsDropCommandsPath(text));
         EXPECT_TRUE(xfReadDropCommands(text).empty());
     }

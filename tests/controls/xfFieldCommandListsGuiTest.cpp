@@ -57,7 +57,8 @@ TEST(xfFieldCommandLists, CommandsAndLinksShareTheBar) {
     struct Case {
         int commands, links, commandSlots, linkSlots;
     };
-    const Case cases[] = {{30, 10, 14, 10}, {30, 20, 12, 12}, {5, 3, 5, 3}, {10, 30, 10, 14}, {0, 40, 0, 24}, {24, 0, 24, 0}};
+    const Case cases[] = {{30, 10, 14, 10}, {30, 20, 12, 12}, {5, 3, 5, 3},
+                          {10, 30, 10, 14}, {0, 40, 0, 24},   {24, 0, 24, 0}};
     for (const Case& c : cases) {
         const xfToolbarSlots share = xfSplitToolbarSlots(c.commands, c.links);
         EXPECT_EQ(share.commands, c.commandSlots) << c.commands << "+" << c.links;
@@ -90,8 +91,8 @@ TEST(xfFieldCommandLists, TheDropTextWrapsEachCommandAndCountsDataStructures) {
     entries[2].post = L"last";
     std::wstring key;
     const std::wstring text = xfBuildDropCommandText(entries, L"", key);
-    EXPECT_EQ(text, L"<PRE>CHGJOB</PRE><CMD1>CALL A</CMD1><CMD2>CALL PGM(X) PARM('003002" + std::wstring(94, L' ') +
-                        L"')</CMD2><CMD3>CALL C</CMD3><POST>DSPJOB</POST>");
+    EXPECT_EQ(text, L"<PRE>CHGJOB</PRE><CMD1>CALL A</CMD1><CMD2>CALL PGM(X) PARM('003002" +
+                        std::wstring(94, L' ') + L"')</CMD2><CMD3>CALL C</CMD3><POST>DSPJOB</POST>");
     EXPECT_EQ(key, L"F3");
 
     const std::wstring common = xfBuildDropCommandText(entries, L"ICMNACTDLT", key);

@@ -3,8 +3,8 @@
 // the host with Enter.
 #include "../host/kvHostEnvironmentFixture.h"
 #include "../view/kvControllerDoubles.h"
-#include "kvGatewayLog.h"
 #include "../view/kvSessionHost.h"
+#include "kvGatewayLog.h"
 #include "xfChildFrame.h"
 #include "xfFieldControls.h"
 #include "xfFieldMenu.h"
@@ -93,7 +93,8 @@ TEST_F(FieldServicesSession, APutValueChosenFromTheMenuReachesTheHostWithEnter) 
     const std::vector<kvtest::Json> sent = kvtest::GatewayRequests(*gateway, "PROCEED");
     ASSERT_EQ(sent.size(), before + 1);
     EXPECT_EQ(kvtest::RequestHead(sent.back(), "DSPAID"), "F1") << sent.back()["body"].text;
-    EXPECT_NE(sent.back()["body"].text.find(">%ABC</CUSTNAME>"), std::string::npos) << sent.back()["body"].text;
+    EXPECT_NE(sent.back()["body"].text.find(">%ABC</CUSTNAME>"), std::string::npos)
+        << sent.back()["body"].text;
 }
 
 } // namespace

@@ -4,12 +4,12 @@
 #include "kvEditScreen.h"
 #include "kvRegisteredControls.h"
 #include "kvTestSupport.h"
-#include "xfMessageBox.h"
 #include "xfAttribute.h"
 #include "xfEditControl.h"
 #include "xfFieldMenu.h"
 #include "xfFieldServices.h"
 #include "xfFormatViewport.h"
+#include "xfMessageBox.h"
 #include "xfMessages.h"
 #include "xfPropertiesDlg.h"
 
@@ -76,7 +76,8 @@ TEST(xfFieldServices, TheMenusOfferTheirEntriesInOrder) {
     commandsOnly.commandsService = true;
     commandsOnly.hasCommands = true;
     const Case cases[] = {
-        {"all on with a file link", false, AllOn(), L"9206, 9200, 9201, 9046, 9049, \u2014, 9041, 9207, \u2014, 9042"},
+        {"all on with a file link", false, AllOn(),
+         L"9206, 9200, 9201, 9046, 9049, \u2014, 9041, 9207, \u2014, 9042"},
         {"properties and copy hidden, no services", false, hidden, L"9207"},
         {"a link without a mail program", false, noMail, L"9046, \u2014, 9041, 9207, \u2014, 9042"},
         {"nothing on", false, NothingOn(), L"9041, 9207, \u2014, 9042"},
@@ -85,7 +86,8 @@ TEST(xfFieldServices, TheMenusOfferTheirEntriesInOrder) {
         {"the same edit disabled", true, disabled, L"9206, 9200, 9201, \u2014, 9041, 9207, \u2014, 9042"},
         {"an amount has no calendar", true, amount, L"9040, \u2014, 9041, 9207, \u2014, 9042, 9043"},
         {"a plain edit", true, plainEdit, L"9041, 9207, \u2014, 9042, 9043"},
-        {"commands alone earn the separator", true, commandsOnly, L"9200, \u2014, 9041, 9207, \u2014, 9042, 9043"},
+        {"commands alone earn the separator", true, commandsOnly,
+         L"9200, \u2014, 9041, 9207, \u2014, 9042, 9043"},
     };
     for (const Case& c : cases) {
         xfMenuItems menu;

@@ -16,9 +16,17 @@ TEST(xfMenuItems, CaptionPathsBecomeSubmenusSharedByName) {
         const wchar_t* ids;
     };
     const Case cases[] = {
-        {"nested paths", {{L"A/B/x", 15001}, {L"A/y", 15002}, {L"z", 15003}}, L"A{B{x}, y}, z", L"A{B{15001}, 15002}, 15003"},
-        {"leaves are never merged", {{L"x", 1}, {L"x", 2}, {L"A/x", 3}, {L"A/x", 4}}, L"x, x, A{x, x}", L"1, 2, A{3, 4}"},
-        {"a later path reuses the first child of its name", {{L"A/x", 1}, {L"B", 2}, {L"A/y", 3}}, L"A{x, y}, B",
+        {"nested paths",
+         {{L"A/B/x", 15001}, {L"A/y", 15002}, {L"z", 15003}},
+         L"A{B{x}, y}, z",
+         L"A{B{15001}, 15002}, 15003"},
+        {"leaves are never merged",
+         {{L"x", 1}, {L"x", 2}, {L"A/x", 3}, {L"A/x", 4}},
+         L"x, x, A{x, x}",
+         L"1, 2, A{3, 4}"},
+        {"a later path reuses the first child of its name",
+         {{L"A/x", 1}, {L"B", 2}, {L"A/y", 3}},
+         L"A{x, y}, B",
          L"A{1, 3}, 2"},
         {"empty", {}, L"", L""},
     };
