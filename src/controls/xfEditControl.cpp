@@ -1,6 +1,7 @@
 #include "xfEditControl.h"
 
 #include "FieldAttributes.h"
+#include "xfCalcolatrice.h"
 #include "xfFieldModel.h"
 #include "xfFormatJob.h"
 #include "xfFormatModel.h"
@@ -49,24 +50,16 @@ bool xfEditControl::HasCheck(int code) const {
 }
 
 int xfEditControl::Create(xfFieldModel* model, xfFormatViewport* view) {
-    if (model == nullptr || view == nullptr || view->GetWindow() == nullptr) {
+    if (!BindToView(model, view)) {
         return 0;
     }
-    SetModel(model);
-    SetOwner(view);
-    setParent(view->GetWindow());
-    Reposition();
-    setFont(view->GetFormatFont());
     setMaxLength(std::max(1, model->GetInputLength()));
     UpdateFromModel();
     return 1;
 }
 
 void xfEditControl::Reposition() {
-    if (xfBaseModel* model = GetModel()) {
-        const xfPixelRect& r = model->GetPixelRect();
-        setGeometry(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
-    }
+    PlaceAtModelRect();
 }
 
 void xfEditControl::ApplyColours() {
@@ -110,6 +103,38 @@ void xfEditControl::UpdateFromModel() {
         setText(text);
     }
     ApplyColours();
+}
+
+void xfEditControl::BuildContextMenu(xfMenuItems& menu) {
+    xfBuildEditFieldMenu(GetMenuState(), menu);
+}
+
+void xfEditControl::ShowCalculator() {
+    xfFieldModel* field = GetField();
+    if (field == nullptr || field->GetDataType() != L'N' || !isEnabled()) {
+        return;
+    }
+    auto* calculator = new xfCalcolatrice(*field, this, this);
+    calculator->move(mapToGlobal(QPoint(0, height())));
+    calculator->show();
+}
+
+int xfEditControl::OnAltKey(int key) {
+    if (key != Qt::Key_X) {
+        return 0;
+    }
+    xfFieldModel* field = GetField();
+    if (field == nullptr || field->GetDataType() != L'N') {
+        return 0;
+    }
+    ShowCalculator();
+    return 1;
+}
+
+void xfEditControl::ShowModelValue() {
+    UpdateFromModel();
+    // What the model took is what the next store must keep.
+    SetChanged(true);
 }
 
 int xfEditControl::DoDataExchange(int save) {
@@ -211,10 +236,13 @@ void xfEditControl::focusInEvent(QFocusEvent* event) {
     m_autoEnterArmed = true;
     m_validateOnLeave = true;
     m_inSetFocus = false;
+    (void)StartTimer();
 }
 
 void xfEditControl::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
+    // A lookup still waiting for its timer is for a field the user has left.
+    StopTimer();
     OnEnKillFocus();
 }
 

@@ -32,6 +32,12 @@ public:
     int UpdateState() override;
     int StoreValue() override;
     void SetOwnVisibility(bool own) { m_ownVisibility = own; }
+    // The input field's menu: put values, calendar and calculator, the services, copy and paste.
+    void BuildContextMenu(xfMenuItems& menu) override;
+    [[nodiscard]] std::wstring GetServiceText() override { return text().toStdWString(); }
+    // Opens the calculator under a numeric field; it hands its result over when it closes.
+    void ShowCalculator() override;
+    int OnAltKey(int key) override;
 
     // A date chosen in the calendar: day and month as two digits, the year as two digits for a 6-digit
     // field, else as four; empty when nothing was chosen.
@@ -40,6 +46,7 @@ public:
     [[nodiscard]] static int ReverseImageBackground(int conditionColour, int background);
 
 protected:
+    void ShowModelValue() override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

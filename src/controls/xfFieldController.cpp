@@ -4,6 +4,8 @@
 #include "xfFieldViewport.h"
 #include "xfTimerEvent.h"
 
+#include <QKeyEvent>
+
 xfFieldController::xfFieldController(xfFieldViewport& field) : xfController(field), m_field(field) {}
 
 bool xfFieldController::OnCmdMsg(int id, int code, int x, int y) {
@@ -84,6 +86,12 @@ bool xfFieldController::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Timer) {
         return xfController::eventFilter(watched, event);
     }
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if ((key->modifiers() & Qt::AltModifier) != 0 && m_field.OnAltKey(key->key()) != 0) {
+            return true;
+        }
+    }
     const int message = xfMessageOfEvent(*event);
     if (message != 0 && m_field.GetModel() != nullptr && m_field.RouteKeyMessage(message, event) != 0) {
         return true;
@@ -96,6 +104,7 @@ bool xfFieldController::OnTimer(int /*timerId*/) {
     if (model == nullptr) {
         return false;
     }
+    (void)m_field.OnLookupTimer();
     xfTimerEventList& events = model->GetTimerEvents();
     for (std::size_t i = 0; i < events.GetSize(); ++i) {
         xfTimerEvent* event = events[i];

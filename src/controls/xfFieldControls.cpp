@@ -1,5 +1,6 @@
 #include "xfFieldControls.h"
 
+#include "xfComboBoxControl.h"
 #include "xfEditControl.h"
 #include "xfFieldModel.h"
 #include "xfFormatViewport.h"
@@ -28,4 +29,5 @@ void xfRegisterFieldControls() {
     xfSetControlCreator(xfControlKind::Edit, &MakeEditControl);
     xfSetControlCreator(xfControlKind::StaticText, &MakeStaticControl<xfStaticTextControl>);
     xfSetControlCreator(xfControlKind::StaticFrame, &MakeStaticControl<xfStaticFrameControl>);
+    xfSetControlCreator(xfControlKind::ComboBox, &MakeStaticControl<xfComboBoxControl>);
 }

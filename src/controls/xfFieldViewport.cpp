@@ -1,19 +1,37 @@
 #include "xfFieldViewport.h"
 
+#include "xfComponents.h"
 #include "xfFieldController.h"
+#include "xfFieldMenu.h"
 #include "xfFieldModel.h"
+#include "xfFileHelpers.h"
 #include "xfFormatJob.h"
 #include "xfFormatModel.h"
 #include "xfFormatViewport.h"
+#include "xfHostEnvironmentLink.h"
 #include "xfJobModel.h"
+#include "xfKvCmd.h"
 #include "xfMessages.h"
+#include "xfObjectURL.h"
+#include "xfProcess.h"
+#include "xfPropertiesDlg.h"
+#include "xfResourceString.h"
+#include "xfTempNames.h"
+#include "xfTrace.h"
 #include "za400UIEnvironmentControl.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QStandardPaths>
 
 #include <cwctype>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 
 namespace {
 
@@ -142,6 +160,28 @@ xfFieldParentView* xfFieldViewport::GetParentView() const {
         return m_parentView;
     }
     return m_owner != nullptr ? m_owner->GetFieldParentView() : nullptr;
+}
+
+void xfFieldViewport::PlaceAtModelRect() {
+    xfBaseModel* model = GetModel();
+    QWidget* widget = GetWidget();
+    if (model != nullptr && widget != nullptr) {
+        const xfPixelRect& r = model->GetPixelRect();
+        widget->setGeometry(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+    }
+}
+
+bool xfFieldViewport::BindToView(xfFieldModel* model, xfFormatViewport* view) {
+    QWidget* widget = GetWidget();
+    if (model == nullptr || view == nullptr || view->GetWindow() == nullptr || widget == nullptr) {
+        return false;
+    }
+    SetModel(model);
+    SetOwner(view);
+    widget->setParent(view->GetWindow());
+    Reposition();
+    widget->setFont(view->GetFormatFont());
+    return true;
 }
 
 int xfFieldViewport::CreateController() {
@@ -327,4 +367,412 @@ void xfFieldViewport::RunEnvironmentShortcut(int code) {
     }
     // The subfile messages, the workspace window and the display-file report need the main frame, which
     // is not part of this build yet.
+}
+
+// ---------------------------------------------------------------------------
+// Field services
+
+namespace {
+
+xfFieldViewport::SaveFileChooser& TheSaveFileChooser() {
+    static xfFieldViewport::SaveFileChooser chooser;
+    return chooser;
+}
+
+std::function<bool()>& TheMailAvailability() {
+    static std::function<bool()> available;
+    return available;
+}
+
+std::wstring AttributeText(const xfAttribute& entry) {
+    return !entry.value.empty() ? entry.value : entry.valueText;
+}
+
+// The command text of the first catalogue command with that key; empty when none has it.
+std::wstring CatalogueCommandText(std::wstring_view key) {
+    const xfKvCmdMap& commands = xfGetHostLink().GetCommands();
+    const auto& all = commands.GetAllCommands();
+    for (std::size_t i = 0; i < all.GetSize(); ++i) {
+        const xfKvCmd* command = all.GetAt(i);
+        if (command != nullptr && command->m_commandKey == key) {
+            return command->m_command;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+void xfFieldViewport::SetSaveFileChooser(SaveFileChooser chooser) {
+    TheSaveFileChooser() = std::move(chooser);
+}
+
+void xfFieldViewport::SetMailAvailability(std::function<bool()> available) {
+    TheMailAvailability() = std::move(available);
+}
+
+bool xfFieldViewport::IsMailAvailable() {
+    if (TheMailAvailability()) {
+        return TheMailAvailability()();
+    }
+    return !QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty();
+}
+
+std::wstring xfFieldViewport::GetLinkedFieldText() {
+    xfFieldModel* field = GetField();
+    if (field == nullptr) {
+        return {};
+    }
+    std::wstring text;
+    if (field->FindAttribute(kKeywordLinkedField) != nullptr) {
+        (void)field->GetReferencedFieldValue(text, -1);
+    } else {
+        text = field->GetShownText();
+    }
+    const std::size_t last = text.find_last_not_of(L' ');
+    text.erase(last == std::wstring::npos ? 0 : last + 1);
+    return text;
+}
+
+std::wstring xfFieldViewport::GetServiceText() {
+    xfFieldModel* field = GetField();
+    return field != nullptr ? field->GetShownText() : std::wstring();
+}
+
+std::wstring xfFieldViewport::GetPutRule() {
+    xfFieldModel* field = GetField();
+    const xfAttribute* entry = field != nullptr ? field->FindAttribute(kKeywordPutRule) : nullptr;
+    return entry != nullptr ? xfGetPutKeyword(AttributeText(*entry), CatalogueCommandText) : std::wstring();
+}
+
+xfFieldMenuState xfFieldViewport::GetMenuState() {
+    xfFieldMenuState state;
+    xfFieldModel* field = GetField();
+    if (za400EnvironmentControl* environment = xfGetEnvironment()) {
+        const xfSessionConfig& config = environment->GetSessionConfig();
+        state.commandsService = config.KVSCMD != 0;
+        state.linksService = config.KVDBLNKS != 0;
+        state.propertiesHidden = config.KVELPRO != 0;
+    }
+    // Nothing hides the copy entries yet.
+    state.copyHidden = false;
+    state.hasHelpTopic = FindHelpTopicCaption(state.helpTopicCaption);
+    state.hasCommands = CountCommands() > 0;
+    state.hasLinks = CountAttachments() > 0;
+    const std::wstring link = GetLinkedFieldText();
+    state.linkIsObject = !link.empty() && xfObjectURL::GetKind(link) == xfObjectURL::kKindWeb;
+    state.mailAvailable = state.linkIsObject && IsMailAvailable();
+    if (QWidget* widget = GetWidget()) {
+        state.enabled = widget->isEnabled();
+    }
+    if (field != nullptr) {
+        state.numeric = field->GetDataType() == L'N';
+        state.length = field->GetLength();
+        state.putRule = GetPutRule();
+        state.shownText = GetServiceText();
+        state.inputLength = field->GetInputLength();
+        if (const xfAttribute* title = field->FindAttribute(kKeywordFieldTitle)) {
+            state.fieldTitle = AttributeText(*title);
+        }
+    }
+    return state;
+}
+
+void xfFieldViewport::BuildContextMenu(xfMenuItems& menu) {
+    xfBuildBaseFieldMenu(GetMenuState(), menu);
+}
+
+int xfFieldViewport::OnContextMenu(int x, int y) {
+    if (GetField() == nullptr || GetWidget() == nullptr) {
+        return 0;
+    }
+    xfMenuItems menu;
+    BuildContextMenu(menu);
+    (void)TrackFieldMenu(menu, x, y);
+    return 1;
+}
+
+int xfFieldViewport::TrackFieldMenu(const xfMenuItems& items, int x, int y) {
+    QWidget* widget = GetWidget();
+    if (widget == nullptr) {
+        return 0;
+    }
+    QMenu menu(widget);
+    xfFillPopupMenu(items, menu);
+    // The point is the format window's; the menu opens a little to the right of it.
+    QWidget* window = m_owner != nullptr && m_owner->GetWindow() != nullptr ? m_owner->GetWindow() : widget;
+    const int id = xfTrackPopupMenu(menu, window->mapToGlobal(QPoint(x + 10, y)));
+    if (id != 0 && m_fieldController != nullptr) {
+        (void)m_fieldController->OnCmdMsg(id, 0, x, y);
+    }
+    return id;
+}
+
+void xfFieldViewport::ShowProperties() {
+    xfFieldModel* field = GetField();
+    xfFormatModel* format = GetFieldFormat();
+    if (field == nullptr || format == nullptr) {
+        return;
+    }
+    xfPropertiesDlg dialog(GetWidget());
+    dialog.SetField(field);
+    dialog.SetFormatName(format->GetName());
+    (void)dialog.DoModal();
+}
+
+void xfFieldViewport::CopyValue() {
+    xfFieldModel* field = GetField();
+    QClipboard* clipboard = QApplication::clipboard();
+    if (field == nullptr || clipboard == nullptr) {
+        return;
+    }
+    std::wstring text;
+    field->FormatForDisplay(text, field->GetShownText());
+    if (text.empty()) {
+        return;
+    }
+    text.resize(std::min(text.size(), kClipboardTextLimit));
+    clipboard->setText(QString::fromStdWString(text));
+}
+
+void xfFieldViewport::PasteValue() {
+    xfFieldModel* field = GetField();
+    QClipboard* clipboard = QApplication::clipboard();
+    if (field == nullptr || GetWidget() == nullptr || clipboard == nullptr) {
+        return;
+    }
+    const QMimeData* data = clipboard->mimeData();
+    if (data == nullptr || !data->hasText()) {
+        return;
+    }
+    std::wstring text = data->text().toStdWString();
+    text.resize(std::min(text.size(), kClipboardTextLimit));
+    std::wstring plain;
+    field->FormatPlainValue(plain, text);
+    field->SetValue(plain, true);
+    field->SetChanged(true);
+    SetChanged(true);
+    ShowModelValue();
+}
+
+void xfFieldViewport::OnPutCommand(int /*x*/, int /*y*/, int id) {
+    xfFieldModel* field = GetField();
+    const std::wstring rule = GetPutRule();
+    if (field == nullptr || rule.empty() || id < kCmdPutFirst || id > kCmdPutLast) {
+        return;
+    }
+    const std::wstring text = xfPutText(rule, id, GetServiceText(), field->GetInputLength());
+    field->SetValue(text, true);
+    field->SetChanged(true);
+    SetChanged(true);
+    ShowModelValue();
+    const int key = xfPutKeyNumber(xfParsePutRule(rule).key);
+    if (key == 0) {
+        (void)PressEnter();
+    } else if (key > 0) {
+        (void)PressFunctionKey(key);
+    }
+}
+
+bool xfFieldViewport::ResolveLocalCopy(const std::wstring& reference, std::wstring& local, int& kind) {
+    local.clear();
+    kind = xfObjectURL::GetKind(reference);
+    xfFormatModel* format = GetFieldFormat();
+    if (kind != xfObjectURL::kKindWeb || format == nullptr) {
+        return false;
+    }
+    xfObjectURL object(reference, xfScreenHeader(*format).displayFileLibrary);
+    object.SetDirect(1);
+    std::wstring resolved;
+    int resolvedKind = 0;
+    const int state = object.Resolve(reference, resolved, resolvedKind);
+    std::error_code error;
+    // Only a file the cache fetched is a local copy: the reference itself is never taken for a path.
+    if (state != xfObjectURL::kReady || resolved.empty() || resolved == reference ||
+        !std::filesystem::is_regular_file(xfToPath(resolved), error)) {
+        return false;
+    }
+    local = resolved;
+    return true;
+}
+
+int xfSaveCopyAs(const std::filesystem::path& source, const std::filesystem::path& target) {
+    std::error_code error;
+    if (std::filesystem::exists(target, error)) {
+        // Only an existing file is a reason to ask: any other failure is told as it is.
+        if (xfStringMessageBox(57383, L"Il file esiste gi\u00e0: sovrascriverlo?", xfMsgIcon::Question,
+                               xfMsgButtons::OkCancel) != IDOK) {
+            return 0;
+        }
+        if (std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing,
+                                       error)) {
+            return 1;
+        }
+    } else if (std::filesystem::copy_file(source, target, error)) {
+        return 1;
+    }
+    xfMessageBoxRequest request;
+    request.text = QString::fromStdString(error.message()).toStdWString() + L"\n" + xfFromPath(target);
+    request.icon = xfMsgIcon::Error;
+    (void)xfGetMessageBoxHandler().Show(request);
+    return 0;
+}
+
+bool xfFieldViewport::ServiceLocalCopy(unsigned invalidId, std::wstring_view invalidText,
+                                       std::wstring& reference, std::wstring& local) {
+    reference = GetLinkedFieldText();
+    if (GetField() == nullptr || reference.empty()) {
+        return false;
+    }
+    int kind = 0;
+    const bool copied = ResolveLocalCopy(reference, local, kind);
+    if (kind != xfObjectURL::kKindWeb) {
+        (void)xfStringMessageBox(invalidId, invalidText, xfMsgIcon::Information);
+        return false;
+    }
+    if (!copied) {
+        xfTraceFormat(L"No local copy of %s", reference);
+    }
+    return copied;
+}
+
+int xfFieldViewport::SaveAs() {
+    std::wstring reference;
+    std::wstring local;
+    if (!ServiceLocalCopy(57382, L"Impossibile salvare il file: link non valido.", reference, local)) {
+        return 0;
+    }
+    const std::filesystem::path source = xfToPath(local);
+    const std::wstring name = xfFromPath(source.filename());
+    const std::wstring extension = xfSaveExtension(reference);
+    std::wstring target;
+    if (TheSaveFileChooser()) {
+        target = TheSaveFileChooser()(name, extension);
+    } else {
+        QFileDialog dialog(GetWidget(), QStringLiteral("Salva Con Nome"), QString(),
+                           QStringLiteral("Tutti i files (*.*)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QString::fromStdWString(extension).toLower());
+        dialog.selectFile(QString::fromStdWString(name));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            target = dialog.selectedFiles().front().toStdWString();
+        }
+    }
+    const int saved = target.empty() ? 0 : xfSaveCopyAs(source, xfToPath(target));
+    std::error_code ignored;
+    std::filesystem::remove(source, ignored);
+    return saved;
+}
+
+int xfFieldViewport::SendByMail() {
+    std::wstring reference;
+    std::wstring local;
+    if (!ServiceLocalCopy(57381, L"Impossibile spedire il file: link non valido.", reference, local)) {
+        return 0;
+    }
+    auto* environment = dynamic_cast<za400UIEnvironmentControl*>(xfGetEnvironment());
+    if (environment == nullptr) {
+        return 0;
+    }
+    std::wstring companion;
+    if (environment->EnsureComponent(kComponentMailAgent, companion) == 0) {
+        const std::filesystem::path file = xfGetTempFileName(L"@MA");
+        if (file.empty()) {
+            return 0;
+        }
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << QString::fromStdWString(local).toLocal8Bit().toStdString() << "\n";
+        }
+        environment->StartMailAgent(xfFromPath(file));
+        return 1;
+    }
+    // Without the companion the desktop's mail program gets the copy as an attachment; the path is one
+    // argument of its own, never part of a command line.
+    xfProcessRequest request;
+    request.argv = {L"xdg-email", L"--attach", local};
+    return xfStartProcess(request) > 0 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Commands lookup
+
+namespace {
+
+xfCommandLookup::Work& TheLookupWork() {
+    static xfCommandLookup::Work work;
+    return work;
+}
+
+void DefaultLookupWork(const xfFieldSnapshot& snapshot) {
+    // The catalogue's commands reach the services bar with the bar itself; the lookup is traced so far.
+    xfTraceFormat(L"xfFieldViewport::FindToolbarCommand() %s", snapshot.field);
+    xfTrace(L"xfFieldViewport::FindToolbarCommand(End)");
+}
+
+} // namespace
+
+void xfFieldViewport::SetLookupWork(xfCommandLookup::Work work) {
+    TheLookupWork() = std::move(work);
+}
+
+int xfFieldViewport::CountCommands() {
+    xfFieldModel* field = GetField();
+    return field != nullptr && field->AllowsCommands() && field->GetCommandFlag(1) > 0 ? 1 : 0;
+}
+
+int xfFieldViewport::CountAttachments() {
+    xfFieldModel* field = GetField();
+    return field != nullptr && field->AllowsCommands() && field->GetCommandFlag(2) > 0 ? 1 : 0;
+}
+
+int xfFieldViewport::HasHelpTopicCommands() {
+    xfFieldModel* field = GetField();
+    return field != nullptr && field->AllowsCommands() && field->GetCommandFlag(3) > 0 ? 1 : 0;
+}
+
+xfFieldSnapshot xfFieldViewport::TakeSnapshot() {
+    xfFieldSnapshot snapshot;
+    xfFieldModel* field = GetField();
+    xfFormatModel* format = GetFieldFormat();
+    if (field == nullptr || format == nullptr) {
+        return snapshot;
+    }
+    const xfFormatHeader& header = xfScreenHeader(*format);
+    snapshot.displayFile = header.displayFileName;
+    snapshot.library = header.displayFileLibrary;
+    snapshot.format = format->GetName();
+    snapshot.field = field->GetName();
+    snapshot.shownText = field->GetShownText();
+    snapshot.type = field->GetDataType();
+    snapshot.length = field->GetLength();
+    snapshot.decimals = field->GetDecimals();
+    return snapshot;
+}
+
+int xfFieldViewport::StartTimer() {
+    if (GetField() == nullptr ||
+        (CountCommands() == 0 && CountAttachments() == 0 && HasHelpTopicCommands() == 0)) {
+        return 0;
+    }
+    const za400EnvironmentControl* environment = xfGetEnvironment();
+    if (environment != nullptr && environment->GetOption(xfUiOption::DisableCmdSrvTimer) != 0) {
+        xfCommandLookup::RunNow(TakeSnapshot(), TheLookupWork() ? TheLookupWork() : DefaultLookupWork);
+        return 1;
+    }
+    m_lookup.StartTimer();
+    (void)SetViewportTimer(static_cast<int>(xfCommandLookup::kDelay.count()));
+    return 1;
+}
+
+void xfFieldViewport::StopTimer() {
+    m_lookup.StopTimer();
+}
+
+int xfFieldViewport::OnLookupTimer() {
+    if (!m_lookup.IsTimerRunning() || GetField() == nullptr) {
+        return 0;
+    }
+    xfCommandLookup::Work work = TheLookupWork() ? TheLookupWork() : DefaultLookupWork;
+    return m_lookup.OnTimer(TakeSnapshot(), std::move(work)) ? 1 : 0;
 }

@@ -7,10 +7,13 @@
 // Messages keep the numbers of the window messages they stand for, so that a format view can route the
 // events of every kind of control the same way whatever widget carries them.
 #include "xfBaseViewport.h"
+#include "xfCommandLookup.h"
 #include "xfFieldParentView.h"
+#include "xfFieldServices.h"
 
 #include <QEvent>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -83,20 +86,22 @@ public:
     void FocusAndSelectAll() override;
     virtual int StoreValue() { return 1; }
     virtual int SendCommandToFormat(int id);
-    virtual int SaveAs() { return 0; }
+    virtual int SaveAs();
     virtual void SignAndSave() {}
     virtual void TimeStampAndSave() {}
     virtual void SignTimeStampAndSave() {}
     virtual void VerifySignature() {}
-    virtual int SendByMail() { return 0; }
+    virtual int SendByMail();
     virtual void ShowCalculator() {}
     virtual void ShowCalendar() {}
     virtual int OnCommandsMenu(int /*x*/, int /*y*/, int /*id*/) { return 0; }
-    virtual void OnPutCommand(int /*x*/, int /*y*/, int /*id*/) {}
+    virtual void OnPutCommand(int x, int y, int id);
     virtual int RunDefaultCommand() { return 0; }
     // A command of the control's own menu (a grid's layout commands): 1 when the control ran it.
     virtual int OnOwnCommand(int /*id*/) { return 0; }
     virtual int OnMouseLeave() { return 0; }
+    // A key pressed with Alt (Qt's key code): 1 when the field took it (Alt+X opens the calculator).
+    virtual int OnAltKey(int /*key*/) { return 0; }
     virtual int PressEnter();
     virtual int PressFunctionKey(int n);
     // 1 when something was done.
@@ -104,7 +109,72 @@ public:
     // Reports the field as the format's current field.
     void NotifyFieldFocus();
 
+    // Field services: the context menu, properties, clipboard and put values.
+    int OnContextMenu(int x, int y) override;
+    void ShowProperties() override;
+    void CopyValue() override;
+    void PasteValue() override;
+    // What the field's menu depends on.
+    [[nodiscard]] virtual xfFieldMenuState GetMenuState();
+    // The entries of the field's context menu.
+    virtual void BuildContextMenu(xfMenuItems& menu);
+    // Shows the menu at the point of the control's window (x + 10, y) and runs the chosen command through
+    // the field controller; the id chosen, 0 for none.
+    int TrackFieldMenu(const xfMenuItems& items, int x, int y);
+    // Whether the catalogue offers the field commands, links and help topics (the menus and marks show
+    // them).
+    [[nodiscard]] virtual int CountCommands();
+    [[nodiscard]] virtual int CountAttachments();
+    [[nodiscard]] int HasHelpTopicCommands();
+
+    // The commands lookup: focus or hover on a field with commands, links or help topics starts the
+    // 250 ms timer (or, with the timer turned off by the user's option, looks up at once); the tick that
+    // finds it due starts the worker on a copy of the field. 1 when a lookup started or ran.
+    int StartTimer();
+    void StopTimer();
+    int OnLookupTimer();
+    [[nodiscard]] bool IsLookupTimerRunning() const { return m_lookup.IsTimerRunning(); }
+    void JoinLookups() { m_lookup.Join(); }
+    // What a lookup copies of the field.
+    [[nodiscard]] xfFieldSnapshot TakeSnapshot();
+    // What a lookup does with the copy, on the worker; empty restores the default.
+    static void SetLookupWork(xfCommandLookup::Work work);
+    // The caption of the first help topic that applies to the field; false when none does.
+    virtual bool FindHelpTopicCaption(std::wstring& /*caption*/) { return false; }
+    // The text the save and mail services take as the object reference: the shown text of the field that
+    // keyword 2202 names, else the field's own.
+    [[nodiscard]] std::wstring GetLinkedFieldText();
+    // The text the services see as the field's: the model's shown text; an input field's own text, so
+    // that what the user typed counts before it is stored.
+    [[nodiscard]] virtual std::wstring GetServiceText();
+    // The put rule of the field's keyword 2187; empty without one.
+    [[nodiscard]] std::wstring GetPutRule();
+
+    // Stands in for the save dialog: given the suggested file name and the default extension, the path
+    // chosen (empty for Cancel). Empty restores the real dialog.
+    using SaveFileChooser =
+        std::function<std::wstring(const std::wstring& name, const std::wstring& extension)>;
+    static void SetSaveFileChooser(SaveFileChooser chooser);
+    // Whether a mail program exists; empty restores the look on the PATH and the companions.
+    static void SetMailAvailability(std::function<bool()> available);
+    [[nodiscard]] static bool IsMailAvailable();
+
 protected:
+    // The model took a value from a service (paste, put): the control shows it at once, so that the next
+    // store does not put the old text back.
+    virtual void ShowModelValue() {}
+    // The cache's local copy of the field's object reference; false, with nothing in `local`, when the
+    // reference is not a file the cache keeps or could not be fetched. `kind` answers the reference's kind.
+    bool ResolveLocalCopy(const std::wstring& reference, std::wstring& local, int& kind);
+    // The linked reference and its local copy for the save and mail services; a reference of another kind
+    // shows the given message. False when there is no copy to use.
+    bool ServiceLocalCopy(unsigned invalidId, std::wstring_view invalidText, std::wstring& reference,
+                          std::wstring& local);
+    // Places the control's widget at the model's rectangle.
+    void PlaceAtModelRect();
+    // Binds the model, makes the view the owner and puts the widget in the view's window at the model's
+    // rectangle in the view's font; false without a model or a window.
+    bool BindToView(xfFieldModel* model, xfFormatViewport* view);
     // Runs a command text through the field's job; 1 when the job took it.
     virtual int RunJobCommand(const std::wstring& command);
     // The shortcut codes 25 to 35 that are not function keys: print, subfile messages, jobs commands,
@@ -118,6 +188,7 @@ private:
     xfFormatViewport* m_owner = nullptr;
     xfFieldParentView* m_parentView = nullptr;
     std::unique_ptr<xfFieldController> m_fieldController;
+    xfCommandLookup m_lookup;
     int m_controllerAttached = 0;
     bool m_changed = false;
 };

@@ -52,9 +52,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    // What the marks tell; the commands and attachments lookups fill these in as they arrive.
-    [[nodiscard]] virtual int CountCommands() { return 0; }
-    [[nodiscard]] virtual int CountAttachments() { return 0; }
+    // What the marks tell.
     [[nodiscard]] virtual int CountHelpTopics();
 
 private:

@@ -157,6 +157,11 @@ bool xfFormatController::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (posted->GetMessage() == kMsgKeyDown && posted->GetWParam() == kKeyIdEnter) {
+            // An Enter a field pressed (a put value, a full auto-Enter field) is the Enter key to the host.
+            if (xfFormatModel* format = GetView().GetFormat()) {
+                xfFormatModel* parent = format->GetParentModel();
+                (parent != nullptr ? parent : format)->SetAidKey(kKeyIdEnter, false);
+            }
             OnEnter();
             return true;
         }

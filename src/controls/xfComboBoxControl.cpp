@@ -1,0 +1,81 @@
+#include "xfComboBoxControl.h"
+
+#include "xfFieldModel.h"
+#include "xfFormatViewport.h"
+
+#include <QLineEdit>
+
+xfComboBoxControl::xfComboBoxControl(QWidget* parent) : QComboBox(parent) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    QObject::connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+        xfFieldModel* field = GetField();
+        if (field != nullptr && !field->IsLowerCaseAllowed() && text != text.toUpper()) {
+            const int cursor = lineEdit()->cursorPosition();
+            lineEdit()->setText(text.toUpper());
+            lineEdit()->setCursorPosition(cursor);
+        }
+        SetChanged(true);
+    });
+}
+
+xfComboBoxControl::~xfComboBoxControl() = default;
+
+int xfComboBoxControl::Create(xfFieldModel* model, xfFormatViewport* view) {
+    if (!BindToView(model, view)) {
+        return 0;
+    }
+    lineEdit()->setMaxLength(std::max(1, model->GetLength()));
+    UpdateFromModel();
+    show();
+    return 1;
+}
+
+int xfComboBoxControl::CreateController() {
+    // The box's keys are its own: nothing routes them to the format.
+    SetController(nullptr);
+    return 1;
+}
+
+void xfComboBoxControl::Reposition() {
+    PlaceAtModelRect();
+}
+
+void xfComboBoxControl::UpdateFromModel() {
+    xfFieldModel* field = GetField();
+    if (field == nullptr) {
+        return;
+    }
+    std::wstring display;
+    field->FormatForDisplay(display, field->GetShownText());
+    const QString text = QString::fromStdWString(display).trimmed();
+    if (currentText() != text) {
+        setEditText(text);
+    }
+    SetChanged(false);
+}
+
+int xfComboBoxControl::DoDataExchange(int save) {
+    if (GetField() == nullptr) {
+        return 1;
+    }
+    if (save == 0) {
+        UpdateFromModel();
+    } else if (IsChanged()) {
+        (void)StoreValue();
+    }
+    return 1;
+}
+
+int xfComboBoxControl::StoreValue() {
+    xfFieldModel* field = GetField();
+    if (field == nullptr || !IsChanged()) {
+        return 0;
+    }
+    std::wstring plain;
+    field->FormatPlainValue(plain, currentText().toStdWString());
+    SetChanged(false);
+    field->SetValue(plain, true);
+    field->SetChanged(true);
+    return 1;
+}

@@ -1,0 +1,177 @@
+// The commands lookup of fields: the 250 ms timer on the program's clock, focus moves faster than that
+// giving one lookup, an older lookup still waiting for the commands lock skipping for a newer one, the
+// worker reading a copy of the field, and the option that looks up at once without a thread.
+#include "FieldCommands.h"
+#include "kvEditScreen.h"
+#include "kvRegisteredControls.h"
+#include "xfClock.h"
+#include "xfCommandLookup.h"
+#include "xfEditControl.h"
+#include "za400EnvironmentControl.h"
+
+#include <QCoreApplication>
+#include <QFocusEvent>
+
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A catalogue whose commands of category "1" apply to every field.
+class EveryFieldCatalogue final : public xfCommandCatalogue {
+public:
+    bool AnyCommand(std::wstring_view category,
+                    const std::function<bool(const xfCommandRule&)>& /*visit*/) const override {
+        return category == L"1";
+    }
+    [[nodiscard]] bool HasCommandKey(std::wstring_view /*key*/) const override { return true; }
+};
+
+struct Recorded {
+    std::mutex mutex;
+    std::vector<std::wstring> fields;
+    std::vector<std::thread::id> threads;
+    void Add(const xfFieldSnapshot& snapshot) {
+        std::lock_guard lock(mutex);
+        fields.push_back(snapshot.field);
+        threads.push_back(std::this_thread::get_id());
+    }
+};
+
+struct LookupScreen : kvtest::EditScreenOf<kvtest::FixedCellViewport> {
+    LookupScreen() {
+        xfSetEnvironment(&environment);
+        xfSetClock(&clock);
+        xfSetCommandCatalogue(&catalogue);
+        for (const wchar_t* name : {L"CODE", L"NOTE", L"OPT"}) {
+            master.FindField(name, true)->UpdateCommonActionFlags();
+        }
+        view.CreateComponents();
+        xfFieldViewport::SetLookupWork([this](const xfFieldSnapshot& snapshot) { recorded.Add(snapshot); });
+    }
+    ~LookupScreen() {
+        for (const auto& component : view.GetComponents()) {
+            if (auto* field = dynamic_cast<xfFieldViewport*>(component.get())) {
+                field->JoinLookups();
+            }
+        }
+        xfFieldViewport::SetLookupWork(nullptr);
+        view.DestroyComponents();
+        xfSetCommandCatalogue(nullptr);
+        xfSetClock(nullptr);
+        xfSetEnvironment(nullptr);
+    }
+    xfEditControl* Edit(const wchar_t* name) {
+        for (const auto& component : view.GetComponents()) {
+            if (component->GetModel() == master.FindField(name, true)) {
+                return dynamic_cast<xfEditControl*>(component.get());
+            }
+        }
+        return nullptr;
+    }
+    void Focus(const wchar_t* name) {
+        if (focused != nullptr) {
+            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+            QCoreApplication::sendEvent(focused, &out);
+        }
+        focused = Edit(name);
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(focused, &in);
+    }
+    // One tick of the views' timers: every field looks whether its lookup is due.
+    int Tick() {
+        int started = 0;
+        for (const auto& component : view.GetComponents()) {
+            if (auto* field = dynamic_cast<xfFieldViewport*>(component.get())) {
+                started += field->OnLookupTimer();
+                field->JoinLookups();
+            }
+        }
+        return started;
+    }
+
+    za400EnvironmentControl environment;
+    xfManualClock clock;
+    EveryFieldCatalogue catalogue;
+    kvtest::RegisteredControls registered;
+    Recorded recorded;
+    xfEditControl* focused = nullptr;
+};
+
+TEST(xfCommandLookup, FocusMovesWithinTheDelayGiveOneLookupForTheLastField) {
+    LookupScreen screen;
+    screen.Focus(L"CODE");
+    screen.clock.Advance(100ms);
+    EXPECT_EQ(screen.Tick(), 0);
+    screen.Focus(L"NOTE");
+    screen.clock.Advance(100ms);
+    screen.Focus(L"OPT");
+    screen.clock.Advance(249ms);
+    EXPECT_EQ(screen.Tick(), 0);
+    screen.clock.Advance(1ms);
+    EXPECT_EQ(screen.Tick(), 1);
+    EXPECT_EQ(screen.recorded.fields, std::vector<std::wstring>{L"OPT"});
+    EXPECT_NE(screen.recorded.threads.front(), std::this_thread::get_id());
+    EXPECT_EQ(screen.environment.GetPendingLookups(), 0);
+    EXPECT_EQ(screen.Tick(), 0);
+}
+
+TEST(xfCommandLookup, AnOlderLookupStillWaitingForTheLockSkipsForTheNewerOne) {
+    LookupScreen screen;
+    xfEditControl* code = screen.Edit(L"CODE");
+    xfEditControl* note = screen.Edit(L"NOTE");
+    {
+        std::lock_guard busy(za400EnvironmentControl::GetCommandsLock());
+        EXPECT_EQ(code->StartTimer(), 1);
+        EXPECT_EQ(note->StartTimer(), 1);
+        screen.clock.Advance(250ms);
+        EXPECT_EQ(code->OnLookupTimer(), 1);
+        // The field changes while its worker waits: the worker reads the copy taken when the timer fired.
+        screen.master.FindField(L"CODE", true)->SetValue(L"LATER", true);
+        EXPECT_EQ(note->OnLookupTimer(), 1);
+        EXPECT_EQ(screen.environment.GetPendingLookups(), 2);
+    }
+    code->JoinLookups();
+    note->JoinLookups();
+    EXPECT_EQ(screen.recorded.fields, std::vector<std::wstring>{L"NOTE"});
+    EXPECT_EQ(screen.environment.GetPendingLookups(), 0);
+    EXPECT_EQ(screen.environment.IsLookupRunning(), 0);
+}
+
+TEST(xfCommandLookup, TheWorkerSeesTheFieldAsItWasWhenTheTimerFired) {
+    LookupScreen screen;
+    std::wstring seen;
+    xfFieldViewport::SetLookupWork([&](const xfFieldSnapshot& snapshot) { seen = snapshot.shownText; });
+    xfEditControl* code = screen.Edit(L"CODE");
+    screen.master.FindField(L"CODE", true)->SetValue(L"FIRST", true);
+    {
+        std::lock_guard busy(za400EnvironmentControl::GetCommandsLock());
+        (void)code->StartTimer();
+        screen.clock.Advance(250ms);
+        EXPECT_EQ(code->OnLookupTimer(), 1);
+        screen.master.FindField(L"CODE", true)->SetValue(L"SECOND", true);
+    }
+    code->JoinLookups();
+    EXPECT_EQ(seen.substr(0, 5), L"FIRST");
+}
+
+TEST(xfCommandLookup, WithTheTimerTurnedOffTheLookupRunsAtOnceWithoutAThread) {
+    LookupScreen screen;
+    screen.environment.SetOption(xfUiOption::DisableCmdSrvTimer, 1);
+    screen.Focus(L"NOTE");
+    EXPECT_EQ(screen.recorded.fields, std::vector<std::wstring>{L"NOTE"});
+    EXPECT_EQ(screen.recorded.threads.front(), std::this_thread::get_id());
+    EXPECT_FALSE(screen.focused->IsLookupTimerRunning());
+
+    // A field the catalogue offers nothing for starts no lookup.
+    xfSetCommandCatalogue(nullptr);
+    screen.master.FindField(L"AMOUNT", true)->UpdateCommonActionFlags();
+    EXPECT_EQ(screen.Edit(L"AMOUNT")->StartTimer(), 0);
+}
+
+} // namespace
