@@ -4,7 +4,7 @@
 #include "xfHelpHandOver.h"
 
 #include "../env/kvUIEnvironmentFixture.h"
-#include "WDFFile.h"
+#include "kvHelpDisplayFile.h"
 #include "kvTestSupport.h"
 #include "xfClock.h"
 #include "xfDisplayFile.h"
@@ -45,15 +45,10 @@ protected:
         config.KVADLIB = L"KVDEMO";
         config.KVAPPN = L"KVDEMO";
         config.KVSESI = L"DEMO01";
-        const fs::path container = scratch.path() / "HELPKF.wdf";
-        WDFFile packed;
-        ASSERT_TRUE(packed.Open(container, WDFFile::modeCreate | WDFFile::modeWrite));
-        ASSERT_EQ(packed.CreateFrom(kvtest::SourceFolder() / "tests/host/data/dspf/HELPKF.xml"), 1);
-        ASSERT_TRUE(packed.Close());
-        xfDisplayFile file;
-        ASSERT_EQ(file.ParseLocalFile(container, master), 1);
-        master.GetHeader().displayFileName = L"HELPKF";
-        master.GetHeader().displayFileLibrary = L"KVLIB";
+        kvtest::LoadHelpDisplayFile(scratch.path(), master, L"KVLIB");
+        if (HasFatalFailure()) {
+            return;
+        }
         master.SetDisplayFileCcsid(280);
         w01 = master.FindFormat(L"KVW01");
         ASSERT_NE(w01, nullptr);
