@@ -352,7 +352,8 @@ bool za400UIEnvironmentControl::StartHelpAgent(const std::wstring& parameterFile
     return true;
 }
 
-std::wstring za400UIEnvironmentControl::WriteHelpAgentFile(const wchar_t* prefix, const xfHelpAgentArgs& args) {
+std::wstring za400UIEnvironmentControl::WriteHelpAgentFile(const wchar_t* prefix,
+                                                           const xfHelpAgentArgs& args) {
     const xfSessionConfig& config = GetSessionConfig();
     xfXmlCmdLine document;
     const auto add = [&document](const wchar_t* name, const std::optional<std::wstring>& value) {

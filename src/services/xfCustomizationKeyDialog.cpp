@@ -96,8 +96,8 @@ xfCustomizationKeyDialog::xfCustomizationKeyDialog(QWidget* parent) : xfBaseDial
             grid->addWidget(check, line, 0);
             grid->addWidget(edit, line, 1);
             ++line;
-            const bool completes =
-                subject && (row.checkId == kDisplayFileId || row.checkId == kFormatId || row.checkId == kFieldId);
+            const bool completes = subject && (row.checkId == kDisplayFileId || row.checkId == kFormatId ||
+                                               row.checkId == kFieldId);
             connect(check, &QCheckBox::clicked, this, [this, completes] {
                 if (completes) {
                     OnSubjectClicked();
@@ -239,8 +239,8 @@ void xfCustomizationKeyDialog::OnOK() {
     DoDataExchange(true);
     const bool generic = IsGenericField(m_key.m_field.text);
     if (m_key.m_field.selected && generic && (m_key.m_displayFile.selected || m_key.m_format.selected)) {
-        Inform(kMsgGenericFieldWithFormat,
-               L"Per immettere help generici di campo\nfile video e formato record\ndevono essere deselezionati.");
+        Inform(kMsgGenericFieldWithFormat, L"Per immettere help generici di campo\nfile video e formato "
+                                           L"record\ndevono essere deselezionati.");
         return;
     }
     if (!m_key.m_standardFunction && generic) {

@@ -25,14 +25,10 @@ namespace {
 constexpr unsigned kMsgLoadingTopics = 57441;
 
 const std::array<const char*, xfHelpTreeView::kImageCount> kImageFiles = {
-    ":/helptree/help-folder.xpm",
-    ":/helptree/help-folder-open.xpm",
-    ":/helptree/help-document.xpm",
-    ":/helptree/help-document-custom.xpm",
-    ":/helptree/help-document-deleted.xpm",
-    ":/helptree/help-document-custom-deleted.xpm",
-    ":/helptree/help-document-other.xpm",
-    ":/helptree/help-document-other-custom.xpm",
+    ":/helptree/help-folder.xpm",           ":/helptree/help-folder-open.xpm",
+    ":/helptree/help-document.xpm",         ":/helptree/help-document-custom.xpm",
+    ":/helptree/help-document-deleted.xpm", ":/helptree/help-document-custom-deleted.xpm",
+    ":/helptree/help-document-other.xpm",   ":/helptree/help-document-other-custom.xpm",
 };
 
 void InitImages() {
@@ -228,8 +224,8 @@ bool xfHelpTreeView::SendToHelpAgent(const xfKVHDC& descriptor) {
         return false;
     }
     const xfSessionConfig& config = environment->GetSessionConfig();
-    const std::wstring file =
-        environment->WriteHelpAgentFile(L"@XF", MakeTreeHelpAgentArgs(m_subject, m_model, descriptor, config));
+    const std::wstring file = environment->WriteHelpAgentFile(
+        L"@XF", MakeTreeHelpAgentArgs(m_subject, m_model, descriptor, config));
     if (environment->StartHelpAgent(file)) {
         return true;
     }

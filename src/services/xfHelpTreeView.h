@@ -18,7 +18,13 @@ class xfKestrav400Session;
 class xfHelpTreeView : public QTreeWidget {
 public:
     // What names the root item.
-    enum RootKind { kRootField = 0, kRootFormat = 1, kRootFunctionKey = 2, kRootMenuFunction = 3, kRootOption = 4 };
+    enum RootKind {
+        kRootField = 0,
+        kRootFormat = 1,
+        kRootFunctionKey = 2,
+        kRootMenuFunction = 3,
+        kRootOption = 4
+    };
     // Images by index: a folder, the folder opened (an item's image is raised by one while it is
     // expanded), a standard and a customised document, both deleted, and a further pair.
     enum Image {

@@ -107,7 +107,7 @@ TEST_F(HelpConversion, TheFlagsAndTheOutputDecide) {
         EXPECT_EQ(argv[1], L"/F" + xfFromPath(source));
         EXPECT_EQ(argv[2], L"/O" + xfFromPath(output));
         EXPECT_TRUE(argv[3].starts_with(L"/R@HL") && argv[3].ends_with(L"rdy")) << xfToUtf8(argv[3]);
-        EXPECT_EQ(argv[4], argv[3].substr(0, argv[3].size() - 3) .replace(1, 1, L"E") + L"err");
+        EXPECT_EQ(argv[4], argv[3].substr(0, argv[3].size() - 3).replace(1, 1, L"E") + L"err");
         // The flags never stay beside the source.
         std::size_t entries = 0;
         for (const auto& e : fs::directory_iterator(source.parent_path())) {

@@ -69,9 +69,9 @@ protected:
 
 TEST_F(HelpHandOver, TreeAndEditorArgumentsForEachSubject) {
     xfFieldModel alone(L"CODICE", L'A');
-    const std::string screen = xfToUtf8(w01->GetMasterFormat() != nullptr
-                                            ? w01->GetMasterFormat()->BuildJobFunctionKeyText()
-                                            : std::wstring());
+    const std::string screen =
+        xfToUtf8(w01->GetMasterFormat() != nullptr ? w01->GetMasterFormat()->BuildJobFunctionKeyText()
+                                                   : std::wstring());
     const std::string dspft = w01->GetMasterFormat() != nullptr ? "|DSPFT=" + screen : "";
     const std::string sign = "HOST=srv:4400|USR=DEMO|PWD=S3cret!";
     const std::string app = "APP=KVDEMO|SES=DEMO01";
@@ -86,8 +86,8 @@ TEST_F(HelpHandOver, TreeAndEditorArgumentsForEachSubject) {
         std::string expected;
     } cases[] = {
         {"tree, field of a format", Tree, cliente, L"", L"x.htm", false,
-         sign + "|DSPFN=TREEDSPF|DSPFL=TREELIB|FMTN=W01|FLDN=W01CLIENTE|" + app + "|PATH=x.htm|KEYUN=K1" + dspft +
-             "|CCSID=280"},
+         sign + "|DSPFN=TREEDSPF|DSPFL=TREELIB|FMTN=W01|FLDN=W01CLIENTE|" + app + "|PATH=x.htm|KEYUN=K1" +
+             dspft + "|CCSID=280"},
         {"tree, field without a format, help folder", Tree, &alone, L"KVHKVDEMO", L"x.htm", false,
          sign + "|DSPFN=TREEDSPF|DSPFL=TREELIB|FMTN=W01|FLDN=W01CLIENTE|" + app +
              "|HPTH=KVHKVDEMO|PATH=/KVHKVDEMO/6001/x.htm|KEYUN=K1"},
@@ -95,13 +95,13 @@ TEST_F(HelpHandOver, TreeAndEditorArgumentsForEachSubject) {
          sign + "|DSPFN=TREEDSPF|DSPFL=TREELIB|FMTN=W01|FLDN=W01CLIENTE|" + app +
              "|HPTH=KVHKVDEMO|PATH=/DOCS/a.pdf|KEYUN=K1|SSL=Y" + dspft + "|CCSID=280"},
         {"editor, field of a format", Editor, cliente, L"", L"x.htm", false,
-         sign + "|DSPFN=HELPKF|DSPFL=KVLIB|FMTN=KVW01|FLDN=KVW01CLIENTE|" + app + "|PATH=x.htm|KEYUN=K1" + dspft +
-             "|CCSID=280"},
+         sign + "|DSPFN=HELPKF|DSPFL=KVLIB|FMTN=KVW01|FLDN=KVW01CLIENTE|" + app + "|PATH=x.htm|KEYUN=K1" +
+             dspft + "|CCSID=280"},
         {"editor, field without a format: the field name alone", Editor, &alone, L"", L"x.htm", false,
          sign + "|DSPFL=KVDEMO|FLDN=CODICE|" + app + "|PATH=x.htm|KEYUN=K1"},
         {"editor, format", Editor, w01, L"KVHKVDEMO", L"x.htm", false,
-         sign + "|DSPFN=HELPKF|DSPFL=KVLIB|FMTN=KVW01|" + app + "|HPTH=KVHKVDEMO|PATH=/KVHKVDEMO/6001/x.htm|KEYUN=K1" +
-             dspft + "|CCSID=280"},
+         sign + "|DSPFN=HELPKF|DSPFL=KVLIB|FMTN=KVW01|" + app +
+             "|HPTH=KVHKVDEMO|PATH=/KVHKVDEMO/6001/x.htm|KEYUN=K1" + dspft + "|CCSID=280"},
     };
     const xfHelpTreeSubject subject{L"TREELIB", L"TREEDSPF", L"W01", L"CLIENTE"};
     for (const Case& c : cases) {
@@ -113,12 +113,14 @@ TEST_F(HelpHandOver, TreeAndEditorArgumentsForEachSubject) {
         document.m_path = c.path;
         document.m_helpClass = 6001;
         const xfSessionConfig& config = env->GetSessionConfig();
-        const xfHelpAgentArgs args = c.form == Tree ? MakeTreeHelpAgentArgs(subject, c.model, document, config)
-                                                    : MakeEditorHelpAgentArgs(c.model, document, config);
+        const xfHelpAgentArgs args = c.form == Tree
+                                         ? MakeTreeHelpAgentArgs(subject, c.model, document, config)
+                                         : MakeEditorHelpAgentArgs(c.model, document, config);
         const fs::path file = xfToPath(env->WriteHelpAgentFile(L"@XF", args));
         ASSERT_FALSE(file.empty());
         EXPECT_TRUE(file.filename().string().starts_with("@XF"));
-        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_EQ(Describe(kvtest::ReadFile(file)), c.expected);
     }
 }

@@ -5,8 +5,8 @@
 #include "../host/kvHostEnvironmentFixture.h"
 #include "kvGatewayLog.h"
 #include "kvTestSupport.h"
-#include "xfClock.h"
 #include "xfAgentChannel.h"
+#include "xfClock.h"
 #include "xfFieldModel.h"
 #include "xfHelpDocumentWindow.h"
 #include "xfHelpTreeView.h"
@@ -196,7 +196,8 @@ TEST_F(HelpTree, ClassesWithTheSubjectsDocumentsUnderTheRoot) {
     root->child(0)->setExpanded(false);
     EXPECT_EQ(xfHelpTreeView::GetImage(root->child(0)), 0);
     root->child(0)->setExpanded(true);
-    EXPECT_TRUE(tree->grab().save(QString::fromStdString((fs::path(KV_BUILD_DIR) / "help-tree.png").string())));
+    EXPECT_TRUE(
+        tree->grab().save(QString::fromStdString((fs::path(KV_BUILD_DIR) / "help-tree.png").string())));
 
     // Loading again rebuilds the tree rather than adding to it.
     tree->LoadTopics();
@@ -236,7 +237,8 @@ TEST_F(HelpTree, ADoubleClickFetchesTheDocumentAndHandsItToTheAgent) {
     ASSERT_TRUE(received.front().starts_with("/F"));
     const fs::path file = received.front().substr(2);
     EXPECT_TRUE(file.filename().string().starts_with("@XF"));
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"HOST", gateway->hostAndPort()},
         {"USR", "DEMO"},
