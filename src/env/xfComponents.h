@@ -20,6 +20,7 @@ inline constexpr int kComponentMailAgent = 3;
 inline constexpr int kComponentHelpAgent = 5;
 inline constexpr int kComponentEmbedded = 6;
 inline constexpr int kComponentViewer = 8;
+inline constexpr int kComponentConverter = 9; // the document converter
 inline constexpr int kComponentBrokerHelper = 10;
 inline constexpr int kComponentBrokerLibrary = 11;
 inline constexpr int kComponentIconLibrary = 13;   // a folder of "IDI_<code>.ico" icon groups

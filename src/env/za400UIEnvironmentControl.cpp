@@ -329,7 +329,7 @@ bool za400UIEnvironmentControl::StartUpdater() {
     return true;
 }
 
-void za400UIEnvironmentControl::StartHelpAgent(const std::wstring& parameterFile) {
+bool za400UIEnvironmentControl::StartHelpAgent(const std::wstring& parameterFile) {
     if (!xfAgentIsRunning(kHelpAgentTitle)) {
         std::wstring program;
         if (EnsureComponent(kComponentHelpAgent, program) == 0) {
@@ -340,14 +340,53 @@ void za400UIEnvironmentControl::StartHelpAgent(const std::wstring& parameterFile
         }
     }
     if (parameterFile.empty()) {
-        return;
+        return false;
     }
-    if (!xfAgentIsRunning(kHelpAgentTitle)) {
+    if (!xfAgentIsRunning(kHelpAgentTitle) ||
+        !xfAgentPost(kHelpAgentTitle,
+                     parameterFile.starts_with(L"/F") ? parameterFile : L"/F" + parameterFile)) {
         std::error_code ec;
-        fs::remove(xfToPath(parameterFile), ec);
-        return;
+        fs::remove(xfToPath(parameterFile.starts_with(L"/F") ? parameterFile.substr(2) : parameterFile), ec);
+        return false;
     }
-    xfAgentPost(kHelpAgentTitle, parameterFile.starts_with(L"/F") ? parameterFile : L"/F" + parameterFile);
+    return true;
+}
+
+std::wstring za400UIEnvironmentControl::WriteHelpAgentFile(const wchar_t* prefix,
+                                                           const xfHelpAgentArgs& args) {
+    const xfSessionConfig& config = GetSessionConfig();
+    xfXmlCmdLine document;
+    const auto add = [&document](const wchar_t* name, const std::optional<std::wstring>& value) {
+        if (value) {
+            document.AddArg(name, *value);
+        }
+    };
+    document.AddArg(L"HOST", GetHostAndPort());
+    document.AddArg(L"USR", GetUser());
+    document.AddArg(L"PWD", GetPassword());
+    add(L"DSPFN", args.displayFileName);
+    document.AddArg(L"DSPFL", args.library);
+    add(L"FMTN", args.formatName);
+    add(L"FLDN", args.fieldName);
+    document.AddArg(L"APP", config.KVAPPN);
+    document.AddArg(L"SES", config.KVSESI);
+    if (args.path && !config.KVHPTH.empty()) {
+        document.AddArg(L"HPTH", config.KVHPTH);
+    }
+    add(L"PATH", args.path);
+    add(L"KEYUN", args.key);
+    if (IsSecure()) {
+        document.AddArg(L"SSL", L"Y");
+    }
+    add(L"DSPFT", args.screenText);
+    if (args.ccsid) {
+        document.AddArg(L"CCSID", std::to_wstring(*args.ccsid));
+    }
+    std::wstring file = xfFromPath(xfGetTempFileName(prefix));
+    if (file.empty() || !document.Save(xfToPath(file))) {
+        return {};
+    }
+    return file;
 }
 
 int za400UIEnvironmentControl::RequestFieldHelp(const xfFieldHelpInfo* field) {
@@ -360,31 +399,19 @@ int za400UIEnvironmentControl::RequestFieldHelp(const xfFieldHelpInfo* field) {
     std::wstring file;
     std::wstring program;
     if (field && EnsureComponent(kComponentHelpAgent, program) == 0) {
-        file = xfFromPath(xfGetTempFileName(L"@HP"));
-        const xfSessionConfig& config = GetSessionConfig();
-        xfXmlCmdLine document;
-        document.AddArg(L"HOST", GetHostAndPort());
-        document.AddArg(L"USR", GetUser());
-        document.AddArg(L"PWD", GetPassword());
-        document.AddArg(L"DSPFN", m_activeJob->GetDisplayFileName());
-        document.AddArg(L"DSPFL", m_activeJob->GetDisplayFileLibrary());
-        document.AddArg(L"FMTN", field->formatName);
-        document.AddArg(L"FLDN", field->formatName + field->fieldName);
-        document.AddArg(L"APP", config.KVAPPN);
-        document.AddArg(L"SES", config.KVSESI);
-        if (IsSecure()) {
-            document.AddArg(L"SSL", L"Y");
-        }
+        xfHelpAgentArgs args;
+        args.displayFileName = m_activeJob->GetDisplayFileName();
+        args.library = m_activeJob->GetDisplayFileLibrary();
+        args.formatName = field->formatName;
+        args.fieldName = field->formatName + field->fieldName;
         if (!field->keyUnit.empty()) {
-            document.AddArg(L"KEYUN", field->keyUnit);
+            args.key = field->keyUnit;
         }
         const std::wstring keys = m_activeJob->GetFunctionKeyText();
         if (!keys.empty()) {
-            document.AddArg(L"DSPFT", keys);
+            args.screenText = keys;
         }
-        if (file.empty() || !document.Save(xfToPath(file))) {
-            file.clear();
-        }
+        file = WriteHelpAgentFile(L"@HP", args);
     }
     StartHelpAgent(file);
     return 1;

@@ -15,6 +15,7 @@
 #include "za400EnvironmentControl.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -53,6 +54,19 @@ public:
 };
 
 // What a field help request tells the help agent about the field.
+// What a parameter file of the help agent says about the subject and its document, besides the user's
+// sign-on and the application; an argument without a value is not written. "HPTH" goes with a path.
+struct xfHelpAgentArgs {
+    std::optional<std::wstring> displayFileName; // DSPFN
+    std::wstring library;                        // DSPFL, always
+    std::optional<std::wstring> formatName;      // FMTN
+    std::optional<std::wstring> fieldName;       // FLDN
+    std::optional<std::wstring> path;            // PATH
+    std::optional<std::wstring> key;             // KEYUN
+    std::optional<std::wstring> screenText;      // DSPFT
+    std::optional<int> ccsid;                    // CCSID
+};
+
 struct xfFieldHelpInfo {
     std::wstring formatName;
     std::wstring fieldName;
@@ -121,7 +135,13 @@ public:
     // Runs the updater "VELUMO.EXE" of the component folder, only when its signature verifies (else the
     // user is told, kMsgUpdaterRefused). True when it was started.
     bool StartUpdater();
-    void StartHelpAgent(const std::wstring& parameterFile);
+    // Starts the help agent when it does not listen (waiting 2 s on the program clock) and hands it
+    // "/F<file>". True when the agent took the file; otherwise the file is deleted.
+    bool StartHelpAgent(const std::wstring& parameterFile);
+    // Writes the help agent's parameter file: HOST, USR, PWD, DSPFN, DSPFL, FMTN, FLDN, APP, SES, HPTH,
+    // PATH, KEYUN, SSL, DSPFT, CCSID. It carries the password, so it is made readable by this user only,
+    // in the per-process temporary folder, under a new name with the prefix. Its name; empty on failure.
+    std::wstring WriteHelpAgentFile(const wchar_t* prefix, const xfHelpAgentArgs& args);
     // 0 when the help agent is not running, else 1.
     int RequestFieldHelp(const xfFieldHelpInfo* field);
     int StartObjectViewer(const xfObjectLaunch& object);

@@ -75,6 +75,21 @@ int xfSpawnLauncher::Wait(pid_t pid) {
     return WEXITSTATUS(status);
 }
 
+int xfSpawnLauncher::GetExitCode(pid_t pid) {
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid, &status, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0) {
+        return kStillActive;
+    }
+    if (r != pid || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
 pid_t xfRecordingLauncher::Start(const xfProcessRequest& request) {
     std::lock_guard lock(m_mutex);
     m_started.push_back(request);

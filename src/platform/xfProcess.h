@@ -20,6 +20,10 @@ public:
     virtual pid_t Start(const xfProcessRequest& request) = 0;
     // Waits for a started process; its exit code, or -1 when it did not exit normally.
     virtual int Wait(pid_t pid) = 0;
+    // What a started process's exit code reads without waiting: kStillActive while it runs, else its
+    // exit code (-1 when it did not exit normally). A launcher that cannot look without waiting waits.
+    static constexpr int kStillActive = 259;
+    virtual int GetExitCode(pid_t pid) { return Wait(pid); }
 };
 
 // posix_spawn underneath.
@@ -27,6 +31,7 @@ class xfSpawnLauncher final : public xfProcessLauncher {
 public:
     pid_t Start(const xfProcessRequest& request) override;
     int Wait(pid_t pid) override;
+    int GetExitCode(pid_t pid) override;
 };
 
 // Records each request and starts nothing; Start answers the given pid
@@ -36,6 +41,7 @@ public:
     explicit xfRecordingLauncher(pid_t pid = 4242, int exitCode = 0) : m_pid(pid), m_exitCode(exitCode) {}
     pid_t Start(const xfProcessRequest& request) override;
     int Wait(pid_t) override { return m_exitCode; }
+    int GetExitCode(pid_t) override { return m_exitCode; }
     [[nodiscard]] std::vector<xfProcessRequest> Started() const;
 
 private:

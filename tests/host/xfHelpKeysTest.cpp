@@ -2,7 +2,7 @@
 // description gives (their help entries are the rules), and who may change which help.
 #include "xfHelpKeys.h"
 
-#include "WDFFile.h"
+#include "kvHelpDisplayFile.h"
 #include "kvHostEnvironmentFixture.h"
 #include "kvTestSupport.h"
 #include "xfDisplayFile.h"
@@ -42,16 +42,11 @@ protected:
         HostEnvironmentTest::SetUp();
         UseDemoApplication();
         env->GetSessionConfig().KVUSRI = L"DEMO";
-        const fs::path container = scratch.path() / "HELPKF.wdf";
-        WDFFile packed;
-        ASSERT_TRUE(packed.Open(container, WDFFile::modeCreate | WDFFile::modeWrite));
-        ASSERT_EQ(packed.CreateFrom(kvtest::SourceFolder() / "tests/host/data/dspf/HELPKF.xml"), 1);
-        ASSERT_TRUE(packed.Close());
-        xfDisplayFile file;
-        ASSERT_EQ(file.ParseLocalFile(container, master), 1);
-        // What the host's answer tells of the display file.
-        master.GetHeader().displayFileName = L"HELPKF";
-        master.GetHeader().displayFileLibrary = L"A$B&C";
+        // What the host's answer tells of the display file: its name and an awkward library.
+        kvtest::LoadHelpDisplayFile(scratch.path(), master, L"A$B&C");
+        if (HasFatalFailure()) {
+            return;
+        }
         w01 = master.FindFormat(L"KVW01");
         w02 = master.FindFormat(L"KVW02");
         ASSERT_NE(w01, nullptr);

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,6 +188,30 @@ TEST(xfProcess, ArgumentsReachTheProgramUntouched) {
     EXPECT_EQ(xfStartProcess(req), -1);
     req.argv.clear();
     EXPECT_EQ(xfStartProcess(req), -1);
+}
+
+// The exit code read without waiting: still active while the program runs, then its code once it ended
+// (-1 for a program that was killed).
+TEST(xfProcess, ExitCodeWithoutWaiting) {
+    xfSpawnLauncher launcher;
+    const auto settle = [&launcher](pid_t pid) {
+        int code = xfProcessLauncher::kStillActive;
+        while ((code = launcher.GetExitCode(pid)) == xfProcessLauncher::kStillActive) {
+        }
+        return code;
+    };
+    xfProcessRequest req;
+    req.argv = {L"sleep", L"600"};
+    pid_t pid = launcher.Start(req);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(launcher.GetExitCode(pid), xfProcessLauncher::kStillActive);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(settle(pid), -1);
+
+    req.argv = {L"sh", L"-c", L"exit 3"};
+    pid = launcher.Start(req);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(settle(pid), 3);
 }
 
 TEST(xfProcess, RecordingDoubleKeepsEveryArgumentVector) {

@@ -1,0 +1,59 @@
+#include "xfHelpDocumentWindow.h"
+
+#include "xfFileHelpers.h"
+#include "xfObjectURL.h"
+#include "xfText.h"
+#include "za400UIEnvironmentControl.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+xfHelpPageBrowser::xfHelpPageBrowser(QWidget* parent) : QTextBrowser(parent) {
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setReadOnly(true);
+}
+
+QVariant xfHelpPageBrowser::loadResource(int /*type*/, const QUrl& /*name*/) {
+    return {};
+}
+
+xfHelpPageBrowser* xfShowHelpDocument(const std::wstring& hostPath, const std::wstring& library) {
+    if (hostPath.empty()) {
+        return nullptr;
+    }
+    xfObjectURL reference(hostPath, library);
+    reference.SetDirect(1);
+    reference.SetWebFirst(0);
+    std::wstring local;
+    int kind = 0;
+    if (reference.Resolve(hostPath, local, kind) != xfObjectURL::kReady || local.empty()) {
+        return nullptr;
+    }
+    std::error_code ec;
+    if (!fs::is_regular_file(xfToPath(local), ec)) {
+        return nullptr;
+    }
+    const std::wstring extension = xfAsciiUpper(xfFromPath(xfToPath(local).extension()));
+    if (extension != L".HTM" && extension != L".HTML") {
+        if (za400UIEnvironmentControl* environment = xfGetUIEnvironment()) {
+            environment->ShellExecuteWithMessage(L"", local, L"", L"", 1);
+        }
+        return nullptr;
+    }
+    QFile file(QString::fromStdWString(local));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return nullptr;
+    }
+    auto* window = new xfHelpPageBrowser;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QFileInfo(file).fileName());
+    window->setHtml(QString::fromUtf8(file.readAll()));
+    window->resize(640, 480);
+    window->show();
+    return window;
+}
