@@ -9,6 +9,7 @@
 #include "xfSubfileRow.h"
 #include "xfXml.h"
 
+#include <cwctype>
 #include <functional>
 
 namespace {
@@ -256,4 +257,87 @@ std::vector<std::wstring> xfDataSourceArguments(const std::wstring& localCopy,
         }
     }
     return arguments;
+}
+
+xfRevisionPaths xfNewDocumentPaths(std::wstring folder, std::wstring_view name, std::wstring_view identifier,
+                                   std::wstring_view revision, std::wstring_view extension) {
+    while (folder.ends_with(L'/')) {
+        folder.pop_back();
+    }
+    const std::wstring stem = std::wstring(name) + std::wstring(identifier);
+    return {folder + L"/Rev/" + stem + L"-Rev(" + std::wstring(revision) + L")." + std::wstring(extension),
+            folder + L"/" + stem + L"." + std::wstring(extension)};
+}
+
+namespace {
+
+constexpr std::wstring_view kRevisionMark = L"-Rev(";
+constexpr std::size_t kRevisionWidth = 4;
+
+std::wstring RevisionDigits(std::wstring_view revision) {
+    std::wstring text(revision);
+    std::erase(text, L'.');
+    const std::size_t first = text.find_first_not_of(L' ');
+    return first == std::wstring::npos ? std::wstring() : text.substr(first);
+}
+
+} // namespace
+
+std::wstring xfReplacePathRevision(std::wstring_view path, std::wstring_view revision) {
+    std::wstring result(path);
+    const std::size_t mark = result.find(kRevisionMark);
+    if (mark == std::wstring::npos) {
+        return result;
+    }
+    const std::size_t at = mark + kRevisionMark.size();
+    result.erase(at, kRevisionWidth);
+    // The revision takes its four characters back as the edit shows it: one digit, ".", two digits.
+    std::wstring digits = RevisionDigits(revision);
+    if (!digits.empty()) {
+        if (digits.size() > 1) {
+            digits.insert(1, 1, L'.');
+        }
+        result.insert(at, digits);
+    }
+    return result;
+}
+
+std::wstring xfRevisionLinkPath(std::wstring_view documentPath) {
+    const std::size_t mark = documentPath.rfind(kRevisionMark);
+    const std::size_t close = mark == std::wstring_view::npos ? mark : documentPath.find(L')', mark);
+    const std::size_t folder = documentPath.rfind(L"/Rev/", mark);
+    if (mark == std::wstring_view::npos || close == std::wstring_view::npos ||
+        folder == std::wstring_view::npos) {
+        return {};
+    }
+    return std::wstring(documentPath.substr(0, folder)) +
+           std::wstring(documentPath.substr(folder + 4, mark - folder - 4)) +
+           std::wstring(documentPath.substr(close + 1));
+}
+
+std::wstring xfUpperExtension(std::wstring_view path) {
+    const std::size_t dot = path.rfind(L'.');
+    const std::size_t slash = path.find_last_of(L"/\\");
+    if (dot == std::wstring_view::npos || (slash != std::wstring_view::npos && slash > dot)) {
+        return {};
+    }
+    std::wstring extension(path.substr(dot + 1));
+    for (wchar_t& c : extension) {
+        c = static_cast<wchar_t>(std::towupper(c));
+    }
+    return extension;
+}
+
+std::wstring xfNewDocumentExtension(std::wstring_view model) {
+    const std::wstring extension = xfUpperExtension(model);
+    if (extension == L"DOT") {
+        return L"DOC";
+    }
+    if (extension == L"XLT") {
+        return L"XLS";
+    }
+    if (extension == L"POT") {
+        return L"PPT";
+    }
+    return extension;
 }

@@ -45,3 +45,27 @@ xfLinkDataSourcesStatement(const std::array<std::wstring, kLinkSourceCodes>& cod
 // its data document and, when there is one, its data file, each behind its letter.
 [[nodiscard]] std::vector<std::wstring>
 xfDataSourceArguments(const std::wstring& localCopy, const xfObjectArray<xfLinkDataSourceClass>& sources);
+
+// The host paths of a new attachment (a new document goes into the class folder's "Rev" folder, its
+// link beside it): folder "/DOC/FATT", name "FatturaN12", identifier "-Id(20071231.1015)", revision
+// "1.00", extension "PDF" give "/DOC/FATT/Rev/FatturaN12-Id(20071231.1015)-Rev(1.00).PDF" and
+// "/DOC/FATT/FatturaN12-Id(20071231.1015).PDF".
+struct xfRevisionPaths {
+    std::wstring document;
+    std::wstring link;
+};
+[[nodiscard]] xfRevisionPaths xfNewDocumentPaths(std::wstring folder, std::wstring_view name,
+                                                 std::wstring_view identifier, std::wstring_view revision,
+                                                 std::wstring_view extension);
+// The path with the four characters after "-Rev(" replaced by the revision ("." and leading blanks
+// dropped first, as the masked revision edit shows it); a revision that is empty after that only removes
+// them. A path without "-Rev(" is returned as it is.
+[[nodiscard]] std::wstring xfReplacePathRevision(std::wstring_view path, std::wstring_view revision);
+// The link of a revision's document: its path without the "/Rev" folder and the "-Rev(x.xx)" part, so
+// the link always names the newest revision; empty for a path that is no revision's.
+[[nodiscard]] std::wstring xfRevisionLinkPath(std::wstring_view documentPath);
+// The extension of a document made from a model: the model's, upper-cased, a template's becoming its
+// document's ("DOT" "DOC", "XLT" "XLS", "POT" "PPT").
+[[nodiscard]] std::wstring xfNewDocumentExtension(std::wstring_view model);
+// The upper-cased text after the last "." of a path; empty without one.
+[[nodiscard]] std::wstring xfUpperExtension(std::wstring_view path);

@@ -3,6 +3,7 @@
 #include "xfClQuote.h"
 #include "xfClock.h"
 #include "xfDisplayFile.h"
+#include "xfDocumentNames.h"
 #include "xfDrawingAndFormatting.h"
 #include "xfFileHelpers.h"
 #include "xfFormatController.h"
@@ -24,14 +25,21 @@
 #include "xfWaitMessage.h"
 #include "za400UIEnvironmentControl.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -255,6 +263,13 @@ void xfRlkm02Dialog::BuildControls() {
     auto* exit = button(kExitButton, this);
     exit->setDefault(true);
     connect(exit, &QPushButton::clicked, this, [this] { OnCancel(); });
+    connect(qobject_cast<QPushButton*>(GetDlgItem(kBrowseButton)), &QPushButton::clicked, this,
+            [this] { BrowseForFile(); });
+    connect(qobject_cast<QPushButton*>(GetDlgItem(kPasteButton)), &QPushButton::clicked, this,
+            [this] { OnPaste(); });
+    // The paste key reaches the paste in every mode, as the paste message does.
+    connect(new QShortcut(QKeySequence::Paste, this), &QShortcut::activated, this, [this] { OnPaste(); });
+    setAcceptDrops(true);
 
     for (const Limit& limit : kLimits) {
         QLineEdit* limited = Edit(limit.control);
@@ -1053,6 +1068,11 @@ void xfRlkm02Dialog::ArchiveDocument() {
         xfStringMessageBox(kMsgChooseClass, L"Specificare la classe del documento.", xfMsgIcon::Warning);
         return;
     }
+    if (CheckRevisionNumber() == 0) {
+        xfStringMessageBox(kMsgRevisionTooLow, L"La revisione deve essere maggiore di %s.",
+                           xfMsgIcon::Warning, xfMsgButtons::Ok, {xfTraceArg(m_lastRevision)});
+        return;
+    }
     ExchangeData(true);
     xfObjectURL reference(m_documentPath, m_model->GetHeader().displayFileLibrary);
     switch (m_mode) {
@@ -1080,9 +1100,13 @@ void xfRlkm02Dialog::ArchiveDocument() {
         SendAnswer();
         RunAfterDeleteProgram();
         break;
+    case kModeAdd:
+        ArchiveNewDocument();
+        break;
+    case kModeRevision:
+        ArchiveNewRevision();
+        break;
     default:
-        // A new attachment or revision needs a file, and attaching one is not offered yet: nothing is
-        // stored and nothing is answered.
         break;
     }
 }
@@ -1237,4 +1261,322 @@ void xfRlkm02Dialog::RunAfterDeleteProgram() {
     if (m_record != nullptr) {
         RunDocumentProgram(L"RLKR89", ShownText(L"DEXPALNK"));
     }
+}
+
+// ---------------------------------------------------------------------------
+// Document paths and attached files
+
+namespace {
+
+xfRlkm02Dialog::FileChooser& Chooser() {
+    static xfRlkm02Dialog::FileChooser chooser;
+    return chooser;
+}
+
+// The part of a local path after its last separator.
+std::wstring FileNameOf(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L"/\\");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// The first local file a drop or the clipboard names.
+std::wstring FirstLocalFile(const QMimeData* data) {
+    if (data == nullptr) {
+        return {};
+    }
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) {
+            return url.toLocalFile().toStdWString();
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+void xfRlkm02Dialog::SetFileChooser(FileChooser chooser) {
+    Chooser() = std::move(chooser);
+}
+
+void xfRlkm02Dialog::BuildDocumentPath() {
+    QLineEdit* revisionEdit = Edit(kRevisionEdit);
+    const std::wstring revision =
+        revisionEdit != nullptr ? revisionEdit->text().toStdWString() : std::wstring();
+    if (m_mode == kModeAdd) {
+        if (m_currentClass == nullptr) {
+            return;
+        }
+        const std::wstring title = Edit(kTitleEdit)->text().toStdWString();
+        const std::wstring name = xfMakeTitleOrFileName(title, m_fileTitle, kAccentedLetterTable);
+        if (const std::wstring extension = xfUpperExtension(m_localCopyPath); !extension.empty()) {
+            m_extension = extension;
+        }
+        while (m_currentClass->m_documentFolder.ends_with(L'/')) {
+            m_currentClass->m_documentFolder.pop_back();
+        }
+        const xfRevisionPaths paths = xfNewDocumentPaths(m_currentClass->m_documentFolder, name,
+                                                         xfMakeDocumentTimeStamp(), revision, m_extension);
+        m_documentPath = paths.document;
+        m_linkPath = paths.link;
+        if (xfFieldModel* field = Field(L"DEXPALNK")) {
+            field->SetValue(m_documentPath, false);
+            field->SetChanged(true);
+        }
+        if (QLineEdit* path = Edit(kDocumentPathEdit)) {
+            path->setText(QString::fromStdWString(m_documentPath));
+        }
+    } else if (m_mode == kModeRevision || m_mode == kModeDelete) {
+        m_documentPath = xfReplacePathRevision(ShownText(L"DEXPALNK"), revision);
+        // The link of a revision names its document without the revision, so that it follows the newest.
+        m_linkPath = xfRevisionLinkPath(m_documentPath);
+    }
+}
+
+void xfRlkm02Dialog::RenameForRevision() {
+    if (m_localCopyPath.empty()) {
+        return;
+    }
+    const std::wstring previous = m_localCopyPath;
+    ComputeLocalCopyPath();
+    QLineEdit* revisionEdit = Edit(kRevisionEdit);
+    const std::wstring revision =
+        revisionEdit != nullptr ? revisionEdit->text().toStdWString() : std::wstring();
+    const std::wstring renamed = xfReplacePathRevision(m_localCopyPath, revision);
+    if (renamed == previous || m_localCopyPath.find(L"-Rev(") == std::wstring::npos) {
+        m_localCopyPath = previous;
+        return;
+    }
+    // Only the dialog's own copy in the objects cache is ever renamed, never a file the user chose.
+    if (!xfIsWithinFolder(xfGetEnvironment()->GetObjectsCacheDirectory(), previous)) {
+        m_localCopyPath = previous;
+        return;
+    }
+    std::error_code ec;
+    fs::create_directories(xfToPath(renamed).parent_path(), ec);
+    if (!xfRenameFile(xfToPath(previous), xfToPath(renamed))) {
+        m_localCopyPath = previous;
+        return;
+    }
+    m_localCopyPath = renamed;
+    m_computedLocalCopyPath = renamed;
+    if (xfFieldModel* field = Field(L"DEXPALNK")) {
+        field->SetValue(xfReplacePathRevision(ShownText(L"DEXPALNK"), revision), false);
+        field->SetChanged(true);
+    }
+}
+
+void xfRlkm02Dialog::CopyFileToCache() {
+    if (m_fileToArchive.empty()) {
+        return;
+    }
+    if (const std::size_t dot = m_localCopyPath.rfind(L'.'); dot != std::wstring::npos) {
+        m_extension = m_localCopyPath.substr(dot + 1);
+    }
+    ComputeLocalCopyPath();
+    if (!m_localCopyPath.empty()) {
+        std::error_code ec;
+        fs::create_directories(xfToPath(m_localCopyPath).parent_path(), ec);
+        xfCopyFileIfExists(xfToPath(m_fileToArchive), xfToPath(m_localCopyPath));
+    }
+    ExchangeData(true);
+}
+
+bool xfRlkm02Dialog::AttachFile(const std::wstring& path) {
+    ExchangeData(false);
+    if (m_currentClass == nullptr || Trimmed(Edit(kTitleEdit)->text().toStdWString()).empty()) {
+        xfStringMessageBox(kMsgClassAndTitle, L"Specificare descrizione e classe del documento.",
+                           xfMsgIcon::Warning);
+        ExchangeData(true);
+        return false;
+    }
+    if (m_mode == kModeRevision && xfUpperExtension(path) != xfUpperExtension(m_documentPath)) {
+        xfStringMessageBox(kMsgSameExtension, L"Il nuovo file deve avere la stessa estensione dell'originale",
+                           xfMsgIcon::Warning);
+        ExchangeData(true);
+        return false;
+    }
+    m_fileToArchive = path;
+    m_localCopyPath = path;
+    LoadDocumentIcon(m_fileToArchive);
+    m_fileAttached = true;
+    m_fileTitle = FileNameOf(m_localCopyPath);
+    BuildDocumentPath();
+    CopyFileToCache();
+    ExchangeData(true);
+    return true;
+}
+
+void xfRlkm02Dialog::BrowseForFile() {
+    const QString chosen =
+        Chooser() ? Chooser()(this)
+                  : QFileDialog::getOpenFileName(this, QStringLiteral("Seleziona File Da Allegare"),
+                                                 QString(), QStringLiteral("Tutti i files (*)"));
+    if (chosen.isEmpty()) {
+        return;
+    }
+    if (QLineEdit* shown = Edit(kFileToArchiveEdit)) {
+        shown->setText(chosen);
+    }
+    if (AttachFile(chosen.toStdWString())) {
+        Enable(kEditButton, true);
+    }
+}
+
+void xfRlkm02Dialog::OnPaste() {
+    const std::wstring file = FirstLocalFile(QApplication::clipboard()->mimeData());
+    if (file.empty()) {
+        return;
+    }
+    xfWaitMessage wait;
+    wait.SetMessage(xfLoadString(kMsgAcquiring, L"Acquisizione allegato..."));
+    if (AttachFile(file)) {
+        Enable(kEditButton, true);
+    }
+    wait.Close();
+    xfPause(std::chrono::seconds(1));
+}
+
+void xfRlkm02Dialog::dragEnterEvent(QDragEnterEvent* event) {
+    if (!FirstLocalFile(event->mimeData()).empty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void xfRlkm02Dialog::dropEvent(QDropEvent* event) {
+    const std::wstring file = FirstLocalFile(event->mimeData());
+    if (file.empty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    xfWaitMessage wait;
+    wait.SetMessage(xfLoadString(kMsgAcquiring, L"Acquisizione allegato..."));
+    AttachFile(file);
+    wait.Close();
+    xfPause(std::chrono::seconds(1));
+}
+
+int xfRlkm02Dialog::AdoptSuppliedFile() {
+    LoadDocumentIcon(m_fileToArchive);
+    m_fileAttached = true;
+    auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kClassCombo));
+    const std::wstring wanted = m_classCode.substr(0, 2);
+    for (std::size_t i = 0; i < m_classes.GetSize(); ++i) {
+        if (m_classes.GetAt(i)->m_classCode == wanted) {
+            const QSignalBlocker block(combo);
+            combo->setCurrentIndex(static_cast<int>(i));
+            m_currentClass = m_classes.GetAt(i);
+            m_classCodeText = m_currentClass->m_classCode;
+            if (xfFieldModel* field = Field(L"DEXCLSDO")) {
+                field->SetValue(m_currentClass->m_classCode, false);
+                field->SetChanged(true);
+            }
+            m_classIndex = static_cast<int>(i);
+            break;
+        }
+    }
+    m_fileTitle = FileNameOf(m_localCopyPath);
+    int result = 1;
+    if (xfUpperExtension(m_localCopyPath).empty()) {
+        result = FindFileByTitle();
+    }
+    if (result == 1) {
+        BuildDocumentPath();
+        CopyFileToCache();
+    }
+    Enable(kEditButton, true);
+    return result;
+}
+
+int xfRlkm02Dialog::FindFileByTitle() {
+    const fs::path local = xfToPath(m_localCopyPath);
+    if (!local.has_parent_path() || !local.has_filename()) {
+        return 0;
+    }
+    const std::wstring title = xfFromPath(local.filename());
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(local.parent_path(), ec)) {
+        if (!entry.is_regular_file(ec) || xfFromPath(entry.path().stem()) != title) {
+            continue;
+        }
+        // The file found stays under the folder rule of the file the host named.
+        const std::wstring found = xfFromPath(entry.path());
+        if (!xfIsWithinFolder(ServiceFilesFolder(), found)) {
+            return 0;
+        }
+        m_localCopyPath = found;
+        m_fileToArchive = found;
+        return 1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Storing new documents and revisions
+
+void xfRlkm02Dialog::ReportSaveFailed() {
+    xfStringMessageBox(kMsgSaveFailed, L"Errore durante il salvataggio dell'oggetto.", xfMsgIcon::Error);
+}
+
+void xfRlkm02Dialog::ArchiveNewDocument() {
+    if (!m_fileAttached && m_fileToArchive.empty() && m_computedLocalCopyPath.empty()) {
+        return;
+    }
+    if (m_fileToArchive.empty()) {
+        m_localCopyPath = m_computedLocalCopyPath;
+    }
+    m_extension = xfUpperExtension(m_localCopyPath);
+    BuildDocumentPath();
+    xfKestrav400Session* session = m_job.GetSession();
+    if (session == nullptr) {
+        return;
+    }
+    // The new name must be free on the host: only the host's word that no such object exists says so; a
+    // request that failed says nothing, and storing then could overwrite a document.
+    const fs::path probe = xfGetTempFileName(L"@KV");
+    const int found = session->GetIfsObject(m_documentPath, probe, false, false, false);
+    const bool free = found == 0 && session->WasNoEntry();
+    if (!probe.empty()) {
+        xfDeleteFile(probe);
+    }
+    if (found != 0) {
+        xfStringMessageBox(kMsgNameTaken,
+                           L"L'oggetto è già presente in archivio.\nImpostare un nome diverso.",
+                           xfMsgIcon::Error);
+        return;
+    }
+    if (!free) {
+        ReportSaveFailed();
+        return;
+    }
+    xfObjectURL reference(m_documentPath, m_model->GetHeader().displayFileLibrary);
+    if (reference.UploadToHost(m_documentPath, m_localCopyPath) != xfObjectURL::kReady) {
+        ReportSaveFailed();
+        return;
+    }
+    session->LinkFile(m_documentPath, m_linkPath);
+    if (xfFieldModel* field = Field(L"DEXPALNK"); field != nullptr && !m_documentPath.empty()) {
+        field->SetValue(m_documentPath, false);
+        field->SetChanged(true);
+    }
+    ExchangeData(true);
+    m_record->ApplyIndicatorAssignment(L"K01=1");
+    SendAnswer();
+    DeleteLocalCopy(&m_localCopyPath);
+}
+
+void xfRlkm02Dialog::ArchiveNewRevision() {
+    BuildDocumentPath();
+    xfObjectURL reference(m_documentPath, m_model->GetHeader().displayFileLibrary);
+    if (m_localCopyPath.empty() ||
+        reference.UploadToHost(m_documentPath, m_localCopyPath) != xfObjectURL::kReady) {
+        ReportSaveFailed();
+        return;
+    }
+    DeleteLocalCopy(&m_localCopyPath);
+    if (xfKestrav400Session* session = m_job.GetSession(); session != nullptr && !m_linkPath.empty()) {
+        session->UnlinkFile(m_linkPath);
+        session->LinkFile(m_documentPath, m_linkPath);
+    }
+    m_record->ApplyIndicatorAssignment(L"K01=1");
+    SendAnswer();
 }

@@ -17,9 +17,12 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QLineEdit;
 class xfFieldModel;
@@ -84,6 +87,11 @@ public:
     static constexpr unsigned kMsgSaveFailed = 57413;
     static constexpr unsigned kMsgDescriptionTooLong = 57467;
     static constexpr unsigned kMsgTitleTooLong = 57475;
+    static constexpr unsigned kMsgNameTaken = 57400;
+    static constexpr unsigned kMsgClassAndTitle = 57410;
+    static constexpr unsigned kMsgRevisionTooLow = 57476;
+    static constexpr unsigned kMsgSameExtension = 57486;
+    static constexpr unsigned kMsgAcquiring = 57440;
 
     // Loads the display file the response names into the dialog's own model and applies the response;
     // a document the record names is fetched into the objects cache. The caller runs the dialog modally.
@@ -134,6 +142,23 @@ public:
     virtual void ReadLastRevision();
     // 1 when the revision typed is above the last one (only a new revision checks it).
     int CheckRevisionNumber();
+    // The attach steps of every way of attaching a file (the file dialog, the clipboard, a drop): needs a
+    // class and a title (57410); a new revision keeps its document's extension (57486). The file is
+    // copied into the objects cache under the document's new host path. True when attached.
+    bool AttachFile(const std::wstring& path);
+    // "Sfoglia": a file chosen in the file dialog (the chooser) is attached.
+    void BrowseForFile();
+    // "Incolla" and Ctrl+V: the first local file the clipboard names is attached.
+    void OnPaste();
+    // Copies the file to archive onto the objects-cache path of the document path.
+    virtual void CopyFileToCache();
+    // The local file of a file whose name has no extension: the first file of its folder with that
+    // title; 1 when found.
+    int FindFileByTitle();
+
+    // The file dialog of "Sfoglia" (tests put their own chooser here); an empty answer chooses nothing.
+    using FileChooser = std::function<QString(QWidget* parent)>;
+    static void SetFileChooser(FileChooser chooser);
 
     // Whether the host's answer to this dialog is in the caller's response.
     [[nodiscard]] bool HasNewAnswer() const { return m_newAnswer; }
@@ -152,6 +177,7 @@ public:
     [[nodiscard]] const std::wstring& GetClassCodeText() const { return m_classCodeText; }
     [[nodiscard]] const xfObjectArray<xfLinkDataSourceClass>& GetDataSources() const { return m_dataSources; }
     [[nodiscard]] const std::wstring& GetLastRevision() const { return m_lastRevision; }
+    [[nodiscard]] const std::wstring& GetLinkPath() const { return m_linkPath; }
     [[nodiscard]] bool AreTemplatesUnavailable() const { return m_templatesUnavailable; }
 
     // The exchanges between the controls and the record's fields (towards the controls with toControls).
@@ -165,9 +191,11 @@ protected:
 
     // Later steps of the attachment's work; as they stand they leave the paths and files as they are.
     virtual void ProposeNextRevision();
-    virtual int AdoptSuppliedFile() { return 1; }
-    virtual void BuildDocumentPath() {}
-    virtual void RenameForRevision() {}
+    virtual int AdoptSuppliedFile();
+    virtual void BuildDocumentPath();
+    virtual void RenameForRevision();
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     [[nodiscard]] virtual bool IsEditingProcessRunning() const { return false; }
 
 private:
@@ -181,6 +209,9 @@ private:
     // A text change of a limited edit: cut to the limit with the message naming it.
     void LimitText(QLineEdit* edit, int limit, unsigned messageId, const wchar_t* defaultText);
     void RunDocumentProgram(const wchar_t* program, const std::wstring& argument);
+    void ArchiveNewDocument();
+    void ArchiveNewRevision();
+    void ReportSaveFailed();
     // Runs the CL command; with an answer file the host's answer file is fetched into it. True when the
     // host took the command.
     bool RunHostProgram(const std::wstring& command, const std::filesystem::path& answerFile);
@@ -231,4 +262,7 @@ private:
     bool m_templatesUnavailable = false;
     xfObjectArray<xfLinkDataSourceClass> m_dataSources;
     std::wstring m_lastRevision;
+    std::wstring m_linkPath;
+    std::wstring m_extension;
+    std::wstring m_fileTitle;
 };

@@ -2,6 +2,7 @@
 #include "xfLinkRecords.h"
 
 #include "kvTestSupport.h"
+#include "xfDocumentNames.h"
 
 #include <fstream>
 
@@ -170,6 +171,62 @@ TEST(LinkRecords, MergeArgumentsGiveThreeLettersPerSource) {
     EXPECT_EQ(xfDataSourceArguments(L"/cache/doc.DOC", sources),
               (std::vector<std::wstring>{L"/A/cache/doc.DOC", L"/BC1", L"/C/t/d1.xml", L"/D/t/f1.pdf",
                                          L"/EC2", L"/F/t/d2.xml", L"/G/t/f2", L"/HC3", L"/I/t/d3.xml"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(LinkRecords, NewDocumentsAndRevisionsAreNamedByTitleIdentifierRevisionAndExtension) {
+    const xfRevisionPaths paths =
+        xfNewDocumentPaths(L"/DOC/FATT//", xfMakeTitleOrFileName(L"fattura n° 12", L"", kAccentedLetterTable),
+                           L"-Id(20071231.1015)", L"1.00", L"PDF");
+    EXPECT_EQ(paths.document, L"/DOC/FATT/Rev/FatturaN12-Id(20071231.1015)-Rev(1.00).PDF");
+    EXPECT_EQ(paths.link, L"/DOC/FATT/FatturaN12-Id(20071231.1015).PDF");
+
+    const struct {
+        const wchar_t* title;
+        const wchar_t* file;
+        const wchar_t* name;
+    } names[] = {
+        {L"fattura n° 12", L"", L"FatturaN12"},
+        {L"  città è bella", L"", L"CittaEBella"},
+        {L"", L"/tmp/rep-2007.pdf", L"REP"},
+    };
+    for (const auto& n : names) {
+        EXPECT_EQ(xfMakeTitleOrFileName(n.title, n.file, kAccentedLetterTable), n.name);
+    }
+
+    const std::wstring revision = L"/DOC/FATT/Rev/FatturaN12-Id(20071231.1015)-Rev(1.00).DOC";
+    const struct {
+        const wchar_t* typed;
+        const wchar_t* path;
+    } revisions[] = {
+        {L"1.01", L"/DOC/FATT/Rev/FatturaN12-Id(20071231.1015)-Rev(1.01).DOC"},
+        {L" 2.10", L"/DOC/FATT/Rev/FatturaN12-Id(20071231.1015)-Rev(2.10).DOC"},
+        {L" . ", L"/DOC/FATT/Rev/FatturaN12-Id(20071231.1015)-Rev().DOC"},
+    };
+    for (const auto& r : revisions) {
+        EXPECT_EQ(xfReplacePathRevision(revision, r.typed), r.path) << r.typed;
+    }
+    EXPECT_EQ(xfReplacePathRevision(L"/kvatt/doc/a.pdf", L"1.01"), L"/kvatt/doc/a.pdf");
+    // The link of every revision is the one name without the revision.
+    EXPECT_EQ(xfRevisionLinkPath(revision), L"/DOC/FATT/FatturaN12-Id(20071231.1015).DOC");
+    EXPECT_EQ(xfRevisionLinkPath(xfReplacePathRevision(revision, L"1.01")),
+              L"/DOC/FATT/FatturaN12-Id(20071231.1015).DOC");
+    EXPECT_EQ(xfRevisionLinkPath(L"/kvatt/doc/a.pdf"), L"");
+
+    const struct {
+        const wchar_t* model;
+        const wchar_t* extension;
+    } models[] = {{L"/M/template.dot", L"DOC"},
+                  {L"/M/conti.xlt", L"XLS"},
+                  {L"/M/s.pot", L"PPT"},
+                  {L"/M/lettera.rtf", L"RTF"},
+                  {L"/M.d/senza", L""}};
+    for (const auto& m : models) {
+        EXPECT_EQ(xfNewDocumentExtension(m.model), m.extension) << m.model;
+    }
 }
 
 } // namespace

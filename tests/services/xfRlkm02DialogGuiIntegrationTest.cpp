@@ -19,8 +19,10 @@
 #include "xfJobModel.h"
 #include "xfKestrav400Response.h"
 #include "xfLinkClass.h"
+#include "xfLinkRecords.h"
 #include "xfMessageBox.h"
 #include "xfMultiDocTemplate.h"
+#include "xfPathConfinement.h"
 #include "xfProfile.h"
 #include "xfRlkm02ConfirmDialog.h"
 #include "xfRlkm02Dialog.h"
@@ -33,10 +35,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimerEvent>
@@ -714,6 +719,21 @@ protected:
     std::unique_ptr<xfRlkm02Dialog> DialogOf(const char* answerFile) {
         return Dialog(ReadText(fs::path(kDocumentsScenario) / answerFile));
     }
+    void SetUp() override {
+        AttachmentsTest::SetUp();
+        clock.SetTime(kvtest::LocalTime(2007, 12, 31, 10, 15));
+    }
+    // Local files as a drop or the clipboard carries them.
+    static QMimeData* Files(const std::vector<fs::path>& files) {
+        auto* data = new QMimeData;
+        QList<QUrl> urls;
+        for (const fs::path& file : files) {
+            urls.append(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+        }
+        data->setUrls(urls);
+        return data;
+    }
+    static constexpr const char* kInvoice = "/DOC/FATT/Rev/FatturaN11-Id(20071130.0900)-Rev(1.00).PDF";
     static constexpr const char* kTemplates =
         "SELECT XCLSMO, XM1LNK, XLICD1, XLICD2, XLICD3, XLICD4, XLICD5, XLICD6, XLICD7, XLICD8 FROM LINLA "
         "WHERE XCLSDO = ";
@@ -801,8 +821,8 @@ TEST_F(AttachmentDocumentsTest, ARevisionProposesTheNextNumberAndRefusesOneNotAb
     ASSERT_EQ(dialog->GetMode(), xfRlkm02Dialog::kModeRevision);
     const auto commands = Commands();
     ASSERT_EQ(commands.size(), 2U);
-    EXPECT_EQ(commands[1], "CALL PGM(KVRLKR92) PARM('/kestrav400/temp/R1B2C3D4E5F6G7H8I9.xml' "
-                           "'/kvatt/doc/Offerta dell''ordine 35.pdf')");
+    EXPECT_EQ(commands[1], "CALL PGM(KVRLKR92) PARM('/kestrav400/temp/R1B2C3D4E5F6G7H8I9.xml' '" +
+                               std::string(kInvoice) + "')");
     // No class list from the program: the class table, then the record's class's templates.
     EXPECT_EQ(Queries(), (std::vector<std::string>{"SELECT * FROM LINCL", std::string(kTemplates) + "'FT'"}));
     EXPECT_FALSE(dialog->AreTemplatesUnavailable());
@@ -815,12 +835,119 @@ TEST_F(AttachmentDocumentsTest, ARevisionProposesTheNextNumberAndRefusesOneNotAb
     classes->setCurrentIndex(1);
     EXPECT_EQ(classes->currentIndex(), 0);
     EXPECT_EQ(Queries().size(), 2U);
-    // The last revision typed back is refused.
+    // The new revision's path, and the local copy renamed to it; the link names the document without its
+    // revision.
+    EXPECT_EQ(dialog->GetDocumentPath(), L"/DOC/FATT/Rev/FatturaN11-Id(20071130.0900)-Rev(1.01).PDF");
+    EXPECT_EQ(dialog->GetLinkPath(), L"/DOC/FATT/FatturaN11-Id(20071130.0900).PDF");
+    const std::wstring local = dialog->GetLocalCopyPath();
+    EXPECT_NE(local.find(L"-Rev(1.01).PDF"), std::wstring::npos) << xfToUtf8(local);
+    EXPECT_TRUE(fs::exists(xfToPath(local)));
+    EXPECT_FALSE(fs::exists(xfToPath(xfReplacePathRevision(local, L"1.00")))) << "renamed, not copied";
+
+    // The last revision typed back is refused, and nothing is sent.
     QLineEdit* revision = Edit(*dialog, xfRlkm02Dialog::kRevisionEdit);
     revision->selectAll();
     QTest::keyClicks(revision, QStringLiteral("100"));
     dialog->ExchangeData(false);
     EXPECT_EQ(dialog->CheckRevisionNumber(), 0);
+    dialog->ArchiveDocument();
+    ASSERT_EQ(boxes.Shown().size(), 1U);
+    EXPECT_NE(boxes.Shown()[0].text.find(L"1.00"), std::wstring::npos) << xfToUtf8(boxes.Shown()[0].text);
+    EXPECT_TRUE(Uploads().empty());
+    EXPECT_TRUE(Answers().empty());
+
+    // 1.01 again: stored under its revision, the link moved to it, and the host answered.
+    revision->selectAll();
+    QTest::keyClicks(revision, QStringLiteral("101"));
+    dialog->ArchiveDocument();
+    ASSERT_EQ(Uploads().size(), 1U);
+    EXPECT_EQ(Uploads()[0]["upload_name"].text, "/DOC/FATT/Rev/FatturaN11-Id(20071130.0900)-Rev(1.01).PDF");
+    EXPECT_EQ(Asked("UNLINK", "FILENAME"),
+              std::vector<std::string>{"/DOC/FATT/FatturaN11-Id(20071130.0900).PDF"});
+    EXPECT_EQ(Asked("LINK", "LINKFILE"),
+              std::vector<std::string>{"/DOC/FATT/FatturaN11-Id(20071130.0900).PDF"});
+    EXPECT_EQ(Asked("LINK", "PHYSFILE"),
+              std::vector<std::string>{"/DOC/FATT/Rev/FatturaN11-Id(20071130.0900)-Rev(1.01).PDF"});
+    EXPECT_EQ(Answers().size(), 1U);
+    EXPECT_LT(Seq(Requests("LINK")[0]), Seq(Answers()[0]));
+    EXPECT_FALSE(fs::exists(xfToPath(dialog->GetLocalCopyPath()))) << "the stored copy is gone";
+}
+
+TEST_F(AttachmentDocumentsTest, AFileAttachedToANewAttachmentIsNamedByItsTitleAndStoredBesideItsLink) {
+    const fs::path file = scratch.path() / "scansione.pdf";
+    std::ofstream(file) << "%PDF-1.4 fattura";
+    auto dialog = DialogOf("aggiunta.xml");
+    auto* classes = qobject_cast<QComboBox*>(dialog->GetDlgItem(xfRlkm02Dialog::kClassCombo));
+    QApplication::clipboard()->setMimeData(Files({file}));
+    // Without a class of the user's and a title nothing is attached.
+    Button(*dialog, xfRlkm02Dialog::kPasteButton)->click();
+    ASSERT_EQ(boxes.Shown().size(), 1U);
+    EXPECT_TRUE(dialog->GetFileToArchive().empty());
+
+    classes->setCurrentIndex(0);
+    QTest::keyClicks(Edit(*dialog, xfRlkm02Dialog::kTitleEdit), QStringLiteral("fattura n° 12"));
+    Button(*dialog, xfRlkm02Dialog::kPasteButton)->click();
+    EXPECT_EQ(boxes.Shown().size(), 1U);
+    const std::wstring path = L"/DOC/FATT/Rev/FatturaN12-Id(20071231.1015)-Rev(1.00).PDF";
+    EXPECT_EQ(dialog->GetDocumentPath(), path);
+    EXPECT_EQ(dialog->GetLinkPath(), L"/DOC/FATT/FatturaN12-Id(20071231.1015).PDF");
+    EXPECT_EQ(Edit(*dialog, xfRlkm02Dialog::kDocumentPathEdit)->text().toStdWString(), path);
+    EXPECT_EQ(Edit(*dialog, xfRlkm02Dialog::kFileToArchiveEdit)->text().toStdWString(), xfFromPath(file));
+    EXPECT_TRUE(Button(*dialog, xfRlkm02Dialog::kEditButton)->isEnabled());
+    const std::wstring local = dialog->GetLocalCopyPath();
+    EXPECT_EQ(kvtest::ReadFile(xfToPath(local)), "%PDF-1.4 fattura");
+    EXPECT_TRUE(xfIsWithinFolder(env->GetObjectsCacheDirectory(), local));
+    const fs::path shot = fs::path(KV_BUILD_DIR) / "attachments-aggiunta.png";
+    EXPECT_TRUE(dialog->grab().save(QString::fromStdString(shot.string())));
+
+    dialog->ArchiveDocument();
+    EXPECT_EQ(boxes.ShownIds(), std::vector<unsigned>{xfRlkm02Dialog::kMsgClassAndTitle});
+    const auto looked = Asked("GETIFSOBJ", "IFSOBJNAME");
+    EXPECT_NE(std::find(looked.begin(), looked.end(), xfToUtf8(path)), looked.end()) << "the name is free";
+    ASSERT_EQ(Uploads().size(), 1U);
+    EXPECT_EQ(Uploads()[0]["upload_name"].text, xfToUtf8(path));
+    EXPECT_EQ(Asked("LINK", "PHYSFILE"), std::vector<std::string>{xfToUtf8(path)});
+    EXPECT_EQ(Asked("LINK", "LINKFILE"),
+              std::vector<std::string>{"/DOC/FATT/FatturaN12-Id(20071231.1015).PDF"});
+    ASSERT_EQ(Answers().size(), 1U);
+    EXPECT_GT(Seq(Answers()[0]), Seq(Requests("LINK")[0]));
+    EXPECT_FALSE(fs::exists(xfToPath(local)));
+    EXPECT_TRUE(fs::exists(file)) << "the user's file stays";
+}
+
+TEST_F(AttachmentDocumentsTest, ANewDocumentIsStoredOnlyUnderANameTheHostSaysIsFree) {
+    const fs::path file = scratch.path() / "nota.pdf";
+    std::ofstream(file) << "%PDF-1.4 nota";
+    const struct {
+        const char* title;
+        unsigned message;
+    } cases[] = {
+        {"Esistente", xfRlkm02Dialog::kMsgNameTaken}, // the host has a document of that name
+        {"Guasto", xfRlkm02Dialog::kMsgSaveFailed},   // the look failed: that says nothing of the name
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = boxes.Shown().size();
+        auto dialog = DialogOf("aggiunta.xml");
+        qobject_cast<QComboBox*>(dialog->GetDlgItem(xfRlkm02Dialog::kClassCombo))->setCurrentIndex(0);
+        QTest::keyClicks(Edit(*dialog, xfRlkm02Dialog::kTitleEdit), QString::fromUtf8(c.title));
+        // Dropped: the first local file of the drop.
+        std::unique_ptr<QMimeData> dropped(Files({file, scratch.path() / "other.pdf"}));
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, dropped.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(dialog.get(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, dropped.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(dialog.get(), &drop);
+        EXPECT_EQ(dialog->GetFileToArchive(), xfFromPath(file));
+        const std::wstring local = dialog->GetLocalCopyPath();
+        ASSERT_TRUE(fs::exists(xfToPath(local))) << c.title;
+        dialog->ArchiveDocument();
+        ASSERT_EQ(boxes.Shown().size(), before + 1) << c.title;
+        EXPECT_EQ(boxes.ShownIds().back(), c.message) << c.title;
+        EXPECT_TRUE(Uploads().empty()) << c.title;
+        EXPECT_TRUE(Requests("LINK").empty()) << c.title;
+        EXPECT_TRUE(Answers().empty()) << c.title;
+        EXPECT_TRUE(fs::exists(xfToPath(local))) << "the local copy is kept: " << c.title;
+    }
 }
 
 } // namespace
