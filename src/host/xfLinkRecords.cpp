@@ -4,6 +4,7 @@
 #include "xfClQuote.h"
 #include "xfFieldModel.h"
 #include "xfFormatModel.h"
+#include "xfHelpStorage.h"
 #include "xfQQueryFile.h"
 #include "xfSubfileModel.h"
 #include "xfSubfileRow.h"
@@ -329,15 +330,5 @@ std::wstring xfUpperExtension(std::wstring_view path) {
 }
 
 std::wstring xfNewDocumentExtension(std::wstring_view model) {
-    const std::wstring extension = xfUpperExtension(model);
-    if (extension == L"DOT") {
-        return L"DOC";
-    }
-    if (extension == L"XLT") {
-        return L"XLS";
-    }
-    if (extension == L"POT") {
-        return L"PPT";
-    }
-    return extension;
+    return MapTemplateExtension(xfUpperExtension(model));
 }
