@@ -159,6 +159,9 @@ public:
     // request failed. The local file is touched only when a whole object is there to replace it with.
     int GetIfsObject(std::wstring_view objectName, const std::filesystem::path& localFile, bool translate,
                      bool deleteObject, bool zip);
+    // Whether the host's answer to the last GetIfsObject was its word that no such object exists
+    // (ENOENT), as opposed to a failed request.
+    [[nodiscard]] bool WasNoEntry() const { return m_noEntry; }
     // 1 when the host answered PROCEED, with what it told of the object; 0 otherwise.
     int GetIfsObjectInfo(std::wstring_view objectName, xfIfsFileStatus& status);
     // Reads a GETIFSOINFO answer: 1 for PROCEED, with what it tells of the object.
@@ -319,6 +322,7 @@ private:
     std::wstring m_currentObject;
     std::wstring m_headerText;
     std::filesystem::path m_answerFile;
+    bool m_noEntry = false;
     std::wstring m_contentType;
     std::wstring m_contentLength;
     std::wstring m_agentName;

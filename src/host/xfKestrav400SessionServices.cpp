@@ -124,6 +124,7 @@ long xfKestrav400Session::GetServerEnvironment(xfHttpServerEnvironment& environm
 
 int xfKestrav400Session::GetIfsObject(std::wstring_view objectName, const fs::path& localFile, bool translate,
                                       bool deleteObject, bool zip) {
+    m_noEntry = false;
     const long size = Get(L"ACTION=GETIFSOBJ&IFSOBJNAME=" + q(objectName) + L"&DELOBJ=" +
                           (deleteObject ? L"YES" : L"NO") + L"&ZIP=" + (zip ? L"Y" : L"N"));
     if (size <= 0) {
@@ -138,7 +139,8 @@ int xfKestrav400Session::GetIfsObject(std::wstring_view objectName, const fs::pa
     }
     // Any other answer is the host's word on the object: ENOENT when it does not exist.
     xfKestrav400Response response;
-    return response.LoadBuffer(GetAnswer()) == kActionNoEntry ? 0 : 1;
+    m_noEntry = response.LoadBuffer(GetAnswer()) == kActionNoEntry;
+    return m_noEntry ? 0 : 1;
 }
 
 int xfKestrav400Session::GetIfsObjectInfo(std::wstring_view objectName, xfIfsFileStatus& status) {

@@ -3,6 +3,7 @@
 #include "xfClQuote.h"
 #include "xfClock.h"
 #include "xfDisplayFile.h"
+#include "xfDocumentNames.h"
 #include "xfDrawingAndFormatting.h"
 #include "xfFileHelpers.h"
 #include "xfFormatController.h"
@@ -11,25 +12,34 @@
 #include "xfKestrav400Request.h"
 #include "xfKestrav400Response.h"
 #include "xfKestrav400Session.h"
+#include "xfLinkRecords.h"
 #include "xfMessageBox.h"
 #include "xfObjectURL.h"
 #include "xfPathConfinement.h"
 #include "xfResourceString.h"
 #include "xfRlkm02ConfirmDialog.h"
 #include "xfSessionTexts.h"
+#include "xfTempNames.h"
 #include "xfTrace.h"
 #include "xfWaitCursor.h"
 #include "xfWaitMessage.h"
 #include "za400UIEnvironmentControl.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -180,6 +190,7 @@ void xfRlkm02Dialog::BuildControls() {
     identityGrid->addWidget(classCode, 2, 1);
     auto* classes = new QComboBox(identity);
     tag(classes, kClassCombo);
+    connect(classes, &QComboBox::currentIndexChanged, this, [this](int) { OnSelectClass(); });
     identityGrid->addWidget(classes, 2, 2, 1, 2);
     identityGrid->setColumnStretch(3, 1);
 
@@ -252,6 +263,13 @@ void xfRlkm02Dialog::BuildControls() {
     auto* exit = button(kExitButton, this);
     exit->setDefault(true);
     connect(exit, &QPushButton::clicked, this, [this] { OnCancel(); });
+    connect(qobject_cast<QPushButton*>(GetDlgItem(kBrowseButton)), &QPushButton::clicked, this,
+            [this] { BrowseForFile(); });
+    connect(qobject_cast<QPushButton*>(GetDlgItem(kPasteButton)), &QPushButton::clicked, this,
+            [this] { OnPaste(); });
+    // The paste key reaches the paste in every mode, as the paste message does.
+    connect(new QShortcut(QKeySequence::Paste, this), &QShortcut::activated, this, [this] { OnPaste(); });
+    setAcceptDrops(true);
 
     for (const Limit& limit : kLimits) {
         QLineEdit* limited = Edit(limit.control);
@@ -459,7 +477,369 @@ bool xfRlkm02Dialog::OnInitDialog() {
     return true;
 }
 
+// ---------------------------------------------------------------------------
+// Document classes and templates
+
+std::wstring xfRlkm02Dialog::JobKey() const {
+    return m_model->GetHeader().jobKey;
+}
+
+bool xfRlkm02Dialog::RunHostProgram(const std::wstring& command, const std::filesystem::path& answerFile) {
+    return m_job.RunHostFileCommand(*m_model, command, answerFile, answerFile.empty() ? 0 : 1, L"EXECSCMD") >=
+           1;
+}
+
+bool xfRlkm02Dialog::RunHostQuery(const std::wstring& statement, const std::filesystem::path& resultFile) {
+    return !resultFile.empty() && m_job.RunSqlRequest(*m_model, statement, resultFile, nullptr) > 0;
+}
+
+void xfRlkm02Dialog::AddClassesToCombo(std::size_t from) {
+    auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kClassCombo));
+    const QSignalBlocker block(combo);
+    for (std::size_t i = from; i < m_classes.GetSize(); ++i) {
+        combo->addItem(QString::fromStdWString(m_classes.GetAt(i)->m_classDescription));
+    }
+}
+
 int xfRlkm02Dialog::LoadDocumentClasses() {
+    if (m_record == nullptr) {
+        // Nothing to choose a class for: the dialog closes without an answer.
+        return 1;
+    }
+    if (LoadClassesFromProgram() == 0) {
+        LoadClassesFromTable();
+    }
+    auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kClassCombo));
+    if (!m_classes.IsEmpty()) {
+        const QSignalBlocker block(combo);
+        bool found = false;
+        if (!m_classCode.empty()) {
+            const std::wstring wanted = m_classCode.substr(0, 2);
+            for (int i = 0; i < combo->count() && static_cast<std::size_t>(i) < m_classes.GetSize(); ++i) {
+                xfLinkClass* linkClass = m_classes.GetAt(static_cast<std::size_t>(i));
+                if (linkClass->m_classCode != wanted) {
+                    continue;
+                }
+                found = true;
+                m_currentClass = linkClass;
+                combo->setCurrentIndex(i);
+                m_classCodeText = linkClass->m_classCode;
+                m_classIndex = i;
+                LoadTemplates(linkClass->m_classCode);
+                if (Field(L"DEXCLSMO") != nullptr && !ShownText(L"DEXCLSMO").empty()) {
+                    SelectTemplateByCode(ShownText(L"DEXCLSMO"));
+                }
+                break;
+            }
+        }
+        if (!found) {
+            // No class of the record's: the first is shown and is the current one; the class code stays
+            // empty, so archiving asks for a class.
+            combo->setCurrentIndex(0);
+            m_currentClass = m_classes.GetAt(0);
+        }
+    }
+    ExchangeData(true);
+    return 1;
+}
+
+int xfRlkm02Dialog::LoadClassesFromProgram() {
+    const fs::path answer = xfGetTempFileName(L"@KV");
+    xfKestrav400Session* session = m_job.GetSession();
+    const std::wstring user = session != nullptr ? session->GetUserName() : std::wstring();
+    const std::wstring command = L"CALL PGM(RLKR86) PARM(" + xfClString(user) + L" " +
+                                 xfClString(L"/kestrav400/temp/" + JobKey() + L".xml") + L")";
+    int result = 0;
+    if (!answer.empty() && RunHostProgram(command, answer)) {
+        const std::size_t before = m_classes.GetSize();
+        if (xfReadLinkClassesAnswer(answer, m_classes)) {
+            result = 1;
+            AddClassesToCombo(before);
+        }
+    }
+    if (!answer.empty()) {
+        xfDeleteFile(answer);
+    }
+    return result;
+}
+
+void xfRlkm02Dialog::LoadClassesFromTable() {
+    const fs::path result = xfGetTempFileName(L"@XF");
+    if (RunHostQuery(std::wstring(kLinkClassesStatement), result)) {
+        const std::size_t before = m_classes.GetSize();
+        xfReadLinkClassesQuery(result, m_classes);
+        AddClassesToCombo(before);
+    }
+    if (!result.empty()) {
+        xfDeleteFile(result);
+    }
+}
+
+void xfRlkm02Dialog::OnSelectClass() {
+    xfWaitCursor wait;
+    auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kClassCombo));
+    if (m_mode != kModeAdd) {
+        // The class of an existing attachment stays.
+        const QSignalBlocker block(combo);
+        combo->setCurrentIndex(m_classIndex);
+    } else {
+        ExchangeData(false);
+        const int index = combo->currentIndex();
+        xfLinkClass* linkClass = index >= 0 ? m_classes.GetAt(static_cast<std::size_t>(index)) : nullptr;
+        if (linkClass == nullptr) {
+            return;
+        }
+        m_currentClass = linkClass;
+        m_classIndex = index;
+        LoadTemplates(linkClass->m_classCode);
+        if (xfKestrav400Session* session = m_job.GetSession()) {
+            for (const std::wstring* folder : {&linkClass->m_documentFolder, &linkClass->m_secondFolder}) {
+                if (folder->starts_with(L"/")) {
+                    std::wstring path = *folder;
+                    while (path.ends_with(L"/")) {
+                        path.pop_back();
+                    }
+                    session->CheckIfsPath(path + L"/Rev");
+                }
+            }
+        }
+        m_classCodeText = linkClass->m_classCode;
+        if (xfFieldModel* field = Field(L"DEXCLSDO")) {
+            field->SetValue(linkClass->m_classCode, false);
+            field->SetChanged(true);
+        }
+        if (linkClass->HasOwnModel() || !linkClass->m_templates.IsEmpty()) {
+            Enable(kNewButton, true);
+            SetItemText(kNewButton, 0, L"Nuovo");
+            SetItemText(kBrowseButton, 0, L"Sfoglia");
+        } else {
+            Enable(kNewButton, false);
+        }
+        if (linkClass->HasSourceCode()) {
+            if (auto* refresh = qobject_cast<QCheckBox*>(GetDlgItem(kRefreshSourcesCheck))) {
+                refresh->setChecked(true);
+            }
+        }
+    }
+    BuildDocumentPath();
+    ExchangeData(true);
+}
+
+int xfRlkm02Dialog::LoadTemplates(const std::wstring& classCode) {
+    if (m_currentClass == nullptr) {
+        return 1;
+    }
+    xfWaitCursor wait;
+    const fs::path result = xfGetTempFileName(L"@XF");
+    m_currentClass->RemoveAll();
+    if (RunHostQuery(xfLinkTemplatesStatement(classCode), result) &&
+        !xfReadLinkTemplatesQuery(result, *m_currentClass)) {
+        m_templatesUnavailable = true;
+    }
+    if (!result.empty()) {
+        xfDeleteFile(result);
+    }
+    return 1;
+}
+
+void xfRlkm02Dialog::ApplyTemplate(const xfLinkTemplatesClass& linkTemplate) {
+    if (m_currentClass == nullptr) {
+        return;
+    }
+    m_savedClassValues.m_model = m_currentClass->m_model;
+    m_savedClassValues.m_sourceCodes = m_currentClass->m_sourceCodes;
+    m_savedClassValues.m_templateCode = m_currentClass->m_templateCode;
+    m_currentClass->m_model = linkTemplate.m_model;
+    m_currentClass->m_sourceCodes = linkTemplate.m_sourceCodes;
+    m_currentClass->m_templateCode = linkTemplate.m_templateCode;
+    if (xfFieldModel* field = Field(L"DEXCLSMO")) {
+        field->SetValue(linkTemplate.m_templateCode, false);
+        field->SetChanged(true);
+    }
+}
+
+int xfRlkm02Dialog::SelectTemplateByCode(const std::wstring& code) {
+    if (m_currentClass != nullptr) {
+        for (std::size_t i = 0; i < m_currentClass->m_templates.GetSize(); ++i) {
+            if (m_currentClass->m_templates.GetAt(i)->m_templateCode == code) {
+                // A copy: applying replaces the class's values, not the template's.
+                const xfLinkTemplatesClass chosen = *m_currentClass->m_templates.GetAt(i);
+                ApplyTemplate(chosen);
+                break;
+            }
+        }
+    }
+    return 1;
+}
+
+int xfRlkm02Dialog::SelectTemplateAt(int index) {
+    if (m_currentClass != nullptr && index >= 0 &&
+        static_cast<std::size_t>(index) < m_currentClass->m_templates.GetSize()) {
+        const xfLinkTemplatesClass chosen =
+            *m_currentClass->m_templates.GetAt(static_cast<std::size_t>(index));
+        ApplyTemplate(chosen);
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Data sources
+
+namespace {
+
+// The folder of the data documents and files: that of the temporary files (the name made to find it
+// is not kept).
+fs::path DataSourceFolder() {
+    const fs::path probe = xfGetTempFileName(L"@DA");
+    if (probe.empty()) {
+        return {};
+    }
+    xfDeleteFile(probe);
+    return probe.parent_path();
+}
+
+} // namespace
+
+void xfRlkm02Dialog::RunDataSourcesHelper() {}
+
+void xfRlkm02Dialog::RefreshDataSources() {
+    auto* refresh = qobject_cast<QCheckBox*>(GetDlgItem(kRefreshSourcesCheck));
+    if (refresh == nullptr || !refresh->isChecked()) {
+        return;
+    }
+    xfWaitCursor wait;
+    LoadDataSourcesIfAny();
+    if (!m_dataSources.IsEmpty()) {
+        xfWaitMessage box;
+        box.SetMessage(xfLoadString(57442, L"Caricamento Fonti Dati..."));
+        RequestDataSourceDocuments();
+        DownloadDataSourceFiles();
+        box.SetMessage(xfLoadString(57438, L"Creazione Documento..."));
+        RunDataSourcesHelper();
+        box.Close();
+    }
+}
+
+void xfRlkm02Dialog::LoadDataSourcesIfAny() {
+    if (m_currentClass != nullptr && m_currentClass->HasSourceCode()) {
+        LoadDataSources();
+    }
+}
+
+void xfRlkm02Dialog::LoadDataSources() {
+    m_dataSources.RemoveAndDeleteAll();
+    if (m_currentClass == nullptr) {
+        return;
+    }
+    const std::wstring statement = xfLinkDataSourcesStatement(m_currentClass->m_sourceCodes);
+    const fs::path result = xfGetTempFileName(L"@XF");
+    if (!statement.empty() && RunHostQuery(statement, result)) {
+        xfReadLinkDataSourcesQuery(result, m_dataSources);
+    }
+    if (!result.empty()) {
+        xfDeleteFile(result);
+    }
+}
+
+void xfRlkm02Dialog::RequestDataSourceDocuments() {
+    if (m_record == nullptr || m_currentClass == nullptr) {
+        return;
+    }
+    const fs::path folder = DataSourceFolder();
+    std::vector<std::wstring> values{JobKey(), m_currentClass->m_classCode};
+    if (!m_templatesUnavailable) {
+        values.push_back(m_currentClass->m_templateCode);
+    }
+    values.push_back(ShownText(L"P0XFLNAM"));
+    for (int i = 1; i <= 10; ++i) {
+        const std::wstring name = (i < 10 ? L"P0XFLK0" : L"P0XFLK") + std::to_wstring(i);
+        values.push_back(ShownText(name.c_str()));
+    }
+    values.emplace_back();
+    std::wstring command = L"CALL PGM(RLKR11) PARM(";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        command += (i == 0 ? L"" : L" ") + xfClString(values[i]);
+    }
+    command += L")";
+    if (!RunHostProgram(command, {})) {
+        return;
+    }
+    xfKestrav400Session* session = m_job.GetSession();
+    for (std::size_t i = 0; i < m_dataSources.GetSize() && session != nullptr; ++i) {
+        xfLinkDataSourceClass& source = *m_dataSources.GetAt(i);
+        if (source.m_noDocument != 0) {
+            continue;
+        }
+        // The host names the data document after the job and the code: the code is confined to one
+        // file name before it joins the local folder.
+        const std::wstring name = xfConfineName(JobKey() + source.m_code + L".xml");
+        if (name.empty()) {
+            continue;
+        }
+        source.m_dataDocument = xfFromPath(folder / xfToPath(name));
+        session->GetIfsObject(L"/kestrav400/temp/" + JobKey() + source.m_code + L".xml",
+                              xfToPath(source.m_dataDocument), true, true, false);
+    }
+}
+
+void xfRlkm02Dialog::DownloadDataSourceFiles() {
+    const fs::path folder = DataSourceFolder();
+    xfKestrav400Session* session = m_job.GetSession();
+    for (std::size_t i = 0; i < m_dataSources.GetSize() && session != nullptr; ++i) {
+        xfLinkDataSourceClass& source = *m_dataSources.GetAt(i);
+        const std::size_t slash = source.m_sourceFile.rfind(L'/');
+        if (source.m_download != 1 || slash == std::wstring::npos) {
+            continue;
+        }
+        const std::wstring name = xfConfineName(source.m_sourceFile.substr(slash + 1));
+        if (name.empty()) {
+            continue;
+        }
+        source.m_dataFile = xfFromPath(folder / xfToPath(name));
+        session->GetIfsObject(source.m_sourceFile, xfToPath(source.m_dataFile), false, false, false);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Revisions
+
+void xfRlkm02Dialog::ReadLastRevision() {
+    if (m_documentPath.empty()) {
+        return;
+    }
+    xfWaitCursor wait;
+    const fs::path answer = xfGetTempFileName(L"@KV");
+    const std::wstring command = L"CALL PGM(KVRLKR92) PARM(" +
+                                 xfClString(L"/kestrav400/temp/" + JobKey() + L".xml") + L" " +
+                                 xfClString(m_documentPath) + L")";
+    if (!answer.empty() && RunHostProgram(command, answer)) {
+        m_lastRevision = xfReadLastRevisionAnswer(answer);
+    }
+    if (!answer.empty()) {
+        xfDeleteFile(answer);
+    }
+}
+
+void xfRlkm02Dialog::ProposeNextRevision() {
+    ExchangeData(false);
+    ReadLastRevision();
+    if (xfFieldModel* revision = Field(L"DEXLIVME")) {
+        revision->SetValue(xfNextRevision(m_lastRevision), false);
+        revision->SetChanged(true);
+        if (QLineEdit* edit = Edit(kRevisionEdit)) {
+            edit->setText(QString::fromStdWString(revision->GetShownText()));
+        }
+    }
+}
+
+int xfRlkm02Dialog::CheckRevisionNumber() {
+    if (m_mode != kModeRevision) {
+        return 1;
+    }
+    if (xfRevisionNumber(ShownText(L"DEXLIVME")) <= xfRevisionNumber(m_lastRevision)) {
+        return 0;
+    }
+    BuildDocumentPath();
     return 1;
 }
 
@@ -688,6 +1068,11 @@ void xfRlkm02Dialog::ArchiveDocument() {
         xfStringMessageBox(kMsgChooseClass, L"Specificare la classe del documento.", xfMsgIcon::Warning);
         return;
     }
+    if (CheckRevisionNumber() == 0) {
+        xfStringMessageBox(kMsgRevisionTooLow, L"La revisione deve essere maggiore di %s.",
+                           xfMsgIcon::Warning, xfMsgButtons::Ok, {xfTraceArg(m_lastRevision)});
+        return;
+    }
     ExchangeData(true);
     xfObjectURL reference(m_documentPath, m_model->GetHeader().displayFileLibrary);
     switch (m_mode) {
@@ -715,9 +1100,13 @@ void xfRlkm02Dialog::ArchiveDocument() {
         SendAnswer();
         RunAfterDeleteProgram();
         break;
+    case kModeAdd:
+        ArchiveNewDocument();
+        break;
+    case kModeRevision:
+        ArchiveNewRevision();
+        break;
     default:
-        // A new attachment or revision needs a file, and attaching one is not offered yet: nothing is
-        // stored and nothing is answered.
         break;
     }
 }
@@ -872,4 +1261,322 @@ void xfRlkm02Dialog::RunAfterDeleteProgram() {
     if (m_record != nullptr) {
         RunDocumentProgram(L"RLKR89", ShownText(L"DEXPALNK"));
     }
+}
+
+// ---------------------------------------------------------------------------
+// Document paths and attached files
+
+namespace {
+
+xfRlkm02Dialog::FileChooser& Chooser() {
+    static xfRlkm02Dialog::FileChooser chooser;
+    return chooser;
+}
+
+// The part of a local path after its last separator.
+std::wstring FileNameOf(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L"/\\");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// The first local file a drop or the clipboard names.
+std::wstring FirstLocalFile(const QMimeData* data) {
+    if (data == nullptr) {
+        return {};
+    }
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) {
+            return url.toLocalFile().toStdWString();
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+void xfRlkm02Dialog::SetFileChooser(FileChooser chooser) {
+    Chooser() = std::move(chooser);
+}
+
+void xfRlkm02Dialog::BuildDocumentPath() {
+    QLineEdit* revisionEdit = Edit(kRevisionEdit);
+    const std::wstring revision =
+        revisionEdit != nullptr ? revisionEdit->text().toStdWString() : std::wstring();
+    if (m_mode == kModeAdd) {
+        if (m_currentClass == nullptr) {
+            return;
+        }
+        const std::wstring title = Edit(kTitleEdit)->text().toStdWString();
+        const std::wstring name = xfMakeTitleOrFileName(title, m_fileTitle, kAccentedLetterTable);
+        if (const std::wstring extension = xfUpperExtension(m_localCopyPath); !extension.empty()) {
+            m_extension = extension;
+        }
+        while (m_currentClass->m_documentFolder.ends_with(L'/')) {
+            m_currentClass->m_documentFolder.pop_back();
+        }
+        const xfRevisionPaths paths = xfNewDocumentPaths(m_currentClass->m_documentFolder, name,
+                                                         xfMakeDocumentTimeStamp(), revision, m_extension);
+        m_documentPath = paths.document;
+        m_linkPath = paths.link;
+        if (xfFieldModel* field = Field(L"DEXPALNK")) {
+            field->SetValue(m_documentPath, false);
+            field->SetChanged(true);
+        }
+        if (QLineEdit* path = Edit(kDocumentPathEdit)) {
+            path->setText(QString::fromStdWString(m_documentPath));
+        }
+    } else if (m_mode == kModeRevision || m_mode == kModeDelete) {
+        m_documentPath = xfReplacePathRevision(ShownText(L"DEXPALNK"), revision);
+        // The link of a revision names its document without the revision, so that it follows the newest.
+        m_linkPath = xfRevisionLinkPath(m_documentPath);
+    }
+}
+
+void xfRlkm02Dialog::RenameForRevision() {
+    if (m_localCopyPath.empty()) {
+        return;
+    }
+    const std::wstring previous = m_localCopyPath;
+    ComputeLocalCopyPath();
+    QLineEdit* revisionEdit = Edit(kRevisionEdit);
+    const std::wstring revision =
+        revisionEdit != nullptr ? revisionEdit->text().toStdWString() : std::wstring();
+    const std::wstring renamed = xfReplacePathRevision(m_localCopyPath, revision);
+    if (renamed == previous || m_localCopyPath.find(L"-Rev(") == std::wstring::npos) {
+        m_localCopyPath = previous;
+        return;
+    }
+    // Only the dialog's own copy in the objects cache is ever renamed, never a file the user chose.
+    if (!xfIsWithinFolder(xfGetEnvironment()->GetObjectsCacheDirectory(), previous)) {
+        m_localCopyPath = previous;
+        return;
+    }
+    std::error_code ec;
+    fs::create_directories(xfToPath(renamed).parent_path(), ec);
+    if (!xfRenameFile(xfToPath(previous), xfToPath(renamed))) {
+        m_localCopyPath = previous;
+        return;
+    }
+    m_localCopyPath = renamed;
+    m_computedLocalCopyPath = renamed;
+    if (xfFieldModel* field = Field(L"DEXPALNK")) {
+        field->SetValue(xfReplacePathRevision(ShownText(L"DEXPALNK"), revision), false);
+        field->SetChanged(true);
+    }
+}
+
+void xfRlkm02Dialog::CopyFileToCache() {
+    if (m_fileToArchive.empty()) {
+        return;
+    }
+    if (const std::size_t dot = m_localCopyPath.rfind(L'.'); dot != std::wstring::npos) {
+        m_extension = m_localCopyPath.substr(dot + 1);
+    }
+    ComputeLocalCopyPath();
+    if (!m_localCopyPath.empty()) {
+        std::error_code ec;
+        fs::create_directories(xfToPath(m_localCopyPath).parent_path(), ec);
+        xfCopyFileIfExists(xfToPath(m_fileToArchive), xfToPath(m_localCopyPath));
+    }
+    ExchangeData(true);
+}
+
+bool xfRlkm02Dialog::AttachFile(const std::wstring& path) {
+    ExchangeData(false);
+    if (m_currentClass == nullptr || Trimmed(Edit(kTitleEdit)->text().toStdWString()).empty()) {
+        xfStringMessageBox(kMsgClassAndTitle, L"Specificare descrizione e classe del documento.",
+                           xfMsgIcon::Warning);
+        ExchangeData(true);
+        return false;
+    }
+    if (m_mode == kModeRevision && xfUpperExtension(path) != xfUpperExtension(m_documentPath)) {
+        xfStringMessageBox(kMsgSameExtension, L"Il nuovo file deve avere la stessa estensione dell'originale",
+                           xfMsgIcon::Warning);
+        ExchangeData(true);
+        return false;
+    }
+    m_fileToArchive = path;
+    m_localCopyPath = path;
+    LoadDocumentIcon(m_fileToArchive);
+    m_fileAttached = true;
+    m_fileTitle = FileNameOf(m_localCopyPath);
+    BuildDocumentPath();
+    CopyFileToCache();
+    ExchangeData(true);
+    return true;
+}
+
+void xfRlkm02Dialog::BrowseForFile() {
+    const QString chosen =
+        Chooser() ? Chooser()(this)
+                  : QFileDialog::getOpenFileName(this, QStringLiteral("Seleziona File Da Allegare"),
+                                                 QString(), QStringLiteral("Tutti i files (*)"));
+    if (chosen.isEmpty()) {
+        return;
+    }
+    if (QLineEdit* shown = Edit(kFileToArchiveEdit)) {
+        shown->setText(chosen);
+    }
+    if (AttachFile(chosen.toStdWString())) {
+        Enable(kEditButton, true);
+    }
+}
+
+void xfRlkm02Dialog::OnPaste() {
+    const std::wstring file = FirstLocalFile(QApplication::clipboard()->mimeData());
+    if (file.empty()) {
+        return;
+    }
+    xfWaitMessage wait;
+    wait.SetMessage(xfLoadString(kMsgAcquiring, L"Acquisizione allegato..."));
+    if (AttachFile(file)) {
+        Enable(kEditButton, true);
+    }
+    wait.Close();
+    xfPause(std::chrono::seconds(1));
+}
+
+void xfRlkm02Dialog::dragEnterEvent(QDragEnterEvent* event) {
+    if (!FirstLocalFile(event->mimeData()).empty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void xfRlkm02Dialog::dropEvent(QDropEvent* event) {
+    const std::wstring file = FirstLocalFile(event->mimeData());
+    if (file.empty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    xfWaitMessage wait;
+    wait.SetMessage(xfLoadString(kMsgAcquiring, L"Acquisizione allegato..."));
+    AttachFile(file);
+    wait.Close();
+    xfPause(std::chrono::seconds(1));
+}
+
+int xfRlkm02Dialog::AdoptSuppliedFile() {
+    LoadDocumentIcon(m_fileToArchive);
+    m_fileAttached = true;
+    auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kClassCombo));
+    const std::wstring wanted = m_classCode.substr(0, 2);
+    for (std::size_t i = 0; i < m_classes.GetSize(); ++i) {
+        if (m_classes.GetAt(i)->m_classCode == wanted) {
+            const QSignalBlocker block(combo);
+            combo->setCurrentIndex(static_cast<int>(i));
+            m_currentClass = m_classes.GetAt(i);
+            m_classCodeText = m_currentClass->m_classCode;
+            if (xfFieldModel* field = Field(L"DEXCLSDO")) {
+                field->SetValue(m_currentClass->m_classCode, false);
+                field->SetChanged(true);
+            }
+            m_classIndex = static_cast<int>(i);
+            break;
+        }
+    }
+    m_fileTitle = FileNameOf(m_localCopyPath);
+    int result = 1;
+    if (xfUpperExtension(m_localCopyPath).empty()) {
+        result = FindFileByTitle();
+    }
+    if (result == 1) {
+        BuildDocumentPath();
+        CopyFileToCache();
+    }
+    Enable(kEditButton, true);
+    return result;
+}
+
+int xfRlkm02Dialog::FindFileByTitle() {
+    const fs::path local = xfToPath(m_localCopyPath);
+    if (!local.has_parent_path() || !local.has_filename()) {
+        return 0;
+    }
+    const std::wstring title = xfFromPath(local.filename());
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(local.parent_path(), ec)) {
+        if (!entry.is_regular_file(ec) || xfFromPath(entry.path().stem()) != title) {
+            continue;
+        }
+        // The file found stays under the folder rule of the file the host named.
+        const std::wstring found = xfFromPath(entry.path());
+        if (!xfIsWithinFolder(ServiceFilesFolder(), found)) {
+            return 0;
+        }
+        m_localCopyPath = found;
+        m_fileToArchive = found;
+        return 1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Storing new documents and revisions
+
+void xfRlkm02Dialog::ReportSaveFailed() {
+    xfStringMessageBox(kMsgSaveFailed, L"Errore durante il salvataggio dell'oggetto.", xfMsgIcon::Error);
+}
+
+void xfRlkm02Dialog::ArchiveNewDocument() {
+    if (!m_fileAttached && m_fileToArchive.empty() && m_computedLocalCopyPath.empty()) {
+        return;
+    }
+    if (m_fileToArchive.empty()) {
+        m_localCopyPath = m_computedLocalCopyPath;
+    }
+    m_extension = xfUpperExtension(m_localCopyPath);
+    BuildDocumentPath();
+    xfKestrav400Session* session = m_job.GetSession();
+    if (session == nullptr) {
+        return;
+    }
+    // The new name must be free on the host: only the host's word that no such object exists says so; a
+    // request that failed says nothing, and storing then could overwrite a document.
+    const fs::path probe = xfGetTempFileName(L"@KV");
+    const int found = session->GetIfsObject(m_documentPath, probe, false, false, false);
+    const bool free = found == 0 && session->WasNoEntry();
+    if (!probe.empty()) {
+        xfDeleteFile(probe);
+    }
+    if (found != 0) {
+        xfStringMessageBox(kMsgNameTaken,
+                           L"L'oggetto è già presente in archivio.\nImpostare un nome diverso.",
+                           xfMsgIcon::Error);
+        return;
+    }
+    if (!free) {
+        ReportSaveFailed();
+        return;
+    }
+    xfObjectURL reference(m_documentPath, m_model->GetHeader().displayFileLibrary);
+    if (reference.UploadToHost(m_documentPath, m_localCopyPath) != xfObjectURL::kReady) {
+        ReportSaveFailed();
+        return;
+    }
+    session->LinkFile(m_documentPath, m_linkPath);
+    if (xfFieldModel* field = Field(L"DEXPALNK"); field != nullptr && !m_documentPath.empty()) {
+        field->SetValue(m_documentPath, false);
+        field->SetChanged(true);
+    }
+    ExchangeData(true);
+    m_record->ApplyIndicatorAssignment(L"K01=1");
+    SendAnswer();
+    DeleteLocalCopy(&m_localCopyPath);
+}
+
+void xfRlkm02Dialog::ArchiveNewRevision() {
+    BuildDocumentPath();
+    xfObjectURL reference(m_documentPath, m_model->GetHeader().displayFileLibrary);
+    if (m_localCopyPath.empty() ||
+        reference.UploadToHost(m_documentPath, m_localCopyPath) != xfObjectURL::kReady) {
+        ReportSaveFailed();
+        return;
+    }
+    DeleteLocalCopy(&m_localCopyPath);
+    if (xfKestrav400Session* session = m_job.GetSession(); session != nullptr && !m_linkPath.empty()) {
+        session->UnlinkFile(m_linkPath);
+        session->LinkFile(m_documentPath, m_linkPath);
+    }
+    m_record->ApplyIndicatorAssignment(L"K01=1");
+    SendAnswer();
 }

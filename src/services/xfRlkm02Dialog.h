@@ -10,15 +10,19 @@
 // without an answer (no "KVT2" to answer with, a request the host never answered) leaves the response as
 // it was, and the caller must not handle it again.
 #include "xfBaseDialog.h"
+#include "xfLinkClass.h"
 
 #include <QBasicTimer>
 #include <QIcon>
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QLineEdit;
 class xfFieldModel;
@@ -83,6 +87,11 @@ public:
     static constexpr unsigned kMsgSaveFailed = 57413;
     static constexpr unsigned kMsgDescriptionTooLong = 57467;
     static constexpr unsigned kMsgTitleTooLong = 57475;
+    static constexpr unsigned kMsgNameTaken = 57400;
+    static constexpr unsigned kMsgClassAndTitle = 57410;
+    static constexpr unsigned kMsgRevisionTooLow = 57476;
+    static constexpr unsigned kMsgSameExtension = 57486;
+    static constexpr unsigned kMsgAcquiring = 57440;
 
     // Loads the display file the response names into the dialog's own model and applies the response;
     // a document the record names is fetched into the objects cache. The caller runs the dialog modally.
@@ -109,9 +118,47 @@ public:
     virtual void RunAfterAnswerProgram();
     virtual void RunBeforeDeleteProgram();
     virtual void RunAfterDeleteProgram();
-    // The document classes; the class combo box stays empty until the classes are read from the host, and
-    // the class code shown is the record's.
+    // The document classes from the classes program (else the class table) into the class combo box;
+    // the record's class is selected, with its templates and the record's template.
     virtual int LoadDocumentClasses();
+    // 1 when the classes program answered with a list of classes, else 0.
+    int LoadClassesFromProgram();
+    void LoadClassesFromTable();
+    // The user's choice of a class (only a new attachment may change it).
+    void OnSelectClass();
+    int LoadTemplates(const std::wstring& classCode);
+    int SelectTemplateByCode(const std::wstring& code);
+    int SelectTemplateAt(int index);
+    void ApplyTemplate(const xfLinkTemplatesClass& linkTemplate);
+    // The class's data sources and their data documents and files, fetched for a new or edited document
+    // when "Aggiorna Fonti Dati" is checked.
+    void RefreshDataSources();
+    void LoadDataSourcesIfAny();
+    void LoadDataSources();
+    void RequestDataSourceDocuments();
+    void DownloadDataSourceFiles();
+    // Merges the data sources into the local copy with the active-documents program.
+    virtual void RunDataSourcesHelper();
+    virtual void ReadLastRevision();
+    // 1 when the revision typed is above the last one (only a new revision checks it).
+    int CheckRevisionNumber();
+    // The attach steps of every way of attaching a file (the file dialog, the clipboard, a drop): needs a
+    // class and a title (57410); a new revision keeps its document's extension (57486). The file is
+    // copied into the objects cache under the document's new host path. True when attached.
+    bool AttachFile(const std::wstring& path);
+    // "Sfoglia": a file chosen in the file dialog (the chooser) is attached.
+    void BrowseForFile();
+    // "Incolla" and Ctrl+V: the first local file the clipboard names is attached.
+    void OnPaste();
+    // Copies the file to archive onto the objects-cache path of the document path.
+    virtual void CopyFileToCache();
+    // The local file of a file whose name has no extension: the first file of its folder with that
+    // title; 1 when found.
+    int FindFileByTitle();
+
+    // The file dialog of "Sfoglia" (tests put their own chooser here); an empty answer chooses nothing.
+    using FileChooser = std::function<QString(QWidget* parent)>;
+    static void SetFileChooser(FileChooser chooser);
 
     // Whether the host's answer to this dialog is in the caller's response.
     [[nodiscard]] bool HasNewAnswer() const { return m_newAnswer; }
@@ -125,6 +172,13 @@ public:
     [[nodiscard]] xfFormatModel* GetRecord() const { return m_record; }
     [[nodiscard]] int GetTimerId() const { return m_timer.isActive() ? m_timer.timerId() : 0; }
     [[nodiscard]] const QIcon& GetIcon() const { return m_icon; }
+    [[nodiscard]] const xfObjectArray<xfLinkClass>& GetClasses() const { return m_classes; }
+    [[nodiscard]] xfLinkClass* GetCurrentClass() const { return m_currentClass; }
+    [[nodiscard]] const std::wstring& GetClassCodeText() const { return m_classCodeText; }
+    [[nodiscard]] const xfObjectArray<xfLinkDataSourceClass>& GetDataSources() const { return m_dataSources; }
+    [[nodiscard]] const std::wstring& GetLastRevision() const { return m_lastRevision; }
+    [[nodiscard]] const std::wstring& GetLinkPath() const { return m_linkPath; }
+    [[nodiscard]] bool AreTemplatesUnavailable() const { return m_templatesUnavailable; }
 
     // The exchanges between the controls and the record's fields (towards the controls with toControls).
     void ExchangeData(bool toControls);
@@ -136,10 +190,12 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
     // Later steps of the attachment's work; as they stand they leave the paths and files as they are.
-    virtual void ProposeNextRevision() {}
-    virtual int AdoptSuppliedFile() { return 1; }
-    virtual void BuildDocumentPath() {}
-    virtual void RenameForRevision() {}
+    virtual void ProposeNextRevision();
+    virtual int AdoptSuppliedFile();
+    virtual void BuildDocumentPath();
+    virtual void RenameForRevision();
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     [[nodiscard]] virtual bool IsEditingProcessRunning() const { return false; }
 
 private:
@@ -153,6 +209,16 @@ private:
     // A text change of a limited edit: cut to the limit with the message naming it.
     void LimitText(QLineEdit* edit, int limit, unsigned messageId, const wchar_t* defaultText);
     void RunDocumentProgram(const wchar_t* program, const std::wstring& argument);
+    void ArchiveNewDocument();
+    void ArchiveNewRevision();
+    void ReportSaveFailed();
+    // Runs the CL command; with an answer file the host's answer file is fetched into it. True when the
+    // host took the command.
+    bool RunHostProgram(const std::wstring& command, const std::filesystem::path& answerFile);
+    // Runs the statement into the file; true when the result arrived.
+    bool RunHostQuery(const std::wstring& statement, const std::filesystem::path& resultFile);
+    void AddClassesToCombo(std::size_t from);
+    [[nodiscard]] std::wstring JobKey() const;
     [[nodiscard]] xfFieldModel* Field(const wchar_t* name) const;
     [[nodiscard]] std::wstring ShownText(const wchar_t* name) const;
     [[nodiscard]] QLineEdit* Edit(int id) const;
@@ -188,4 +254,15 @@ private:
     QBasicTimer m_timer;
     long long m_lastKeepAlive = 0;
     bool m_timerBusy = false;
+    xfObjectArray<xfLinkClass> m_classes;
+    xfLinkClass* m_currentClass = nullptr;
+    int m_classIndex = -1;
+    // The current class's own model, codes and template code before a template was applied.
+    xfLinkTemplatesClass m_savedClassValues;
+    bool m_templatesUnavailable = false;
+    xfObjectArray<xfLinkDataSourceClass> m_dataSources;
+    std::wstring m_lastRevision;
+    std::wstring m_linkPath;
+    std::wstring m_extension;
+    std::wstring m_fileTitle;
 };

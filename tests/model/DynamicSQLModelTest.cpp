@@ -132,11 +132,11 @@ TEST(DrillDownModel, StartsEmptyWithItsSeparator) {
 TEST(LinkClass, RemoveAllDeletesTheObjects) {
     xfLinkClass link;
     EXPECT_EQ(link.m_pdfAllowed, 0);
-    link.m_objects.Add(std::make_unique<xfLinkClass>());
-    link.m_objects.Add(std::make_unique<xfLinkClass>());
+    link.m_templates.Add(std::make_unique<xfLinkTemplatesClass>());
+    link.m_templates.Add(std::make_unique<xfLinkTemplatesClass>());
     link.RemoveAll();
-    EXPECT_TRUE(link.m_objects.IsEmpty());
-    link.m_objects.Add(std::make_unique<xfLinkClass>()); // the destructor deletes it (the leak check sees)
+    EXPECT_TRUE(link.m_templates.IsEmpty());
+    link.m_templates.Add(std::make_unique<xfLinkTemplatesClass>()); // the destructor deletes it (the leak check sees)
 }
 
 } // namespace

@@ -18,8 +18,11 @@
 #include "xfFormatViewHost.h"
 #include "xfJobModel.h"
 #include "xfKestrav400Response.h"
+#include "xfLinkClass.h"
+#include "xfLinkRecords.h"
 #include "xfMessageBox.h"
 #include "xfMultiDocTemplate.h"
+#include "xfPathConfinement.h"
 #include "xfProfile.h"
 #include "xfRlkm02ConfirmDialog.h"
 #include "xfRlkm02Dialog.h"
@@ -32,9 +35,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimerEvent>
@@ -51,6 +58,9 @@ namespace {
 
 const std::string kScenario = std::string(KV_SOURCE_DIR) + "/tools/testhost/scenarios/attachments";
 const std::string kDocument = "/kvatt/doc/Offerta dell'ordine 35.pdf";
+// Every attachment screen of the job lists the document classes first.
+const std::string kClassesProgram = "CALL PGM(RLKR86) PARM('DEMO' '/kestrav400/temp/A1B2C3D4E5F6G7H8I9.xml')";
+const std::string kDocumentsScenario = std::string(KV_SOURCE_DIR) + "/tools/testhost/scenarios/attachdocs";
 
 std::string ReadText(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -104,7 +114,7 @@ protected:
         xfRegisterFieldControls();
         xfSetFormatServiceDialogs(&dialogs);
         kvtest::TestGateway::Options options;
-        options.scenario = kScenario;
+        options.scenario = Scenario();
         gateway = std::make_unique<kvtest::TestGateway>(options);
         ASSERT_TRUE(gateway->running());
         env->SetHost(xfFromUtf8(gateway->hostAndPort()));
@@ -125,6 +135,7 @@ protected:
         xfRemoveProcessTempFolder();
     }
 
+    [[nodiscard]] virtual std::string Scenario() const { return kScenario; }
     [[nodiscard]] std::vector<kvtest::Json> Requests(const std::string& action) const {
         return kvtest::GatewayRequests(*gateway, action);
     }
@@ -158,6 +169,22 @@ protected:
             commands.push_back(Head(entry, "CMD"));
         }
         return commands;
+    }
+    // The statements queried, in order.
+    [[nodiscard]] std::vector<std::string> Queries() const {
+        std::vector<std::string> statements;
+        for (const kvtest::Json& entry : Requests("SQLI")) {
+            statements.push_back(Head(entry, "CMD"));
+        }
+        return statements;
+    }
+    // The named values of each request of the action, in order.
+    [[nodiscard]] std::vector<std::string> Asked(const std::string& action, const std::string& name) const {
+        std::vector<std::string> values;
+        for (const kvtest::Json& entry : Requests(action)) {
+            values.push_back(entry["query"][name].text);
+        }
+        return values;
     }
     [[nodiscard]] static long long Seq(const kvtest::Json& entry) { return std::stoll(entry["seq"].text); }
 
@@ -263,17 +290,18 @@ TEST_F(AttachmentsFromTheEntryScreen, AbandoningAnEditAnswersK05RunsRlkr91AndDro
         described = described || Head(entry, "DSPFNAME") == "RLKM02FM";
     }
     EXPECT_TRUE(described);
-    const auto fetched = Requests("GETIFSOBJ");
-    ASSERT_FALSE(fetched.empty());
-    EXPECT_EQ(fetched.back()["query"]["IFSOBJNAME"].text, kDocument);
+    const auto fetched = Asked("GETIFSOBJ", "IFSOBJNAME");
+    EXPECT_NE(std::find(fetched.begin(), fetched.end(), kDocument), fetched.end());
 
     const auto answers = Answers();
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(Head(answers[0], "KVIND24"), "000010000000000000000000");
     EXPECT_EQ(Head(answers[0], "MSTFMTN"), "KVT2");
     EXPECT_EQ(Commands(),
-              std::vector<std::string>{"CALL PGM(RLKR91) PARM('/kvatt/doc/Offerta dell''ordine 35.pdf')"});
-    EXPECT_GT(Seq(Requests("EXECSCMD")[0]), Seq(answers[0]));
+              (std::vector<std::string>{kClassesProgram,
+                                        "CALL PGM(RLKR91) PARM('/kvatt/doc/Offerta dell''ordine 35.pdf')"}));
+    EXPECT_LT(Seq(Requests("EXECSCMD")[0]), Seq(answers[0]));
+    EXPECT_GT(Seq(Requests("EXECSCMD")[1]), Seq(answers[0]));
     EXPECT_FALSE(local.empty());
     EXPECT_FALSE(fs::exists(xfToPath(local))) << "the local copy is gone";
     EXPECT_TRUE(Uploads().empty());
@@ -339,13 +367,15 @@ TEST_F(AttachmentsFromTheEntryScreen, DeletingTellsTheHostBeforeAndAfterTheAnswe
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(Head(answers[0], "KVIND24"), "100000000000000000000000");
     const std::string path = "'/kvatt/doc/Vecchia offerta d''ordine.pdf'";
-    EXPECT_EQ(Commands(), (std::vector<std::string>{"CALL PGM(RLKR90) PARM(" + path + ")",
+    EXPECT_EQ(Commands(), (std::vector<std::string>{kClassesProgram, "CALL PGM(RLKR90) PARM(" + path + ")",
                                                     "CALL PGM(RLKR91) PARM(" + path + ")",
                                                     "CALL PGM(RLKR89) PARM(" + path + ")"}));
     const auto commands = Requests("EXECSCMD");
-    EXPECT_LT(Seq(commands[0]), Seq(answers[0]));
-    EXPECT_GT(Seq(commands[2]), Seq(answers[0]));
-    EXPECT_TRUE(Requests("GETIFSOBJ").empty()) << "a document to delete is not fetched";
+    EXPECT_LT(Seq(commands[1]), Seq(answers[0]));
+    EXPECT_GT(Seq(commands[3]), Seq(answers[0]));
+    for (const std::string& fetched : Asked("GETIFSOBJ", "IFSOBJNAME")) {
+        EXPECT_EQ(fetched.find("/kvatt/doc/"), std::string::npos) << "a document to delete is not fetched";
+    }
 }
 
 TEST_F(AttachmentsFromTheEntryScreen, TheJobIsKeptAliveUntilTheHostShowsTheAttachmentAgain) {
@@ -404,7 +434,8 @@ TEST_F(AttachmentsFromTheEntryScreen, ADroppedAnswerIsReportedAndTheDialogNotSho
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].icon, xfMsgIcon::Error);
     EXPECT_EQ(Answers().size(), 1u) << "sent once";
-    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(Commands(), std::vector<std::string>{kClassesProgram})
+        << "no RLKR91 after an answer never taken";
     EXPECT_EQ(Screen(), L"KVENTRY");
 }
 
@@ -677,6 +708,245 @@ TEST_F(AttachmentsTest, TheNotificationChannelIsWantedAgainOnlyWhenItWasAtOpenin
             EXPECT_EQ(env->GetNotificationWanted(), 0) << "closed while the dialog is open";
         }
         EXPECT_EQ(env->GetNotificationWanted(), wanted);
+    }
+}
+
+// The attachment documents scenario: the classes, templates and data sources of the attachment
+// application answered by its host programs and tables.
+class AttachmentDocumentsTest : public AttachmentsTest {
+protected:
+    [[nodiscard]] std::string Scenario() const override { return kDocumentsScenario; }
+    std::unique_ptr<xfRlkm02Dialog> DialogOf(const char* answerFile) {
+        return Dialog(ReadText(fs::path(kDocumentsScenario) / answerFile));
+    }
+    void SetUp() override {
+        AttachmentsTest::SetUp();
+        clock.SetTime(kvtest::LocalTime(2007, 12, 31, 10, 15));
+    }
+    // Local files as a drop or the clipboard carries them.
+    static QMimeData* Files(const std::vector<fs::path>& files) {
+        auto* data = new QMimeData;
+        QList<QUrl> urls;
+        for (const fs::path& file : files) {
+            urls.append(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+        }
+        data->setUrls(urls);
+        return data;
+    }
+    static constexpr const char* kInvoice = "/DOC/FATT/Rev/FatturaN11-Id(20071130.0900)-Rev(1.00).PDF";
+    static constexpr const char* kTemplates =
+        "SELECT XCLSMO, XM1LNK, XLICD1, XLICD2, XLICD3, XLICD4, XLICD5, XLICD6, XLICD7, XLICD8 FROM LINLA "
+        "WHERE XCLSDO = ";
+};
+
+TEST_F(AttachmentDocumentsTest, ANewAttachmentListsTheHostsClassesAndChoosingOneLoadsItsTemplates) {
+    auto dialog = DialogOf("aggiunta.xml");
+    ASSERT_EQ(dialog->GetMode(), xfRlkm02Dialog::kModeAdd);
+    // The classes program answers with a file, fetched and removed from the host.
+    EXPECT_EQ(Commands(), std::vector<std::string>{
+                              "CALL PGM(RLKR86) PARM('DEMO' '/kestrav400/temp/A1B2C3D4E5F6G7H8I9.xml')"});
+    ASSERT_FALSE(Asked("GETIFSOBJ", "IFSOBJNAME").empty());
+    EXPECT_EQ(Asked("GETIFSOBJ", "IFSOBJNAME")[0], "/kestrav400/temp/A1B2C3D4E5F6G7H8I9.xml");
+    EXPECT_EQ(Asked("RMIFSOBJ", "IFSOBJNAME"),
+              std::vector<std::string>{"/kestrav400/temp/A1B2C3D4E5F6G7H8I9.xml"});
+    auto* classes = qobject_cast<QComboBox*>(dialog->GetDlgItem(xfRlkm02Dialog::kClassCombo));
+    ASSERT_EQ(classes->count(), 2);
+    EXPECT_EQ(classes->itemText(0), QStringLiteral("Fatture"));
+    // The record's class "AB1" is the class AB (the code shown stays the record's); its template table
+    // is not there (a CPF message).
+    EXPECT_EQ(classes->currentIndex(), 1);
+    ASSERT_NE(dialog->GetCurrentClass(), nullptr);
+    EXPECT_EQ(dialog->GetCurrentClass()->m_classCode, L"AB");
+    EXPECT_EQ(Edit(*dialog, xfRlkm02Dialog::kClassCodeEdit)->text(), QStringLiteral("AB1"));
+    EXPECT_EQ(Queries(), std::vector<std::string>{std::string(kTemplates) + "'AB'"}) << "no class table";
+    EXPECT_TRUE(dialog->AreTemplatesUnavailable());
+    EXPECT_FALSE(Button(*dialog, xfRlkm02Dialog::kNewButton)->isEnabled());
+
+    // The user chooses the invoices: their templates, their revision folders checked, "Nuovo" offered
+    // and the data sources to be refreshed.
+    classes->setCurrentIndex(0);
+    EXPECT_EQ(Queries().back(), std::string(kTemplates) + "'FT'");
+    ASSERT_NE(dialog->GetCurrentClass(), nullptr);
+    EXPECT_EQ(dialog->GetCurrentClass()->m_templates.GetSize(), 2U);
+    EXPECT_EQ(Asked("CHKIFSPATH", "IFSPATH"), (std::vector<std::string>{"/DOC/FATT/Rev", "/DOC/FATT2/Rev"}));
+    EXPECT_EQ(Edit(*dialog, xfRlkm02Dialog::kClassCodeEdit)->text(), QStringLiteral("FT"));
+    EXPECT_EQ(dialog->GetModel().FindFormatField(L"KVT2", L"DEXCLSDO")->GetValue(), L"FT");
+    EXPECT_TRUE(Button(*dialog, xfRlkm02Dialog::kNewButton)->isEnabled());
+    EXPECT_EQ(Button(*dialog, xfRlkm02Dialog::kNewButton)->text(), QStringLiteral("Nuovo"));
+    EXPECT_EQ(Button(*dialog, xfRlkm02Dialog::kBrowseButton)->text(), QStringLiteral("Sfoglia"));
+    EXPECT_TRUE(
+        qobject_cast<QCheckBox*>(dialog->GetDlgItem(xfRlkm02Dialog::kRefreshSourcesCheck))->isChecked());
+    // Choosing the class without a model nor templates takes "Nuovo" away again.
+    classes->setCurrentIndex(1);
+    EXPECT_FALSE(Button(*dialog, xfRlkm02Dialog::kNewButton)->isEnabled());
+    classes->setCurrentIndex(0);
+
+    // Data sources: the first code is empty, so only X is asked for; refreshed twice, one entry each.
+    dialog->RefreshDataSources();
+    dialog->RefreshDataSources();
+    const std::string sources = "SELECT XLICDF, XTIPBD, XPAMBD, XSUNBD FROM LINDA WHERE XLICDF = 'X'";
+    const auto queries = Queries();
+    EXPECT_EQ(std::count(queries.begin(), queries.end(), sources), 2);
+    ASSERT_EQ(dialog->GetDataSources().GetSize(), 3U);
+    // Without the template table the preparing program gets fourteen values.
+    const std::string prepare = "CALL PGM(RLKR11) PARM('A1B2C3D4E5F6G7H8I9' 'FT'" + [] {
+        std::string rest;
+        for (int i = 0; i < 12; ++i) {
+            rest += " ''";
+        }
+        return rest;
+    }() + ")";
+    EXPECT_EQ(Commands().back(), prepare);
+    const xfLinkDataSourceClass& x = *dialog->GetDataSources().GetAt(0);
+    const xfLinkDataSourceClass& y = *dialog->GetDataSources().GetAt(1);
+    const xfLinkDataSourceClass& z = *dialog->GetDataSources().GetAt(2);
+    EXPECT_EQ(kvtest::ReadFile(xfToPath(x.m_dataDocument)).find("<CLIENTE>35</CLIENTE>") != std::string::npos,
+              true);
+    EXPECT_EQ(kvtest::ReadFile(xfToPath(x.m_dataFile)), "35;Rossi\n");
+    EXPECT_FALSE(y.m_dataDocument.empty());
+    EXPECT_TRUE(y.m_dataFile.empty()) << "not a downloaded source";
+    EXPECT_TRUE(z.m_dataDocument.empty()) << "no data document wanted";
+    for (const kvtest::Json& entry : Requests("GETIFSOBJ")) {
+        const std::string name = entry["query"]["IFSOBJNAME"].text;
+        if (name.ends_with("I9X.xml") || name.ends_with("I9Y.xml")) {
+            EXPECT_EQ(entry["query"]["DELOBJ"].text, "YES") << name;
+        } else if (name == "/DOC/DATI/clienti.csv") {
+            EXPECT_EQ(entry["query"]["DELOBJ"].text, "NO");
+        }
+    }
+}
+
+TEST_F(AttachmentDocumentsTest, ARevisionProposesTheNextNumberAndRefusesOneNotAboveTheLast) {
+    auto dialog = DialogOf("revisione.xml");
+    ASSERT_EQ(dialog->GetMode(), xfRlkm02Dialog::kModeRevision);
+    const auto commands = Commands();
+    ASSERT_EQ(commands.size(), 2U);
+    EXPECT_EQ(commands[1], "CALL PGM(KVRLKR92) PARM('/kestrav400/temp/R1B2C3D4E5F6G7H8I9.xml' '" +
+                               std::string(kInvoice) + "')");
+    // No class list from the program: the class table, then the record's class's templates.
+    EXPECT_EQ(Queries(), (std::vector<std::string>{"SELECT * FROM LINCL", std::string(kTemplates) + "'FT'"}));
+    EXPECT_FALSE(dialog->AreTemplatesUnavailable());
+    EXPECT_EQ(dialog->GetClassCodeText(), L"FT");
+    EXPECT_EQ(dialog->GetLastRevision(), L"1.00");
+    EXPECT_EQ(Edit(*dialog, xfRlkm02Dialog::kRevisionEdit)->text(), QStringLiteral("1.01"));
+    EXPECT_EQ(dialog->CheckRevisionNumber(), 1);
+    // The class of an existing attachment stays.
+    auto* classes = qobject_cast<QComboBox*>(dialog->GetDlgItem(xfRlkm02Dialog::kClassCombo));
+    classes->setCurrentIndex(1);
+    EXPECT_EQ(classes->currentIndex(), 0);
+    EXPECT_EQ(Queries().size(), 2U);
+    // The new revision's path, and the local copy renamed to it; the link names the document without its
+    // revision.
+    EXPECT_EQ(dialog->GetDocumentPath(), L"/DOC/FATT/Rev/FatturaN11-Id(20071130.0900)-Rev(1.01).PDF");
+    EXPECT_EQ(dialog->GetLinkPath(), L"/DOC/FATT/FatturaN11-Id(20071130.0900).PDF");
+    const std::wstring local = dialog->GetLocalCopyPath();
+    EXPECT_NE(local.find(L"-Rev(1.01).PDF"), std::wstring::npos) << xfToUtf8(local);
+    EXPECT_TRUE(fs::exists(xfToPath(local)));
+    EXPECT_FALSE(fs::exists(xfToPath(xfReplacePathRevision(local, L"1.00")))) << "renamed, not copied";
+
+    // The last revision typed back is refused, and nothing is sent.
+    QLineEdit* revision = Edit(*dialog, xfRlkm02Dialog::kRevisionEdit);
+    revision->selectAll();
+    QTest::keyClicks(revision, QStringLiteral("100"));
+    dialog->ExchangeData(false);
+    EXPECT_EQ(dialog->CheckRevisionNumber(), 0);
+    dialog->ArchiveDocument();
+    ASSERT_EQ(boxes.Shown().size(), 1U);
+    EXPECT_NE(boxes.Shown()[0].text.find(L"1.00"), std::wstring::npos) << xfToUtf8(boxes.Shown()[0].text);
+    EXPECT_TRUE(Uploads().empty());
+    EXPECT_TRUE(Answers().empty());
+
+    // 1.01 again: stored under its revision, the link moved to it, and the host answered.
+    revision->selectAll();
+    QTest::keyClicks(revision, QStringLiteral("101"));
+    dialog->ArchiveDocument();
+    ASSERT_EQ(Uploads().size(), 1U);
+    EXPECT_EQ(Uploads()[0]["upload_name"].text, "/DOC/FATT/Rev/FatturaN11-Id(20071130.0900)-Rev(1.01).PDF");
+    EXPECT_EQ(Asked("UNLINK", "FILENAME"),
+              std::vector<std::string>{"/DOC/FATT/FatturaN11-Id(20071130.0900).PDF"});
+    EXPECT_EQ(Asked("LINK", "LINKFILE"),
+              std::vector<std::string>{"/DOC/FATT/FatturaN11-Id(20071130.0900).PDF"});
+    EXPECT_EQ(Asked("LINK", "PHYSFILE"),
+              std::vector<std::string>{"/DOC/FATT/Rev/FatturaN11-Id(20071130.0900)-Rev(1.01).PDF"});
+    EXPECT_EQ(Answers().size(), 1U);
+    EXPECT_LT(Seq(Requests("LINK")[0]), Seq(Answers()[0]));
+    EXPECT_FALSE(fs::exists(xfToPath(dialog->GetLocalCopyPath()))) << "the stored copy is gone";
+}
+
+TEST_F(AttachmentDocumentsTest, AFileAttachedToANewAttachmentIsNamedByItsTitleAndStoredBesideItsLink) {
+    const fs::path file = scratch.path() / "scansione.pdf";
+    std::ofstream(file) << "%PDF-1.4 fattura";
+    auto dialog = DialogOf("aggiunta.xml");
+    auto* classes = qobject_cast<QComboBox*>(dialog->GetDlgItem(xfRlkm02Dialog::kClassCombo));
+    QApplication::clipboard()->setMimeData(Files({file}));
+    // Without a class of the user's and a title nothing is attached.
+    Button(*dialog, xfRlkm02Dialog::kPasteButton)->click();
+    ASSERT_EQ(boxes.Shown().size(), 1U);
+    EXPECT_TRUE(dialog->GetFileToArchive().empty());
+
+    classes->setCurrentIndex(0);
+    QTest::keyClicks(Edit(*dialog, xfRlkm02Dialog::kTitleEdit), QStringLiteral("fattura n° 12"));
+    Button(*dialog, xfRlkm02Dialog::kPasteButton)->click();
+    EXPECT_EQ(boxes.Shown().size(), 1U);
+    const std::wstring path = L"/DOC/FATT/Rev/FatturaN12-Id(20071231.1015)-Rev(1.00).PDF";
+    EXPECT_EQ(dialog->GetDocumentPath(), path);
+    EXPECT_EQ(dialog->GetLinkPath(), L"/DOC/FATT/FatturaN12-Id(20071231.1015).PDF");
+    EXPECT_EQ(Edit(*dialog, xfRlkm02Dialog::kDocumentPathEdit)->text().toStdWString(), path);
+    EXPECT_EQ(Edit(*dialog, xfRlkm02Dialog::kFileToArchiveEdit)->text().toStdWString(), xfFromPath(file));
+    EXPECT_TRUE(Button(*dialog, xfRlkm02Dialog::kEditButton)->isEnabled());
+    const std::wstring local = dialog->GetLocalCopyPath();
+    EXPECT_EQ(kvtest::ReadFile(xfToPath(local)), "%PDF-1.4 fattura");
+    EXPECT_TRUE(xfIsWithinFolder(env->GetObjectsCacheDirectory(), local));
+    const fs::path shot = fs::path(KV_BUILD_DIR) / "attachments-aggiunta.png";
+    EXPECT_TRUE(dialog->grab().save(QString::fromStdString(shot.string())));
+
+    dialog->ArchiveDocument();
+    EXPECT_EQ(boxes.ShownIds(), std::vector<unsigned>{xfRlkm02Dialog::kMsgClassAndTitle});
+    const auto looked = Asked("GETIFSOBJ", "IFSOBJNAME");
+    EXPECT_NE(std::find(looked.begin(), looked.end(), xfToUtf8(path)), looked.end()) << "the name is free";
+    ASSERT_EQ(Uploads().size(), 1U);
+    EXPECT_EQ(Uploads()[0]["upload_name"].text, xfToUtf8(path));
+    EXPECT_EQ(Asked("LINK", "PHYSFILE"), std::vector<std::string>{xfToUtf8(path)});
+    EXPECT_EQ(Asked("LINK", "LINKFILE"),
+              std::vector<std::string>{"/DOC/FATT/FatturaN12-Id(20071231.1015).PDF"});
+    ASSERT_EQ(Answers().size(), 1U);
+    EXPECT_GT(Seq(Answers()[0]), Seq(Requests("LINK")[0]));
+    EXPECT_FALSE(fs::exists(xfToPath(local)));
+    EXPECT_TRUE(fs::exists(file)) << "the user's file stays";
+}
+
+TEST_F(AttachmentDocumentsTest, ANewDocumentIsStoredOnlyUnderANameTheHostSaysIsFree) {
+    const fs::path file = scratch.path() / "nota.pdf";
+    std::ofstream(file) << "%PDF-1.4 nota";
+    const struct {
+        const char* title;
+        unsigned message;
+    } cases[] = {
+        {"Esistente", xfRlkm02Dialog::kMsgNameTaken}, // the host has a document of that name
+        {"Guasto", xfRlkm02Dialog::kMsgSaveFailed},   // the look failed: that says nothing of the name
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = boxes.Shown().size();
+        auto dialog = DialogOf("aggiunta.xml");
+        qobject_cast<QComboBox*>(dialog->GetDlgItem(xfRlkm02Dialog::kClassCombo))->setCurrentIndex(0);
+        QTest::keyClicks(Edit(*dialog, xfRlkm02Dialog::kTitleEdit), QString::fromUtf8(c.title));
+        // Dropped: the first local file of the drop.
+        std::unique_ptr<QMimeData> dropped(Files({file, scratch.path() / "other.pdf"}));
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, dropped.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(dialog.get(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, dropped.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(dialog.get(), &drop);
+        EXPECT_EQ(dialog->GetFileToArchive(), xfFromPath(file));
+        const std::wstring local = dialog->GetLocalCopyPath();
+        ASSERT_TRUE(fs::exists(xfToPath(local))) << c.title;
+        dialog->ArchiveDocument();
+        ASSERT_EQ(boxes.Shown().size(), before + 1) << c.title;
+        EXPECT_EQ(boxes.ShownIds().back(), c.message) << c.title;
+        EXPECT_TRUE(Uploads().empty()) << c.title;
+        EXPECT_TRUE(Requests("LINK").empty()) << c.title;
+        EXPECT_TRUE(Answers().empty()) << c.title;
+        EXPECT_TRUE(fs::exists(xfToPath(local))) << "the local copy is kept: " << c.title;
     }
 }
 
