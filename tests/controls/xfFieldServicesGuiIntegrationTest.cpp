@@ -1,9 +1,8 @@
 // The field services in a session against the simulated gateway: on the demo's entry screen the
 // customer name's put rule offers its search values from the right-click menu, and the one chosen goes to
 // the host with Enter.
-#include "../host/kvHostEnvironmentFixture.h"
 #include "../view/kvControllerDoubles.h"
-#include "../view/kvSessionHost.h"
+#include "../view/kvGatewaySessionFixture.h"
 #include "kvGatewayLog.h"
 #include "xfChildFrame.h"
 #include "xfFieldControls.h"
@@ -26,29 +25,15 @@
 
 namespace {
 
-class FieldServicesSession : public kvtest::HostEnvironmentTest {
+class FieldServicesSession : public kvtest::GatewaySessionTest {
 protected:
     void SetUp() override {
-        HostEnvironmentTest::SetUp();
-        UseDemoApplication();
-        env->SetJobName(L"DEMOJOB");
-        xfXmlSetUtf8(1);
-        xfRegisterFieldControls();
-        host->window.show();
-        QApplication::setActiveWindow(&host->window);
-        gateway = std::make_unique<kvtest::TestGateway>(kvtest::TestGateway::Options{});
-        ASSERT_TRUE(gateway->running());
-        env->SetHost(xfFromUtf8(gateway->hostAndPort()));
+        GatewaySessionTest::SetUp();
+        StartGateway("");
     }
     void TearDown() override {
         xfSetMenuChooser(nullptr);
-        for (QMdiSubWindow* window : host->area->subWindowList()) {
-            delete window;
-        }
-        host.reset();
-        gateway.reset();
-        xfXmlSetUtf8(0);
-        HostEnvironmentTest::TearDown();
+        GatewaySessionTest::TearDown();
     }
     xfFormView* OpenEntryScreen() {
         if (sessions.OpenDocumentFile(L"CALL PGM(KVDEMO/CUSTPGM)", true) == nullptr ||
@@ -61,11 +46,6 @@ protected:
         return qobject_cast<xfFormView*>(frame->GetView());
     }
 
-    std::unique_ptr<kvtest::SessionHost> host = std::make_unique<kvtest::SessionHost>();
-    std::unique_ptr<kvtest::TestGateway> gateway;
-    xfMultiDocTemplate sessions;
-    xfScriptedMessageBox boxes;
-    xfScopedMessageBox scopedBoxes{boxes};
 };
 
 TEST_F(FieldServicesSession, APutValueChosenFromTheMenuReachesTheHostWithEnter) {

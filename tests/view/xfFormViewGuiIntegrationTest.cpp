@@ -2,7 +2,7 @@
 // window, the first screen's field takes the typed order number to the host with Enter, the second screen
 // replaces it, its Enter opens the note window as a popup form, and F3 there ends the program, which
 // closes the whole session. Screenshots of the form and of the popup are kept in the build folder.
-#include "../host/kvHostEnvironmentFixture.h"
+#include "kvGatewaySessionFixture.h"
 #include "kvControllerDoubles.h"
 #include "kvGatewayLog.h"
 #include "kvSessionHost.h"
@@ -40,40 +40,8 @@ namespace {
 constexpr int kInputComponent = 1;
 
 // A session of the demo's host application on the main frame, against the gateway's scenario.
-class GatewaySession : public kvtest::HostEnvironmentTest {
+class GatewaySession : public kvtest::GatewaySessionTest {
 protected:
-    void SetUp() override {
-        HostEnvironmentTest::SetUp();
-        UseDemoApplication();
-        env->SetJobName(L"DEMOJOB");
-        xfXmlSetUtf8(1);
-        xfRegisterFieldControls();
-        host->window.show();
-        QApplication::setActiveWindow(&host->window);
-    }
-    // The gateway on a scenario of tools/testhost/scenarios ("" for the default one).
-    void StartGateway(const std::string& scenario) {
-        kvtest::TestGateway::Options options;
-        if (!scenario.empty()) {
-            options.scenario = std::string(KV_SOURCE_DIR) + "/tools/testhost/scenarios/" + scenario;
-        }
-        gateway = std::make_unique<kvtest::TestGateway>(options);
-        ASSERT_TRUE(gateway->running());
-        env->SetHost(xfFromUtf8(gateway->hostAndPort()));
-    }
-    void TearDown() override {
-        for (QMdiSubWindow* window : host->area->subWindowList()) {
-            delete window;
-        }
-        host.reset();
-        gateway.reset();
-        xfXmlSetUtf8(0);
-        HostEnvironmentTest::TearDown();
-    }
-
-    [[nodiscard]] std::vector<kvtest::Json> Requests(const std::string& action) const {
-        return kvtest::GatewayRequests(*gateway, action);
-    }
     static std::string Head(const kvtest::Json& entry, const std::string& name) {
         return kvtest::RequestHead(entry, name);
     }
@@ -111,11 +79,6 @@ protected:
         EXPECT_TRUE(varied);
     }
 
-    std::unique_ptr<kvtest::SessionHost> host = std::make_unique<kvtest::SessionHost>();
-    std::unique_ptr<kvtest::TestGateway> gateway;
-    xfMultiDocTemplate sessions;
-    xfScriptedMessageBox boxes;
-    xfScopedMessageBox scopedBoxes{boxes};
 };
 
 // The first screen's display file comes with 50,000 fields in its first format: refused with the message

@@ -1,0 +1,66 @@
+#pragma once
+// A session of the demo's host application on a main frame, against the simulated gateway: the field
+// controls registered, the frame shown and active, the gateway started on a scenario of
+// tools/testhost/scenarios when the test asks for it.
+#include "../host/kvHostEnvironmentFixture.h"
+#include "kvGatewayLog.h"
+#include "kvSessionHost.h"
+#include "xfFieldControls.h"
+#include "xfMessageBox.h"
+#include "xfMultiDocTemplate.h"
+#include "xfText.h"
+#include "xfXml.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kvtest {
+
+class GatewaySessionTest : public HostEnvironmentTest {
+protected:
+    void SetUp() override {
+        HostEnvironmentTest::SetUp();
+        UseDemoApplication();
+        env->SetJobName(L"DEMOJOB");
+        xfXmlSetUtf8(1);
+        xfRegisterFieldControls();
+        host->window.show();
+        QApplication::setActiveWindow(&host->window);
+    }
+    // The gateway on a scenario of tools/testhost/scenarios ("" for the default one).
+    void StartGateway(const std::string& scenario) {
+        TestGateway::Options options;
+        if (!scenario.empty()) {
+            options.scenario = std::string(KV_SOURCE_DIR) + "/tools/testhost/scenarios/" + scenario;
+        }
+        gateway = std::make_unique<TestGateway>(options);
+        ASSERT_TRUE(gateway->running());
+        env->SetHost(xfFromUtf8(gateway->hostAndPort()));
+    }
+    void TearDown() override {
+        for (QMdiSubWindow* window : host->area->subWindowList()) {
+            delete window;
+        }
+        host.reset();
+        gateway.reset();
+        xfXmlSetUtf8(0);
+        HostEnvironmentTest::TearDown();
+    }
+
+    [[nodiscard]] std::vector<Json> Requests(const std::string& action) const {
+        return GatewayRequests(*gateway, action);
+    }
+
+    std::unique_ptr<SessionHost> host = std::make_unique<SessionHost>();
+    std::unique_ptr<TestGateway> gateway;
+    xfMultiDocTemplate sessions;
+    xfScriptedMessageBox boxes;
+    xfScopedMessageBox scopedBoxes{boxes};
+};
+
+} // namespace kvtest
