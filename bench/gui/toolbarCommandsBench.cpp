@@ -34,7 +34,7 @@ struct ToolbarBench {
         for (int i = 0; i < kCommands; ++i) {
             xfToolbarCommand command;
             command.key = L"CMD" + std::to_wstring(i);
-            command.category = categories[i % 5];
+            command.category = categories[(i / 40) % 5]; // every name group has commands, links and topics
             command.caption = L"Comandi/Comando " + std::to_wstring(i);
             command.id = 15000 + i;
             xfCommandParameterRule parameter;
@@ -60,7 +60,7 @@ struct ToolbarBench {
         lookup.settings.section = L"KVENTRYENTRY";
         lookup.settings.displayFileCopy = folder / "KVENTRY.wdf";
         lookup.settings.catalogueFile = catalogue.file;
-        Run(true); // every field's cache written once
+        Run(false); // every field's cache and its time written once: from here on the caches are current
     }
     ~ToolbarBench() { fs::remove_all(folder); }
 

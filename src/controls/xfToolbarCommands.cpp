@@ -3,30 +3,81 @@
 #include "WildcardMatch.h"
 #include "xfCatalogueFiles.h"
 #include "xfFileHelpers.h"
+#include "xfIniFile.h"
 #include "xfKvCmd.h"
 #include "xfKvCmdCatalogue.h"
 #include "xfPathConfinement.h"
 #include "xfProfile.h"
+#include "xfRegistry.h"
 #include "xfText.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
+
+#include <sys/stat.h>
 
 namespace {
 
-constexpr std::size_t kSettingsValueSize = 8192;
+// The settings sections read so far, kept while their file is unchanged: a lookup whose cache is current
+// then reads no file, it only looks at the file's time and size.
+class SettingsSections {
+public:
+    std::wstring Read(const xfCommandSettings& settings, const std::wstring& key) {
+        std::lock_guard lock(m_mutex);
+        const std::filesystem::path file = xfToPath(settings.file);
+        // Every write replaces the file by a new one (a new inode), so inode, time and size together tell
+        // a changed file even when two writes fall within one tick of the file times.
+        struct stat status {};
+        Section& section = m_sections[settings.file + L'\n' + xfUpperName(settings.section)];
+        if (::stat(file.c_str(), &status) != 0) {
+            section = Section{};
+            return {};
+        }
+        const Stamp stamp{status.st_ino, status.st_mtim.tv_sec, status.st_mtim.tv_nsec, status.st_size};
+        if (!section.read || !(section.stamp == stamp)) {
+            section.values = xfIniReadSection(file, settings.section);
+            section.stamp = stamp;
+            section.read = true;
+        }
+        const auto found = section.values.find(xfUpperName(key));
+        return found == section.values.end() ? std::wstring() : found->second;
+    }
+    void Write(const xfCommandSettings& settings, const std::wstring& key, const std::wstring& value) {
+        std::lock_guard lock(m_mutex);
+        (void)xfWritePrivateProfileString(settings.section, key, value, settings.file);
+        m_sections.erase(settings.file + L'\n' + xfUpperName(settings.section));
+    }
+
+private:
+    struct Stamp {
+        ino_t inode = 0;
+        time_t seconds = 0;
+        long nanoseconds = 0;
+        off_t size = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    struct Section {
+        bool read = false;
+        Stamp stamp;
+        std::unordered_map<std::wstring, std::wstring> values;
+    };
+    std::mutex m_mutex;
+    std::unordered_map<std::wstring, Section> m_sections;
+};
+
+SettingsSections& Sections() {
+    static SettingsSections sections;
+    return sections;
+}
 
 std::wstring ReadKey(const xfCommandSettings& settings, const std::wstring& key) {
-    std::wstring buffer(kSettingsValueSize, L'\0');
-    const std::size_t size =
-        xfGetPrivateProfileString(settings.section, key, L"", buffer.data(), buffer.size(), settings.file);
-    buffer.resize(size);
-    return buffer;
+    return Sections().Read(settings, key);
 }
 
 void WriteKey(const xfCommandSettings& settings, const std::wstring& key, const std::wstring& value) {
-    (void)xfWritePrivateProfileString(settings.section, key, value, settings.file);
+    Sections().Write(settings, key, value);
 }
 
 // The file's last-modification time as "%y%m%d%H%M%S" in local time; empty when it has none.
