@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -25,7 +27,7 @@ struct ToolbarBench {
     xfToolbarLookup lookup;
 
     ToolbarBench() {
-        folder = fs::temp_directory_path() / "kvToolbarCommandsBench";
+        folder = fs::temp_directory_path() / ("kvToolbarCommandsBench" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
         catalogue.file = folder / "kvcmd.xml";

@@ -3,6 +3,7 @@
 // that decide whether a field fills enough of a command.
 #include "xfToolbarCommands.h"
 
+#include "kvTestSupport.h"
 #include "xfProfile.h"
 
 #include <gtest/gtest.h>
@@ -45,10 +46,7 @@ xfFieldSnapshot Field() {
 class xfToolbarCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_folder = fs::temp_directory_path() /
-                   (std::string("kvToolbar_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
+        m_folder = m_scratch.path();
         m_catalogue.file = m_folder / "kvcmd.xml";
         std::ofstream(m_catalogue.file) << "<XFCMDDOC/>";
         m_lookup.settings.file = (m_folder / "KvCmdSettings.ini").wstring();
@@ -57,8 +55,6 @@ protected:
         m_lookup.settings.displayFileCopy = m_folder / "KVENTRY.wdf";
         m_lookup.settings.catalogueFile = m_catalogue.file;
     }
-    void TearDown() override { fs::remove_all(m_folder); }
-
     std::wstring Read(const std::wstring& key) {
         wchar_t buffer[512] = {};
         xfGetPrivateProfileString(m_lookup.settings.section, key, L"", buffer, std::size(buffer),
@@ -76,6 +72,7 @@ protected:
         return out;
     }
 
+    kvtest::ScratchFolder m_scratch;
     fs::path m_folder;
     xfToolbarCatalogue m_catalogue;
     xfToolbarLookup m_lookup;
