@@ -137,8 +137,7 @@ bool NameMatches(const xfCommandParameterRule& parameter, const xfFieldSnapshot&
     });
 }
 
-bool HasRequiredParameters(const xfToolbarCommand& command, const std::vector<std::wstring>& values,
-                           const std::vector<bool>& filled) {
+bool HasRequiredParameters(const xfToolbarCommand& command, const std::vector<bool>& filled) {
     const std::size_t count = command.rule.parameters.size();
     int percent = 0;
     int ampersand = 0;
@@ -152,7 +151,6 @@ bool HasRequiredParameters(const xfToolbarCommand& command, const std::vector<st
         percent += kind == xfKvCmdParameter::kPercent || kind == xfKvCmdParameter::kBoth ? 1 : 0;
         ampersand += kind == xfKvCmdParameter::kAmpersand || kind == xfKvCmdParameter::kBoth ? 1 : 0;
     }
-    (void)values;
     switch (command.fillMode) {
     case 1:
         return percent >= command.firstMinimum;
@@ -255,7 +253,7 @@ bool xfCanRunCommand(const xfToolbarCommand& command, const xfFieldSnapshot& fie
             filled[i] = true;
             values[i] = value;
         }
-        if (HasRequiredParameters(command, values, filled)) {
+        if (HasRequiredParameters(command, filled)) {
             return true;
         }
     }
