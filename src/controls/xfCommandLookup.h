@@ -25,6 +25,11 @@ struct xfFieldSnapshot {
     wchar_t type = L' ';
     int length = 0;
     int decimals = 0;
+    // The service switches and the field's catalogue flags, as they stood.
+    bool commandsService = false;
+    bool linksService = false;
+    bool hasCommands = false;
+    bool hasLinks = false;
 };
 
 class xfCommandLookup {

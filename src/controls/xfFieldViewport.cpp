@@ -8,6 +8,7 @@
 #include "xfFormatJob.h"
 #include "xfFormatModel.h"
 #include "xfFormatViewport.h"
+#include "xfMainFrameServices.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfJobModel.h"
 #include "xfKvCmd.h"
@@ -17,6 +18,7 @@
 #include "xfPropertiesDlg.h"
 #include "xfResourceString.h"
 #include "xfTempNames.h"
+#include "xfToolbarCommands.h"
 #include "xfTrace.h"
 #include "za400UIEnvironmentControl.h"
 
@@ -704,9 +706,25 @@ xfCommandLookup::Work& TheLookupWork() {
     return work;
 }
 
+// Runs under the commands lock (the worker's, or the user-interface thread's when the timer is off), so
+// the catalogue is read as it stands and the bar is never refreshed meanwhile.
 void DefaultLookupWork(const xfFieldSnapshot& snapshot) {
-    // The catalogue's commands reach the services bar with the bar itself; the lookup is traced so far.
     xfTraceFormat(L"xfFieldViewport::FindToolbarCommand() %s", snapshot.field);
+    const xfToolbarCatalogue catalogue = xfCopyToolbarCatalogue(xfGetHostLink().GetCommands());
+    xfToolbarLookup lookup;
+    lookup.settings = xfMakeCommandSettings(snapshot, catalogue.file);
+    lookup.commandsService = snapshot.commandsService;
+    lookup.linksService = snapshot.linksService;
+    lookup.hasCommands = snapshot.hasCommands;
+    lookup.hasLinks = snapshot.hasLinks;
+    if (!lookup.settings.file.empty()) {
+        const xfToolbarResult result = xfFindToolbarCommand(lookup, catalogue, snapshot);
+        xfMainFrameServices* services = xfGetMainFrameServices();
+        xfServicesCommandsBar* bar = services != nullptr ? services->GetServicesCommandsBar() : nullptr;
+        if (result.show && bar != nullptr) {
+            bar->ShowCommands(result.buttons);
+        }
+    }
     xfTrace(L"xfFieldViewport::FindToolbarCommand(End)");
 }
 
@@ -747,6 +765,13 @@ xfFieldSnapshot xfFieldViewport::TakeSnapshot() {
     snapshot.type = field->GetDataType();
     snapshot.length = field->GetLength();
     snapshot.decimals = field->GetDecimals();
+    if (za400EnvironmentControl* environment = xfGetEnvironment()) {
+        const xfSessionConfig& config = environment->GetSessionConfig();
+        snapshot.commandsService = config.KVSCMD != 0;
+        snapshot.linksService = config.KVDBLNKS != 0;
+    }
+    snapshot.hasCommands = CountCommands() > 0;
+    snapshot.hasLinks = CountAttachments() > 0;
     return snapshot;
 }
 

@@ -173,6 +173,33 @@ std::optional<std::wstring> xfIniReadValue(const fs::path& file, std::wstring_vi
     return std::wstring(unquote(keyLine(t.lines[p.key])->second));
 }
 
+std::unordered_map<std::wstring, std::wstring> xfIniReadSection(const fs::path& file, std::wstring_view section) {
+    std::unordered_map<std::wstring, std::wstring> values;
+    const std::optional<std::string> bytes = xfReadFileBytes(file);
+    if (!bytes) {
+        return values;
+    }
+    const IniText t = split(*bytes);
+    const std::wstring wanted = xfUpperName(trim(section));
+    bool inside = false;
+    for (const std::wstring& line : t.lines) {
+        if (const auto name = sectionName(line)) {
+            if (inside) {
+                break; // only the first section of that name counts
+            }
+            inside = xfUpperName(*name) == wanted;
+            continue;
+        }
+        if (!inside) {
+            continue;
+        }
+        if (const auto kv = keyLine(line)) {
+            values.emplace(xfUpperName(kv->first), std::wstring(unquote(kv->second)));
+        }
+    }
+    return values;
+}
+
 bool xfIniWriteValue(const fs::path& file, std::wstring_view section, std::wstring_view key,
                      std::wstring_view value) {
     const std::wstring_view s = trim(section);

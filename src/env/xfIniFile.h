@@ -16,10 +16,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 // The value of a key; nothing when the file, the section or the key is missing.
 [[nodiscard]] std::optional<std::wstring> xfIniReadValue(const std::filesystem::path& file,
                                                          std::wstring_view section, std::wstring_view key);
+
+// Every key of a section, the file read once: the key upper-cased, its value (the first key of a name
+// counts). Empty when the file or the section is missing.
+[[nodiscard]] std::unordered_map<std::wstring, std::wstring> xfIniReadSection(const std::filesystem::path& file,
+                                                                              std::wstring_view section);
 
 // Sets a key; false when the file cannot be written (the folder must exist),
 // leaving the file as it was. A line break ends the value, because the file

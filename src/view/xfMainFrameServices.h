@@ -4,8 +4,25 @@
 // run without one (they open as top-level windows and skip the frame's effects).
 #include <QRect>
 
+#include <vector>
+
 class QMdiArea;
 class QWidget;
+class xfButtonInfo;
+
+// The services commands bar as the fields see it: the commands a field's lookup found, shown as the bar's
+// buttons. The lookup hands them over from its worker while it holds the commands lock; the bar keeps the
+// list and refreshes its buttons under the same lock, so the two never meet half done.
+class xfServicesCommandsBar {
+public:
+    virtual ~xfServicesCommandsBar() = default;
+    // Replaces the bar's commands by these (help topic, commands, links, in that order).
+    virtual void ShowCommands(const std::vector<xfButtonInfo>& commands) = 0;
+    virtual void ClearCommands() = 0;
+    // Set while commands dragged from a field are offered on the bar as drop targets.
+    [[nodiscard]] virtual bool IsCommandsDragged() const = 0;
+    virtual void SetCommandsDragged(bool dragged) = 0;
+};
 
 class xfMainFrameServices {
 public:
@@ -52,6 +69,8 @@ public:
     virtual void ToggleWorkspace() = 0;
     // Refreshes the status bar and the bars that show the active session's state.
     virtual void RefreshStatus() = 0;
+    // The services commands bar; nullptr while the frame has none.
+    [[nodiscard]] virtual xfServicesCommandsBar* GetServicesCommandsBar() { return nullptr; }
 };
 
 namespace xfMainFrameServicesDetail {

@@ -8,6 +8,13 @@
 #include "xfCommandLookup.h"
 #include "xfEditControl.h"
 #include "za400EnvironmentControl.h"
+#include "../view/kvSessionHost.h"
+#include "kvTestSupport.h"
+#include "xfButtonInfo.h"
+#include "xfHostEnvironmentLink.h"
+#include "xfFileHelpers.h"
+#include "xfKvCmd.h"
+#include "xfProfile.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -172,6 +179,80 @@ TEST(xfCommandLookup, WithTheTimerTurnedOffTheLookupRunsAtOnceWithoutAThread) {
     xfSetCommandCatalogue(nullptr);
     screen.master.FindField(L"AMOUNT", true)->UpdateCommonActionFlags();
     EXPECT_EQ(screen.Edit(L"AMOUNT")->StartTimer(), 0);
+}
+
+// The services bar as the frame will have it: records what the lookups hand it.
+class RecordingBar final : public xfServicesCommandsBar {
+public:
+    void ShowCommands(const std::vector<xfButtonInfo>& commands) override {
+        captions.clear();
+        for (const xfButtonInfo& button : commands) {
+            captions.push_back(button.m_caption);
+        }
+        ++shown;
+    }
+    void ClearCommands() override { captions.clear(); }
+    [[nodiscard]] bool IsCommandsDragged() const override { return dragged; }
+    void SetCommandsDragged(bool on) override { dragged = on; }
+    std::vector<std::wstring> captions;
+    int shown = 0;
+    bool dragged = false;
+};
+
+struct FrameWithBar : kvtest::SessionHost {
+    xfServicesCommandsBar* GetServicesCommandsBar() override { return &bar; }
+    RecordingBar bar;
+};
+
+std::unique_ptr<xfKvCmd> CatalogueCommand(const wchar_t* key, const wchar_t* category, const wchar_t* text,
+                                          int id) {
+    auto command = std::make_unique<xfKvCmd>();
+    command->m_commandKey = key;
+    command->m_category = category;
+    command->m_text = text;
+    command->m_menuId = id;
+    command->m_parameterCount = 1;
+    command->m_parameters[0].m_names = {L"CODE"};
+    command->m_parameters[0].m_dtFlag = 1;
+    return command;
+}
+
+TEST(xfCommandLookup, FocusOnAFieldPutsItsCatalogueCommandsOnTheServicesBarInRankOrder) {
+    kvtest::ScratchFolder scratch;
+    LookupScreen screen;
+    screen.environment.SetHost(L"srv:4400");
+    screen.environment.SetUser(L"ROSSI");
+    screen.environment.GetSessionConfig().KVSCMD = 1;
+    screen.master.GetHeader().displayFileName = L"KVENTRY";
+    screen.master.GetHeader().displayFileLibrary = L"KVDEMO";
+    xfKvCmdMap& map = xfGetHostLink().GetCommands();
+    {
+        std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+        map.AddCommand(CatalogueCommand(L"DSPCUST", L"1", L"Clienti/Visualizza cliente", 15001));
+        map.AddCommand(CatalogueCommand(L"ORDERS", L"1", L"Ordini", 15002));
+        map.AddCommand(CatalogueCommand(L"ABOUT", L"3", L"Aiuto/Scheda cliente", 15003));
+    }
+    xfFieldViewport::SetLookupWork(nullptr); // the program's own lookup
+    FrameWithBar frame;
+
+    screen.Focus(L"CODE");
+    screen.clock.Advance(250ms);
+    EXPECT_EQ(screen.Tick(), 1);
+    EXPECT_EQ(frame.bar.captions,
+              (std::vector<std::wstring>{L"Scheda cliente", L"Visualizza cliente", L"Ordini"}));
+
+    // The use ranks kept in the field's cache decide the order of the next lookup.
+    const std::wstring settings =
+        (xfToPath(screen.environment.GetXmlDirectory()) / "KVDEMO" / "Settings" / "KvCmdSettings.ini").wstring();
+    ASSERT_TRUE(xfWritePrivateProfileString(L"KVENTRY" + screen.Edit(L"CODE")->TakeSnapshot().format,
+                                            L"CODEcmd", L"DSPCUST:1;ORDERS:4;", settings));
+    screen.Focus(L"NOTE");
+    screen.Focus(L"CODE");
+    screen.clock.Advance(250ms);
+    EXPECT_EQ(screen.Tick(), 1);
+    EXPECT_EQ(frame.bar.captions,
+              (std::vector<std::wstring>{L"Scheda cliente", L"Ordini", L"Visualizza cliente"}));
+    map.RemoveAll(); // takes the commands lock itself
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "xfIniFile.h"
 #include "kvTestSupport.h"
 #include "xfProfile.h"
+#include "xfRegistry.h"
 #include "xfText.h"
 
 #include <csignal>
@@ -58,8 +59,17 @@ TEST(xfIniFile, ReadsByThePrivateProfileRules) {
     for (const Case& c : cases) {
         EXPECT_EQ(xfIniReadValue(file, c.section, c.key), c.value)
             << xfToUtf8(c.section) << "/" << xfToUtf8(c.key);
+        // A whole section read at once answers every key the same way.
+        const auto section = xfIniReadSection(file, c.section);
+        std::wstring key(c.key);
+        key.erase(0, key.find_first_not_of(L' '));
+        key.erase(key.find_last_not_of(L' ') + 1);
+        const auto found = section.find(xfUpperName(key));
+        EXPECT_EQ(found == section.end() ? std::nullopt : std::optional<std::wstring>(found->second), c.value)
+            << "section " << xfToUtf8(c.section) << "/" << xfToUtf8(c.key);
     }
     EXPECT_FALSE(xfIniReadValue(scratch.path() / "none.ini", L"OrdFmt", L"FieldsOrder"));
+    EXPECT_TRUE(xfIniReadSection(scratch.path() / "none.ini", L"OrdFmt").empty());
 }
 
 TEST(xfIniFile, DefaultsAndCutsLikeTheWindowsCall) {
