@@ -1,0 +1,187 @@
+#include "kvGridScreen.h"
+#include "xfAttribute.h"
+#include "xfMessages.h"
+#include "xfSubfileControlEx.h"
+#include "xfSubfileRows.h"
+
+#include <QHeaderView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kvtest::GridField;
+
+const std::vector<GridField> kSales = {
+    {L"REGION", L'A', 1, 5, 1, 2},
+    {L"NAME", L'A', 1, 12, 1, 10},
+    {L"AMOUNT", L'N', 1, 9, 1, 24},
+};
+
+// Sales rows grouped by region on the grid the view's subfile creator makes.
+class SubfileTree : public kvtest::GridScreenTest {
+protected:
+    xfSubfileControlEx* ShowGrouped(const std::wstring& groups, const std::wstring& summaries = L"") {
+        MakeSubfile(kSales, L"KVSALES");
+        subfile->AddAttribute(std::make_unique<xfAttribute>(kKeywordGroupFields, groups));
+        if (!summaries.empty()) {
+            subfile->AddAttribute(std::make_unique<xfAttribute>(607, summaries));
+        }
+        const std::vector<std::vector<std::wstring>> records = {
+            {L"NORD", L"Rossi", L"100"}, {L"NORD", L"Bianchi", L"250"}, {L"SUD", L"Verdi", L"75"},
+            {L"SUD", L"Neri", L"30"},    {L"SUD", L"Galli", L"12"},
+        };
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            xfSubfileRow* row = subfile->NewRow(static_cast<int>(r) + 1);
+            for (int f = 0; f < 3; ++f) {
+                row->SetValue(f, records[r][static_cast<std::size_t>(f)], false);
+            }
+        }
+        Show();
+        return dynamic_cast<xfSubfileControlEx*>(grid);
+    }
+    // The rows as the grid shows them: "G" folder, "S" summary, "D" data; hidden rows in brackets.
+    std::vector<std::wstring> Shown(const xfSubfileControlEx& tree) const {
+        std::vector<std::wstring> out;
+        for (int i = 0; i < subfile->GetRowCount(); ++i) {
+            const xfSubfileRow* row = subfile->GetRow(i);
+            std::wstring kind = row->IsGenerated() != 0 ? L"S" : (row->IsGroupRow() != 0 ? L"G" : L"D");
+            out.push_back(tree.isRowHidden(i) ? L"(" + kind + L")" : kind);
+        }
+        return out;
+    }
+    void ClickCell(xfSubfileControlEx& tree, int gridRow, int gridColumn) const {
+        const QModelIndex index = tree.model()->index(gridRow - 2, gridColumn - 1);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(index).center());
+    }
+};
+
+using Rows = std::vector<std::wstring>;
+
+TEST_F(SubfileTree, TheSubfileViewMakesTheTreeGridNumberedAsOneGrid) {
+    xfSubfileControlEx* tree = ShowGrouped(L"REGION;");
+    ASSERT_NE(tree, nullptr);
+    // Grid row 2 is model row 0, the heading rows map to no record, column 1 is field 0.
+    struct Case {
+        int row;
+        int column;
+        int record;
+        int field;
+    };
+    for (const Case c : {Case{0, 1, -1, 0}, Case{1, 1, -1, 0}, Case{2, 1, 0, 0}, Case{5, 3, 3, 2}}) {
+        EXPECT_EQ(tree->GetRecordIndex(c.row, c.column), c.record) << c.row;
+        EXPECT_EQ(tree->GetCellFieldIndex(c.row, c.column), c.field) << c.column;
+    }
+    EXPECT_EQ(tree->GetFieldColumn(0), 1);
+    // The reload built the folders and closed them: only the two region folders show.
+    EXPECT_EQ(Shown(*tree), (Rows{L"G", L"(D)", L"(D)", L"G", L"(D)", L"(D)", L"(D)"}));
+    EXPECT_GT(tree->GetTreeColumnCountKept(), 0);
+}
+
+TEST_F(SubfileTree, AClickOnATreeColumnOfAFolderTogglesItAndNowhereElse) {
+    xfSubfileControlEx* tree = ShowGrouped(L"REGION;");
+    ASSERT_NE(tree, nullptr);
+    const Rows closed = {L"G", L"(D)", L"(D)", L"G", L"(D)", L"(D)", L"(D)"};
+    const Rows nordOpen = {L"G", L"D", L"D", L"G", L"(D)", L"(D)", L"(D)"};
+    // Column H + 1 of a folder does not toggle it (H = 1 grouping field).
+    ClickCell(*tree, 2, 2);
+    EXPECT_EQ(Shown(*tree), closed);
+    // Column 1 of the first folder opens it, only its own rows.
+    ClickCell(*tree, 2, 1);
+    EXPECT_EQ(Shown(*tree), nordOpen);
+    // Column 1 of a data row toggles nothing.
+    ClickCell(*tree, 3, 1);
+    EXPECT_EQ(Shown(*tree), nordOpen);
+    // The folder closes again on the next click.
+    ClickCell(*tree, 2, 1);
+    EXPECT_EQ(Shown(*tree), closed);
+}
+
+TEST_F(SubfileTree, TreeCommandsOpenAndCloseByLevelAndArriveAsSubfileMessages) {
+    xfSubfileControlEx* tree = ShowGrouped(L"REGION;");
+    ASSERT_NE(tree, nullptr);
+    const Rows closed = {L"G", L"(D)", L"(D)", L"G", L"(D)", L"(D)", L"(D)"};
+    const Rows open = {L"G", L"D", L"D", L"G", L"D", L"D", L"D"};
+    // Expand all, as the host's field command sends it: a subfile message to the model's observers.
+    subfile->UpdateAllObservers(nullptr, xfSubfileMessage(kCommandExpandAll, 0, 0, 0));
+    EXPECT_EQ(Shown(*tree), open);
+    subfile->UpdateAllObservers(nullptr, xfSubfileMessage(kCommandCollapseAll, 0, 0, 0));
+    EXPECT_EQ(Shown(*tree), closed);
+    // Collapse all then expand one level opens exactly the folders of the smallest level.
+    tree->OnExpandLevel();
+    EXPECT_EQ(Shown(*tree), open);
+    // At the limit nothing changes and nothing is redrawn.
+    const int syncs = tree->GetRowSyncCount();
+    tree->OnExpandLevel();
+    EXPECT_EQ(Shown(*tree), open);
+    EXPECT_EQ(tree->GetRowSyncCount(), syncs);
+    subfile->UpdateAllObservers(nullptr, xfSubfileMessage(kCommandCollapseLevel, 0, 0, 0));
+    EXPECT_EQ(Shown(*tree), closed);
+    // Collapse one level at the smallest level without summaries: nothing is redrawn.
+    const int before = tree->GetRowSyncCount();
+    tree->OnCollapseLevel();
+    EXPECT_EQ(Shown(*tree), closed);
+    EXPECT_EQ(tree->GetRowSyncCount(), before);
+}
+
+TEST_F(SubfileTree, FolderRowsAreBoldDarkGreenAndSummaryRowsRed) {
+    xfSubfileControlEx* tree = ShowGrouped(L"REGION;", L"AMOUNT<SUM>;");
+    ASSERT_NE(tree, nullptr);
+    tree->OnExpandAll();
+    int folders = 0;
+    int summaries = 0;
+    for (int i = 0; i < subfile->GetRowCount(); ++i) {
+        const xfSubfileRow* row = subfile->GetRow(i);
+        const xfCellStyle style = tree->ComposeCellStyle(i + 2, tree->GetGridColumnCount());
+        if (row->IsGenerated() != 0) {
+            ++summaries;
+            EXPECT_EQ(style.text, 0x0000E0) << i;
+        } else if (row->IsGroupRow() != 0) {
+            ++folders;
+            EXPECT_EQ(style.text, 0x008000) << i;
+            EXPECT_TRUE(style.bold) << i;
+        } else {
+            EXPECT_FALSE(style.bold) << i;
+            EXPECT_NE(style.text, 0x008000) << i;
+        }
+    }
+    EXPECT_EQ(folders, 2);
+    EXPECT_GT(summaries, 0);
+    EXPECT_TRUE(tree->grab().save(QStringLiteral(KV_BUILD_DIR "/grid-tree-fields.png")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SubfileTree, AGroupedGridIsNotSortedByAHeading) {
+    xfSubfileControlEx* tree = ShowGrouped(L"REGION;");
+    ASSERT_NE(tree, nullptr);
+    tree->OnExpandAll();
+    std::vector<std::wstring> before;
+    for (int r = 2; r < subfile->GetRowCount() + 2; ++r) {
+        before.push_back(tree->GetCellText(r, tree->GetGridColumnCount()));
+    }
+    tree->SortByColumn(tree->GetGridColumnCount());
+    for (int r = 2; r < subfile->GetRowCount() + 2; ++r) {
+        EXPECT_EQ(tree->GetCellText(r, tree->GetGridColumnCount()), before[static_cast<std::size_t>(r - 2)]) << r;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The host's field commands 26 to 29 send the tree commands to the screen's format: the form passes them
+// to the grids it shows.
+TEST_F(SubfileTree, ASubfileMessageToTheScreensFormatReachesItsGrid) {
+    xfSubfileControlEx* tree = ShowGrouped(L"REGION;");
+    ASSERT_NE(tree, nullptr);
+    master.UpdateAllObservers(nullptr, xfSubfileMessage(kCommandExpandAll, 0, 0, 0));
+    EXPECT_EQ(Shown(*tree), (Rows{L"G", L"D", L"D", L"G", L"D", L"D", L"D"}));
+    master.UpdateAllObservers(nullptr, xfSubfileMessage(kCommandCollapseAll, 0, 0, 0));
+    EXPECT_EQ(Shown(*tree), (Rows{L"G", L"(D)", L"(D)", L"G", L"(D)", L"(D)", L"(D)"}));
+}
+
+} // namespace
