@@ -76,7 +76,9 @@ TEST_F(SubfileTree, TheSubfileViewMakesTheTreeGridNumberedAsOneGrid) {
     EXPECT_EQ(tree->GetFieldColumn(0), 1);
     // The reload built the folders and closed them: only the two region folders show.
     EXPECT_EQ(Shown(*tree), (Rows{L"G", L"(D)", L"(D)", L"G", L"(D)", L"(D)", L"(D)"}));
-    EXPECT_GT(tree->GetTreeColumnCountKept(), 0);
+    // The grouping field leads as the tree column.
+    ASSERT_NE(subfile->GetColumnField(0), nullptr);
+    EXPECT_EQ(subfile->GetColumnField(0)->GetName(), L"REGION");
 }
 
 TEST_F(SubfileTree, AClickOnATreeColumnOfAFolderTogglesItAndNowhereElse) {
