@@ -150,6 +150,9 @@ TEST_F(SubfileTree, FolderRowsAreBoldDarkGreenAndSummaryRowsRed) {
     }
     EXPECT_EQ(folders, 2);
     EXPECT_GT(summaries, 0);
+    // Wide enough for every column, so the picture shows the labels and the totals.
+    tree->resize(std::max(tree->width(), 520), std::max(tree->height(), 260));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(tree->grab().save(QStringLiteral(KV_BUILD_DIR "/grid-tree-fields.png")));
 }
 
