@@ -57,8 +57,13 @@ void xfSubfileControlEx::OnRowsLoaded() {
             rows.ExpandGroups(kExpandAllGroups, initial, false);
         }
         model->SetShownLevel(std::max(initial, rows.GetMinimumLevel()));
-    } else if (rows.GetGroupingMode() == kTreeByLevels) {
-        model->SetShownLevel(rows.GetMaximumLevel());
+    } else if (rows.GetGroupingMode() == kTreeByLevels && m_treeColumnCount > 0) {
+        const int largest = rows.GetMaximumLevel();
+        model->SetShownLevel(largest);
+        // Level columns no row reaches are hidden: tree columns 1 to L + 1 show (view column c - 1).
+        for (int column = 1; column <= m_treeColumnCount; ++column) {
+            setColumnHidden(column - 1, largest < m_treeColumnCount - 1 && column > largest + 1);
+        }
         if (WritesTreeState()) {
             if (initial < 1) {
                 rows.SetTreeStateOfRemainingRows(-1);

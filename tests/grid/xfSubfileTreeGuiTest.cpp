@@ -190,3 +190,30 @@ TEST_F(SubfileTree, ASubfileMessageToTheScreensFormatReachesItsGrid) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SubfileTree, ALevelTreeShowsTheLevelColumnsItsRowsUse) {
+    MakeSubfile({{L"LEVEL", L'N', 1, 1, 1, 2}, {L"NAME", L'A', 1, 12, 1, 6}}, L"KVDEPTS");
+    subfile->AddAttribute(std::make_unique<xfAttribute>(kKeywordTreeFields, L"LEVEL;"));
+    const std::vector<std::pair<std::wstring, std::wstring>> records = {
+        {L"0", L"Direzione"}, {L"1", L"Vendite"}, {L"2", L"Nord"}, {L"3", L"Milano"}, {L"1", L"Acquisti"},
+    };
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        xfSubfileRow* row = subfile->NewRow(static_cast<int>(r) + 1);
+        row->SetValue(0, records[r].first, false);
+        row->SetValue(1, records[r].second, false);
+    }
+    Show();
+    auto* tree = dynamic_cast<xfSubfileControlEx*>(grid);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->GetTreeColumnCountKept(), 10);
+    ASSERT_EQ(subfile->GetRows().GetMaximumLevel(), 3);
+    // Largest level 3: tree columns 1 to 4 show, 5 to 10 are hidden; the data columns show.
+    for (int column = 1; column <= 10; ++column) {
+        EXPECT_EQ(tree->isColumnHidden(column - 1), column > 4) << column;
+    }
+    EXPECT_FALSE(tree->isColumnHidden(10));
+}
+
+} // namespace
