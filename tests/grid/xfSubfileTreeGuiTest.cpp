@@ -217,3 +217,38 @@ TEST_F(SubfileTree, ALevelTreeShowsTheLevelColumnsItsRowsUse) {
 }
 
 } // namespace
+
+namespace {
+
+// Two grouping fields: one level at a time opens the region folders, then the name folders.
+TEST_F(SubfileTree, ExpandOneLevelOpensTheFoldersOfOneLevelAtATime) {
+    xfSubfileControlEx* tree = ShowGrouped(L"REGION;NAME;");
+    ASSERT_NE(tree, nullptr);
+    tree->OnCollapseAll();
+    // What shows: folders of level below `open` + 1 and data rows only when every level is open.
+    const auto expected = [&](int open) {
+        Rows out;
+        for (int i = 0; i < subfile->GetRowCount(); ++i) {
+            const xfSubfileRow* row = subfile->GetRow(i);
+            const bool folder = row->IsGroupRow() != 0;
+            const bool shown = folder ? row->GetLevel() <= open : open >= 2;
+            const std::wstring kind = folder ? L"G" : L"D";
+            out.push_back(shown ? kind : L"(" + kind + L")");
+        }
+        return out;
+    };
+    int nested = 0;
+    for (int i = 0; i < subfile->GetRowCount(); ++i) {
+        nested += subfile->GetRow(i)->IsGroupRow() != 0 && subfile->GetRow(i)->GetLevel() == 1 ? 1 : 0;
+    }
+    ASSERT_EQ(nested, 5);
+    EXPECT_EQ(Shown(*tree), expected(0));
+    tree->OnExpandLevel();
+    EXPECT_EQ(Shown(*tree), expected(1));
+    tree->OnExpandLevel();
+    EXPECT_EQ(Shown(*tree), expected(2));
+    tree->OnCollapseLevel();
+    EXPECT_EQ(Shown(*tree), expected(1));
+}
+
+} // namespace
