@@ -252,3 +252,36 @@ TEST_F(SubfileTree, ExpandOneLevelOpensTheFoldersOfOneLevelAtATime) {
 }
 
 } // namespace
+
+namespace {
+
+// With totals, the summary folders of the current level open before the level rises, and collapsing one
+// level at the smallest level closes only them.
+TEST_F(SubfileTree, SummaryFoldersOpenFirstAndCloseAloneAtTheSmallestLevel) {
+    xfSubfileControlEx* tree = ShowGrouped(L"REGION;", L"AMOUNT<SUM>;");
+    ASSERT_NE(tree, nullptr);
+    tree->OnCollapseAll();
+    std::vector<int> summaryFolders;
+    for (int i = 0; i < subfile->GetRowCount(); ++i) {
+        const xfSubfileRow* row = subfile->GetRow(i);
+        if (row->IsGroupRow() != 0 && row->IsGenerated() != 0 && row->GetLevel() == subfile->GetShownLevel()) {
+            summaryFolders.push_back(i);
+        }
+    }
+    ASSERT_FALSE(summaryFolders.empty());
+    const Rows collapsed = Shown(*tree);
+    tree->OnExpandLevel();
+    for (const int i : summaryFolders) {
+        EXPECT_EQ(subfile->GetRow(i)->IsCollapsed(), 0) << i;
+    }
+    EXPECT_EQ(subfile->GetShownLevel(), 0);
+    const int syncs = tree->GetRowSyncCount();
+    tree->OnCollapseLevel();
+    EXPECT_GT(tree->GetRowSyncCount(), syncs);
+    for (const int i : summaryFolders) {
+        EXPECT_NE(subfile->GetRow(i)->IsCollapsed(), 0) << i;
+    }
+    EXPECT_EQ(Shown(*tree), collapsed);
+}
+
+} // namespace
