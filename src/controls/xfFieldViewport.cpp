@@ -362,13 +362,17 @@ void xfFieldViewport::RunEnvironmentShortcut(int code) {
         return;
     }
     static constexpr int kJobsCommands[] = {5001, 5000, 5002, 5003};
+    // The grid tree's commands: expand all, collapse all, expand one level, collapse one level.
+    static constexpr int kTreeCommands[] = {9102, 9103, 9105, 9104};
     if (code == 25) {
         environment->RunPrintCommand();
+    } else if (code >= 26 && code <= 29) {
+        environment->SendSubfileMessage(kTreeCommands[code - 26]);
     } else if (code >= 30 && code <= 33) {
         environment->RunJobsCommand(kJobsCommands[code - 30]);
     }
-    // The subfile messages, the workspace window and the display-file report need the main frame, which
-    // is not part of this build yet.
+    // The workspace window and the display-file report need the main frame, which is not part of this
+    // build yet.
 }
 
 // ---------------------------------------------------------------------------

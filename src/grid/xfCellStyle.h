@@ -33,6 +33,7 @@ struct xfCellStyle {
     bool verticalCentre = false;
     int text = -1;       // -1: not set
     int background = -1; // -1: not set
+    bool bold = false;
     int maxLength = 0;
     std::wstring choices; // every value followed by "\n"
     std::wstring checkedValue;

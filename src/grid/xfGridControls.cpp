@@ -1,7 +1,7 @@
 #include "xfGridControls.h"
 
 #include "xfFormatViewport.h"
-#include "xfSubfileControl.h"
+#include "xfSubfileControlEx.h"
 #include "xfSubfileModelEx.h"
 
 namespace {
@@ -11,7 +11,7 @@ std::unique_ptr<xfBaseViewport> MakeSubfileGrid(xfFormatModel& subfile, xfFormat
     if (model == nullptr) {
         return nullptr;
     }
-    auto grid = std::make_unique<xfSubfileControl>();
+    auto grid = std::make_unique<xfSubfileControlEx>();
     if (grid->CreateGridWindow(model, &view) == 0) {
         return nullptr;
     }

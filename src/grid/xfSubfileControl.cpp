@@ -221,7 +221,9 @@ public:
             painter->setPen(selected             ? option.palette.highlightedText().color()
                             : style.text >= 0    ? ColourOf(style.text)
                                                  : option.palette.text().color());
-            painter->setFont(option.font);
+            QFont font = option.font;
+            font.setBold(style.bold);
+            painter->setFont(font);
             const QRect textArea = area.adjusted(2, 0, -2, 0);
             const int alignment = Qt::AlignVCenter | (style.horizontal == xfCellAlign::Right    ? Qt::AlignRight
                                                       : style.horizontal == xfCellAlign::Centre ? Qt::AlignHCenter
@@ -889,6 +891,7 @@ int xfSubfileControl::DoDataExchange(int save) {
     LoadRows();
     m_items->EndReload();
     ApplySections();
+    OnRowsLoaded();
     if (m_subfile->GetGridFacts().cursorRow >= GetFirstDataRow()) {
         SetCurrentCell(m_subfile->GetGridFacts().cursorRow, m_subfile->GetGridFacts().cursorColumn);
     }
@@ -1250,4 +1253,5 @@ void xfSubfileControl::RedrawAfterSort() {
     m_items->BeginReload();
     m_items->EndReload();
     ApplySections();
+    OnRowsLoaded();
 }

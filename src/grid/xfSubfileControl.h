@@ -44,7 +44,7 @@ inline constexpr unsigned kMsgNoMultiRow = 57379;
 // The field's blank date value (keyword 2199's "*BLANK" text), or nothing.
 [[nodiscard]] std::optional<std::wstring> xfBlankDateText(const xfFieldModel& field);
 
-class xfSubfileControl final : public xfGridWnd, public xfFieldViewport, public xfSubfileGridView {
+class xfSubfileControl : public xfGridWnd, public xfFieldViewport, public xfSubfileGridView {
 public:
     // What a cell is painted as: a record's cell, the white filler row below the records while the host
     // holds more, or the blank block below the last record.
@@ -96,7 +96,7 @@ public:
 
     // Rows.
     void LoadRows();
-    void LoadRowsFlat();
+    virtual void LoadRowsFlat();
     void LoadRowsMultiRow();
     // Filled by the grid's keys: the current cell after a load.
     void PositionCursor(int /*firstInputOnly*/) {}
@@ -127,7 +127,7 @@ public:
 
     // Cell styles, composed from the model at every request and never kept. With valueOnly the value
     // alone is composed (no control, colour or protection rules run).
-    [[nodiscard]] xfCellStyle ComposeCellStyle(int row, int column, bool valueOnly = false) const;
+    [[nodiscard]] virtual xfCellStyle ComposeCellStyle(int row, int column, bool valueOnly = false) const;
     // The style with the grid's own numbering of the row headings (column 0) and the headings' texts.
     [[nodiscard]] xfCellStyle ComposeCellStyleWithBase(int row, int column) const;
     void ApplyFieldControl(xfFieldModel& field, xfCellStyle& style) const;
@@ -169,6 +169,8 @@ public:
     void SetCurrentCell(int row, int column);
 
 protected:
+    // After a reload's rows are in the view (sections laid out): the tree grid shows and hides its rows.
+    virtual void OnRowsLoaded() {}
     void wheelEvent(QWheelEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     [[nodiscard]] int FirstSortRow() const override;

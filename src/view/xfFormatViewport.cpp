@@ -1513,12 +1513,20 @@ void xfFormatViewport::DetachModel() {
     SetModel(nullptr);
 }
 
-void xfFormatViewport::OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& message) {
+void xfFormatViewport::OnModelUpdate(xfBaseModel& model, const xfModelMessage& message) {
     // A model asks its view for work to be done later, never inside the model's own call.
     if (message.GetMessageType() == xfMessageType::Window && GetWindow() != nullptr) {
         const auto& window = static_cast<const xfParamMessage&>(message);
         QCoreApplication::postEvent(GetWindow(),
                                     new xfPostedWindowMessage(window.code, window.param1, window.param2));
+    }
+    // A subfile message (the grid tree's commands) is meant for the subfile grids the form shows.
+    if (message.GetMessageType() == xfMessageType::Subfile) {
+        for (const auto& component : m_components) {
+            if (component->IsFormatViewport() != 0 || component->IsSubfileContainer() != 0) {
+                component->OnModelUpdate(model, message);
+            }
+        }
     }
 }
 

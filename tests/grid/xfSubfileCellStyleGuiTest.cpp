@@ -248,10 +248,18 @@ TEST_F(CellStyles, ASummaryRowKeepsATextOnlyUnderItsColumnsFunctions) {
     subfile->GetSummaryDefinitions().Add(std::move(sum));
     subfile->GetSummaryDefinitions().BindToRow(subfile->GetTemplateRow());
     AddRecords(2);
-    xfSubfileRow& total = *subfile->GetRow(1);
-    total.SetGenerated(1);
-    total.SetFieldValue(subfile->GetRowCellField(1, 1), L"1234", false);
+    // The grid's reload builds the summary rows; the last one is taken, its texts set as a test's own.
     ASSERT_NE(Show(), nullptr);
+    int index = -1;
+    for (int i = 0; i < subfile->GetRowCount(); ++i) {
+        if (subfile->GetRow(i)->IsGenerated() != 0) {
+            index = i;
+        }
+    }
+    ASSERT_GE(index, 0);
+    xfSubfileRow& total = *subfile->GetRow(index);
+    total.SetFieldValue(subfile->GetRowCellField(index, 1), L"1234", false);
+    total.SetFieldValue(subfile->GetRowCellField(index, 0), L"REGION2", false);
     const struct {
         int functions;
         QString amount;
@@ -260,9 +268,9 @@ TEST_F(CellStyles, ASummaryRowKeepsATextOnlyUnderItsColumnsFunctions) {
                  {kSubfileFunctionCount, QString()}};
     for (const auto& c : cases) {
         total.SetSummaryFunction(static_cast<std::uint16_t>(c.functions));
-        EXPECT_EQ(grid->model()->index(1, 1).data().toString(), c.amount) << c.functions;
+        EXPECT_EQ(grid->model()->index(index, 1).data().toString(), c.amount) << c.functions;
         // A column no summary names keeps its text.
-        EXPECT_EQ(grid->model()->index(1, 0).data().toString(), QStringLiteral("REGION2")) << c.functions;
+        EXPECT_EQ(grid->model()->index(index, 0).data().toString(), QStringLiteral("REGION2")) << c.functions;
     }
 }
 

@@ -1,0 +1,330 @@
+#include "xfSubfileControlEx.h"
+
+#include "xfMessages.h"
+#include "xfSubfileModelEx.h"
+#include "xfSubfileRow.h"
+#include "xfSubfileRows.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+
+namespace {
+
+constexpr int kFolderText = 0x008000;  // dark green (0, 128, 0), as 0x00BBGGRR
+constexpr int kSummaryText = 0x0000E0; // (224, 0, 0)
+constexpr int kGridRowOffset = 2;
+
+// Tree modes of the row store.
+constexpr int kTreeByFields = 0;
+constexpr int kTreeByLevels = 1;
+
+} // namespace
+
+xfSubfileControlEx::xfSubfileControlEx(QWidget* parent) : xfSubfileControl(parent) {}
+
+xfSubfileControlEx::~xfSubfileControlEx() = default;
+
+void xfSubfileControlEx::LoadRowsFlat() {
+    xfSubfileModelEx* model = GetSubfile();
+    if (model != nullptr && model->GetRowCount() > 0) {
+        model->RunGridPasses();
+    }
+    m_treeColumnCount = model != nullptr ? model->GetTreeColumnCount() : 0;
+    xfSubfileControl::LoadRowsFlat();
+}
+
+bool xfSubfileControlEx::WritesTreeState() const {
+    return GetSubfile() != nullptr && !GetSubfile()->GetRows().GetTreeStateFieldName().empty();
+}
+
+bool xfSubfileControlEx::HasSummaries() const {
+    return GetSubfile() != nullptr && !GetSubfile()->GetSummaryDefinitions().IsEmpty() &&
+           GetSubfile()->GetRowCount() > 0;
+}
+
+void xfSubfileControlEx::OnRowsLoaded() {
+    xfSubfileModelEx* model = GetSubfile();
+    if (model == nullptr || !IsFlat() || model->GetRowCount() == 0) {
+        return;
+    }
+    xfSubfileRows& rows = model->GetRows();
+    const int initial = model->GetInitialLevel();
+    if (rows.GetGroupingMode() == kTreeByFields) {
+        // Every folder closed, then opened to the level a reload starts at.
+        rows.CollapseGroups(kExpandAllGroups, false);
+        if (initial > 0) {
+            rows.ExpandGroups(kExpandAllGroups, initial, false);
+        }
+        model->SetShownLevel(std::max(initial, rows.GetMinimumLevel()));
+    } else if (rows.GetGroupingMode() == kTreeByLevels && m_treeColumnCount > 0) {
+        const int largest = rows.GetMaximumLevel();
+        model->SetShownLevel(largest);
+        // Level columns no row reaches are hidden: tree columns 1 to L + 1 show (view column c - 1).
+        for (int column = 1; column <= m_treeColumnCount; ++column) {
+            setColumnHidden(column - 1, largest < m_treeColumnCount - 1 && column > largest + 1);
+        }
+        if (WritesTreeState()) {
+            if (initial < 1) {
+                rows.SetTreeStateOfRemainingRows(-1);
+            } else {
+                rows.SetTreeStateOfRemainingRows(initial);
+                model->SetShownLevel(initial);
+            }
+            rows.CollapseGroups(kExpandAllGroups, false);
+            rows.ExpandGroups(kExpandFromTreeStates, kNoLevelLimit, false);
+        } else if (initial >= 0) {
+            model->SetShownLevel(initial);
+            rows.CollapseGroups(kExpandAllGroups, false);
+            rows.ExpandGroups(kExpandAllGroups, initial, false);
+        }
+    }
+    // The reload shows or hides every row, the first one included.
+    SyncRows(0, model->GetRowCount() - 1);
+}
+
+void xfSubfileControlEx::SyncRows(int first, int last) {
+    xfSubfileModelEx* model = GetSubfile();
+    if (model == nullptr) {
+        return;
+    }
+    // One batch: the view lays its rows out once, when updates come back on.
+    setUpdatesEnabled(false);
+    const int headingRows = GetFirstDataRow() - kGridRowOffset;
+    for (int i = std::max(first, 0); i <= last && i < model->GetRowCount(); ++i) {
+        const xfSubfileRow* row = model->GetRow(i);
+        const bool hidden = row != nullptr && row->IsVisible() == 0;
+        // View row i is grid row i + 2.
+        if (verticalHeader()->isSectionHidden(i + headingRows) != hidden) {
+            setRowHidden(i + headingRows, hidden);
+        }
+    }
+    setUpdatesEnabled(true);
+    viewport()->update();
+    ++m_rowSyncs;
+}
+
+void xfSubfileControlEx::OnExpandAll() {
+    xfSubfileModelEx* model = GetSubfile();
+    if (model == nullptr) {
+        return;
+    }
+    xfSubfileRows& rows = model->GetRows();
+    model->SetShownLevel(rows.GetGroupingMode() == kTreeByLevels ? rows.GetMaximumLevel()
+                                                                   : model->GetGroupFieldCount());
+    rows.ExpandGroups(kExpandAllGroups, kNoLevelLimit, WritesTreeState());
+    SyncRows(1, model->GetRowCount() - 1);
+}
+
+void xfSubfileControlEx::OnCollapseAll() {
+    xfSubfileModelEx* model = GetSubfile();
+    if (model == nullptr) {
+        return;
+    }
+    xfSubfileRows& rows = model->GetRows();
+    model->SetShownLevel(rows.GetMinimumLevel());
+    rows.CollapseGroups(kExpandAllGroups, WritesTreeState());
+    SyncRows(1, model->GetRowCount() - 1);
+}
+
+void xfSubfileControlEx::OnExpandLevel() {
+    xfSubfileModelEx* model = GetSubfile();
+    if (model == nullptr) {
+        return;
+    }
+    xfSubfileRows& rows = model->GetRows();
+    const int mode = rows.GetGroupingMode();
+    const int limit = mode == kTreeByLevels ? rows.GetMaximumLevel() : model->GetGroupFieldCount();
+    const int current = model->GetShownLevel();
+    if (mode == kTreeByFields && HasSummaries()) {
+        // Closed summary folders of the current level open first; the level rises on the next command.
+        bool opened = false;
+        for (int i = 0; i < model->GetRowCount(); ++i) {
+            xfSubfileRow* row = model->GetRow(i);
+            if (row != nullptr && row->IsGroupRow() != 0 && row->IsGenerated() != 0 &&
+                row->GetLevel() == current && row->IsCollapsed() != 0) {
+                row->Expand(true, kNoLevelLimit, true);
+                opened = true;
+            }
+        }
+        if (opened) {
+            SyncRows(1, model->GetRowCount() - 1);
+            return;
+        }
+    }
+    if (current < limit) {
+        model->SetShownLevel(current + 1);
+        rows.ExpandGroups(kExpandAllGroups, current + 1, true);
+        SyncRows(1, model->GetRowCount() - 1);
+    }
+}
+
+void xfSubfileControlEx::OnCollapseLevel() {
+    xfSubfileModelEx* model = GetSubfile();
+    if (model == nullptr) {
+        return;
+    }
+    xfSubfileRows& rows = model->GetRows();
+    const int smallest = rows.GetMinimumLevel();
+    int current = model->GetShownLevel();
+    bool changed = false;
+    const auto closeSummaryFolders = [&](int fromLevel) {
+        for (int i = 0; i < model->GetRowCount(); ++i) {
+            xfSubfileRow* row = model->GetRow(i);
+            if (row != nullptr && row->IsGroupRow() != 0 && row->IsGenerated() != 0 && row->GetLevel() >= fromLevel &&
+                row->IsCollapsed() == 0) {
+                row->Collapse(true, true);
+                changed = true;
+            }
+        }
+    };
+    if (current > smallest) {
+        if (HasSummaries()) {
+            closeSummaryFolders(current);
+        }
+        if (!changed) {
+            current -= 1;
+            model->SetShownLevel(current);
+            for (int i = 0; i < model->GetRowCount(); ++i) {
+                xfSubfileRow* row = model->GetRow(i);
+                if (row == nullptr || row->IsGroupRow() == 0) {
+                    continue;
+                }
+                const bool summary = row->IsGenerated() != 0;
+                if ((!summary && row->GetLevel() == current) || (summary && row->GetLevel() > current)) {
+                    if (summary && row->IsCollapsed() != 0) {
+                        row->Hide(true);
+                    }
+                    row->Collapse(true, true);
+                    changed = true;
+                }
+            }
+        }
+    } else if (current == smallest && HasSummaries()) {
+        closeSummaryFolders(current);
+    }
+    if (changed) {
+        SyncRows(1, model->GetRowCount() - 1);
+    }
+}
+
+int xfSubfileControlEx::ClickableTreeColumns() const {
+    xfSubfileModelEx* model = GetSubfile();
+    if (model == nullptr) {
+        return 0;
+    }
+    const xfSubfileRows& rows = model->GetRows();
+    switch (rows.GetGroupingMode()) {
+    case kTreeByFields:
+        return model->GetGroupFieldCount();
+    case kTreeByLevels:
+        return rows.GetMaximumLevel();
+    default:
+        return 0;
+    }
+}
+
+bool xfSubfileControlEx::OnLButtonClickedRowCol(int row, int column) {
+    xfSubfileModelEx* model = GetSubfile();
+    const int trees = ClickableTreeColumns();
+    if (model == nullptr || trees <= 0 || column < 1 || column > trees || !IsFlat()) {
+        return false;
+    }
+    const int index = GetRecordIndex(row, column);
+    xfSubfileRow* folder = index >= 0 && index < model->GetRowCount() ? model->GetRow(index) : nullptr;
+    if (folder == nullptr || folder->IsGroupRow() == 0) {
+        return false;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    xfSubfileRows& rows = model->GetRows();
+    if (folder->IsCollapsed() != 0) {
+        rows.ExpandGroups(index, kNoLevelLimit, true);
+    } else {
+        rows.CollapseGroups(index, true);
+    }
+    // Only the folder's own rows change: up to the next folder that is not deeper.
+    int last = index + 1;
+    while (last < model->GetRowCount()) {
+        const xfSubfileRow* next = model->GetRow(last);
+        if (next != nullptr && next->IsGroupRow() != 0 && next->GetLevel() <= folder->GetLevel()) {
+            break;
+        }
+        ++last;
+    }
+    SyncRows(index + 1, last - 1);
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
+void xfSubfileControlEx::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid()) {
+            (void)OnLButtonClickedRowCol(index.row() + GetFirstDataRow(), index.column() + 1);
+        }
+    }
+    xfSubfileControl::mousePressEvent(event);
+}
+
+bool xfSubfileControlEx::HasTree() const {
+    xfSubfileModelEx* model = GetSubfile();
+    return model != nullptr && (model->GetGroupFieldCount() > 0 || !model->GetTreeLevelFieldName().empty());
+}
+
+void xfSubfileControlEx::SortByColumn(int column) {
+    if (HasTree()) {
+        return;
+    }
+    xfSubfileControl::SortByColumn(column);
+}
+
+int xfSubfileControlEx::OnOwnCommand(int id) {
+    switch (id) {
+    case kCommandExpandAll:
+        OnExpandAll();
+        return 1;
+    case kCommandCollapseAll:
+        OnCollapseAll();
+        return 1;
+    case kCommandCollapseLevel:
+        OnCollapseLevel();
+        return 1;
+    case kCommandExpandLevel:
+        OnExpandLevel();
+        return 1;
+    default:
+        return xfSubfileControl::OnOwnCommand(id);
+    }
+}
+
+void xfSubfileControlEx::OnModelUpdate(xfBaseModel& model, const xfModelMessage& message) {
+    if (message.GetMessageType() == xfMessageType::Subfile) {
+        const int code = static_cast<const xfParamMessage&>(message).code;
+        if (code >= kCommandExpandAll && code <= kCommandExpandLevel) {
+            (void)OnOwnCommand(code);
+            return;
+        }
+    }
+    xfSubfileControl::OnModelUpdate(model, message);
+}
+
+xfCellStyle xfSubfileControlEx::ComposeCellStyle(int row, int column, bool valueOnly) const {
+    xfCellStyle style = xfSubfileControl::ComposeCellStyle(row, column, valueOnly);
+    xfSubfileModelEx* model = GetSubfile();
+    if (valueOnly || model == nullptr || !IsFlat() || column < 1 || row < GetFirstDataRow()) {
+        return style;
+    }
+    const int index = GetRecordIndex(row, column);
+    const xfSubfileRow* subfileRow = index >= 0 && index < model->GetRowCount() ? model->GetRow(index) : nullptr;
+    if (subfileRow == nullptr) {
+        return style;
+    }
+    if (model->GetRows().GetGroupingMode() == kTreeByFields && subfileRow->IsGroupRow() != 0 &&
+        subfileRow->IsGenerated() == 0) {
+        style.text = kFolderText;
+        style.bold = true;
+    } else if (subfileRow->IsGenerated() != 0) {
+        style.text = kSummaryText;
+    }
+    return style;
+}
