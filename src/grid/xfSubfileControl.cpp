@@ -730,6 +730,18 @@ void xfSubfileControl::LoadRows() {
     }
 }
 
+// What both arrangements read from the subfile before loading its rows: the cursor cell is placed anew,
+// the headings and row headers may be hidden by the description, and the host says whether it sent the
+// last record. Answers the number of records.
+int xfSubfileControl::ReadLoadFacts() {
+    xfSubfileGridFacts& facts = m_subfile->GetGridFacts();
+    facts.cursorRow = facts.cursorColumn = -1;
+    m_headingRowsHidden = m_subfile->GetKeywordValue(kKeywordColumnHeadings) == 0;
+    m_rowHeaderHidden = m_subfile->GetKeywordValue(kKeywordRowHeaders) == 0;
+    m_endOfFile = m_subfile->GetSubfilePosition().endOfSubfile != 0;
+    return m_subfile->GetRowCount();
+}
+
 void xfSubfileControl::LoadRowsFlat() {
     m_rowCount = 0;
     GetOrderMaps().ClearRows();
@@ -737,12 +749,7 @@ void xfSubfileControl::LoadRowsFlat() {
     if (m_subfile == nullptr) {
         return;
     }
-    xfSubfileGridFacts& facts = m_subfile->GetGridFacts();
-    facts.cursorRow = facts.cursorColumn = -1;
-    m_headingRowsHidden = m_subfile->GetKeywordValue(kKeywordColumnHeadings) == 0;
-    m_rowHeaderHidden = m_subfile->GetKeywordValue(kKeywordRowHeaders) == 0;
-    const int n = m_subfile->GetRowCount();
-    m_endOfFile = m_subfile->GetSubfilePosition().endOfSubfile != 0;
+    const int n = ReadLoadFacts();
     if (n >= 1) {
         // Below the records: one blank block once the host has sent the last one, else one white row that
         // says more are to come.
@@ -757,13 +764,9 @@ void xfSubfileControl::LoadRowsMultiRow() {
         m_rowCount = 0;
         return;
     }
+    const int n = ReadLoadFacts();
     xfSubfileGridFacts& facts = m_subfile->GetGridFacts();
-    facts.cursorRow = facts.cursorColumn = -1;
-    m_headingRowsHidden = m_subfile->GetKeywordValue(kKeywordColumnHeadings) == 0;
-    m_rowHeaderHidden = m_subfile->GetKeywordValue(kKeywordRowHeaders) == 0;
-    const int n = m_subfile->GetRowCount();
     m_layoutRecords = n;
-    m_endOfFile = m_subfile->GetSubfilePosition().endOfSubfile != 0;
     m_rowCount = (n + 1) * m_rowsPerRecord - 1;
     // Only the fields that can place the cursor or need a taller row are walked over the records.
     struct Walked {

@@ -98,6 +98,7 @@ public:
     void LoadRows();
     virtual void LoadRowsFlat();
     void LoadRowsMultiRow();
+    int ReadLoadFacts();
     // Filled by the grid's keys: the current cell after a load.
     void PositionCursor(int /*firstInputOnly*/) {}
     // Filled by the grid's keys: the current cell's text into the model.

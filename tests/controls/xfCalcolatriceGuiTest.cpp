@@ -54,14 +54,6 @@ struct CalculatorScreen : kvtest::EditScreenOf<kvtest::FixedCellViewport> {
         view.DestroyComponents();
         xfSetEnvironment(nullptr);
     }
-    xfEditControl* Edit(const wchar_t* name) {
-        for (const auto& component : view.GetComponents()) {
-            if (component->GetModel() == master.FindField(name, true)) {
-                return dynamic_cast<xfEditControl*>(component.get());
-            }
-        }
-        return nullptr;
-    }
     // Alt+X on the field's edit; the calculator it opened.
     xfCalcolatrice* Open(const wchar_t* name) {
         xfEditControl* edit = Edit(name);

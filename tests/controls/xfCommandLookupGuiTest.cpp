@@ -73,14 +73,6 @@ struct LookupScreen : kvtest::EditScreenOf<kvtest::FixedCellViewport> {
         xfSetClock(nullptr);
         xfSetEnvironment(nullptr);
     }
-    xfEditControl* Edit(const wchar_t* name) {
-        for (const auto& component : view.GetComponents()) {
-            if (component->GetModel() == master.FindField(name, true)) {
-                return dynamic_cast<xfEditControl*>(component.get());
-            }
-        }
-        return nullptr;
-    }
     void Focus(const wchar_t* name) {
         if (focused != nullptr) {
             QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);

@@ -197,14 +197,6 @@ struct ServicesScreen : kvtest::EditScreenOf<kvtest::FixedCellViewport> {
             }
         }
     }
-    xfEditControl* Edit(const wchar_t* name) {
-        for (const auto& component : view.GetComponents()) {
-            if (component->GetModel() == master.FindField(name, true)) {
-                return dynamic_cast<xfEditControl*>(component.get());
-            }
-        }
-        return nullptr;
-    }
 
     kvtest::RegisteredControls registered;
     std::vector<std::wstring> offered;
