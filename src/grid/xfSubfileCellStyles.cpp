@@ -353,8 +353,13 @@ void xfSubfileControl::BuildGroupHeaders() {
     const bool withRecords = m_subfile->GetRowCount() > 0;
     for (std::size_t i = 0; i < m_columnOrder.size(); ++i) {
         const int index = m_columnOrder[i];
-        // Record 0's field when there is one; the column's own field keeps an empty subfile's headings.
-        xfFieldModel* field = withRecords ? m_subfile->GetRowCellField(0, index) : nullptr;
+        // The field record 0 shows in the cell, read as its column: a record's copy keeps no keyword
+        // entries, so its heading references would be lost. The column's own field keeps an empty
+        // subfile's headings.
+        xfFieldModel* field = nullptr;
+        if (xfFieldModel* shown = withRecords ? m_subfile->GetRowCellField(0, index) : nullptr) {
+            field = m_subfile->FindColumnField(shown->GetName());
+        }
         if (field == nullptr) {
             field = m_subfile->GetColumnField(index);
         }
