@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <span>
 #include <vector>
 
 // Component kinds the widths and the loaders read.
@@ -189,7 +190,7 @@ class xfGridCellMapping {
 public:
     bool flat = true;
     int rowsPerRecord = 1;
-    std::vector<int> columnOrder; // field indexes of the shown columns, in order
+    std::span<const int> columnOrder; // field indexes of the shown columns, in order (not owned)
     const xfCellSpanMatrix* spans = nullptr;
     const xfGridOrderMaps* maps = nullptr;
 

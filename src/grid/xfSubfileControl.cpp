@@ -1025,6 +1025,7 @@ xfGridCellMapping xfSubfileControl::Mapping() const {
     mapping.rowsPerRecord = m_rowsPerRecord;
     mapping.spans = &m_spans;
     mapping.maps = &GetOrderMaps();
+    mapping.columnOrder = m_columnOrder;
     return mapping;
 }
 
@@ -1033,29 +1034,15 @@ int xfSubfileControl::GetRecordIndex(int row, int column) const {
 }
 
 int xfSubfileControl::GetCellFieldIndex(int row, int column) const {
-    if (m_flat) {
-        if (column <= 0 || column > static_cast<int>(m_columnOrder.size())) {
-            return -1;
-        }
-        return m_columnOrder[static_cast<std::size_t>(column - 1)];
-    }
-    return m_spans.GetValue(row, column);
+    return Mapping().GetCellFieldIndex(row, column);
 }
 
 int xfSubfileControl::GetFieldColumn(int field) const {
-    xfGridCellMapping mapping = Mapping();
-    if (m_flat) {
-        mapping.columnOrder = m_columnOrder;
-    }
-    return mapping.GetFieldColumn(field);
+    return Mapping().GetFieldColumn(field);
 }
 
 int xfSubfileControl::FindFieldCell(int& row, int& column, int field, int record) const {
-    xfGridCellMapping mapping = Mapping();
-    if (m_flat) {
-        mapping.columnOrder = m_columnOrder;
-    }
-    return mapping.FindFieldCell(row, column, field, record);
+    return Mapping().FindFieldCell(row, column, field, record);
 }
 
 xfFieldModel* xfSubfileControl::GetCellField(int row, int column) const {

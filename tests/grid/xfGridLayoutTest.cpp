@@ -251,7 +251,8 @@ TEST(xfGridLayout, SpanMatrixMergesWithinABlockRowAndDownColumnZeroNeverAcrossBl
 TEST(xfGridLayout, CellMappingInBothArrangements) {
     xfGridOrderMaps maps;
     xfGridCellMapping flat;
-    flat.columnOrder = {3, 1, 4};
+    const std::vector<int> order{3, 1, 4};
+    flat.columnOrder = order;
     flat.maps = &maps;
     struct Case {
         int row;
