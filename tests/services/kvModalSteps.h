@@ -16,14 +16,21 @@ namespace kvtest {
 
 namespace detail {
 
+// Steps armed before the last CancelModalSteps() stop looking.
+inline int& ModalGeneration() {
+    static int generation = 0;
+    return generation;
+}
+
 struct ModalStep {
     std::function<bool()> tryAct; // true once it acted
+    int generation = ModalGeneration();
     std::chrono::steady_clock::time_point deadline;
     bool required = true;
 };
 
 inline void PollModal(const std::shared_ptr<ModalStep>& step) {
-    if (step->tryAct()) {
+    if (step->generation != ModalGeneration() || step->tryAct()) {
         return;
     }
     if (std::chrono::steady_clock::now() > step->deadline) {
@@ -36,6 +43,12 @@ inline void PollModal(const std::shared_ptr<ModalStep>& step) {
 }
 
 } // namespace detail
+
+// Ends the steps still looking for their window, so none outlives the test (and the fixture its action
+// refers to) that armed it.
+inline void CancelModalSteps() {
+    ++detail::ModalGeneration();
+}
 
 // Runs `act` on the first shown active modal window that is a T, looking on every turn of the event loop
 // for at most `patience` of real time (the requests before the window may spin the loop while they wait).

@@ -120,6 +120,7 @@ protected:
         env->SetHost(xfFromUtf8(gateway->hostAndPort()));
     }
     void TearDown() override {
+        kvtest::CancelModalSteps();
         for (QMdiSubWindow* window : host->area->subWindowList()) {
             delete window;
         }
