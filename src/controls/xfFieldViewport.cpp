@@ -234,6 +234,7 @@ void xfFieldViewport::OnFieldFocus() {
             job->SetCursorFieldName(format->GetName() + field->GetName());
         }
     }
+    ClearDraggedCommands();
     if (xfFieldParentView* view = GetParentView(); m_owner != nullptr && view != nullptr) {
         view->EnsureVisible(*this);
     }
@@ -771,6 +772,15 @@ void CollectScreenFields(const xfFormatModel& format, const xfFormatModel* skipp
 }
 
 } // namespace
+
+void xfFieldViewport::ClearDraggedCommands() {
+    // The bar offered the services of dragged commands: a field taking the focus ends that.
+    xfServicesCommandsBar* bar = ServicesBar();
+    if (bar != nullptr && bar->IsCommandsDragged()) {
+        std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+        bar->ClearCommands();
+    }
+}
 
 void xfFieldViewport::SetLookupWork(xfCommandLookup::Work work) {
     TheLookupWork() = std::move(work);

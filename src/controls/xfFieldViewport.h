@@ -210,6 +210,8 @@ private:
     std::unique_ptr<xfFieldController> m_fieldController;
     // The work of this control's lookups: the default one hands its result back to the control.
     xfCommandLookup::Work LookupWork();
+    // Clears the services bar while it shows the services of dragged commands.
+    void ClearDraggedCommands();
     // The job of the field's format; nullptr without one.
     [[nodiscard]] xfFormatJob* GetFieldJob() const;
 

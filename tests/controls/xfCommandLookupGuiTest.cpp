@@ -334,6 +334,12 @@ TEST(xfCommandLookup, TheBarFollowsThePointerOverFieldsThatAreNotEditable) {
     screen.Edit(L"AMOUNT")->OnMouseMove(0, 1, 1);
     EXPECT_TRUE(bar.captions.empty());
     EXPECT_EQ(bar.events.back(), "clear");
+
+    // A field taking the focus takes the services of dragged commands off the bar.
+    bar.captions = {L"Elimina"};
+    bar.dragged = true;
+    screen.Focus(L"CODE");
+    EXPECT_TRUE(bar.captions.empty());
 }
 
 } // namespace
