@@ -240,7 +240,7 @@ void xfEditControl::focusInEvent(QFocusEvent* event) {
     if (za400EnvironmentControl* environment = xfGetEnvironment()) {
         environment->SetSameField(1);
     }
-    // A focus that comes back without having left (a window switch) looks nothing up again.
+    // A focus the control already holds (its value still to validate on leaving) looks nothing up again.
     if (!m_validateOnLeave && (CountCommands() > 0 || CountAttachments() > 0 || HasHelpTopicCommands() > 0)) {
         if (za400EnvironmentControl* environment = xfGetEnvironment()) {
             environment->SetLookupRunning(1);
