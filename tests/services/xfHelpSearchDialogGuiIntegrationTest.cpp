@@ -40,7 +40,16 @@ protected:
         UIEnvironmentTest::SetUp();
         kvtest::UseDemoApplication(*env);
         xfXmlSetUtf8(1);
-        gateway = std::make_unique<kvtest::TestGateway>();
+        Open();
+        key.m_library = L"KVDEMO";
+        key.m_folderLibrary = L"KVDEMO";
+        field = std::make_unique<xfFieldModel>(L"CUSTNO", L'A');
+        editor = std::make_unique<xfEditorHelpDocumentSender>(field.get());
+    }
+    // A session and the help classes on a gateway of the scenario (the default one when none is given).
+    void Open(const std::string& scenario = {}) {
+        session.reset();
+        gateway = std::make_unique<kvtest::TestGateway>(kvtest::TestGateway::Options{scenario});
         ASSERT_TRUE(gateway->running());
         env->SetHost(xfFromUtf8(gateway->hostAndPort()));
         env->SetUser(L"DEMO");
@@ -51,10 +60,6 @@ protected:
         session->SetPassword(L"DEMO1234");
         ASSERT_TRUE(session->Connect());
         ASSERT_EQ(session->GetHelpClasses(L"KVDEMO", classes), 3);
-        key.m_library = L"KVDEMO";
-        key.m_folderLibrary = L"KVDEMO";
-        field = std::make_unique<xfFieldModel>(L"CUSTNO", L'A');
-        editor = std::make_unique<xfEditorHelpDocumentSender>(field.get());
     }
     void TearDown() override {
         kvtest::CancelModalSteps();
@@ -302,6 +307,41 @@ TEST_F(HelpSearch, ADoubleClickOnARowDownloadsTheDocumentAndHandsItToTheAgent) {
     ASSERT_TRUE(fs::exists(viewed));
     dialog.reset();
     EXPECT_FALSE(fs::exists(viewed));
+}
+
+TEST_F(HelpSearch, APathInTheHelpFolderIsFetchedFromTheClassFolder) {
+    // The host stores a document of the help folder by its name alone.
+    std::string found = kvtest::ReadFile(kvtest::SourceFolder() /
+                                         "tools/testhost/scenarios/default/ifs/kvhelp/search/result.xml");
+    const std::string absolute = "<XPATHD>/KVHKVDEMO/6001/custno.htm</XPATHD>";
+    ASSERT_NE(found.find(absolute), std::string::npos);
+    found.replace(found.find(absolute), absolute.size(), "<XPATHD>custno.htm</XPATHD>");
+    Open(kvtest::WriteScenario(
+        scratch.path() / "scenario",
+        R"("rules": [{"action": "GETIFSOBJ", "when": {"IFSOBJNAME": "/kvhelp/search/result.xml"},
+                      "answer": "found.xml", "type": "application/kv-zipped-object", "zip": true}])",
+        {{"found.xml", found}}));
+    env->GetSessionConfig().KVHPTH = L"KVHKVDEMO";
+    kvtest::FakeHelpAgent agent;
+    ASSERT_TRUE(agent.Listening());
+    D dialog;
+    HandIn(dialog);
+    dialog.show();
+    Type(dialog, D::kTitleId, "cliente");
+    Click(dialog, D::kSearchId);
+    xfHelpSearchDialogGrid* grid = dialog.GetGrid();
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(dialog.GetResults().GetAt(0)->m_path, L"custno.htm");
+    const QPoint onTitle = grid->visualItemRect(grid->item(0, 0)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, onTitle);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, onTitle);
+    EXPECT_EQ(PageDownloads(), std::vector<std::string>{"/KVHKVDEMO/6001/custno.htm NO N"});
+    const auto received = agent.Received();
+    ASSERT_EQ(received.size(), 1u);
+    const auto arguments = kvtest::HelpAgentArguments(kvtest::ReadFile(received.front().substr(2)));
+    EXPECT_NE(std::find(arguments.begin(), arguments.end(),
+                        std::pair<std::string, std::string>{"PATH", "/KVHKVDEMO/6001/custno.htm"}),
+              arguments.end());
 }
 
 } // namespace
