@@ -379,7 +379,26 @@ TEST_F(AttachmentsFromTheEntryScreen, DeletingTellsTheHostBeforeAndAfterTheAnswe
     }
 }
 
+// The session window keeps its job alive too, on its own real timer against the same clock: once the clock
+// has moved on, any turn of the event loop (the exit question's, say) may let it send its keep-alive. Only
+// the dialog's own keep-alives, those of the attachment screen's program, are counted; the session
+// window's tick is given here on purpose, so that it always comes.
 TEST_F(AttachmentsFromTheEntryScreen, TheJobIsKeptAliveUntilTheHostShowsTheAttachmentAgain) {
+    const auto dialogAlives = [this] {
+        std::vector<kvtest::Json> alive;
+        for (const kvtest::Json& entry : Requests("ALIVE")) {
+            if (entry["query"]["KPGM18"].text.starts_with("123456RLKAGAIN")) {
+                alive.push_back(entry);
+            }
+        }
+        return alive;
+    };
+    const auto sessionTick = [this] {
+        xfFormCanvas& canvas = view->GetCanvas();
+        ASSERT_GT(canvas.GetTimerId(), 0);
+        QTimerEvent tick(canvas.GetTimerId());
+        QApplication::sendEvent(canvas.GetWindow(), &tick);
+    };
     OnDialog([&](xfRlkm02Dialog& dialog) {
         const int timer = dialog.GetTimerId();
         ASSERT_GT(timer, 0);
@@ -388,7 +407,9 @@ TEST_F(AttachmentsFromTheEntryScreen, TheJobIsKeptAliveUntilTheHostShowsTheAttac
             QTimerEvent tick(timer);
             QApplication::sendEvent(&dialog, &tick);
         }
-        const auto alive = Requests("ALIVE");
+        sessionTick();
+        EXPECT_GT(Requests("ALIVE").size(), dialogAlives().size()) << "the session window's keep-alive went";
+        const auto alive = dialogAlives();
         ASSERT_EQ(alive.size(), 2u) << "the first tick and the one 901 seconds later";
         for (const kvtest::Json& entry : alive) {
             EXPECT_EQ(entry["query"]["JOBNAME"].text, "QPADEV0001");
@@ -406,7 +427,8 @@ TEST_F(AttachmentsFromTheEntryScreen, TheJobIsKeptAliveUntilTheHostShowsTheAttac
         clock.AdvanceSeconds(5000);
         QTimerEvent late(timer);
         QApplication::sendEvent(&dialog, &late);
-        EXPECT_EQ(Requests("ALIVE").size(), 2u) << "no keep-alive once the timer stopped";
+        sessionTick();
+        EXPECT_EQ(dialogAlives().size(), 2u) << "no keep-alive once the timer stopped";
 
         AnswerExit(xfRlkm02ConfirmDialog::kSaveId);
         QTest::keyClick(&dialog, Qt::Key_Escape);
