@@ -1102,6 +1102,8 @@ TEST_F(AttachmentDocumentsTest, ANewDocumentIsStoredOnlyUnderANameTheHostSaysIsF
 // choice changes nothing, a model the host does not give is told.
 TEST_F(AttachmentDocumentsTest, ANewDocumentStartsFromTheModelTheUserTakes) {
     CompanionPrograms::Install({"jxeoleob.exe"});
+    const fs::path attached = scratch.path() / "allegato.pdf";
+    kvtest::WriteFile(attached, "%PDF-1.4 allegato");
     const struct Case {
         const char* name;
         const char* answer;
@@ -1112,7 +1114,7 @@ TEST_F(AttachmentDocumentsTest, ANewDocumentStartsFromTheModelTheUserTakes) {
         std::vector<unsigned> boxes;
         const wchar_t* documentPath; // nullptr: none made
     } cases[] = {
-        {"own model and two templates, left", "aggiunta.xml", 3, nullptr, "", {}, {}, nullptr},
+        {"own model and two templates, none taken", "aggiunta.xml", 3, nullptr, "", {}, {}, nullptr},
         {"a template whose model is not there",
          "aggiunta.xml",
          3,
@@ -1140,6 +1142,12 @@ TEST_F(AttachmentDocumentsTest, ANewDocumentStartsFromTheModelTheUserTakes) {
         ChooseClass(*dialog, 0);
         ASSERT_TRUE(Button(*dialog, xfRlkm02Dialog::kNewButton)->isEnabled());
         QTest::keyClicks(Edit(*dialog, xfRlkm02Dialog::kTitleEdit), QStringLiteral("fattura n° 12"));
+        if (c.documentPath == nullptr) {
+            // A file attached already stays attached when no model is taken.
+            QApplication::clipboard()->setMimeData(Files({attached}));
+            Button(*dialog, xfRlkm02Dialog::kPasteButton)->click();
+            ASSERT_EQ(dialog->GetFileToArchive(), xfFromPath(attached));
+        }
         int listed = 0;
         kvtest::WhenModal<xfHlpTmplLst>(
             [&](xfHlpTmplLst& list) {
@@ -1153,6 +1161,7 @@ TEST_F(AttachmentDocumentsTest, ANewDocumentStartsFromTheModelTheUserTakes) {
             std::chrono::seconds(10), c.listShows > 0);
         const auto before = clock.now();
         const std::wstring pathBefore = dialog->GetDocumentPath();
+        const std::wstring localBefore = dialog->GetLocalCopyPath();
         Button(*dialog, xfRlkm02Dialog::kNewButton)->click();
         kvtest::CancelModalSteps();
         EXPECT_EQ(listed, c.listShows);
@@ -1164,8 +1173,9 @@ TEST_F(AttachmentDocumentsTest, ANewDocumentStartsFromTheModelTheUserTakes) {
                   c.templateCode);
         if (c.documentPath == nullptr) {
             EXPECT_EQ(dialog->GetDocumentPath(), pathBefore);
-            EXPECT_TRUE(dialog->GetLocalCopyPath().empty());
-            EXPECT_FALSE(Button(*dialog, xfRlkm02Dialog::kEditButton)->isEnabled());
+            EXPECT_EQ(dialog->GetLocalCopyPath(), localBefore);
+            EXPECT_EQ(dialog->GetFileToArchive(), xfFromPath(attached));
+            EXPECT_EQ(kvtest::ReadFile(xfToPath(localBefore)), "%PDF-1.4 allegato");
             EXPECT_EQ(companions.launcher.started.size(), startsBefore);
             continue;
         }
