@@ -222,10 +222,13 @@ protected:
     void reject() override;
     void timerEvent(QTimerEvent* event) override;
 
-    // Later steps of the attachment's work; as they stand they leave the paths and files as they are.
+    // A new revision's number: the one after the host's last.
     virtual void ProposeNextRevision();
+    // The file the host named attached under the record's class; 1 when it was found.
     virtual int AdoptSuppliedFile();
+    // The document's host path (and a new one's link) from the class, title, revision and extension.
     virtual void BuildDocumentPath();
+    // The local copy renamed after the revision now typed.
     virtual void RenameForRevision();
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
