@@ -147,6 +147,7 @@ TEST_F(TreeRun, SalesByRegionSendTheTypedAmountAndNoRowTheGridMade) {
     EXPECT_TRUE(tree->isRowHidden(centro + 1));
     Click(*tree, nord, 1);
     ASSERT_FALSE(tree->isRowHidden(bianchi));
+    EXPECT_TRUE(tree->grab().save(QStringLiteral(KV_BUILD_DIR "/grid-demo-sales.png")));
 
     // An amount typed into Bianchi's cell, then Enter, as the user does it in the window that has the focus.
     QApplication::setActiveWindow(app->GetMainFrame());
@@ -191,6 +192,7 @@ TEST_F(TreeRun, DepartmentsSendTheTreeStatesThatChanged) {
     Click(*tree, sales, 1);
     EXPECT_TRUE(tree->isRowHidden(administration + 1));
     EXPECT_FALSE(tree->isRowHidden(sales + 1));
+    EXPECT_TRUE(tree->grab().save(QStringLiteral(KV_BUILD_DIR "/grid-demo-departments.png")));
     QTest::keyClick(tree, Qt::Key_Return);
     Settle();
 
