@@ -327,7 +327,25 @@ bool xfSubfileControlEx::StoreMoveCols(int first, int last, int destination) {
         model->SaveFieldsOrder(xfRebuildColumnLayout(old, columns));
     }
     GetOrderMaps().ClearColumns();
+    // The columns change, not the rows: the folders stay as the user left them.
+    std::vector<std::pair<int, int>> folders;
+    folders.reserve(static_cast<std::size_t>(model->GetRowCount()));
+    for (int i = 0; i < model->GetRowCount(); ++i) {
+        const xfSubfileRow* row = model->GetRow(i);
+        folders.emplace_back(row != nullptr ? row->IsCollapsed() : 0, row != nullptr ? row->IsVisible() : 1);
+    }
+    const int level = model->GetShownLevel();
     ReapplyFieldsOrder();
+    if (static_cast<std::size_t>(model->GetRowCount()) == folders.size() && !folders.empty()) {
+        for (int i = 0; i < model->GetRowCount(); ++i) {
+            if (xfSubfileRow* row = model->GetRow(i)) {
+                row->SetCollapsed(folders[static_cast<std::size_t>(i)].first);
+                row->SetVisible(folders[static_cast<std::size_t>(i)].second, false);
+            }
+        }
+        model->SetShownLevel(level);
+        SyncRows(0, model->GetRowCount() - 1);
+    }
     return true;
 }
 

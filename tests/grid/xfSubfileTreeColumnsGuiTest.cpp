@@ -70,6 +70,14 @@ protected:
         }
         return out;
     }
+    // Which rows the grid hides, in model order.
+    std::vector<bool> Hidden(const xfSubfileControlEx& tree) const {
+        std::vector<bool> out;
+        for (int i = 0; i < subfile->GetRowCount(); ++i) {
+            out.push_back(tree.isRowHidden(i));
+        }
+        return out;
+    }
     static QPoint SectionPoint(const QHeaderView& heading, int section, bool leftEdge) {
         const int x = heading.sectionViewportPosition(section) +
                       (leftEdge ? 1 : heading.sectionSize(section) / 2);
@@ -161,8 +169,12 @@ TEST_F(SubfileTreeColumns, DraggingAHeadingMovesDataColumnsOnlyAndSavesTheirOrde
         EXPECT_EQ(Setting(L"FieldsOrder"), saved) << c.what;
 
         // The amount moved in front of the first data column: the data columns' order is saved without
-        // the tree columns, each with the width saved for its own name.
+        // the tree columns, each with the width saved for its own name; the folders stay as they were.
+        tree->OnExpandAll();
+        ASSERT_TRUE(tree->OnLButtonClickedRowCol(2, 1)) << c.what;
+        const std::vector<bool> hidden = Hidden(*tree);
         DragHeading(heading, amount, c.trees + 1);
+        EXPECT_EQ(Hidden(*tree), hidden) << c.what;
         Names moved = c.before;
         moved.pop_back();
         moved.insert(moved.begin(), L"AMOUNT");
