@@ -66,6 +66,14 @@ void xfSetSavedWidth(std::wstring& layout, std::wstring_view name, int width) {
     layout += L';';
 }
 
+std::wstring xfRebuildColumnLayout(std::wstring_view old, const std::vector<xfLayoutColumn>& columns) {
+    std::wstring layout;
+    for (const xfLayoutColumn& column : columns) {
+        xfSetSavedWidth(layout, column.name, xfFindSavedWidth(old, column.name).value_or(column.defaultWidth));
+    }
+    return layout;
+}
+
 namespace {
 
 // The number after "W:" in a keyword-2311 text, ended by a blank, ";" or the end of the text.

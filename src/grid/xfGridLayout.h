@@ -48,6 +48,13 @@ struct xfLayoutEntry {
 [[nodiscard]] std::optional<int> xfFindSavedWidth(std::wstring_view layout, std::wstring_view name);
 // The field's entry becomes "name:Wwidth" (the other entries untouched); without one it is added at the end.
 void xfSetSavedWidth(std::wstring& layout, std::wstring_view name, int width);
+// A column layout written again for columns in a new order: each column's entry "name:Wwidth;" keeps the
+// width the old layout saved under that whole name, else takes the column's default width.
+struct xfLayoutColumn {
+    std::wstring name;
+    int defaultWidth = 0;
+};
+[[nodiscard]] std::wstring xfRebuildColumnLayout(std::wstring_view old, const std::vector<xfLayoutColumn>& columns);
 // The column's width in pixels for a character width `w`; minColumns is the session's minimum column width
 // in characters (negative: none).
 [[nodiscard]] int xfComputeColumnWidth(const xfColumnFacts& field, std::wstring_view layout, int w, bool flat,

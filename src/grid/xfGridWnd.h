@@ -19,7 +19,8 @@ public:
 
     [[nodiscard]] int GetMappedRow(int row) const { return m_maps.GetMappedRow(row); }
     [[nodiscard]] int GetMappedCol(int column) const { return m_maps.GetMappedCol(column); }
-    bool StoreMoveCols(int first, int last, int destination) {
+    // Columns first to last moved before `destination`: true when the move was taken.
+    virtual bool StoreMoveCols(int first, int last, int destination) {
         return m_maps.StoreMoveCols(first, last, destination);
     }
     void StoreMoveDataRows(int top, int bottom, const std::vector<int>& newOrder) {

@@ -209,7 +209,7 @@ xfCellStyle xfSubfileControl::ComposeCellStyle(int row, int column, bool valueOn
     const int fieldIndex = GetCellFieldIndex(row, column);
     const int records = m_subfile->GetRowCount();
     if (fieldIndex >= 0 && record >= -1 && record < records) {
-        xfFieldModel* field = m_subfile->GetColumnField(fieldIndex);
+        xfFieldModel* field = m_subfile->GetColumnMainField(fieldIndex);
         if (field == nullptr) {
             return style;
         }
@@ -361,7 +361,7 @@ void xfSubfileControl::BuildGroupHeaders() {
             field = m_subfile->FindColumnField(shown->GetName());
         }
         if (field == nullptr) {
-            field = m_subfile->GetColumnField(index);
+            field = m_subfile->GetColumnMainField(index);
         }
         texts.push_back(field != nullptr ? GetColumnHeading(*field) : std::wstring());
         characters.push_back(GetGridColumnWidth(static_cast<int>(i) + 1) * 100 / std::max(m_zoom, 1) /

@@ -280,8 +280,9 @@ xfSubfileControl::xfSubfileControl(QWidget* parent) : xfGridWnd(parent) {
     setFocusPolicy(Qt::StrongFocus);
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     QObject::connect(m_heading, &QHeaderView::sectionResized, this, [this] { BuildGroupHeaders(); });
+    // Alt + click on a heading sorts by its column; a plain click is the heading's own.
     QObject::connect(m_heading, &QHeaderView::sectionClicked, this, [this](int section) {
-        if (m_flat) {
+        if (m_flat && (QGuiApplication::keyboardModifiers() & Qt::AltModifier) != 0) {
             SortByColumn(section + 1);
         }
     });
@@ -444,7 +445,7 @@ int xfSubfileControl::FitFontToWidth() {
         if (index < 0) {
             break;
         }
-        if (const xfFieldModel* field = m_subfile->GetColumnField(index)) {
+        if (const xfFieldModel* field = m_subfile->GetColumnMainField(index)) {
             facts.fieldLengths += field->GetSizeX();
         }
     }
@@ -467,7 +468,7 @@ std::wstring xfSubfileControl::GetColumnHeading(xfFieldModel& field) const {
 }
 
 xfFieldModel* xfSubfileControl::GetColumnFieldAt(int index) const {
-    return m_subfile != nullptr ? m_subfile->GetColumnField(index) : nullptr;
+    return m_subfile != nullptr ? m_subfile->GetColumnMainField(index) : nullptr;
 }
 
 int xfSubfileControl::GetColumnWidth(xfFieldModel& field) {
@@ -501,7 +502,7 @@ int xfSubfileControl::GetTotalColumnsWidth() {
         if (index < 0) {
             break;
         }
-        xfFieldModel* field = m_subfile->GetColumnField(index);
+        xfFieldModel* field = m_subfile->GetColumnMainField(index);
         if (field != nullptr && field->GetHiddenFlag() == 0 && field->GetComponentKind() != kGridKindNoCell) {
             facts.columnsWidth += GetColumnWidth(*field);
         }
@@ -527,7 +528,7 @@ void xfSubfileControl::SetupColumns() {
         if (index < 0) {
             break;
         }
-        xfFieldModel* field = m_subfile->GetColumnField(index);
+        xfFieldModel* field = m_subfile->GetColumnMainField(index);
         if (field == nullptr || field->GetHiddenFlag() != 0 || field->GetComponentKind() == kGridKindNoCell) {
             continue;
         }
@@ -706,6 +707,13 @@ void xfSubfileControl::ResetLayout() {
     m_rowCount = 0;
     m_columnCount = 0;
     m_subfile->SaveFieldsOrder(L"");
+    ReapplyFieldsOrder();
+}
+
+void xfSubfileControl::ReapplyFieldsOrder() {
+    if (m_subfile == nullptr) {
+        return;
+    }
     m_subfile->ApplyFieldsOrder();
     m_layoutText = LayoutText();
     setUpdatesEnabled(false);
@@ -910,6 +918,12 @@ void xfSubfileControl::EndRequestGuard() {
 }
 
 int xfSubfileControl::UpdateState() {
+    // A subfile whose control record has left the screen leaves with it; a displayed one is shown anew.
+    const bool shown = m_subfile != nullptr && m_subfile->IsDisplayed() != 0;
+    setVisible(shown);
+    if (shown) {
+        viewport()->update();
+    }
     return 1;
 }
 
@@ -1155,7 +1169,7 @@ bool xfSubfileControl::StoreCellValue(int row, int column, const std::wstring& t
         return false;
     }
     // The column's field carries the keywords and conditions; the record's copy holds the value.
-    xfFieldModel* rules = m_subfile->GetColumnField(GetCellFieldIndex(row, column));
+    xfFieldModel* rules = m_subfile->GetColumnMainField(GetCellFieldIndex(row, column));
     if (rules == nullptr) {
         rules = field;
     }

@@ -172,6 +172,8 @@ public:
 protected:
     // After a reload's rows are in the view (sections laid out): the tree grid shows and hides its rows.
     virtual void OnRowsLoaded() {}
+    // The model's saved column order taken again: its columns, their widths and the rows laid out anew.
+    void ReapplyFieldsOrder();
     void wheelEvent(QWheelEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     [[nodiscard]] int FirstSortRow() const override;

@@ -21,7 +21,10 @@ constexpr int kTreeByLevels = 1;
 
 } // namespace
 
-xfSubfileControlEx::xfSubfileControlEx(QWidget* parent) : xfSubfileControl(parent) {}
+xfSubfileControlEx::xfSubfileControlEx(QWidget* parent) : xfSubfileControl(parent) {
+    QObject::connect(horizontalHeader(), &QHeaderView::sectionMoved, this,
+                     [this](int /*logical*/, int oldVisual, int newVisual) { OnHeadingMoved(oldVisual, newVisual); });
+}
 
 xfSubfileControlEx::~xfSubfileControlEx() = default;
 
@@ -45,6 +48,8 @@ bool xfSubfileControlEx::HasSummaries() const {
 
 void xfSubfileControlEx::OnRowsLoaded() {
     xfSubfileModelEx* model = GetSubfile();
+    // Only the data columns of a tree move by dragging their headings.
+    horizontalHeader()->setSectionsMovable(IsFlat() != 0 && GetTreeColumnsBeforeData() > 0);
     if (model == nullptr || !IsFlat() || model->GetRowCount() == 0) {
         return;
     }
@@ -272,10 +277,88 @@ bool xfSubfileControlEx::HasTree() const {
 }
 
 void xfSubfileControlEx::SortByColumn(int column) {
-    if (HasTree()) {
+    xfSubfileModelEx* model = GetSubfile();
+    if (model == nullptr || IsFlat() == 0 || HasTree()) {
         return;
     }
-    xfSubfileControl::SortByColumn(column);
+    const xfFieldModel* field = GetColumnFieldAt(GetCellFieldIndex(GetFirstDataRow(), column));
+    if (field == nullptr) {
+        return;
+    }
+    model->PutSortFieldFirst(field->GetName());
+    // The reload sorts the rows by the model's sort fields, and builds what its passes build after a sort.
+    DoDataExchange(0);
+}
+
+int xfSubfileControlEx::GetTreeColumnsBeforeData() const {
+    const xfSubfileModelEx* model = GetSubfile();
+    if (model == nullptr) {
+        return 0;
+    }
+    return model->GetTreeLevelFieldName().empty() ? model->GetGroupFieldCount() : m_treeColumnCount;
+}
+
+bool xfSubfileControlEx::StoreMoveCols(int first, int last, int destination) {
+    const int trees = GetTreeColumnsBeforeData();
+    if (trees == 0) {
+        return xfSubfileControl::StoreMoveCols(first, last, destination);
+    }
+    // The tree stays in front: no column moves onto it, and none of its own moves away.
+    if (destination <= trees || first <= trees || last < first || last > GetGridColumnCount()) {
+        return false;
+    }
+    if (!xfSubfileControl::StoreMoveCols(first, last, destination)) {
+        return false;
+    }
+    xfSubfileModelEx* model = GetSubfile();
+    if (IsFlat() != 0) {
+        std::wstring old = model->GetColumnOrder();
+        if (old.empty()) {
+            model->LoadFieldsOrder(old);
+        }
+        // The data columns in their new order; the model puts the tree columns in front again itself.
+        std::vector<xfLayoutColumn> columns;
+        for (int column = trees + 1; column <= GetGridColumnCount(); ++column) {
+            const int shown = GetMappedCol(column);
+            if (const xfFieldModel* field = GetColumnFieldAt(GetCellFieldIndex(GetFirstDataRow(), shown))) {
+                columns.push_back({field->GetName(), field->GetSizeX()});
+            }
+        }
+        model->SaveFieldsOrder(xfRebuildColumnLayout(old, columns));
+    }
+    GetOrderMaps().ClearColumns();
+    // The columns change, not the rows: the folders stay as the user left them.
+    std::vector<std::pair<int, int>> folders;
+    folders.reserve(static_cast<std::size_t>(model->GetRowCount()));
+    for (int i = 0; i < model->GetRowCount(); ++i) {
+        const xfSubfileRow* row = model->GetRow(i);
+        folders.emplace_back(row != nullptr ? row->IsCollapsed() : 0, row != nullptr ? row->IsVisible() : 1);
+    }
+    const int level = model->GetShownLevel();
+    ReapplyFieldsOrder();
+    if (static_cast<std::size_t>(model->GetRowCount()) == folders.size() && !folders.empty()) {
+        for (int i = 0; i < model->GetRowCount(); ++i) {
+            if (xfSubfileRow* row = model->GetRow(i)) {
+                row->SetCollapsed(folders[static_cast<std::size_t>(i)].first);
+                row->SetVisible(folders[static_cast<std::size_t>(i)].second, false);
+            }
+        }
+        model->SetShownLevel(level);
+        SyncRows(0, model->GetRowCount() - 1);
+    }
+    return true;
+}
+
+void xfSubfileControlEx::OnHeadingMoved(int oldVisual, int newVisual) {
+    if (m_undoingMove) {
+        return;
+    }
+    // The view's columns stay in grid order: the model's column order is what moves.
+    m_undoingMove = true;
+    horizontalHeader()->moveSection(newVisual, oldVisual);
+    m_undoingMove = false;
+    const int first = oldVisual + 1;
+    (void)StoreMoveCols(first, first, newVisual > oldVisual ? newVisual + 2 : newVisual + 1);
 }
 
 int xfSubfileControlEx::OnOwnCommand(int id) {

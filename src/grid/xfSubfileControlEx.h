@@ -22,9 +22,18 @@ public:
     void OnModelUpdate(xfBaseModel& model, const xfModelMessage& message) override;
     int OnOwnCommand(int id) override;
 
-    // A grouped grid or a level tree is not sorted by a heading: the model's tree orders its rows.
+    // A sort by a heading's column through the model's sort fields: that field leads (the order turns round
+    // when it led already) and the rows are loaded again in the new order. A grouped grid or a level tree
+    // is not sorted by a heading: the model's tree orders its rows.
     void SortByColumn(int column) override;
     [[nodiscard]] bool HasTree() const;
+
+    // A column drag: nothing moves onto or out of the tree columns; a data column's move is saved as the
+    // model's column order of the data columns (tree columns left out, saved widths kept) and the grid
+    // lays its columns out again. Without tree columns the grid's own move applies.
+    bool StoreMoveCols(int first, int last, int destination) override;
+    // The columns in front of the data columns: one per grouping field, or the level columns of a tree.
+    [[nodiscard]] int GetTreeColumnsBeforeData() const;
 
     // Folder rows bold dark green, summary rows red (224, 0, 0).
     [[nodiscard]] xfCellStyle ComposeCellStyle(int row, int column, bool valueOnly = false) const override;
@@ -56,6 +65,10 @@ private:
     [[nodiscard]] bool WritesTreeState() const;
     [[nodiscard]] bool HasSummaries() const;
 
+    // A heading dragged to another place: the view puts it back and the grid's move decides.
+    void OnHeadingMoved(int oldVisual, int newVisual);
+
     int m_treeColumnCount = 0;
     int m_rowSyncs = 0;
+    bool m_undoingMove = false;
 };

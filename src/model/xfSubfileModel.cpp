@@ -189,6 +189,20 @@ void xfSubfileModel::SetLevels(int level) {
     m_shownLevel = level;
 }
 
+void xfSubfileModel::PutSortFieldFirst(const std::wstring& name) {
+    if (name.empty()) {
+        return;
+    }
+    xfSubfileRows& rows = GetRows();
+    if (!m_sortFieldNames.empty() && m_sortFieldNames.front() == name) {
+        rows.SetAscending(rows.IsAscending() != 0 ? 0 : 1);
+        return;
+    }
+    std::erase(m_sortFieldNames, name);
+    m_sortFieldNames.insert(m_sortFieldNames.begin(), name);
+    rows.SetAscending(1);
+}
+
 void xfSubfileModel::ReadSortFields(const std::wstring& value) {
     if (m_userSettingActive != 0) {
         return;

@@ -139,6 +139,9 @@ public:
     [[nodiscard]] const std::vector<std::wstring>& GetGroupFieldNames() const { return m_groupFieldNames; }
     [[nodiscard]] int GetSortFieldCount() const { return static_cast<int>(m_sortFieldNames.size()); }
     [[nodiscard]] int GetGroupFieldCount() const { return static_cast<int>(m_groupFieldNames.size()); }
+    // A sort led by one field, as a click on its heading asks: the field already first turns the order round;
+    // any other field moves (or comes) to the front of the sort fields and the order is ascending.
+    void PutSortFieldFirst(const std::wstring& name);
     [[nodiscard]] const std::wstring& GetTreeLevelFieldName() const { return m_treeLevelFieldName; }
     [[nodiscard]] const std::wstring& GetTreeStateFieldName() const { return m_treeStateFieldName; }
     [[nodiscard]] xfSubfileSummaryFields& GetSummaryDefinitions() { return m_summaries; }

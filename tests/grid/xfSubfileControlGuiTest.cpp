@@ -102,7 +102,7 @@ TEST_F(SubfileGrid, FlatLoaderEndsWithABlankBlockOrAFillerRow) {
     }
 }
 
-TEST_F(SubfileGrid, FlatLoaderHidesHeadingsAndRowHeadersByKeywordAndDropsTheSort) {
+TEST_F(SubfileGrid, FlatLoaderHidesHeadingsAndRowHeadersByKeywordAndKeepsTheSort) {
     MakeSubfile(kOneLine);
     subfile->AddAttribute(std::make_unique<xfAttribute>(2191, L"0"));
     subfile->AddAttribute(std::make_unique<xfAttribute>(2178, L"0"));
@@ -113,20 +113,21 @@ TEST_F(SubfileGrid, FlatLoaderHidesHeadingsAndRowHeadersByKeywordAndDropsTheSort
     EXPECT_FALSE(grid->horizontalHeader()->isVisibleTo(grid));
     EXPECT_FALSE(grid->verticalHeader()->isVisibleTo(grid));
 
-    // A sort by the amount, descending on the second click; a reload forgets it.
+    // A sort by the amount, descending on the second click: the model's sort fields say so, so a reload
+    // keeps it.
     subfile->GetRow(0)->SetFieldValue(subfile->GetRow(0)->GetField(2), L"30", false);
     subfile->GetRow(1)->SetFieldValue(subfile->GetRow(1)->GetField(2), L"100", false);
     subfile->GetRow(2)->SetFieldValue(subfile->GetRow(2)->GetField(2), L"4", false);
     subfile->GetRow(3)->SetFieldValue(subfile->GetRow(3)->GetField(2), L"25", false);
     grid->SortByColumn(3);
     EXPECT_EQ(grid->GetCellText(2, 1), L"CODE3");
-    EXPECT_EQ(grid->GetRecordIndex(2, 1), 2);
+    EXPECT_EQ(subfile->GetRow(grid->GetRecordIndex(2, 1))->GetRecordNumber(), 3);
     grid->SortByColumn(3);
     EXPECT_EQ(grid->GetCellText(2, 1), L"CODE2");
-    EXPECT_FALSE(grid->GetOrderMaps().GetRowMap().empty());
+    EXPECT_EQ(subfile->GetSortFieldNames(), std::vector<std::wstring>{L"AMOUNT"});
     grid->DoDataExchange(0);
     EXPECT_TRUE(grid->GetOrderMaps().GetRowMap().empty());
-    EXPECT_EQ(grid->GetCellText(2, 1), L"CODE1");
+    EXPECT_EQ(grid->GetCellText(2, 1), L"CODE2");
 }
 
 TEST_F(SubfileGrid, MultiRowBlocksCursorAndLimits) {

@@ -154,6 +154,52 @@ TEST_F(SubfileModel, SettingsTextsFileEntriesInOrder) {
     EXPECT_EQ(other.GetTreeLevelFieldName(), L"LEVELFLD");
 }
 
+// A heading's sort: the field leads the sort fields, ascending; the one leading already turns the order
+// round; and the reload's passes sort the rows by the list in that order.
+TEST_F(SubfileModel, AHeadingSortPutsItsFieldFirstAndTurnsTheLeaderRound) {
+    struct Case {
+        const char* what;
+        std::wstring host; // the host's 602
+        std::wstring field;
+        std::vector<std::wstring> sorted;
+        int ascending;
+    };
+    const std::vector<Case> cases = {
+        {"not listed, list empty", L"", L"AMOUNT", {L"AMOUNT"}, 1},
+        {"not listed, put first", L"REGION;", L"AMOUNT", {L"AMOUNT", L"REGION"}, 1},
+        {"listed later, moved first", L"REGION;AMOUNT;AGENT;", L"AMOUNT", {L"AMOUNT", L"REGION", L"AGENT"}, 1},
+        {"already first, turned round", L"AMOUNT;REGION;", L"AMOUNT", {L"AMOUNT", L"REGION"}, 0},
+    };
+    for (const Case& c : cases) {
+        xfSubfileModelEx subfile;
+        Describe(subfile);
+        subfile.AddAttribute(std::make_unique<xfAttribute>(602, c.host));
+        subfile.PutSortFieldFirst(c.field);
+        EXPECT_EQ(subfile.GetSortFieldNames(), c.sorted) << c.what;
+        EXPECT_EQ(subfile.GetRows().IsAscending(), c.ascending) << c.what;
+    }
+
+    AddRows({{L"N", L"A", L"30"}, {L"S", L"B", L"100"}, {L"N", L"C", L"4"}});
+    const auto amounts = [this] {
+        std::vector<std::wstring> out;
+        for (xfSubfileRow* row : model.GetRows()) {
+            out.push_back(row->FindField(L"AMOUNT")->GetValue());
+        }
+        return out;
+    };
+    model.PutSortFieldFirst(L"AMOUNT");
+    model.RunGridPasses();
+    EXPECT_EQ(amounts(), (std::vector<std::wstring>{L"4", L"30", L"100"}));
+    model.PutSortFieldFirst(L"AMOUNT");
+    model.RunGridPasses();
+    EXPECT_EQ(amounts(), (std::vector<std::wstring>{L"100", L"30", L"4"}));
+    // Another field leads ascending again, the first one now second.
+    model.PutSortFieldFirst(L"AGENT");
+    model.RunGridPasses();
+    EXPECT_EQ(model.GetSortFieldNames(), (std::vector<std::wstring>{L"AGENT", L"AMOUNT"}));
+    EXPECT_EQ(amounts(), (std::vector<std::wstring>{L"30", L"100", L"4"}));
+}
+
 TEST_F(SubfileModel, SettingChangedFlagFollowsUserSetting) {
     struct Case {
         int active;
