@@ -10,6 +10,7 @@
 #include "xfSubfileItemModel.h"
 #include "xfSubfileModelEx.h"
 #include "xfTrace.h"
+#include "xfTreeBitmaps.h"
 #include "za400EnvironmentControl.h"
 
 #include <QApplication>
@@ -168,6 +169,20 @@ private:
 
 namespace {
 
+// A built-in tree picture at the cell's left edge, centred on the row; connectors in a taller row are
+// stretched to its height so that the lines of neighbouring rows meet.
+void PaintTreeBitmap(QPainter& painter, const QRect& cell, xfTreeBitmap bitmap) {
+    const QImage& image = xfTreeBitmapImage(bitmap);
+    if (image.isNull()) {
+        return;
+    }
+    if (xfTreeBitmapStretches(bitmap) && cell.height() > image.height()) {
+        painter.drawImage(QRect(cell.left(), cell.top(), image.width(), cell.height()), image);
+    } else {
+        painter.drawImage(QPoint(cell.left(), cell.top() + (cell.height() - image.height()) / 2), image);
+    }
+}
+
 // Paints one cell of the grid, or its share of a merged cell: the merged cell's text is drawn over the whole
 // range and clipped to the cell, and the grid lines are drawn only on the range's outer edges.
 class xfSubfileCellDelegate final : public QStyledItemDelegate {
@@ -207,6 +222,9 @@ public:
         }
         // One composition serves the text, its colour, its alignment and the cell's control.
         const xfCellStyle style = m_grid.ComposeCellStyle(textRow, textColumn);
+        if (style.bitmap != xfTreeBitmap::None) {
+            PaintTreeBitmap(*painter, option.rect, style.bitmap);
+        }
         if (style.control == kCellControlCheckBox) {
             // A check box: checked while the value is the field's first value.
             QStyleOptionButton box;
@@ -232,10 +250,12 @@ public:
             painter->drawText(textArea, alignment, option.fontMetrics.elidedText(text, Qt::ElideRight, textArea.width()));
         }
         painter->setPen(kGridLine);
-        if (column == lastColumn) {
+        // A tree cell leaves off the borders that would cut its lines.
+        const xfCellStyle& edges = range ? m_grid.ComposeCellStyle(row, column) : style;
+        if (column == lastColumn && (edges.bordersOff & kBorderRightOff) == 0) {
             painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
         }
-        if (row == lastRow) {
+        if (row == lastRow && (edges.bordersOff & kBorderBottomOff) == 0) {
             painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
         }
         if (m_grid.hasFocus() && index == m_grid.currentIndex()) {
@@ -444,7 +464,7 @@ int xfSubfileControl::FitFontToWidth() {
         if (index < 0) {
             break;
         }
-        if (const xfFieldModel* field = m_subfile->GetColumnField(index)) {
+        if (const xfFieldModel* field = GetColumnFieldAt(index)) {
             facts.fieldLengths += field->GetSizeX();
         }
     }
@@ -467,7 +487,18 @@ std::wstring xfSubfileControl::GetColumnHeading(xfFieldModel& field) const {
 }
 
 xfFieldModel* xfSubfileControl::GetColumnFieldAt(int index) const {
-    return m_subfile != nullptr ? m_subfile->GetColumnField(index) : nullptr;
+    if (m_subfile == nullptr) {
+        return nullptr;
+    }
+    // In the flat arrangement a column is a cell of the template row: the cells follow the saved column
+    // order (tree, group and label columns in front), while the record's fields keep the order they came
+    // in, so the column's field is the one its cell shows.
+    if (m_flat) {
+        if (xfFieldModel* shown = m_subfile->GetColumnMainField(index)) {
+            return shown;
+        }
+    }
+    return m_subfile->GetColumnField(index);
 }
 
 int xfSubfileControl::GetColumnWidth(xfFieldModel& field) {
@@ -501,7 +532,7 @@ int xfSubfileControl::GetTotalColumnsWidth() {
         if (index < 0) {
             break;
         }
-        xfFieldModel* field = m_subfile->GetColumnField(index);
+        xfFieldModel* field = GetColumnFieldAt(index);
         if (field != nullptr && field->GetHiddenFlag() == 0 && field->GetComponentKind() != kGridKindNoCell) {
             facts.columnsWidth += GetColumnWidth(*field);
         }
@@ -527,7 +558,7 @@ void xfSubfileControl::SetupColumns() {
         if (index < 0) {
             break;
         }
-        xfFieldModel* field = m_subfile->GetColumnField(index);
+        xfFieldModel* field = GetColumnFieldAt(index);
         if (field == nullptr || field->GetHiddenFlag() != 0 || field->GetComponentKind() == kGridKindNoCell) {
             continue;
         }
@@ -1155,7 +1186,7 @@ bool xfSubfileControl::StoreCellValue(int row, int column, const std::wstring& t
         return false;
     }
     // The column's field carries the keywords and conditions; the record's copy holds the value.
-    xfFieldModel* rules = m_subfile->GetColumnField(GetCellFieldIndex(row, column));
+    xfFieldModel* rules = GetColumnFieldAt(GetCellFieldIndex(row, column));
     if (rules == nullptr) {
         rules = field;
     }

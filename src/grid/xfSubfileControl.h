@@ -118,7 +118,8 @@ public:
     [[nodiscard]] std::wstring GetCellText(int row, int column) const;
     [[nodiscard]] CellKind GetCellKind(int row, int column) const;
     // The merged range a cell belongs to (multi-row blocks, the filler row, the end block), or nothing.
-    [[nodiscard]] std::optional<xfCellRange> GetCoveredCellsRowCol(int row, int column) const;
+    // The tree grid adds its folder labels, painted across the rest of their row.
+    [[nodiscard]] virtual std::optional<xfCellRange> GetCoveredCellsRowCol(int row, int column) const;
     [[nodiscard]] QColor GetCellBackground(int row, int column) const;
     [[nodiscard]] bool IsCellEditable(int row, int column) const;
     // An edited text stored into its record's field, marked changed: nothing while the grid reloads or a
@@ -154,6 +155,10 @@ public:
     [[nodiscard]] int GetCharWidth() const { return m_charWidth; }
     [[nodiscard]] int GetCharHeight() const { return m_charHeight; }
     [[nodiscard]] int GetDefaultRowHeight() const { return m_rowHeight; }
+    // The owning format's drawing-style colours (0x00BBGGRR): background, text and easy-reading background.
+    [[nodiscard]] int GetDefaultBackground() const { return m_defaultBackground; }
+    [[nodiscard]] int GetDefaultText() const { return m_defaultText; }
+    [[nodiscard]] int GetAlternateBackground() const { return m_alternateBackground; }
     [[nodiscard]] int GetGridRowHeight(int row) const;
     [[nodiscard]] int GetGridColumnWidth(int column) const;
     [[nodiscard]] const xfCellSpanMatrix& GetSpans() const { return m_spans; }

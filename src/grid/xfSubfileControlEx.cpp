@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kFolderText = 0x008000;  // dark green (0, 128, 0), as 0x00BBGGRR
-constexpr int kSummaryText = 0x0000E0; // (224, 0, 0)
 constexpr int kGridRowOffset = 2;
 
 // Tree modes of the row store.
@@ -45,10 +43,15 @@ bool xfSubfileControlEx::HasSummaries() const {
 
 void xfSubfileControlEx::OnRowsLoaded() {
     xfSubfileModelEx* model = GetSubfile();
+    m_levelFieldIndex = -1;
     if (model == nullptr || !IsFlat() || model->GetRowCount() == 0) {
+        CountShownOrdinals();
         return;
     }
     xfSubfileRows& rows = model->GetRows();
+    if (!rows.GetTreeLevelFieldName().empty() && model->GetRow(0) != nullptr) {
+        m_levelFieldIndex = model->GetRow(0)->FindFirstFieldIndex(rows.GetTreeLevelFieldName());
+    }
     const int initial = model->GetInitialLevel();
     if (rows.GetGroupingMode() == kTreeByFields) {
         // Every folder closed, then opened to the level a reload starts at.
@@ -100,8 +103,28 @@ void xfSubfileControlEx::SyncRows(int first, int last) {
         }
     }
     setUpdatesEnabled(true);
+    CountShownOrdinals();
     viewport()->update();
     ++m_rowSyncs;
+}
+
+void xfSubfileControlEx::CountShownOrdinals() {
+    const xfSubfileModelEx* model = GetSubfile();
+    const int n = model != nullptr ? model->GetRowCount() : 0;
+    m_shownOrdinals.assign(static_cast<std::size_t>(n), 0);
+    int shown = 0;
+    for (int i = 0; i < n; ++i) {
+        const xfSubfileRow* row = model->GetRow(i);
+        if (row != nullptr && row->IsVisible() != 0) {
+            m_shownOrdinals[static_cast<std::size_t>(i)] = ++shown;
+        }
+    }
+}
+
+int xfSubfileControlEx::GetShownOrdinal(int index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < m_shownOrdinals.size()
+               ? m_shownOrdinals[static_cast<std::size_t>(index)]
+               : 0;
 }
 
 void xfSubfileControlEx::OnExpandAll() {
@@ -306,25 +329,4 @@ void xfSubfileControlEx::OnModelUpdate(xfBaseModel& model, const xfModelMessage&
         }
     }
     xfSubfileControl::OnModelUpdate(model, message);
-}
-
-xfCellStyle xfSubfileControlEx::ComposeCellStyle(int row, int column, bool valueOnly) const {
-    xfCellStyle style = xfSubfileControl::ComposeCellStyle(row, column, valueOnly);
-    xfSubfileModelEx* model = GetSubfile();
-    if (valueOnly || model == nullptr || !IsFlat() || column < 1 || row < GetFirstDataRow()) {
-        return style;
-    }
-    const int index = GetRecordIndex(row, column);
-    const xfSubfileRow* subfileRow = index >= 0 && index < model->GetRowCount() ? model->GetRow(index) : nullptr;
-    if (subfileRow == nullptr) {
-        return style;
-    }
-    if (model->GetRows().GetGroupingMode() == kTreeByFields && subfileRow->IsGroupRow() != 0 &&
-        subfileRow->IsGenerated() == 0) {
-        style.text = kFolderText;
-        style.bold = true;
-    } else if (subfileRow->IsGenerated() != 0) {
-        style.text = kSummaryText;
-    }
-    return style;
 }

@@ -26,8 +26,15 @@ public:
     void SortByColumn(int column) override;
     [[nodiscard]] bool HasTree() const;
 
-    // Folder rows bold dark green, summary rows red (224, 0, 0).
+    // The tree columns: folders, connectors and level-tree lines as built-in pictures, folder labels;
+    // folder rows bold dark green, summary rows red (224, 0, 0); data rows shaded by their ordinal among
+    // the shown rows.
     [[nodiscard]] xfCellStyle ComposeCellStyle(int row, int column, bool valueOnly = false) const override;
+    // A folder row's label is painted from the column after its folder picture to the last column.
+    [[nodiscard]] std::optional<xfCellRange> GetCoveredCellsRowCol(int row, int column) const override;
+    // The position (from 1) of a model row among the shown rows, as the last row sync left it; 0 for a
+    // hidden row or one outside the model.
+    [[nodiscard]] int GetShownOrdinal(int index) const;
 
     // The four tree commands.
     void OnExpandAll();
@@ -55,7 +62,19 @@ private:
     [[nodiscard]] int ClickableTreeColumns() const;
     [[nodiscard]] bool WritesTreeState() const;
     [[nodiscard]] bool HasSummaries() const;
+    // The shown-row ordinals counted again from the model's visible flags.
+    void CountShownOrdinals();
+    // Cells of the tree columns (TreeCells.cpp).
+    [[nodiscard]] xfCellStyle ComposeFolderCell(const xfSubfileRow& folder, int row, int column) const;
+    [[nodiscard]] xfCellStyle ComposeGroupConnector(const xfSubfileRow& subfileRow, int row, int column) const;
+    [[nodiscard]] xfCellStyle ComposeLevelCell(const xfSubfileRow& subfileRow, int column) const;
+    void ShadeByOrdinal(const xfSubfileRow& subfileRow, int index, int column, xfCellStyle& style) const;
 
     int m_treeColumnCount = 0;
     int m_rowSyncs = 0;
+    // Per model row: its position among the shown rows (0 hidden), kept by every row sync, so that
+    // shading a cell never counts the rows above it.
+    std::vector<int> m_shownOrdinals;
+    // The level field's index in a level tree's rows (-1 none), read at every reload.
+    int m_levelFieldIndex = -1;
 };

@@ -36,6 +36,7 @@ QVariant xfSubfileItemModel::data(const QModelIndex& index, int role) const {
     case kCellMaxLengthRole:
     case kCellCheckedValueRole:
     case kCellUncheckedValueRole:
+    case kCellNegativeRole:
         break;
     default:
         return {};
@@ -62,6 +63,8 @@ QVariant xfSubfileItemModel::data(const QModelIndex& index, int role) const {
         return style.maxLength;
     case kCellCheckedValueRole:
         return QString::fromStdWString(style.checkedValue);
+    case kCellNegativeRole:
+        return style.negative;
     default:
         return QString::fromStdWString(style.uncheckedValue);
     }
