@@ -93,17 +93,23 @@ void xfSubfileControlEx::SyncRows(int first, int last) {
     }
     // One batch: the view lays its rows out once, when updates come back on.
     setUpdatesEnabled(false);
+    QHeaderView* header = verticalHeader();
+    const bool blocked = header->blockSignals(true);
     const int headingRows = GetFirstDataRow() - kGridRowOffset;
     for (int i = std::max(first, 0); i <= last && i < model->GetRowCount(); ++i) {
         const xfSubfileRow* row = model->GetRow(i);
         const bool hidden = row != nullptr && row->IsVisible() == 0;
         // View row i is grid row i + 2.
-        if (verticalHeader()->isSectionHidden(i + headingRows) != hidden) {
-            setRowHidden(i + headingRows, hidden);
+        if (header->isSectionHidden(i + headingRows) != hidden) {
+            header->setSectionHidden(i + headingRows, hidden);
         }
     }
+    header->blockSignals(blocked);
+    // The view heard nothing of each row: its scroll range follows once.
+    updateGeometries();
     setUpdatesEnabled(true);
     CountShownOrdinals();
+    header->viewport()->update();
     viewport()->update();
     ++m_rowSyncs;
 }
