@@ -3,24 +3,18 @@
 // - grouped by the 20 regions with a SUM of the amounts: the grouping passes alone, then the grid's reload
 //   (the passes, the rows into the view, every folder closed and opened to the starting level) with the
 //   first screen painted; the reload's share without the passes is its counter reload_ms - passes_ms;
-// - expand all and collapse all, each with the screen painted after it;
+// - expand all and collapse all, each with the screen painted after it, and the row store's own walk of
+//   the same commands (the model's share of them);
 // - a level tree of the same rows, every folder open: a page painted at row 0 and at row 99,000.
-#include "kvBenchGrid.h"
-#include "kvBenchSubfile.h"
+#include "kvBenchGridScreen.h"
 #include "xfAttribute.h"
-#include "xfFormatViewport.h"
 #include "xfSubfileControlEx.h"
 #include "xfSubfileRows.h"
-#include "za400EnvironmentControl.h"
-
-#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,17 +22,6 @@
 namespace {
 
 constexpr int kFarRow = 99000;
-
-void UseBenchHome() {
-    static const bool made = [] {
-        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kv-tree-bench";
-        std::filesystem::create_directories(folder);
-        setenv("XDG_DATA_HOME", folder.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-        return true;
-    }();
-    (void)made;
-}
 
 // A level for each of the shared rows: a department (0) every 100 rows, an office (1) every 10, people (2)
 // and, under every fifth person, an assistant (3).
@@ -52,64 +35,36 @@ int LevelOf(int i) {
     return i % 5 == 4 ? 3 : 2;
 }
 
-struct TreeScreen {
+struct TreeScreen : kvbench::SubfileScreen {
     // levels: a level tree by a seventh column; otherwise grouped by region with the amounts summed.
-    explicit TreeScreen(bool levels) {
-        UseBenchHome();
-        environment.SetHost(L"bench:4400");
-        environment.SetUser(L"BENCH");
-        xfSetEnvironment(&environment);
-        master.SetName(L"BENCHFMT");
-        master.GetHeader().displayFileLibrary = L"KVBENCH";
-        std::unique_ptr<xfSubfileModelEx> made = kvbench::MakeBenchSubfile();
-        subfile = made.get();
-        subfile->SetName(levels ? L"KVLEVELS" : L"KVGROUPS");
-        subfile->SetRecordType(2);
-        if (levels) {
-            auto level = std::make_unique<xfFieldModel>(L"LEVEL", L'N');
-            level->SetLength(1);
-            level->SetSizeX(1);
-            level->SetPosX(70);
-            level->SetPosY(1);
-            subfile->AddFieldModel(std::move(level));
-            subfile->RebuildColumnMap();
-            subfile->AddAttribute(std::make_unique<xfAttribute>(kKeywordTreeFields, L"LEVEL;"));
-        } else {
-            subfile->AddAttribute(std::make_unique<xfAttribute>(602, L"REGION;"));
-            subfile->AddAttribute(std::make_unique<xfAttribute>(kKeywordGroupFields, L"REGION;"));
-            subfile->AddAttribute(std::make_unique<xfAttribute>(607, L"AMOUNT<SUM>;"));
-        }
-        master.AddFormatModel(std::move(made));
-        subfile->SetMasterFormat(&master);
-        subfile->FormatSettingsPath();
-        subfile->SetFlatColumnArrangement(1);
-        subfile->SetZoomFactor(100);
-        kvbench::LoadBenchRows(*subfile);
+    explicit TreeScreen(bool levels)
+        : SubfileScreen(levels ? L"KVLEVELS" : L"KVGROUPS", true, [levels](xfSubfileModelEx& made) {
+              if (levels) {
+                  auto level = std::make_unique<xfFieldModel>(L"LEVEL", L'N');
+                  level->SetLength(1);
+                  level->SetSizeX(1);
+                  level->SetPosX(70);
+                  level->SetPosY(1);
+                  made.AddFieldModel(std::move(level));
+                  made.RebuildColumnMap();
+                  made.AddAttribute(std::make_unique<xfAttribute>(kKeywordTreeFields, L"LEVEL;"));
+              } else {
+                  made.AddAttribute(std::make_unique<xfAttribute>(602, L"REGION;"));
+                  made.AddAttribute(std::make_unique<xfAttribute>(kKeywordGroupFields, L"REGION;"));
+                  made.AddAttribute(std::make_unique<xfAttribute>(607, L"AMOUNT<SUM>;"));
+              }
+          }) {
         if (levels) {
             for (int i = 0; i < subfile->GetRowCount(); ++i) {
                 subfile->GetRow(i)->SetValue(kvbench::kColumns, std::to_wstring(LevelOf(i)), false);
             }
         }
-        subfile->SetPixelRect({0, 0, kvbench::kGridViewSize.width(), kvbench::kGridViewSize.height()});
-        window.resize(kvbench::kGridViewSize);
-        view.SetWindow(&window);
-        view.SetModel(&master);
-        view.MeasureCellSize();
         grid = std::make_unique<xfSubfileControlEx>();
         grid->CreateGridWindow(subfile, &view);
         kvbench::ShowAtGridSize(*grid);
     }
-    ~TreeScreen() {
-        grid.reset();
-        subfile->SetMasterFormat(nullptr);
-        xfSetEnvironment(nullptr);
-    }
+    ~TreeScreen() { grid.reset(); }
 
-    za400EnvironmentControl environment;
-    xfFormatModel master;
-    xfSubfileModelEx* subfile = nullptr;
-    QWidget window;
-    xfFormatViewport view;
     std::unique_ptr<xfSubfileControlEx> grid;
 };
 
@@ -208,6 +163,37 @@ void BM_TreeGridCollapseAll(benchmark::State& state) {
     ExpandOrCollapseAll(state, false);
 }
 BENCHMARK(BM_TreeGridCollapseAll)->Unit(benchmark::kMillisecond);
+
+// The row store's own walk of the same commands, without the grid: what the grid's figures above take from
+// the model.
+void RowsExpandOrCollapseAll(benchmark::State& state, bool expand) {
+    TreeScreen screen(false);
+    xfSubfileRows& rows = screen.subfile->GetRows();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (expand) {
+            rows.CollapseGroups(kExpandAllGroups, false);
+        } else {
+            rows.ExpandGroups(kExpandAllGroups, kNoLevelLimit, false);
+        }
+        state.ResumeTiming();
+        if (expand) {
+            rows.ExpandGroups(kExpandAllGroups, kNoLevelLimit, false);
+        } else {
+            rows.CollapseGroups(kExpandAllGroups, false);
+        }
+    }
+}
+
+void BM_TreeRowsExpandAll(benchmark::State& state) {
+    RowsExpandOrCollapseAll(state, true);
+}
+BENCHMARK(BM_TreeRowsExpandAll)->Unit(benchmark::kMillisecond);
+
+void BM_TreeRowsCollapseAll(benchmark::State& state) {
+    RowsExpandOrCollapseAll(state, false);
+}
+BENCHMARK(BM_TreeRowsCollapseAll)->Unit(benchmark::kMillisecond);
 
 // A page of the open level tree painted with the given row at the top.
 void LevelTreePage(benchmark::State& state, int top) {

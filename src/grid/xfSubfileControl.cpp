@@ -190,8 +190,7 @@ public:
     explicit xfSubfileCellDelegate(xfSubfileControl& grid) : QStyledItemDelegate(&grid), m_grid(grid) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const int first = m_grid.GetFirstDataRow();
-        const int row = index.row() + first;
+        const int row = m_grid.GridRowOfView(index.row());
         const int column = index.column() + 1;
         const std::optional<xfCellRange> range = m_grid.GetCoveredCellsRowCol(row, column);
         QRect area = option.rect;
@@ -200,9 +199,10 @@ public:
         int lastRow = row;
         int lastColumn = column;
         if (range) {
-            const QModelIndex topLeft = index.model()->index(std::max(range->top - first, 0), range->left - 1);
+            const QModelIndex topLeft =
+                index.model()->index(std::max(m_grid.ViewRowOfGrid(range->top), 0), range->left - 1);
             const QModelIndex bottomRight = index.model()->index(
-                std::min(range->bottom - first, index.model()->rowCount() - 1), range->right - 1);
+                std::min(m_grid.ViewRowOfGrid(range->bottom), index.model()->rowCount() - 1), range->right - 1);
             area = m_grid.visualRect(topLeft).united(m_grid.visualRect(bottomRight));
             textRow = range->top;
             textColumn = range->left;
@@ -270,7 +270,7 @@ public:
                           const QModelIndex& index) const override {
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
-        const xfCellStyle style = m_grid.ComposeCellStyle(index.row() + m_grid.GetFirstDataRow(), index.column() + 1);
+        const xfCellStyle style = m_grid.ComposeCellStyle(m_grid.GridRowOfView(index.row()), index.column() + 1);
         if (style.maxLength > 0) {
             editor->setMaxLength(style.maxLength);
         }
@@ -666,7 +666,7 @@ void xfSubfileControl::ApplySections() {
     rows->setMinimumSectionSize(1);
     rows->setDefaultSectionSize(Scaled(m_rowHeight, m_zoom));
     for (const auto& [row, height] : m_rowHeights) {
-        const int viewRow = row - GetFirstDataRow();
+        const int viewRow = ViewRowOfGrid(row);
         if (viewRow >= 0 && viewRow < m_items->rowCount()) {
             rows->resizeSection(viewRow, Scaled(height, m_zoom));
         }
@@ -692,8 +692,8 @@ int xfSubfileControl::GetGridRowHeight(int row) const {
     if (row < GetFirstDataRow()) {
         return GetHeadingRowHeight();
     }
-    const int viewRow = row - GetFirstDataRow();
-    return viewRow < m_items->rowCount() ? verticalHeader()->sectionSize(viewRow) : 0;
+    const int viewRow = ViewRowOfGrid(row);
+    return viewRow >= 0 && viewRow < m_items->rowCount() ? verticalHeader()->sectionSize(viewRow) : 0;
 }
 
 int xfSubfileControl::GetGridColumnWidth(int column) const {
@@ -1027,11 +1027,11 @@ void xfSubfileControl::mouseMoveEvent(QMouseEvent* event) {
 // The view library's side
 
 int xfSubfileControl::GetTopRow() const {
-    return verticalScrollBar()->value() + GetFirstDataRow();
+    return GridRowOfView(verticalScrollBar()->value());
 }
 
 void xfSubfileControl::SetTopRow(int row) {
-    const int viewRow = std::clamp(row - GetFirstDataRow(), 0, std::max(m_items->rowCount() - 1, 0));
+    const int viewRow = std::clamp(ViewRowOfGrid(row), 0, std::max(m_items->rowCount() - 1, 0));
     verticalScrollBar()->setValue(viewRow);
 }
 
@@ -1040,7 +1040,7 @@ int xfSubfileControl::GetLastVisibleRow() const {
     if (viewRow < 0) {
         viewRow = m_items->rowCount() - 1;
     }
-    return viewRow + GetFirstDataRow();
+    return GridRowOfView(viewRow);
 }
 
 void xfSubfileControl::RefreshCellStyles(int /*flag*/) {
@@ -1235,8 +1235,29 @@ std::wstring xfSubfileControl::GetRecordHeading(int row) const {
     return std::to_wstring(record + 1);
 }
 
+bool xfSubfileControl::IsGridRowShown(int row) const {
+    const int viewRow = ViewRowOfGrid(row);
+    return viewRow >= 0 && viewRow < m_items->rowCount() && !isRowHidden(viewRow);
+}
+
+void xfSubfileControl::RemapViewRows(const std::function<void()>& change) {
+    const auto [row, column] = GetCurrentCell();
+    const int top = GetTopRow();
+    m_items->BeginReload();
+    change();
+    m_items->EndReload();
+    ApplySections();
+    if (row >= 0 && ViewRowOfGrid(row) >= 0) {
+        SetCurrentCell(row, column);
+    }
+    if (ViewRowOfGrid(top) >= 0) {
+        SetTopRow(top);
+    }
+}
+
 QModelIndex xfSubfileControl::IndexOfCell(int row, int column) const {
-    return m_items->index(row - GetFirstDataRow(), column - 1);
+    const int viewRow = ViewRowOfGrid(row);
+    return viewRow >= 0 ? m_items->index(viewRow, column - 1) : QModelIndex();
 }
 
 std::pair<int, int> xfSubfileControl::GetCurrentCell() const {
@@ -1244,7 +1265,7 @@ std::pair<int, int> xfSubfileControl::GetCurrentCell() const {
     if (!index.isValid()) {
         return {-1, -1};
     }
-    return {index.row() + GetFirstDataRow(), index.column() + 1};
+    return {GridRowOfView(index.row()), index.column() + 1};
 }
 
 void xfSubfileControl::SetCurrentCell(int row, int column) {

@@ -19,6 +19,8 @@
 
 #include <QColor>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -168,6 +170,13 @@ public:
     [[nodiscard]] bool IsRowHeaderHidden() const { return m_rowHeaderHidden; }
     [[nodiscard]] int GetHeadingRowHeight() const;
     [[nodiscard]] int GetHeadingRows() const { return m_flat ? kFlatFirstDataRow : m_rowsPerRecord; }
+    // The view's rows and the grid's: view row v shows grid row v + the first data row, unless a derived
+    // grid puts only some of its rows in the view. ViewRowOfGrid is -1 for a grid row the view leaves out.
+    [[nodiscard]] virtual int GridRowOfView(int viewRow) const { return viewRow + GetFirstDataRow(); }
+    [[nodiscard]] virtual int ViewRowOfGrid(int row) const { return row - GetFirstDataRow(); }
+    [[nodiscard]] virtual int GetViewRowCount() const { return std::max(m_rowCount - GetFirstDataRow() + 1, 0); }
+    // The grid row is in the view and not hidden there.
+    [[nodiscard]] bool IsGridRowShown(int row) const;
     // The grid cell of a view index and back.
     [[nodiscard]] QModelIndex IndexOfCell(int row, int column) const;
     // The current grid cell, (-1, -1) when none.
@@ -177,6 +186,9 @@ public:
 protected:
     // After a reload's rows are in the view (sections laid out): the tree grid shows and hides its rows.
     virtual void OnRowsLoaded() {}
+    // The view forgets its rows while `change` changes which grid rows it shows, then asks again; the
+    // column widths are laid out again, the current cell and the top row kept when they are still shown.
+    void RemapViewRows(const std::function<void()>& change);
     void wheelEvent(QWheelEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     [[nodiscard]] int FirstSortRow() const override;

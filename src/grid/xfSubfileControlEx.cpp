@@ -24,6 +24,10 @@ xfSubfileControlEx::xfSubfileControlEx(QWidget* parent) : xfSubfileControl(paren
 xfSubfileControlEx::~xfSubfileControlEx() = default;
 
 void xfSubfileControlEx::LoadRowsFlat() {
+    // The reload puts every row in the view; the tree's row index follows once the folders are set.
+    m_indexed = false;
+    m_shownRows.clear();
+    m_shownOrdinals.clear();
     xfSubfileModelEx* model = GetSubfile();
     if (model != nullptr && model->GetRowCount() > 0) {
         model->RunGridPasses();
@@ -45,6 +49,7 @@ void xfSubfileControlEx::OnRowsLoaded() {
     xfSubfileModelEx* model = GetSubfile();
     m_levelFieldIndex = -1;
     if (model == nullptr || !IsFlat() || model->GetRowCount() == 0) {
+        m_indexed = false;
         CountShownOrdinals();
         return;
     }
@@ -63,10 +68,7 @@ void xfSubfileControlEx::OnRowsLoaded() {
     } else if (rows.GetGroupingMode() == kTreeByLevels && m_treeColumnCount > 0) {
         const int largest = rows.GetMaximumLevel();
         model->SetShownLevel(largest);
-        // Level columns no row reaches are hidden: tree columns 1 to L + 1 show (view column c - 1).
-        for (int column = 1; column <= m_treeColumnCount; ++column) {
-            setColumnHidden(column - 1, largest < m_treeColumnCount - 1 && column > largest + 1);
-        }
+        HideUnusedLevelColumns();
         if (WritesTreeState()) {
             if (initial < 1) {
                 rows.SetTreeStateOfRemainingRows(-1);
@@ -83,7 +85,56 @@ void xfSubfileControlEx::OnRowsLoaded() {
         }
     }
     // The reload shows or hides every row, the first one included.
+    m_indexed = HasTree();
     SyncRows(0, model->GetRowCount() - 1);
+}
+
+void xfSubfileControlEx::HideUnusedLevelColumns() {
+    xfSubfileModelEx* model = GetSubfile();
+    if (model == nullptr || m_treeColumnCount <= 0 || model->GetRows().GetGroupingMode() != kTreeByLevels) {
+        return;
+    }
+    // Tree columns 1 to L + 1 show (view column c - 1).
+    const int largest = model->GetRows().GetMaximumLevel();
+    for (int column = 1; column <= m_treeColumnCount; ++column) {
+        setColumnHidden(column - 1, largest < m_treeColumnCount - 1 && column > largest + 1);
+    }
+}
+
+int xfSubfileControlEx::GridRowOfView(int viewRow) const {
+    if (!m_indexed) {
+        return xfSubfileControl::GridRowOfView(viewRow);
+    }
+    const int shown = static_cast<int>(m_shownRows.size());
+    if (viewRow >= 0 && viewRow < shown) {
+        return m_shownRows[static_cast<std::size_t>(viewRow)] + kGridRowOffset;
+    }
+    // Below the records: the filler row or the end block, as many rows as without the tree.
+    return static_cast<int>(m_shownOrdinals.size()) + kGridRowOffset + (viewRow - shown);
+}
+
+int xfSubfileControlEx::ViewRowOfGrid(int row) const {
+    if (!m_indexed) {
+        return xfSubfileControl::ViewRowOfGrid(row);
+    }
+    const int index = row - kGridRowOffset;
+    const int records = static_cast<int>(m_shownOrdinals.size());
+    if (index < 0) {
+        return -1;
+    }
+    if (index < records) {
+        return m_shownOrdinals[static_cast<std::size_t>(index)] - 1;
+    }
+    return static_cast<int>(m_shownRows.size()) + (index - records);
+}
+
+int xfSubfileControlEx::GetViewRowCount() const {
+    const int all = xfSubfileControl::GetViewRowCount();
+    if (!m_indexed) {
+        return all;
+    }
+    // The rows below the records stay; of the records only the shown ones are in the view.
+    return static_cast<int>(m_shownRows.size()) + std::max(all - static_cast<int>(m_shownOrdinals.size()), 0);
 }
 
 void xfSubfileControlEx::SyncRows(int first, int last) {
@@ -91,25 +142,32 @@ void xfSubfileControlEx::SyncRows(int first, int last) {
     if (model == nullptr) {
         return;
     }
-    // One batch: the view lays its rows out once, when updates come back on.
-    setUpdatesEnabled(false);
-    QHeaderView* header = verticalHeader();
-    const bool blocked = header->blockSignals(true);
-    const int headingRows = GetFirstDataRow() - kGridRowOffset;
-    for (int i = std::max(first, 0); i <= last && i < model->GetRowCount(); ++i) {
-        const xfSubfileRow* row = model->GetRow(i);
-        const bool hidden = row != nullptr && row->IsVisible() == 0;
-        // View row i is grid row i + 2.
-        if (header->isSectionHidden(i + headingRows) != hidden) {
-            header->setSectionHidden(i + headingRows, hidden);
+    if (m_indexed) {
+        // One batch: the view takes the shown rows as its rows at once, whatever number of folders opened
+        // or closed (hiding rows one by one costs the view far more than counting them again).
+        RemapViewRows([this] { CountShownOrdinals(); });
+        HideUnusedLevelColumns();
+    } else {
+        // One batch: the view lays its rows out once, when updates come back on.
+        setUpdatesEnabled(false);
+        QHeaderView* header = verticalHeader();
+        const bool blocked = header->blockSignals(true);
+        const int headingRows = GetFirstDataRow() - kGridRowOffset;
+        for (int i = std::max(first, 0); i <= last && i < model->GetRowCount(); ++i) {
+            const xfSubfileRow* row = model->GetRow(i);
+            const bool hidden = row != nullptr && row->IsVisible() == 0;
+            // View row i is grid row i + 2.
+            if (header->isSectionHidden(i + headingRows) != hidden) {
+                header->setSectionHidden(i + headingRows, hidden);
+            }
         }
+        header->blockSignals(blocked);
+        // The view heard nothing of each row: its scroll range follows once.
+        updateGeometries();
+        setUpdatesEnabled(true);
+        CountShownOrdinals();
+        header->viewport()->update();
     }
-    header->blockSignals(blocked);
-    // The view heard nothing of each row: its scroll range follows once.
-    updateGeometries();
-    setUpdatesEnabled(true);
-    CountShownOrdinals();
-    header->viewport()->update();
     viewport()->update();
     ++m_rowSyncs;
 }
@@ -118,11 +176,12 @@ void xfSubfileControlEx::CountShownOrdinals() {
     const xfSubfileModelEx* model = GetSubfile();
     const int n = model != nullptr ? model->GetRowCount() : 0;
     m_shownOrdinals.assign(static_cast<std::size_t>(n), 0);
-    int shown = 0;
+    m_shownRows.clear();
     for (int i = 0; i < n; ++i) {
         const xfSubfileRow* row = model->GetRow(i);
         if (row != nullptr && row->IsVisible() != 0) {
-            m_shownOrdinals[static_cast<std::size_t>(i)] = ++shown;
+            m_shownRows.push_back(i);
+            m_shownOrdinals[static_cast<std::size_t>(i)] = static_cast<int>(m_shownRows.size());
         }
     }
 }
@@ -289,7 +348,7 @@ void xfSubfileControlEx::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         const QModelIndex index = indexAt(event->position().toPoint());
         if (index.isValid()) {
-            (void)OnLButtonClickedRowCol(index.row() + GetFirstDataRow(), index.column() + 1);
+            (void)OnLButtonClickedRowCol(GridRowOfView(index.row()), index.column() + 1);
         }
     }
     xfSubfileControl::mousePressEvent(event);

@@ -36,6 +36,12 @@ public:
     // hidden row or one outside the model.
     [[nodiscard]] int GetShownOrdinal(int index) const;
 
+    // A tree puts only its shown rows in the view: view row v is the v-th shown model row, then the rows
+    // below the records. Without a tree every grid row is in the view.
+    [[nodiscard]] int GridRowOfView(int viewRow) const override;
+    [[nodiscard]] int ViewRowOfGrid(int row) const override;
+    [[nodiscard]] int GetViewRowCount() const override;
+
     // The four tree commands.
     void OnExpandAll();
     void OnCollapseAll();
@@ -62,8 +68,11 @@ private:
     [[nodiscard]] int ClickableTreeColumns() const;
     [[nodiscard]] bool WritesTreeState() const;
     [[nodiscard]] bool HasSummaries() const;
-    // The shown-row ordinals counted again from the model's visible flags.
+    // The shown-row ordinals counted again from the model's visible flags, with the model rows the view
+    // shows.
     void CountShownOrdinals();
+    // Level columns no row reaches are hidden (the view forgets hidden columns when its rows change).
+    void HideUnusedLevelColumns();
     // Cells of the tree columns (TreeCells.cpp).
     [[nodiscard]] xfCellStyle ComposeFolderCell(const xfSubfileRow& folder, int row, int column) const;
     [[nodiscard]] xfCellStyle ComposeGroupConnector(const xfSubfileRow& subfileRow, int row, int column) const;
@@ -75,6 +84,9 @@ private:
     // Per model row: its position among the shown rows (0 hidden), kept by every row sync, so that
     // shading a cell never counts the rows above it.
     std::vector<int> m_shownOrdinals;
+    // With a tree: the model row of each view row, in order (the view holds the shown rows only).
+    bool m_indexed = false;
+    std::vector<int> m_shownRows;
     // The level field's index in a level tree's rows (-1 none), read at every reload.
     int m_levelFieldIndex = -1;
 };

@@ -18,6 +18,11 @@ namespace {
 using kvtest::GridField;
 using B = xfTreeBitmap;
 
+// Direzione (0) over Vendite (1, over Nord (2) over Milano (3)) and Acquisti (1).
+const std::vector<std::vector<std::wstring>> kDepartments = {
+    {L"0", L"Direzione"}, {L"1", L"Vendite"}, {L"2", L"Nord"}, {L"3", L"Milano"}, {L"1", L"Acquisti"},
+};
+
 class SubfileTreeCells : public kvtest::GridScreenTest {
 protected:
     // Sales rows grouped by region, every folder open.
@@ -35,8 +40,7 @@ protected:
         AddValues(records);
         return ShowTree();
     }
-    // A department tree by a level field: Direzione (0) over Vendite (1, over Nord (2) over Milano (3))
-    // and Acquisti (1).
+    // A department tree by a level field.
     xfSubfileControlEx* ShowDepartments(const std::vector<std::vector<std::wstring>>& records) {
         MakeSubfile({{L"LEVEL", L'N', 1, 2, 1, 2}, {L"NAME", L'A', 1, 12, 1, 6}}, L"KVDEPTS");
         subfile->AddAttribute(std::make_unique<xfAttribute>(kKeywordTreeFields, L"LEVEL;"));
@@ -87,7 +91,7 @@ protected:
     // Every opaque pixel of a folder picture shows in the cell, centred on the row at its left edge (the
     // cell's outer pixels are left to the grid lines and the focus frame).
     static bool CellShowsPicture(xfSubfileControlEx& tree, const QImage& shot, int index, int column, B bitmap) {
-        const QRect cell = tree.visualRect(tree.model()->index(index, column - 1));
+        const QRect cell = tree.visualRect(tree.IndexOfCell(index + 2, column));
         const QImage picture = xfTreeBitmapImage(bitmap).convertToFormat(QImage::Format_ARGB32);
         const QPoint origin(cell.left(), cell.top() + (cell.height() - picture.height()) / 2);
         int compared = 0;
@@ -106,7 +110,7 @@ protected:
         return compared > 20;
     }
     static QColor Background(const xfSubfileControlEx& tree, int index, int column) {
-        return tree.model()->index(index, column - 1).data(Qt::BackgroundRole).value<QColor>();
+        return tree.IndexOfCell(index + 2, column).data(Qt::BackgroundRole).value<QColor>();
     }
 };
 
@@ -171,7 +175,7 @@ TEST_F(SubfileTreeCells, AGroupingShowsFolderPicturesLabelsAndConnectors) {
     EXPECT_GT(sums, 0);
     // Painted: the open folder's picture, then the closed one after a click on it.
     EXPECT_TRUE(CellShowsPicture(*tree, Painted(*tree), 0, 1, B::FolderMinus));
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(tree->model()->index(0, 0)).center());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(tree->IndexOfCell(2, 1)).center());
     EXPECT_EQ(tree->ComposeCellStyle(2, 1).bitmap, B::FolderPlus);
     EXPECT_TRUE(CellShowsPicture(*tree, Painted(*tree), 0, 1, B::FolderPlus));
 }
@@ -179,11 +183,7 @@ TEST_F(SubfileTreeCells, AGroupingShowsFolderPicturesLabelsAndConnectors) {
 // A level tree: per row and level column, the folder, the connector to the row, the lines of the
 // ancestors that have later children, and the line from a leaf to its data.
 TEST_F(SubfileTreeCells, ALevelTreeDrawsItsLinesPerLevel) {
-    xfSubfileControlEx* tree = ShowDepartments({{L"0", L"Direzione"},
-                                                {L"1", L"Vendite"},
-                                                {L"2", L"Nord"},
-                                                {L"3", L"Milano"},
-                                                {L"1", L"Acquisti"}});
+    xfSubfileControlEx* tree = ShowDepartments(kDepartments);
     ASSERT_NE(tree, nullptr);
     ASSERT_EQ(subfile->GetRows().GetMaximumLevel(), 3);
     struct Case {
@@ -233,11 +233,7 @@ TEST_F(SubfileTreeCells, NoPicturesAboveLevelNine) {
 // row white, the second the drawing style's alternate colour, and so on; closing a folder moves the rows
 // below it to new positions. The tree columns stay white.
 TEST_F(SubfileTreeCells, ALevelTreeShadesItsDataByThePositionAmongTheShownRows) {
-    xfSubfileControlEx* tree = ShowDepartments({{L"0", L"Direzione"},
-                                                {L"1", L"Vendite"},
-                                                {L"2", L"Nord"},
-                                                {L"3", L"Milano"},
-                                                {L"1", L"Acquisti"}});
+    xfSubfileControlEx* tree = ShowDepartments(kDepartments);
     ASSERT_NE(tree, nullptr);
     const int data = tree->GetGridColumnCount();
     const QColor white(Qt::white);
@@ -254,8 +250,8 @@ TEST_F(SubfileTreeCells, ALevelTreeShadesItsDataByThePositionAmongTheShownRows) 
     EXPECT_EQ(shades(), (std::vector<QColor>{white, alternate, white, alternate, white}));
     EXPECT_EQ(Background(*tree, 1, 1), white);
     // Nord closed: Milano hidden, Acquisti becomes the fourth row shown.
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(tree->model()->index(2, 2)).center());
-    ASSERT_TRUE(tree->isRowHidden(3));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(tree->IndexOfCell(4, 3)).center());
+    ASSERT_FALSE(tree->IsGridRowShown(5));
     EXPECT_EQ(tree->GetShownOrdinal(4), 4);
     EXPECT_EQ(Background(*tree, 4, data), alternate);
     EXPECT_EQ(Background(*tree, 2, data), white);
@@ -282,6 +278,32 @@ TEST_F(SubfileTreeCells, AGroupingShadesItsDataRowsByTheirShownPosition) {
     EXPECT_EQ(Background(*tree, RowNamed(L"Verdi"), data), odd);
     EXPECT_EQ(Background(*tree, RowNamed(L"Neri"), data), alternate);
     EXPECT_EQ(tree->GetShownOrdinal(RowNamed(L"Neri")), 4);
+}
+
+// A tree's view holds its shown rows only, in order, then the rows below the records; a hidden row has
+// no view row, and the current cell stays on its row while folders open and close around it.
+TEST_F(SubfileTreeCells, TheViewHoldsTheShownRowsOnly) {
+    xfSubfileControlEx* tree = ShowSales();
+    ASSERT_NE(tree, nullptr);
+    const int records = subfile->GetRowCount();
+    const int below = tree->model()->rowCount() - records;
+    ASSERT_GE(below, 1);
+    const int sud = 2 + 3; // the SUD folder's grid row
+    ASSERT_EQ(subfile->GetRow(3)->IsGroupRow(), 1);
+    tree->SetCurrentCell(sud, 2);
+    tree->OnCollapseAll();
+    EXPECT_EQ(tree->model()->rowCount(), 2 + below);
+    EXPECT_EQ(tree->GridRowOfView(0), 2);
+    EXPECT_EQ(tree->GridRowOfView(1), sud);
+    EXPECT_EQ(tree->GridRowOfView(2), records + 2);
+    EXPECT_EQ(tree->ViewRowOfGrid(3), -1);
+    EXPECT_EQ(tree->ViewRowOfGrid(records + 2), 2);
+    EXPECT_EQ(tree->GetCurrentCell(), (std::pair{sud, 2}));
+    EXPECT_EQ(tree->IndexOfCell(sud, 2).data().toString(), QStringLiteral("SUD"));
+    tree->OnExpandAll();
+    EXPECT_EQ(tree->model()->rowCount(), records + below);
+    EXPECT_EQ(tree->GetCurrentCell(), (std::pair{sud, 2}));
+    EXPECT_EQ(tree->IndexOfCell(sud + 1, 2).data().toString(), QStringLiteral("Verdi"));
 }
 
 // A number below zero carries the negative mark; zero, positive numbers and texts do not.
