@@ -1241,6 +1241,12 @@ bool xfSubfileControl::IsGridRowShown(int row) const {
 }
 
 void xfSubfileControl::RemapViewRows(const std::function<void()>& change) {
+    // The view drops its editors with its rows: a text still being typed goes into the record first.
+    if (state() == QAbstractItemView::EditingState) {
+        if (QWidget* editor = QApplication::focusWidget(); editor != nullptr && isAncestorOf(editor)) {
+            commitData(editor);
+        }
+    }
     const auto [row, column] = GetCurrentCell();
     const int top = GetTopRow();
     m_items->BeginReload();

@@ -8,6 +8,7 @@
 #include "xfSubfileRows.h"
 #include "xfTreeBitmaps.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QTest>
 
@@ -304,6 +305,26 @@ TEST_F(SubfileTreeCells, TheViewHoldsTheShownRowsOnly) {
     EXPECT_EQ(tree->model()->rowCount(), records + below);
     EXPECT_EQ(tree->GetCurrentCell(), (std::pair{sud, 2}));
     EXPECT_EQ(tree->IndexOfCell(sud + 1, 2).data().toString(), QStringLiteral("Verdi"));
+}
+
+// Folders closing around a cell being edited keep what was typed in it.
+TEST_F(SubfileTreeCells, ClosingTheTreeKeepsTheTextBeingTyped) {
+    xfSubfileControlEx* tree = ShowSales();
+    ASSERT_NE(tree, nullptr);
+    const int rossi = RowNamed(L"Rossi");
+    const int amount = tree->GetGridColumnCount();
+    tree->setFocus();
+    tree->SetCurrentCell(rossi + 2, amount);
+    tree->edit(tree->IndexOfCell(rossi + 2, amount));
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(tree->isAncestorOf(editor));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("999"));
+    tree->OnCollapseAll();
+    const xfSubfileRow* row = subfile->GetRow(rossi);
+    EXPECT_EQ(row->GetValue(2), L"999");
+    EXPECT_EQ(row->GetChangeCode(), L'C');
 }
 
 // A number below zero carries the negative mark; zero, positive numbers and texts do not.
