@@ -2,6 +2,8 @@
 // What a grid cell looks like, composed from the subfile model at every request, and the pure rules the
 // composition uses: the host's colour tables, heading abbreviation and the two-level headings.
 // Colours are 0x00BBGGRR, as the drawing styles give them.
+#include "xfTreeBitmaps.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,13 @@ inline constexpr int kAttachmentBackground = 0x9FCFFF;
 
 enum class xfCellAlign { Left, Centre, Right };
 
+// The borders a cell draws without: tree cells join their neighbours.
+inline constexpr int kBorderLeftOff = 1;
+inline constexpr int kBorderRightOff = 2;
+inline constexpr int kBorderTopOff = 4;
+inline constexpr int kBorderBottomOff = 8;
+inline constexpr int kBordersOff = kBorderLeftOff | kBorderRightOff | kBorderTopOff | kBorderBottomOff;
+
 struct xfCellStyle {
     std::wstring value;
     bool hasValue = false;
@@ -34,6 +43,11 @@ struct xfCellStyle {
     int text = -1;       // -1: not set
     int background = -1; // -1: not set
     bool bold = false;
+    // The number shown is negative (the mark the field's display formatting set).
+    bool negative = false;
+    // A tree picture drawn in the cell (only ever one of the built-in ones), and the borders left off.
+    xfTreeBitmap bitmap = xfTreeBitmap::None;
+    int bordersOff = 0;
     int maxLength = 0;
     std::wstring choices; // every value followed by "\n"
     std::wstring checkedValue;

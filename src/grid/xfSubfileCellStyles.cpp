@@ -1,5 +1,6 @@
 // The grid's cell styles: every request composes the cell again from the subfile model (value, control,
 // colours, protection, alignment), and the headings of the flat layout.
+#include "EditCodes.h"
 #include "FieldAttributes.h"
 #include "SubfileDefinitions.h"
 #include "xfFieldModel.h"
@@ -27,6 +28,12 @@ constexpr int kHeadingRows = 2;
 bool Hidden(const xfFieldModel& field, const xfSubfileRow& row) {
     return field.IsNonDisplay(row.GetIndicators()) ||
            (field.HasDisplayAttr(xfDisplayAttr::HiddenWhile) && !field.IsDAttributeOn(row.GetIndicators()));
+}
+
+// The value reads as a number below zero, as the display formatting reads it.
+bool IsNegativeNumber(const std::wstring& value) {
+    const xfDecimal number = xfDecimal::FromText(value);
+    return number.IsNegative() && !number.IsZero();
 }
 
 bool IsDate(const xfFieldModel& field) {
@@ -209,7 +216,7 @@ xfCellStyle xfSubfileControl::ComposeCellStyle(int row, int column, bool valueOn
     const int fieldIndex = GetCellFieldIndex(row, column);
     const int records = m_subfile->GetRowCount();
     if (fieldIndex >= 0 && record >= -1 && record < records) {
-        xfFieldModel* field = m_subfile->GetColumnMainField(fieldIndex);
+        xfFieldModel* field = GetColumnFieldAt(fieldIndex);
         if (field == nullptr) {
             return style;
         }
@@ -285,6 +292,8 @@ xfCellStyle xfSubfileControl::ComposeCellStyle(int row, int column, bool valueOn
                 v = shown;
             } else {
                 field->FormatForDisplay(v, shown, record);
+                // The cell keeps the mark the display formatting gives a number below zero.
+                style.negative = field->AppliesNumericEditing() && IsNegativeNumber(shown);
             }
             if (field->GetDataType() == L'N') {
                 v.erase(0, v.find_first_not_of(L' ') == std::wstring::npos ? v.size() : v.find_first_not_of(L' '));
@@ -361,7 +370,7 @@ void xfSubfileControl::BuildGroupHeaders() {
             field = m_subfile->FindColumnField(shown->GetName());
         }
         if (field == nullptr) {
-            field = m_subfile->GetColumnMainField(index);
+            field = GetColumnFieldAt(index);
         }
         texts.push_back(field != nullptr ? GetColumnHeading(*field) : std::wstring());
         characters.push_back(GetGridColumnWidth(static_cast<int>(i) + 1) * 100 / std::max(m_zoom, 1) /

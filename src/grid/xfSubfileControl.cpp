@@ -10,6 +10,7 @@
 #include "xfSubfileItemModel.h"
 #include "xfSubfileModelEx.h"
 #include "xfTrace.h"
+#include "xfTreeBitmaps.h"
 #include "za400EnvironmentControl.h"
 
 #include <QApplication>
@@ -168,6 +169,20 @@ private:
 
 namespace {
 
+// A built-in tree picture at the cell's left edge, centred on the row; connectors in a taller row are
+// stretched to its height so that the lines of neighbouring rows meet.
+void PaintTreeBitmap(QPainter& painter, const QRect& cell, xfTreeBitmap bitmap) {
+    const QImage& image = xfTreeBitmapImage(bitmap);
+    if (image.isNull()) {
+        return;
+    }
+    if (xfTreeBitmapStretches(bitmap) && cell.height() > image.height()) {
+        painter.drawImage(QRect(cell.left(), cell.top(), image.width(), cell.height()), image);
+    } else {
+        painter.drawImage(QPoint(cell.left(), cell.top() + (cell.height() - image.height()) / 2), image);
+    }
+}
+
 // Paints one cell of the grid, or its share of a merged cell: the merged cell's text is drawn over the whole
 // range and clipped to the cell, and the grid lines are drawn only on the range's outer edges.
 class xfSubfileCellDelegate final : public QStyledItemDelegate {
@@ -175,8 +190,7 @@ public:
     explicit xfSubfileCellDelegate(xfSubfileControl& grid) : QStyledItemDelegate(&grid), m_grid(grid) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const int first = m_grid.GetFirstDataRow();
-        const int row = index.row() + first;
+        const int row = m_grid.GridRowOfView(index.row());
         const int column = index.column() + 1;
         const std::optional<xfCellRange> range = m_grid.GetCoveredCellsRowCol(row, column);
         QRect area = option.rect;
@@ -185,9 +199,10 @@ public:
         int lastRow = row;
         int lastColumn = column;
         if (range) {
-            const QModelIndex topLeft = index.model()->index(std::max(range->top - first, 0), range->left - 1);
+            const QModelIndex topLeft =
+                index.model()->index(std::max(m_grid.ViewRowOfGrid(range->top), 0), range->left - 1);
             const QModelIndex bottomRight = index.model()->index(
-                std::min(range->bottom - first, index.model()->rowCount() - 1), range->right - 1);
+                std::min(m_grid.ViewRowOfGrid(range->bottom), index.model()->rowCount() - 1), range->right - 1);
             area = m_grid.visualRect(topLeft).united(m_grid.visualRect(bottomRight));
             textRow = range->top;
             textColumn = range->left;
@@ -207,6 +222,9 @@ public:
         }
         // One composition serves the text, its colour, its alignment and the cell's control.
         const xfCellStyle style = m_grid.ComposeCellStyle(textRow, textColumn);
+        if (style.bitmap != xfTreeBitmap::None) {
+            PaintTreeBitmap(*painter, option.rect, style.bitmap);
+        }
         if (style.control == kCellControlCheckBox) {
             // A check box: checked while the value is the field's first value.
             QStyleOptionButton box;
@@ -232,10 +250,12 @@ public:
             painter->drawText(textArea, alignment, option.fontMetrics.elidedText(text, Qt::ElideRight, textArea.width()));
         }
         painter->setPen(kGridLine);
-        if (column == lastColumn) {
+        // A tree cell leaves off the borders that would cut its lines.
+        const xfCellStyle& edges = range ? m_grid.ComposeCellStyle(row, column) : style;
+        if (column == lastColumn && (edges.bordersOff & kBorderRightOff) == 0) {
             painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
         }
-        if (row == lastRow) {
+        if (row == lastRow && (edges.bordersOff & kBorderBottomOff) == 0) {
             painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
         }
         if (m_grid.hasFocus() && index == m_grid.currentIndex()) {
@@ -250,7 +270,7 @@ public:
                           const QModelIndex& index) const override {
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
-        const xfCellStyle style = m_grid.ComposeCellStyle(index.row() + m_grid.GetFirstDataRow(), index.column() + 1);
+        const xfCellStyle style = m_grid.ComposeCellStyle(m_grid.GridRowOfView(index.row()), index.column() + 1);
         if (style.maxLength > 0) {
             editor->setMaxLength(style.maxLength);
         }
@@ -445,7 +465,7 @@ int xfSubfileControl::FitFontToWidth() {
         if (index < 0) {
             break;
         }
-        if (const xfFieldModel* field = m_subfile->GetColumnMainField(index)) {
+        if (const xfFieldModel* field = GetColumnFieldAt(index)) {
             facts.fieldLengths += field->GetSizeX();
         }
     }
@@ -468,7 +488,18 @@ std::wstring xfSubfileControl::GetColumnHeading(xfFieldModel& field) const {
 }
 
 xfFieldModel* xfSubfileControl::GetColumnFieldAt(int index) const {
-    return m_subfile != nullptr ? m_subfile->GetColumnMainField(index) : nullptr;
+    if (m_subfile == nullptr) {
+        return nullptr;
+    }
+    // In the flat arrangement a column is a cell of the template row: the cells follow the saved column
+    // order (tree, group and label columns in front), while the record's fields keep the order they came
+    // in, so the column's field is the one its cell shows.
+    if (m_flat) {
+        if (xfFieldModel* shown = m_subfile->GetColumnMainField(index)) {
+            return shown;
+        }
+    }
+    return m_subfile->GetColumnField(index);
 }
 
 int xfSubfileControl::GetColumnWidth(xfFieldModel& field) {
@@ -502,7 +533,7 @@ int xfSubfileControl::GetTotalColumnsWidth() {
         if (index < 0) {
             break;
         }
-        xfFieldModel* field = m_subfile->GetColumnMainField(index);
+        xfFieldModel* field = GetColumnFieldAt(index);
         if (field != nullptr && field->GetHiddenFlag() == 0 && field->GetComponentKind() != kGridKindNoCell) {
             facts.columnsWidth += GetColumnWidth(*field);
         }
@@ -528,7 +559,7 @@ void xfSubfileControl::SetupColumns() {
         if (index < 0) {
             break;
         }
-        xfFieldModel* field = m_subfile->GetColumnMainField(index);
+        xfFieldModel* field = GetColumnFieldAt(index);
         if (field == nullptr || field->GetHiddenFlag() != 0 || field->GetComponentKind() == kGridKindNoCell) {
             continue;
         }
@@ -636,7 +667,7 @@ void xfSubfileControl::ApplySections() {
     rows->setMinimumSectionSize(1);
     rows->setDefaultSectionSize(Scaled(m_rowHeight, m_zoom));
     for (const auto& [row, height] : m_rowHeights) {
-        const int viewRow = row - GetFirstDataRow();
+        const int viewRow = ViewRowOfGrid(row);
         if (viewRow >= 0 && viewRow < m_items->rowCount()) {
             rows->resizeSection(viewRow, Scaled(height, m_zoom));
         }
@@ -662,8 +693,8 @@ int xfSubfileControl::GetGridRowHeight(int row) const {
     if (row < GetFirstDataRow()) {
         return GetHeadingRowHeight();
     }
-    const int viewRow = row - GetFirstDataRow();
-    return viewRow < m_items->rowCount() ? verticalHeader()->sectionSize(viewRow) : 0;
+    const int viewRow = ViewRowOfGrid(row);
+    return viewRow >= 0 && viewRow < m_items->rowCount() ? verticalHeader()->sectionSize(viewRow) : 0;
 }
 
 int xfSubfileControl::GetGridColumnWidth(int column) const {
@@ -1010,11 +1041,11 @@ void xfSubfileControl::mouseMoveEvent(QMouseEvent* event) {
 // The view library's side
 
 int xfSubfileControl::GetTopRow() const {
-    return verticalScrollBar()->value() + GetFirstDataRow();
+    return GridRowOfView(verticalScrollBar()->value());
 }
 
 void xfSubfileControl::SetTopRow(int row) {
-    const int viewRow = std::clamp(row - GetFirstDataRow(), 0, std::max(m_items->rowCount() - 1, 0));
+    const int viewRow = std::clamp(ViewRowOfGrid(row), 0, std::max(m_items->rowCount() - 1, 0));
     verticalScrollBar()->setValue(viewRow);
 }
 
@@ -1023,7 +1054,7 @@ int xfSubfileControl::GetLastVisibleRow() const {
     if (viewRow < 0) {
         viewRow = m_items->rowCount() - 1;
     }
-    return viewRow + GetFirstDataRow();
+    return GridRowOfView(viewRow);
 }
 
 void xfSubfileControl::RefreshCellStyles(int /*flag*/) {
@@ -1169,7 +1200,7 @@ bool xfSubfileControl::StoreCellValue(int row, int column, const std::wstring& t
         return false;
     }
     // The column's field carries the keywords and conditions; the record's copy holds the value.
-    xfFieldModel* rules = m_subfile->GetColumnMainField(GetCellFieldIndex(row, column));
+    xfFieldModel* rules = GetColumnFieldAt(GetCellFieldIndex(row, column));
     if (rules == nullptr) {
         rules = field;
     }
@@ -1218,8 +1249,35 @@ std::wstring xfSubfileControl::GetRecordHeading(int row) const {
     return std::to_wstring(record + 1);
 }
 
+bool xfSubfileControl::IsGridRowShown(int row) const {
+    const int viewRow = ViewRowOfGrid(row);
+    return viewRow >= 0 && viewRow < m_items->rowCount() && !isRowHidden(viewRow);
+}
+
+void xfSubfileControl::RemapViewRows(const std::function<void()>& change) {
+    // The view drops its editors with its rows: a text still being typed goes into the record first.
+    if (state() == QAbstractItemView::EditingState) {
+        if (QWidget* editor = QApplication::focusWidget(); editor != nullptr && isAncestorOf(editor)) {
+            commitData(editor);
+        }
+    }
+    const auto [row, column] = GetCurrentCell();
+    const int top = GetTopRow();
+    m_items->BeginReload();
+    change();
+    m_items->EndReload();
+    ApplySections();
+    if (row >= 0 && ViewRowOfGrid(row) >= 0) {
+        SetCurrentCell(row, column);
+    }
+    if (ViewRowOfGrid(top) >= 0) {
+        SetTopRow(top);
+    }
+}
+
 QModelIndex xfSubfileControl::IndexOfCell(int row, int column) const {
-    return m_items->index(row - GetFirstDataRow(), column - 1);
+    const int viewRow = ViewRowOfGrid(row);
+    return viewRow >= 0 ? m_items->index(viewRow, column - 1) : QModelIndex();
 }
 
 std::pair<int, int> xfSubfileControl::GetCurrentCell() const {
@@ -1227,7 +1285,7 @@ std::pair<int, int> xfSubfileControl::GetCurrentCell() const {
     if (!index.isValid()) {
         return {-1, -1};
     }
-    return {index.row() + GetFirstDataRow(), index.column() + 1};
+    return {GridRowOfView(index.row()), index.column() + 1};
 }
 
 void xfSubfileControl::SetCurrentCell(int row, int column) {

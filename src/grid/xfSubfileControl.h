@@ -19,6 +19,8 @@
 
 #include <QColor>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,7 +120,8 @@ public:
     [[nodiscard]] std::wstring GetCellText(int row, int column) const;
     [[nodiscard]] CellKind GetCellKind(int row, int column) const;
     // The merged range a cell belongs to (multi-row blocks, the filler row, the end block), or nothing.
-    [[nodiscard]] std::optional<xfCellRange> GetCoveredCellsRowCol(int row, int column) const;
+    // The tree grid adds its folder labels, painted across the rest of their row.
+    [[nodiscard]] virtual std::optional<xfCellRange> GetCoveredCellsRowCol(int row, int column) const;
     [[nodiscard]] QColor GetCellBackground(int row, int column) const;
     [[nodiscard]] bool IsCellEditable(int row, int column) const;
     // An edited text stored into its record's field, marked changed: nothing while the grid reloads or a
@@ -154,6 +157,10 @@ public:
     [[nodiscard]] int GetCharWidth() const { return m_charWidth; }
     [[nodiscard]] int GetCharHeight() const { return m_charHeight; }
     [[nodiscard]] int GetDefaultRowHeight() const { return m_rowHeight; }
+    // The owning format's drawing-style colours (0x00BBGGRR): background, text and easy-reading background.
+    [[nodiscard]] int GetDefaultBackground() const { return m_defaultBackground; }
+    [[nodiscard]] int GetDefaultText() const { return m_defaultText; }
+    [[nodiscard]] int GetAlternateBackground() const { return m_alternateBackground; }
     [[nodiscard]] int GetGridRowHeight(int row) const;
     [[nodiscard]] int GetGridColumnWidth(int column) const;
     [[nodiscard]] const xfCellSpanMatrix& GetSpans() const { return m_spans; }
@@ -163,6 +170,13 @@ public:
     [[nodiscard]] bool IsRowHeaderHidden() const { return m_rowHeaderHidden; }
     [[nodiscard]] int GetHeadingRowHeight() const;
     [[nodiscard]] int GetHeadingRows() const { return m_flat ? kFlatFirstDataRow : m_rowsPerRecord; }
+    // The view's rows and the grid's: view row v shows grid row v + the first data row, unless a derived
+    // grid puts only some of its rows in the view. ViewRowOfGrid is -1 for a grid row the view leaves out.
+    [[nodiscard]] virtual int GridRowOfView(int viewRow) const { return viewRow + GetFirstDataRow(); }
+    [[nodiscard]] virtual int ViewRowOfGrid(int row) const { return row - GetFirstDataRow(); }
+    [[nodiscard]] virtual int GetViewRowCount() const { return std::max(m_rowCount - GetFirstDataRow() + 1, 0); }
+    // The grid row is in the view and not hidden there.
+    [[nodiscard]] bool IsGridRowShown(int row) const;
     // The grid cell of a view index and back.
     [[nodiscard]] QModelIndex IndexOfCell(int row, int column) const;
     // The current grid cell, (-1, -1) when none.
@@ -174,6 +188,9 @@ protected:
     virtual void OnRowsLoaded() {}
     // The model's saved column order taken again: its columns, their widths and the rows laid out anew.
     void ReapplyFieldsOrder();
+    // The view forgets its rows while `change` changes which grid rows it shows, then asks again; the
+    // column widths are laid out again, the current cell and the top row kept when they are still shown.
+    void RemapViewRows(const std::function<void()>& change);
     void wheelEvent(QWheelEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     [[nodiscard]] int FirstSortRow() const override;

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kFolderText = 0x008000;  // dark green (0, 128, 0), as 0x00BBGGRR
-constexpr int kSummaryText = 0x0000E0; // (224, 0, 0)
 constexpr int kGridRowOffset = 2;
 
 // Tree modes of the row store.
@@ -29,6 +27,10 @@ xfSubfileControlEx::xfSubfileControlEx(QWidget* parent) : xfSubfileControl(paren
 xfSubfileControlEx::~xfSubfileControlEx() = default;
 
 void xfSubfileControlEx::LoadRowsFlat() {
+    // The reload puts every row in the view; the tree's row index follows once the folders are set.
+    m_indexed = false;
+    m_shownRows.clear();
+    m_shownOrdinals.clear();
     xfSubfileModelEx* model = GetSubfile();
     if (model != nullptr && model->GetRowCount() > 0) {
         model->RunGridPasses();
@@ -48,12 +50,18 @@ bool xfSubfileControlEx::HasSummaries() const {
 
 void xfSubfileControlEx::OnRowsLoaded() {
     xfSubfileModelEx* model = GetSubfile();
+    m_levelFieldIndex = -1;
     // Only the data columns of a tree move by dragging their headings.
     horizontalHeader()->setSectionsMovable(IsFlat() != 0 && GetTreeColumnsBeforeData() > 0);
     if (model == nullptr || !IsFlat() || model->GetRowCount() == 0) {
+        m_indexed = false;
+        CountShownOrdinals();
         return;
     }
     xfSubfileRows& rows = model->GetRows();
+    if (!rows.GetTreeLevelFieldName().empty() && model->GetRow(0) != nullptr) {
+        m_levelFieldIndex = model->GetRow(0)->FindFirstFieldIndex(rows.GetTreeLevelFieldName());
+    }
     const int initial = model->GetInitialLevel();
     if (rows.GetGroupingMode() == kTreeByFields) {
         // Every folder closed, then opened to the level a reload starts at.
@@ -65,10 +73,7 @@ void xfSubfileControlEx::OnRowsLoaded() {
     } else if (rows.GetGroupingMode() == kTreeByLevels && m_treeColumnCount > 0) {
         const int largest = rows.GetMaximumLevel();
         model->SetShownLevel(largest);
-        // Level columns no row reaches are hidden: tree columns 1 to L + 1 show (view column c - 1).
-        for (int column = 1; column <= m_treeColumnCount; ++column) {
-            setColumnHidden(column - 1, largest < m_treeColumnCount - 1 && column > largest + 1);
-        }
+        HideUnusedLevelColumns();
         if (WritesTreeState()) {
             if (initial < 1) {
                 rows.SetTreeStateOfRemainingRows(-1);
@@ -85,7 +90,56 @@ void xfSubfileControlEx::OnRowsLoaded() {
         }
     }
     // The reload shows or hides every row, the first one included.
+    m_indexed = HasTree();
     SyncRows(0, model->GetRowCount() - 1);
+}
+
+void xfSubfileControlEx::HideUnusedLevelColumns() {
+    xfSubfileModelEx* model = GetSubfile();
+    if (model == nullptr || m_treeColumnCount <= 0 || model->GetRows().GetGroupingMode() != kTreeByLevels) {
+        return;
+    }
+    // Tree columns 1 to L + 1 show (view column c - 1).
+    const int largest = model->GetRows().GetMaximumLevel();
+    for (int column = 1; column <= m_treeColumnCount; ++column) {
+        setColumnHidden(column - 1, largest < m_treeColumnCount - 1 && column > largest + 1);
+    }
+}
+
+int xfSubfileControlEx::GridRowOfView(int viewRow) const {
+    if (!m_indexed) {
+        return xfSubfileControl::GridRowOfView(viewRow);
+    }
+    const int shown = static_cast<int>(m_shownRows.size());
+    if (viewRow >= 0 && viewRow < shown) {
+        return m_shownRows[static_cast<std::size_t>(viewRow)] + kGridRowOffset;
+    }
+    // Below the records: the filler row or the end block, as many rows as without the tree.
+    return static_cast<int>(m_shownOrdinals.size()) + kGridRowOffset + (viewRow - shown);
+}
+
+int xfSubfileControlEx::ViewRowOfGrid(int row) const {
+    if (!m_indexed) {
+        return xfSubfileControl::ViewRowOfGrid(row);
+    }
+    const int index = row - kGridRowOffset;
+    const int records = static_cast<int>(m_shownOrdinals.size());
+    if (index < 0) {
+        return -1;
+    }
+    if (index < records) {
+        return m_shownOrdinals[static_cast<std::size_t>(index)] - 1;
+    }
+    return static_cast<int>(m_shownRows.size()) + (index - records);
+}
+
+int xfSubfileControlEx::GetViewRowCount() const {
+    const int all = xfSubfileControl::GetViewRowCount();
+    if (!m_indexed) {
+        return all;
+    }
+    // The rows below the records stay; of the records only the shown ones are in the view.
+    return static_cast<int>(m_shownRows.size()) + std::max(all - static_cast<int>(m_shownOrdinals.size()), 0);
 }
 
 void xfSubfileControlEx::SyncRows(int first, int last) {
@@ -93,20 +147,54 @@ void xfSubfileControlEx::SyncRows(int first, int last) {
     if (model == nullptr) {
         return;
     }
-    // One batch: the view lays its rows out once, when updates come back on.
-    setUpdatesEnabled(false);
-    const int headingRows = GetFirstDataRow() - kGridRowOffset;
-    for (int i = std::max(first, 0); i <= last && i < model->GetRowCount(); ++i) {
-        const xfSubfileRow* row = model->GetRow(i);
-        const bool hidden = row != nullptr && row->IsVisible() == 0;
-        // View row i is grid row i + 2.
-        if (verticalHeader()->isSectionHidden(i + headingRows) != hidden) {
-            setRowHidden(i + headingRows, hidden);
+    if (m_indexed) {
+        // One batch: the view takes the shown rows as its rows at once, whatever number of folders opened
+        // or closed (hiding rows one by one costs the view far more than counting them again).
+        RemapViewRows([this] { CountShownOrdinals(); });
+        HideUnusedLevelColumns();
+    } else {
+        // One batch: the view lays its rows out once, when updates come back on.
+        setUpdatesEnabled(false);
+        QHeaderView* header = verticalHeader();
+        const bool blocked = header->blockSignals(true);
+        const int headingRows = GetFirstDataRow() - kGridRowOffset;
+        for (int i = std::max(first, 0); i <= last && i < model->GetRowCount(); ++i) {
+            const xfSubfileRow* row = model->GetRow(i);
+            const bool hidden = row != nullptr && row->IsVisible() == 0;
+            // View row i is grid row i + 2.
+            if (header->isSectionHidden(i + headingRows) != hidden) {
+                header->setSectionHidden(i + headingRows, hidden);
+            }
         }
+        header->blockSignals(blocked);
+        // The view heard nothing of each row: its scroll range follows once.
+        updateGeometries();
+        setUpdatesEnabled(true);
+        CountShownOrdinals();
+        header->viewport()->update();
     }
-    setUpdatesEnabled(true);
     viewport()->update();
     ++m_rowSyncs;
+}
+
+void xfSubfileControlEx::CountShownOrdinals() {
+    const xfSubfileModelEx* model = GetSubfile();
+    const int n = model != nullptr ? model->GetRowCount() : 0;
+    m_shownOrdinals.assign(static_cast<std::size_t>(n), 0);
+    m_shownRows.clear();
+    for (int i = 0; i < n; ++i) {
+        const xfSubfileRow* row = model->GetRow(i);
+        if (row != nullptr && row->IsVisible() != 0) {
+            m_shownRows.push_back(i);
+            m_shownOrdinals[static_cast<std::size_t>(i)] = static_cast<int>(m_shownRows.size());
+        }
+    }
+}
+
+int xfSubfileControlEx::GetShownOrdinal(int index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < m_shownOrdinals.size()
+               ? m_shownOrdinals[static_cast<std::size_t>(index)]
+               : 0;
 }
 
 void xfSubfileControlEx::OnExpandAll() {
@@ -265,7 +353,7 @@ void xfSubfileControlEx::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         const QModelIndex index = indexAt(event->position().toPoint());
         if (index.isValid()) {
-            (void)OnLButtonClickedRowCol(index.row() + GetFirstDataRow(), index.column() + 1);
+            (void)OnLButtonClickedRowCol(GridRowOfView(index.row()), index.column() + 1);
         }
     }
     xfSubfileControl::mousePressEvent(event);
@@ -389,25 +477,4 @@ void xfSubfileControlEx::OnModelUpdate(xfBaseModel& model, const xfModelMessage&
         }
     }
     xfSubfileControl::OnModelUpdate(model, message);
-}
-
-xfCellStyle xfSubfileControlEx::ComposeCellStyle(int row, int column, bool valueOnly) const {
-    xfCellStyle style = xfSubfileControl::ComposeCellStyle(row, column, valueOnly);
-    xfSubfileModelEx* model = GetSubfile();
-    if (valueOnly || model == nullptr || !IsFlat() || column < 1 || row < GetFirstDataRow()) {
-        return style;
-    }
-    const int index = GetRecordIndex(row, column);
-    const xfSubfileRow* subfileRow = index >= 0 && index < model->GetRowCount() ? model->GetRow(index) : nullptr;
-    if (subfileRow == nullptr) {
-        return style;
-    }
-    if (model->GetRows().GetGroupingMode() == kTreeByFields && subfileRow->IsGroupRow() != 0 &&
-        subfileRow->IsGenerated() == 0) {
-        style.text = kFolderText;
-        style.bold = true;
-    } else if (subfileRow->IsGenerated() != 0) {
-        style.text = kSummaryText;
-    }
-    return style;
 }

@@ -35,8 +35,21 @@ public:
     // The columns in front of the data columns: one per grouping field, or the level columns of a tree.
     [[nodiscard]] int GetTreeColumnsBeforeData() const;
 
-    // Folder rows bold dark green, summary rows red (224, 0, 0).
+    // The tree columns: folders, connectors and level-tree lines as built-in pictures, folder labels;
+    // folder rows bold dark green, summary rows red (224, 0, 0); data rows shaded by their ordinal among
+    // the shown rows.
     [[nodiscard]] xfCellStyle ComposeCellStyle(int row, int column, bool valueOnly = false) const override;
+    // A folder row's label is painted from the column after its folder picture to the last column.
+    [[nodiscard]] std::optional<xfCellRange> GetCoveredCellsRowCol(int row, int column) const override;
+    // The position (from 1) of a model row among the shown rows, as the last row sync left it; 0 for a
+    // hidden row or one outside the model.
+    [[nodiscard]] int GetShownOrdinal(int index) const;
+
+    // A tree puts only its shown rows in the view: view row v is the v-th shown model row, then the rows
+    // below the records. Without a tree every grid row is in the view.
+    [[nodiscard]] int GridRowOfView(int viewRow) const override;
+    [[nodiscard]] int ViewRowOfGrid(int row) const override;
+    [[nodiscard]] int GetViewRowCount() const override;
 
     // The four tree commands.
     void OnExpandAll();
@@ -64,6 +77,16 @@ private:
     [[nodiscard]] int ClickableTreeColumns() const;
     [[nodiscard]] bool WritesTreeState() const;
     [[nodiscard]] bool HasSummaries() const;
+    // The shown-row ordinals counted again from the model's visible flags, with the model rows the view
+    // shows.
+    void CountShownOrdinals();
+    // Level columns no row reaches are hidden (the view forgets hidden columns when its rows change).
+    void HideUnusedLevelColumns();
+    // Cells of the tree columns (TreeCells.cpp).
+    [[nodiscard]] xfCellStyle ComposeFolderCell(const xfSubfileRow& folder, int row, int column) const;
+    [[nodiscard]] xfCellStyle ComposeGroupConnector(const xfSubfileRow& subfileRow, int row, int column) const;
+    [[nodiscard]] xfCellStyle ComposeLevelCell(const xfSubfileRow& subfileRow, int column) const;
+    void ShadeByOrdinal(const xfSubfileRow& subfileRow, int index, int column, xfCellStyle& style) const;
 
     // A heading dragged to another place: the view puts it back and the grid's move decides.
     void OnHeadingMoved(int oldVisual, int newVisual);
@@ -71,4 +94,12 @@ private:
     int m_treeColumnCount = 0;
     int m_rowSyncs = 0;
     bool m_undoingMove = false;
+    // Per model row: its position among the shown rows (0 hidden), kept by every row sync, so that
+    // shading a cell never counts the rows above it.
+    std::vector<int> m_shownOrdinals;
+    // With a tree: the model row of each view row, in order (the view holds the shown rows only).
+    bool m_indexed = false;
+    std::vector<int> m_shownRows;
+    // The level field's index in a level tree's rows (-1 none), read at every reload.
+    int m_levelFieldIndex = -1;
 };

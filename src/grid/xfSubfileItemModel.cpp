@@ -9,7 +9,7 @@ int xfSubfileItemModel::rowCount(const QModelIndex& parent) const {
         return 0;
     }
     // The grid's row count is its last row's number; the view shows the rows from the first data row on.
-    return std::max(m_grid.GetRowCount() - m_grid.GetFirstDataRow() + 1, 0);
+    return m_grid.GetViewRowCount();
 }
 
 int xfSubfileItemModel::columnCount(const QModelIndex& parent) const {
@@ -20,7 +20,7 @@ QVariant xfSubfileItemModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};
     }
-    const int row = index.row() + m_grid.GetFirstDataRow();
+    const int row = m_grid.GridRowOfView(index.row());
     const int column = index.column() + 1;
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
         // The value alone: no control or colour rules run.
@@ -36,6 +36,7 @@ QVariant xfSubfileItemModel::data(const QModelIndex& index, int role) const {
     case kCellMaxLengthRole:
     case kCellCheckedValueRole:
     case kCellUncheckedValueRole:
+    case kCellNegativeRole:
         break;
     default:
         return {};
@@ -62,6 +63,8 @@ QVariant xfSubfileItemModel::data(const QModelIndex& index, int role) const {
         return style.maxLength;
     case kCellCheckedValueRole:
         return QString::fromStdWString(style.checkedValue);
+    case kCellNegativeRole:
+        return style.negative;
     default:
         return QString::fromStdWString(style.uncheckedValue);
     }
@@ -72,7 +75,7 @@ QVariant xfSubfileItemModel::headerData(int section, Qt::Orientation orientation
         return {};
     }
     if (orientation == Qt::Vertical) {
-        return QString::fromStdWString(m_grid.GetRecordHeading(section + m_grid.GetFirstDataRow()));
+        return QString::fromStdWString(m_grid.GetRecordHeading(m_grid.GridRowOfView(section)));
     }
     return QString::fromStdWString(m_grid.ComposeCellStyleWithBase(0, section + 1).value);
 }
@@ -82,7 +85,7 @@ Qt::ItemFlags xfSubfileItemModel::flags(const QModelIndex& index) const {
         return Qt::NoItemFlags;
     }
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (m_grid.IsCellEditable(index.row() + m_grid.GetFirstDataRow(), index.column() + 1)) {
+    if (m_grid.IsCellEditable(m_grid.GridRowOfView(index.row()), index.column() + 1)) {
         flags |= Qt::ItemIsEditable;
     }
     return flags;
@@ -92,7 +95,7 @@ bool xfSubfileItemModel::setData(const QModelIndex& index, const QVariant& value
     if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) {
         return false;
     }
-    if (!m_grid.StoreCellValue(index.row() + m_grid.GetFirstDataRow(), index.column() + 1,
+    if (!m_grid.StoreCellValue(m_grid.GridRowOfView(index.row()), index.column() + 1,
                                value.toString().toStdWString())) {
         return false;
     }

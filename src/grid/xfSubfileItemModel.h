@@ -15,6 +15,8 @@ enum xfCellRole : int {
     kCellMaxLengthRole,
     kCellCheckedValueRole,
     kCellUncheckedValueRole,
+    // The number shown is below zero.
+    kCellNegativeRole,
 };
 
 class xfSubfileItemModel final : public QAbstractTableModel {

@@ -64,7 +64,7 @@ protected:
     std::vector<std::wstring> Texts(const xfSubfileControlEx& tree, int column) const {
         std::vector<std::wstring> out;
         for (int r = 2; r < subfile->GetRowCount() + 2; ++r) {
-            if (!tree.isRowHidden(r - 2)) {
+            if (tree.IsGridRowShown(r)) {
                 out.push_back(tree.GetCellText(r, column));
             }
         }
@@ -74,7 +74,7 @@ protected:
     std::vector<bool> Hidden(const xfSubfileControlEx& tree) const {
         std::vector<bool> out;
         for (int i = 0; i < subfile->GetRowCount(); ++i) {
-            out.push_back(tree.isRowHidden(i));
+            out.push_back(!tree.IsGridRowShown(i + 2));
         }
         return out;
     }

@@ -92,7 +92,7 @@ protected:
         return -1;
     }
     static void Click(xfSubfileControlEx& tree, int modelRow, int gridColumn) {
-        const QModelIndex index = tree.model()->index(modelRow, gridColumn - 1);
+        const QModelIndex index = tree.IndexOfCell(modelRow + 2, gridColumn);
         QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(index).center());
         Settle();
     }
@@ -131,7 +131,6 @@ TEST_F(TreeRun, SalesByRegionSendTheTypedAmountAndNoRowTheGridMade) {
     Settle();
     xfSubfileControlEx* tree = ShowFromTheList(Qt::Key_F6, L"KVSALES");
     ASSERT_NE(tree, nullptr);
-    xfSubfileModelEx& sales = *tree->GetSubfile();
     ASSERT_EQ(tree->GetTreeColumnsBeforeData(), 1);
     const int nord = RowOf(*tree, L"REGION", L"NORD", true);
     const int centro = RowOf(*tree, L"REGION", L"CENTRO", true);
@@ -140,13 +139,13 @@ TEST_F(TreeRun, SalesByRegionSendTheTypedAmountAndNoRowTheGridMade) {
     ASSERT_GE(centro, 0);
     ASSERT_GT(bianchi, nord);
     // The folders start closed; a click on the tree column opens one, the next closes it.
-    EXPECT_TRUE(tree->isRowHidden(bianchi));
+    EXPECT_FALSE(tree->IsGridRowShown(bianchi + 2));
     Click(*tree, centro, 1);
-    EXPECT_FALSE(tree->isRowHidden(centro + 1));
+    EXPECT_TRUE(tree->IsGridRowShown(centro + 3));
     Click(*tree, centro, 1);
-    EXPECT_TRUE(tree->isRowHidden(centro + 1));
+    EXPECT_FALSE(tree->IsGridRowShown(centro + 3));
     Click(*tree, nord, 1);
-    ASSERT_FALSE(tree->isRowHidden(bianchi));
+    ASSERT_TRUE(tree->IsGridRowShown(bianchi + 2));
     EXPECT_TRUE(tree->grab().save(QStringLiteral(KV_BUILD_DIR "/grid-demo-sales.png")));
 
     // An amount typed into Bianchi's cell, then Enter, as the user does it in the window that has the focus.
@@ -185,13 +184,13 @@ TEST_F(TreeRun, DepartmentsSendTheTreeStatesThatChanged) {
     ASSERT_GE(administration, 0);
     ASSERT_GE(sales, 0);
     // As the host stored them: Amministrazione open, Commerciale closed.
-    EXPECT_FALSE(tree->isRowHidden(administration + 1));
-    EXPECT_TRUE(tree->isRowHidden(sales + 1));
+    EXPECT_TRUE(tree->IsGridRowShown(administration + 3));
+    EXPECT_FALSE(tree->IsGridRowShown(sales + 3));
     // Amministrazione closes, Commerciale opens (its closed Vendite Italia stays closed).
     Click(*tree, administration, 1);
     Click(*tree, sales, 1);
-    EXPECT_TRUE(tree->isRowHidden(administration + 1));
-    EXPECT_FALSE(tree->isRowHidden(sales + 1));
+    EXPECT_FALSE(tree->IsGridRowShown(administration + 3));
+    EXPECT_TRUE(tree->IsGridRowShown(sales + 3));
     EXPECT_TRUE(tree->grab().save(QStringLiteral(KV_BUILD_DIR "/grid-demo-departments.png")));
     QTest::keyClick(tree, Qt::Key_Return);
     Settle();

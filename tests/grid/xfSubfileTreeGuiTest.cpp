@@ -47,12 +47,12 @@ protected:
         for (int i = 0; i < subfile->GetRowCount(); ++i) {
             const xfSubfileRow* row = subfile->GetRow(i);
             std::wstring kind = row->IsGenerated() != 0 ? L"S" : (row->IsGroupRow() != 0 ? L"G" : L"D");
-            out.push_back(tree.isRowHidden(i) ? L"(" + kind + L")" : kind);
+            out.push_back(!tree.IsGridRowShown(i + 2) ? L"(" + kind + L")" : kind);
         }
         return out;
     }
     void ClickCell(xfSubfileControlEx& tree, int gridRow, int gridColumn) const {
-        const QModelIndex index = tree.model()->index(gridRow - 2, gridColumn - 1);
+        const QModelIndex index = tree.IndexOfCell(gridRow, gridColumn);
         QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(index).center());
     }
 };
