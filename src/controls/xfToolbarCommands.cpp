@@ -176,6 +176,21 @@ void xfToolbarCatalogue::Add(xfToolbarCommand command) {
     all.push_back(std::move(command));
 }
 
+xfToolbarCommand xfMakeToolbarCommand(const xfKvCmd& source) {
+    xfToolbarCommand command;
+    command.key = source.m_commandKey;
+    command.command = source.m_command;
+    command.caption = source.m_text;
+    command.icon = source.m_icon;
+    command.category = source.m_category;
+    command.id = source.m_menuId;
+    command.rule = xfKvCmdCatalogue::MakeRule(source);
+    for (std::size_t slot = 0; slot < command.rule.parameters.size() && slot < xfKvCmd::kSlots; ++slot) {
+        command.kinds.push_back(source.m_parameters[slot].m_placeholderKind);
+    }
+    return command;
+}
+
 xfToolbarCatalogue xfCopyToolbarCatalogue(const xfKvCmdMap& map) {
     xfToolbarCatalogue catalogue;
     catalogue.file = map.GetCommandsPath();
@@ -186,18 +201,7 @@ xfToolbarCatalogue xfCopyToolbarCatalogue(const xfKvCmdMap& map) {
         if (source == nullptr) {
             continue;
         }
-        xfToolbarCommand command;
-        command.key = source->m_commandKey;
-        command.command = source->m_command;
-        command.caption = source->m_text;
-        command.icon = source->m_icon;
-        command.category = source->m_category;
-        command.id = source->m_menuId;
-        command.rule = xfKvCmdCatalogue::MakeRule(*source);
-        for (std::size_t slot = 0; slot < command.rule.parameters.size() && slot < xfKvCmd::kSlots; ++slot) {
-            command.kinds.push_back(source->m_parameters[slot].m_placeholderKind);
-        }
-        catalogue.Add(std::move(command));
+        catalogue.Add(xfMakeToolbarCommand(*source));
     }
     return catalogue;
 }
