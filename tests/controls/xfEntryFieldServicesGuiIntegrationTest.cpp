@@ -97,10 +97,10 @@ TEST_F(EntrySession, ACustomerNumberDroppedOnTheNameRunsTheDragCommandWithBothVa
         dropped = canvas.OnDropAtPoint(carried, target.x(), target.y());
         return Qt::CopyAction;
     });
-    // When the catalogue offers more than one command for the pair, the renaming is chosen.
+    // When the catalogue offers more than one command for the pair, the copy is chosen.
     xfSetMenuChooser([](QMenu& menu, const QPoint&) {
         for (QAction* action : menu.findChildren<QAction*>()) {
-            if (action->text() == QStringLiteral("Rinomina cliente")) {
+            if (action->text() == QStringLiteral("Copia cliente")) {
                 return action->data().toInt();
             }
         }
@@ -119,7 +119,7 @@ TEST_F(EntrySession, ACustomerNumberDroppedOnTheNameRunsTheDragCommandWithBothVa
     ASSERT_EQ(starts.size(), startsBefore + 1);
     // As the request document writes it.
     EXPECT_EQ(kvtest::RequestHead(starts.back(), "CMD"),
-              "&lt;CMD1&gt;CALL PGM(KVDEMO/CUSTREN) PARM('42' 'ROSSI')&lt;/CMD1&gt;")
+              "&lt;CMD1&gt;CALL PGM(KVDEMO/CUSTCPY) PARM('42' 'ROSSI')&lt;/CMD1&gt;")
         << starts.back()["body"].text;
     // The host answered PROCEED: the screen stays as it was.
     EXPECT_EQ(kvtest::FieldWidgetOf(canvas, L"CUSTNAME"), name);
