@@ -31,15 +31,10 @@
 
 namespace {
 
-// One drag-and-drop command of the catalogue, copied under the commands lock.
+// One drag-and-drop command of the catalogue, copied under the commands lock, with its six service flags.
 struct DragCommand {
     xfToolbarCommand command;
-    std::wstring pre;
-    std::wstring post;
-    std::wstring afterKey;
     std::array<int, 6> services{};
-    int percentCount = 0;
-    int ampersandCount = 0;
 };
 
 std::vector<DragCommand> CopyDragCommands() {
@@ -51,35 +46,31 @@ std::vector<DragCommand> CopyDragCommands() {
         if (source == nullptr) {
             continue;
         }
-        DragCommand drag;
-        drag.command = xfMakeToolbarCommand(*source);
-        drag.pre = source->m_preCommand;
-        drag.post = source->m_postCommand;
-        drag.afterKey = source->KVADD;
-        drag.services = source->KVCA;
-        drag.percentCount = source->m_percentCount;
-        drag.ampersandCount = source->m_ampersandCount;
-        out.push_back(std::move(drag));
+        out.push_back({xfMakeToolbarCommand(*source), source->KVCA});
     }
     return out;
 }
 
-// The dragged field fills the "%" parameters (mode 1), the field dropped on the "&" ones (mode 2): each
-// side needs as many filled as the command text names of its kind.
+// The dragged field fills the "%" parameters (fill mode 1), the field dropped on the "&" ones (fill mode
+// 2): each side needs as many filled as the command text names of its kind.
 bool CanRunSide(const DragCommand& drag, const xfFieldSnapshot& field, int mode, std::vector<std::wstring>& values) {
     xfToolbarCommand command = drag.command;
     command.fillMode = mode;
-    command.firstMinimum = drag.percentCount;
-    command.secondMinimum = drag.ampersandCount;
     return xfIsToolbarCommandApplicable(command, field) && xfCanRunCommand(command, field, values);
 }
 
-// The text with the numbered parameters of the side's kind given the field's values.
-std::wstring Substituted(const std::wstring& text, const std::vector<std::wstring>& values, int mode) {
-    xfCommandValues command;
-    command.m_texts = values;
+// The text with the numbered parameters of the side's kind given the field's values, each of the type and
+// length its parameter gives, as the commands menu runs them.
+std::wstring Substituted(const std::wstring& text, const xfToolbarCommand& command,
+                         const std::vector<std::wstring>& values, int mode) {
+    xfCommandValues filled;
+    filled.m_texts = values;
+    for (std::size_t i = 0; i < values.size() && i < filled.m_parameterTexts.size(); ++i) {
+        filled.m_parameterTexts[i] = i < command.types.size() ? command.types[i] : std::wstring();
+        filled.m_parameterValues[i] = i < command.lengths.size() ? command.lengths[i] : -1;
+    }
     std::wstring out;
-    xfSubstituteParameters(command, text, out, mode);
+    xfSubstituteParameters(filled, text, out, mode);
     return out;
 }
 
@@ -127,9 +118,9 @@ int xfFieldViewport::WriteDragCommandsFile() {
         }
         xfDropEntry entry;
         entry.key = drag.command.key;
-        entry.command = Substituted(drag.command.command, values, 1);
-        entry.pre = Substituted(drag.pre, values, 1);
-        entry.post = Substituted(drag.post, values, 1);
+        entry.command = Substituted(drag.command.command, drag.command, values, 1);
+        entry.pre = Substituted(drag.command.pre, drag.command, values, 1);
+        entry.post = Substituted(drag.command.post, drag.command, values, 1);
         entries.push_back(std::move(entry));
     }
     m_dragDocument = xfWriteDropCommands(entries);
@@ -186,10 +177,10 @@ int xfFieldViewport::OpenCommandsMenu(int x, int y) {
             }
             xfDropEntry value;
             value.key = entry.key;
-            value.command = Substituted(entry.command, filled, 2);
-            value.pre = Substituted(entry.pre, filled, 2);
-            value.post = Substituted(entry.post, filled, 2);
-            value.afterKey = drag.afterKey;
+            value.command = Substituted(entry.command, drag.command, filled, 2);
+            value.pre = Substituted(entry.pre, drag.command, filled, 2);
+            value.post = Substituted(entry.post, drag.command, filled, 2);
+            value.afterKey = drag.command.afterKey;
             value.deleteService = drag.services[kDeleteService] != 0;
             value.editService = drag.services[kEditService] != 0;
             value.printService = drag.services[kPrintService] != 0;

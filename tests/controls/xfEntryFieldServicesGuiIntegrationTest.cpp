@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -117,9 +118,9 @@ TEST_F(EntrySession, ACustomerNumberDroppedOnTheNameRunsTheDragCommandWithBothVa
     EXPECT_FALSE(xfIsDropCommandsPath(carried));
     const std::vector<kvtest::Json> starts = Requests("START");
     ASSERT_EQ(starts.size(), startsBefore + 1);
-    // As the request document writes it.
+    // As the request document writes it; each value has its parameter's type and length.
     EXPECT_EQ(kvtest::RequestHead(starts.back(), "CMD"),
-              "&lt;CMD1&gt;CALL PGM(KVDEMO/CUSTCPY) PARM('42' 'ROSSI')&lt;/CMD1&gt;")
+              "&lt;CMD1&gt;CALL PGM(KVDEMO/CUSTCPY) PARM('000042' 'ROSSI" + std::string(25, ' ') + "')&lt;/CMD1&gt;")
         << starts.back()["body"].text;
     // The host answered PROCEED: the screen stays as it was.
     EXPECT_EQ(kvtest::FieldWidgetOf(canvas, L"CUSTNAME"), name);
