@@ -10,6 +10,7 @@
 #include "xfFieldModel.h"
 #include "xfFileHelpers.h"
 #include "xfFormatModel.h"
+#include "xfFormatJob.h"
 #include "xfFormatViewport.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfKvCmd.h"
@@ -77,6 +78,7 @@ std::wstring Substituted(const std::wstring& text, const xfToolbarCommand& comma
 constexpr std::size_t kDeleteService = 0;
 constexpr std::size_t kEditService = 1;
 constexpr std::size_t kPrintService = 2;
+constexpr std::size_t kInquiryService = 3;
 
 } // namespace
 
@@ -147,6 +149,53 @@ int xfFieldViewport::AcceptDropText(const std::wstring& text) {
 
 void xfFieldViewport::OnDragLeftField() {
     StopTimer();
+    AddServiceCommands();
+}
+
+void xfFieldViewport::AddServiceCommands() {
+    xfMainFrameServices* services = xfGetMainFrameServices();
+    xfServicesCommandsBar* bar = services != nullptr ? services->GetServicesCommandsBar() : nullptr;
+    const bool any = std::find(m_dragServices.begin(), m_dragServices.end(), true) != m_dragServices.end();
+    if (bar == nullptr || bar->IsCommandsDragged() || !any) {
+        return;
+    }
+    // The bar offers the services the dragged commands carry, as places to drop them on.
+    struct Service {
+        std::size_t flag;
+        const wchar_t* image;
+        std::wstring caption;
+        int xfButtonInfo::*mark;
+    };
+    const Service offered[] = {
+        {kDeleteService, L"/Res/garbage.wdf", xfLoadString(58068, L"Elimina"), &xfButtonInfo::m_delete},
+        {kEditService, L"/Res/edit.wdf", xfLoadString(58066, L"Modifica"), &xfButtonInfo::m_edit},
+        {kPrintService, L"/Res/edit.wdf", L"Stampa", &xfButtonInfo::m_print},
+        {kInquiryService, L"/Res/about.wdf", L"Inquiry", &xfButtonInfo::m_inquiry},
+    };
+    std::vector<xfButtonInfo> buttons;
+    for (const Service& service : offered) {
+        if (!m_dragServices[service.flag]) {
+            continue;
+        }
+        xfButtonInfo button;
+        button.m_caption = service.caption;
+        button.m_tooltip = service.caption;
+        button.m_imageText = service.image;
+        button.*service.mark = 1;
+        buttons.push_back(std::move(button));
+    }
+    if (xfFormatJob* job = GetFieldJob()) {
+        job->ClearPendingCommands();
+    }
+    {
+        std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+        bar->ClearCommands();
+        bar->ShowCommands(buttons);
+    }
+    if (za400EnvironmentControl* environment = xfGetEnvironment()) {
+        environment->SetSameField(1);
+    }
+    bar->SetCommandsDragged(true);
 }
 
 int xfFieldViewport::OpenCommandsMenu(int x, int y) {

@@ -190,6 +190,9 @@ public:
     int AcceptDropText(const std::wstring& text) override;
     int OpenCommandsMenu(int x, int y) override;
     void OnDragLeftField() override;
+    // While a drag is on, the services commands bar offers the services (delete, edit, print, inquiry) of
+    // the dragged commands as drop targets: once, and only when they carry one.
+    void AddServiceCommands();
     // The dropped commands: one key runs at once, several are offered in a menu at (x, y); the entries of
     // the key chosen run (at most 100, the wait box telling when more came). The id chosen, 0 for none.
     int DropCommands(const std::vector<xfDropEntry>& values, int x, int y);

@@ -3,6 +3,7 @@
 // key chosen runs at most 100 entries (the wait box says so), a value that would add commands runs
 // nothing, and the after-run key is pressed.
 #include "kvEditScreen.h"
+#include "kvRecordingBar.h"
 #include "kvRegisteredControls.h"
 #include "xfDropCommandsFile.h"
 #include "xfFieldMenu.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 
 #include <gtest/gtest.h>
+#include <array>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -88,8 +90,10 @@ struct DropScreen : kvtest::EditScreenOf<kvtest::FixedCellViewport> {
     }
     // A drag-and-drop command whose first parameter the dragged CODE fills ("%1") and whose second the
     // NOTE dropped on fills ("&2").
-    void AddDragCommand(const wchar_t* key, const wchar_t* text, const wchar_t* afterKey) {
+    void AddDragCommand(const wchar_t* key, const wchar_t* text, const wchar_t* afterKey,
+                        std::array<int, 6> services = {}) {
         auto command = std::make_unique<xfKvCmd>();
+        command->KVCA = services;
         command->m_commandKey = key;
         command->m_category = L"2";
         command->m_text = L"Trascina/" + std::wstring(key);
@@ -205,6 +209,35 @@ TEST(xfFieldDragDrop, ATextThatIsNotThisProgramsDocumentRunsNothing) {
         EXPECT_EQ(screen.note->OpenCommandsMenu(5, 5), 0) << xfToUtf8(text);
     }
     EXPECT_TRUE(screen.note->commands.empty());
+}
+
+TEST(xfFieldDragDrop, LeavingTheDraggedFieldOffersTheServicesOfItsCommandsOnTheBarOnce) {
+    struct Case {
+        const char* what;
+        std::array<int, 6> services;
+        std::vector<std::wstring> captions;
+        int shown;
+    };
+    const Case cases[] = {
+        {"delete and print", {1, 0, 1, 0, 0, 0}, {L"Elimina", L"Stampa"}, 1},
+        {"edit and inquiry", {0, 1, 0, 1, 0, 0}, {L"Modifica", L"Inquiry"}, 1},
+        {"no service", {}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        DropScreen screen;
+        kvtest::FrameWithBar frame;
+        screen.AddDragCommand(L"CODECMD", L"CALL X PARM('%1')", L"", c.services);
+        screen.AddDragCommand(L"SHOWCODE", L"CALL SHOW PARM('%1')", L"");
+        screen.master.FindField(L"CODE", true)->SetValue(L"A1", true);
+        ASSERT_EQ(screen.code->WriteDragCommandsFile(), 2) << c.what;
+        screen.code->OnDragLeftField();
+        screen.code->OnDragLeftField();
+        EXPECT_EQ(frame.bar.captions, c.captions) << c.what;
+        EXPECT_EQ(frame.bar.shown, c.shown) << c.what;
+        EXPECT_EQ(frame.bar.dragged, c.shown == 1) << c.what;
+        EXPECT_EQ(screen.environment.GetSameField(), c.shown) << c.what;
+        screen.code->ClearDropText();
+    }
 }
 
 } // namespace
