@@ -6,6 +6,8 @@
 #include <QLineEdit>
 
 xfComboBoxControl::xfComboBoxControl(QWidget* parent) : QComboBox(parent) {
+    // The box is the view's window: showing and hiding the view shows and hides the box.
+    SetWindow(this);
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     QObject::connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -27,7 +29,8 @@ int xfComboBoxControl::Create(xfFieldModel* model, xfFormatViewport* view) {
     }
     lineEdit()->setMaxLength(std::max(1, model->GetLength()));
     UpdateFromModel();
-    show();
+    // Shown (or not) as the model says, and remembered as shown, so that the box goes when its format does.
+    (void)UpdateState();
     return 1;
 }
 

@@ -40,6 +40,9 @@ xfEditControl::xfEditControl(QWidget* parent) : QLineEdit(parent) {
     SetWindow(this);
     setTextMargins(0, 0, 0, 0);
     setFrame(true);
+    // The form under the field takes drops: a drag of commands dropped on the field reaches the format
+    // view, which finds the field under the point.
+    setAcceptDrops(false);
     // Only the user's edits (typing, cut, paste) count as changes; the program's own setText does not.
     QObject::connect(this, &QLineEdit::textEdited, this, [this](const QString&) { OnEnChange(); });
 }

@@ -45,6 +45,8 @@ struct xfDropEntry {
     bool deleteService = false;
     bool editService = false;
     bool printService = false;
+    std::wstring caption; // the catalogue command's caption, shown while it runs
+    int id = 0;           // the catalogue command's menu id
 };
 
 // The entries of the chosen key that run: at most 100; `cut` tells that more were left out.

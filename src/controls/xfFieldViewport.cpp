@@ -135,6 +135,8 @@ int xfMessageOfEvent(const QEvent& event) {
 xfFieldViewport::xfFieldViewport() = default;
 
 xfFieldViewport::~xfFieldViewport() {
+    // A drag's document goes with the field that wrote it.
+    xfFieldViewport::ClearDropText();
     if (QWidget* widget = GetWidget(); widget != nullptr && m_fieldController != nullptr) {
         widget->removeEventFilter(m_fieldController.get());
     }

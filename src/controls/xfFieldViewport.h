@@ -9,10 +9,13 @@
 #include "xfBaseViewport.h"
 #include "xfCommandLookup.h"
 #include "xfFieldParentView.h"
+#include "xfFieldCommandLists.h"
 #include "xfFieldServices.h"
 
 #include <QEvent>
 
+#include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -179,6 +182,27 @@ public:
     static void SetMailAvailability(std::function<bool()> available);
     [[nodiscard]] static bool IsMailAvailable();
 
+    // Dragging the field's commands onto another field, and a drop of commands on this one: the commands
+    // document a drag carries, the dropped text taken, the menu of the commands it offers here.
+    int WriteDragCommandsFile() override;
+    [[nodiscard]] std::wstring RenderDragText() override { return m_dropText; }
+    void ClearDropText() override;
+    int AcceptDropText(const std::wstring& text) override;
+    int OpenCommandsMenu(int x, int y) override;
+    void OnDragLeftField() override;
+    // While a drag is on, the services commands bar offers the services (delete, edit, print, inquiry) of
+    // the dragged commands as drop targets: once, and only when they carry one.
+    void AddServiceCommands();
+    // The dropped commands: one key runs at once, several are offered in a menu at (x, y); the entries of
+    // the key chosen run (at most 100, the wait box telling when more came). The id chosen, 0 for none.
+    int DropCommands(const std::vector<xfDropEntry>& values, int x, int y);
+    // Runs the entries as one command text through the field's job, then presses their after-run key.
+    int ExecuteDnDCommands(const std::vector<xfDropEntry>& entries);
+    // The services (delete, edit, print, inquiry) of the commands the last drag carried.
+    [[nodiscard]] const std::array<bool, 4>& GetDragServices() const { return m_dragServices; }
+    // A field of the common-actions bar (ICMNACT... of KVT1 or KVT1W of KVCMNACTD).
+    [[nodiscard]] bool IsCommonActionField() const;
+
 protected:
     // The model took a value from a service (paste, put): the control shows it at once, so that the next
     // store does not put the old text back.
@@ -203,6 +227,8 @@ protected:
 
 private:
     int RunShortcutCode(const std::wstring& text);
+    // The field as a drag or drop sees it: the snapshot with the text the control shows.
+    xfFieldSnapshot TakeDropSnapshot();
     int SendToFormat(int message, int p1);
 
     xfFormatViewport* m_owner = nullptr;
@@ -220,4 +246,8 @@ private:
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     int m_controllerAttached = 0;
     bool m_changed = false;
+    // The drop buffer: the path of the document this field's drag carries, or the text dropped on it.
+    std::wstring m_dropText;
+    std::filesystem::path m_dragDocument;
+    std::array<bool, 4> m_dragServices{};
 };

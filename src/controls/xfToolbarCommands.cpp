@@ -208,6 +208,34 @@ void xfToolbarCatalogue::Add(xfToolbarCommand command) {
     all.push_back(std::move(command));
 }
 
+xfToolbarCommand xfMakeToolbarCommand(const xfKvCmd& source) {
+    xfToolbarCommand command;
+    command.key = source.m_commandKey;
+    command.command = source.m_command;
+    command.caption = source.m_text;
+    command.icon = source.m_icon;
+    command.category = source.m_category;
+    command.id = source.m_menuId;
+    command.pre = source.m_preCommand;
+    command.post = source.m_postCommand;
+    command.afterKey = source.KVADD;
+    command.startMode = source.EXMOD;
+    // The fill mode the command is in and its two minimums: the "%" and "&" parameters it names.
+    command.fillMode = source.m_value1;
+    command.firstMinimum = source.m_percentCount;
+    command.secondMinimum = source.m_ampersandCount;
+    command.rule = xfKvCmdCatalogue::MakeRule(source);
+    for (std::size_t slot = 0; slot < command.rule.parameters.size() && slot < xfKvCmd::kSlots; ++slot) {
+        const xfKvCmdParameter& parameter = source.m_parameters[slot];
+        command.kinds.push_back(parameter.m_placeholderKind);
+        command.types.push_back(parameter.T);
+        const int width = xfReadInt(parameter.LO);
+        const int length = width > 0 ? width : xfReadInt(parameter.LT);
+        command.lengths.push_back(length > 0 ? length : -1);
+    }
+    return command;
+}
+
 xfToolbarCatalogue xfCopyToolbarCatalogue(const xfKvCmdMap& map) {
     xfToolbarCatalogue catalogue;
     catalogue.file = map.GetCommandsPath();
@@ -218,31 +246,7 @@ xfToolbarCatalogue xfCopyToolbarCatalogue(const xfKvCmdMap& map) {
         if (source == nullptr) {
             continue;
         }
-        xfToolbarCommand command;
-        command.key = source->m_commandKey;
-        command.command = source->m_command;
-        command.caption = source->m_text;
-        command.icon = source->m_icon;
-        command.category = source->m_category;
-        command.id = source->m_menuId;
-        command.pre = source->m_preCommand;
-        command.post = source->m_postCommand;
-        command.afterKey = source->KVADD;
-        command.startMode = source->EXMOD;
-        // The fill mode the command is in and its two minimums: the "%" and "&" parameters it names.
-        command.fillMode = source->m_value1;
-        command.firstMinimum = source->m_percentCount;
-        command.secondMinimum = source->m_ampersandCount;
-        command.rule = xfKvCmdCatalogue::MakeRule(*source);
-        for (std::size_t slot = 0; slot < command.rule.parameters.size() && slot < xfKvCmd::kSlots; ++slot) {
-            const xfKvCmdParameter& parameter = source->m_parameters[slot];
-            command.kinds.push_back(parameter.m_placeholderKind);
-            command.types.push_back(parameter.T);
-            const int width = xfReadInt(parameter.LO);
-            const int length = width > 0 ? width : xfReadInt(parameter.LT);
-            command.lengths.push_back(length > 0 ? length : -1);
-        }
-        catalogue.Add(std::move(command));
+        catalogue.Add(xfMakeToolbarCommand(*source));
     }
     return catalogue;
 }

@@ -15,6 +15,7 @@
 #include "xfCommandLookup.h"
 #include "xfFieldCommandLists.h"
 
+class xfKvCmd;
 class xfKvCmdMap;
 
 // One catalogue command as a lookup needs it.
@@ -54,6 +55,8 @@ struct xfToolbarCatalogue {
     // Appends a command to `all`, its key to `byKey` and its index to the list of its category.
     void Add(xfToolbarCommand command);
 };
+// One command of the map as a lookup needs it; the caller holds the commands lock.
+[[nodiscard]] xfToolbarCommand xfMakeToolbarCommand(const xfKvCmd& source);
 // A copy of the command map's lists; the caller holds the commands lock.
 [[nodiscard]] xfToolbarCatalogue xfCopyToolbarCatalogue(const xfKvCmdMap& map);
 

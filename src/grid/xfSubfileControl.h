@@ -67,6 +67,9 @@ public:
     int UpdateState() override;
     void OnModelUpdate(xfBaseModel& model, const xfModelMessage& message) override;
     int OnOwnCommand(int id) override;
+    // Alt+X on a numeric input cell opens the calculator; its result goes into the cell's record.
+    void ShowCalculator() override;
+    int OnAltKey(int key) override;
     [[nodiscard]] bool IsCommandChecked(int id) const;
 
     // The view library's side.

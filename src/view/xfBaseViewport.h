@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <string>
 
 class xfController;
 class xfTimerEvent;
@@ -91,6 +92,17 @@ public:
     virtual void CopyValue() {}
     virtual void PasteValue() {}
     virtual void ChangeFontSize(int /*commandId*/) {}
+
+    // A field's side of dragging its commands and of a drop on it (field controls fill them): the number
+    // of commands written to the drag's document (whose path becomes the field's drop text), the drop
+    // text, taking a dropped text (1 when taken), the menu of the commands a taken text offers at a point
+    // of the format window (the id run, 0 for none), and the pointer leaving the field a drag started on.
+    virtual int WriteDragCommandsFile() { return 0; }
+    [[nodiscard]] virtual std::wstring RenderDragText() { return {}; }
+    virtual void ClearDropText() {}
+    virtual int AcceptDropText(const std::wstring& /*text*/) { return 0; }
+    virtual int OpenCommandsMenu(int /*x*/, int /*y*/) { return 0; }
+    virtual void OnDragLeftField() {}
 
     // The widget the view shows for itself (its control, or a container); nullptr for a view that draws
     // into its parent's window.

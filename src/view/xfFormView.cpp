@@ -273,7 +273,7 @@ void xfDragOverView(xfFormatViewport& view, QDragMoveEvent& event, QPoint point)
 
 void xfDropOnView(xfFormatViewport& view, QDropEvent& event, QPoint point) {
     if (xfIsOwnDrop(event) && event.mimeData() != nullptr &&
-        view.OnDropAtPoint(xfBoundedDropText(event.mimeData()->text()), point.x(), point.y()) != 0) {
+        view.OnDropAtPoint(xfDropCommandsText(*event.mimeData()), point.x(), point.y()) != 0) {
         event.acceptProposedAction();
     } else {
         event.ignore();

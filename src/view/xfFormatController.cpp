@@ -253,6 +253,18 @@ int xfFormatController::OnMouseMessage(QEvent* event, xfBaseViewport* component)
             return component != nullptr ? component->OnContextMenu(point.x(), point.y())
                                         : GetView().OnContextMenu(point.x(), point.y());
         }
+        // The view notes the press for a drag of the field's commands; the control still gets the press.
+        if (mouse->button() == Qt::LeftButton) {
+            (void)GetView().OnLButtonDown(point.x(), point.y());
+        }
+        return 0;
+    case QEvent::MouseMove:
+        GetView().OnMouseMove((mouse->buttons() & Qt::LeftButton) != 0 ? 1 : 0, point.x(), point.y());
+        return 0;
+    case QEvent::MouseButtonRelease:
+        if (mouse->button() == Qt::LeftButton) {
+            (void)GetView().OnLButtonUp(point.x(), point.y());
+        }
         return 0;
     default:
         return 0;

@@ -16,7 +16,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDrag>
 #include <QDropEvent>
+#include <QMimeData>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
@@ -829,6 +831,65 @@ std::wstring xfBoundedDropText(const QString& text) {
     return text.left(kDropTextLimit - 1).toStdWString();
 }
 
+std::wstring xfDropCommandsText(const QMimeData& data) {
+    const QByteArray bytes = data.data(QString::fromLatin1(kDropCommandsMimeType));
+    // Read no more than the drop buffer holds: a path is far shorter.
+    return xfBoundedDropText(QString::fromUtf8(bytes.left(kDropTextLimit * 4)));
+}
+
+namespace {
+
+xfDragRunner& TheDragRunner() {
+    static xfDragRunner runner;
+    return runner;
+}
+
+} // namespace
+
+void xfSetDragRunner(xfDragRunner runner) {
+    TheDragRunner() = std::move(runner);
+}
+
+bool xfFormatViewport::StartFieldDrag(xfBaseViewport& field) {
+    QWidget* source = field.GetWidget() != nullptr ? field.GetWidget() : GetWindow();
+    if (source == nullptr || field.WriteDragCommandsFile() <= 0) {
+        return false;
+    }
+    const std::wstring text = field.RenderDragText();
+    if (text.empty()) {
+        field.ClearDropText();
+        return false;
+    }
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(kDropCommandsMimeType), QString::fromStdWString(text).toUtf8());
+    const QPointer<QDrag> drag = new QDrag(source);
+    drag->setMimeData(data);
+    // The drop runs the commands while the drag is still on: an answer may replace the screen and its
+    // fields, the dragged one included (which then takes its document with it).
+    const QPointer<QWidget> alive(source);
+    if (TheDragRunner()) {
+        (void)TheDragRunner()(*drag);
+    } else {
+        (void)drag->exec(Qt::CopyAction);
+    }
+    // Qt's loop disposes of its drag itself; one a runner completed is still here.
+    if (!drag.isNull()) {
+        drag->deleteLater();
+    }
+    if (!alive.isNull()) {
+        field.ClearDropText();
+    }
+    return true;
+}
+
+bool xfFormatViewport::HasDropCommands(xfFieldModel& field) {
+    return field.AllowsCommands() && field.GetCommandFlag(1) > 0;
+}
+
+int xfFormatViewport::AcceptDropText(xfBaseViewport& field, const std::wstring& text) {
+    return field.AcceptDropText(text);
+}
+
 namespace {
 
 QRect RectOf(const xfPixelRect& r) {
@@ -897,8 +958,15 @@ void xfFormatViewport::OnMouseMove(int flags, int x, int y) {
         return;
     }
     m_dragging = true;
-    OnLButtonUp(x, y);
-    StartFieldDrag(*field);
+    // The field's release, not the view's: the press point and the field's rectangle stay while the drag
+    // runs, so that a drop back on the field is told apart.
+    (void)field->OnLButtonUp(x, y);
+    const QPointer<QWidget> window(GetWindow());
+    (void)StartFieldDrag(*field);
+    // The commands dropped may have closed the view's window, and the view with it.
+    if (!window.isNull()) {
+        OnLButtonUp(x, y);
+    }
 }
 
 int xfFormatViewport::OnLButtonUp(int /*x*/, int /*y*/) {
@@ -911,6 +979,12 @@ int xfFormatViewport::OnLButtonUp(int /*x*/, int /*y*/) {
 }
 
 int xfFormatViewport::OnDragOverPoint(int x, int y) {
+    xfFormatViewport* root = Root();
+    if (root->m_dragStart != QPoint(-1, -1) && !root->m_dragStartRect.contains(x, y)) {
+        if (xfBaseViewport* origin = ComponentFromPoint(root->m_dragStart.x(), root->m_dragStart.y())) {
+            origin->OnDragLeftField();
+        }
+    }
     xfBaseViewport* component = ComponentFromPoint(x, y);
     xfFieldModel* field = component != nullptr ? AsField(component->GetModel()) : nullptr;
     if (field == nullptr || !HasDropCommands(*field)) {
@@ -932,7 +1006,17 @@ int xfFormatViewport::OnDropAtPoint(const std::wstring& text, int x, int y) {
     if (field == nullptr) {
         return 0;
     }
-    return AcceptDropText(*field, text);
+    field->ClearDropText();
+    const int accepted = AcceptDropText(*field, text);
+    const QPointer<QWidget> alive(field->GetWidget());
+    if (accepted != 0) {
+        (void)field->OpenCommandsMenu(x, y);
+    }
+    // The commands run may have replaced the screen's fields.
+    if (!alive.isNull()) {
+        field->ClearDropText();
+    }
+    return accepted;
 }
 
 xfFormatViewport* xfFormatViewport::FindNestedView(const xfFormatModel& format) const {

@@ -18,6 +18,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -80,6 +81,17 @@ class xfFieldParentView;
 // A dropped text as the drop buffer holds it: at most kDropTextLimit - 1 characters, the rest cut.
 inline constexpr int kDropTextLimit = 4097;
 [[nodiscard]] std::wstring xfBoundedDropText(const QString& text);
+class QDrag;
+class QMimeData;
+// The private type under which a field's drag carries the path of its commands document: only a drag
+// of this program's fields (or bars) offers it, so plain text dragged within the program runs nothing.
+inline constexpr char kDropCommandsMimeType[] = "application/x-kestrav400-commands";
+// The commands document path a drag carries, bounded as the drop buffer holds it; empty without one.
+[[nodiscard]] std::wstring xfDropCommandsText(const QMimeData& data);
+// Runs a field's drag (Qt's drag loop, which blocks until the drop) and answers the action taken. A test
+// installs its own to complete the drag at once; empty restores Qt's loop.
+using xfDragRunner = std::function<Qt::DropAction(QDrag& drag)>;
+void xfSetDragRunner(xfDragRunner runner);
 
 class xfFormatViewport : public xfBaseViewport {
 public:
@@ -221,11 +233,12 @@ protected:
     // 3 check boxes).
     [[nodiscard]] virtual std::unique_ptr<xfBaseViewport> NewGroupbox(xfFieldModel& field);
     virtual void CreateGroupWindow(xfBaseViewport& group, xfFieldModel& field, int style);
-    // The field's side of a drag and a drop, which the field commands provide: whether the field starts a
-    // drag of its value, whether it has commands a drop can run, and its answer to a dropped text.
-    virtual bool StartFieldDrag(xfBaseViewport& /*field*/) { return false; }
-    [[nodiscard]] virtual bool HasDropCommands(xfFieldModel& /*field*/) { return false; }
-    virtual int AcceptDropText(xfBaseViewport& /*field*/, const std::wstring& /*text*/) { return 0; }
+    // The field's side of a drag and a drop: the field writes the commands its value offers to a
+    // document and the drag carries its path (false when it offers none); a field takes drops when the
+    // catalogue gives it commands; the field's answer to a dropped text is 1 when it took it.
+    virtual bool StartFieldDrag(xfBaseViewport& field);
+    [[nodiscard]] virtual bool HasDropCommands(xfFieldModel& field);
+    virtual int AcceptDropText(xfBaseViewport& field, const std::wstring& text);
     // The field's plain text view, for a class that is not built yet.
     xfBaseViewport* CreatePlainView(xfFieldModel& field);
     // The control of the kind's registered creator, registered here; the plain text view without one.

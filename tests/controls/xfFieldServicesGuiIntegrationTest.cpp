@@ -46,17 +46,6 @@ protected:
         xfSetMenuChooser(nullptr);
         GatewaySessionTest::TearDown();
     }
-    xfFormView* OpenEntryScreen() {
-        if (sessions.OpenDocumentFile(L"CALL PGM(KVDEMO/CUSTPGM)", true) == nullptr ||
-            host->area->subWindowList().isEmpty()) {
-            return nullptr;
-        }
-        auto* frame = qobject_cast<xfChildFrame*>(host->area->subWindowList().back());
-        host->window.activateWindow();
-        QApplication::processEvents();
-        return qobject_cast<xfFormView*>(frame->GetView());
-    }
-
 };
 
 TEST_F(FieldServicesSession, APutValueChosenFromTheMenuReachesTheHostWithEnter) {

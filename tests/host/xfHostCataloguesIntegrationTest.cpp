@@ -236,12 +236,15 @@ TEST_F(HostCatalogues, CommandsCataloguesAreFetchedWhenNotCurrentOrRefreshed) {
 
     xfKvCmdMap& map = xfGetHostLink().GetCommands();
     EXPECT_EQ(map.LoadCommands(*session, L"KVDEMO", L"DEMO", L"KVDEMO", false), 1);
+    // However many commands the demo's catalogue holds, the query catalogue's ids follow them.
+    const int demoCommands = static_cast<int>(map.GetAllCommands().GetSize());
+    ASSERT_GE(demoCommands, 1);
     EXPECT_EQ(map.LoadQueryCommands(*session, false), 1);
     {
         std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
         ASSERT_NE(map.Lookup(L"DSPCUST"), nullptr);
         EXPECT_EQ(map.Lookup(L"DSPCUST")->m_menuId, 15000);
-        EXPECT_EQ(map.Lookup(L"QRYCUST")->m_menuId, 15005);
+        EXPECT_EQ(map.Lookup(L"QRYCUST")->m_menuId, 15000 + demoCommands);
     }
     EXPECT_EQ(fs::path(map.GetCommandsPath()), xfToPath(env->GetXmlDirectory()) / "KVDEMO" / "kvcmd.xml");
     EXPECT_EQ(fs::path(map.GetQueryCommandsPath()), xfToPath(env->GetXmlDirectory()) / "jxfqrte.xml");
@@ -270,7 +273,8 @@ TEST_F(HostCatalogues, CommandsCataloguesAreFetchedWhenNotCurrentOrRefreshed) {
         std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
         EXPECT_EQ(map.Lookup(L"DSPCUST"), nullptr);
         ASSERT_NE(map.Lookup(L"NEWCMD"), nullptr);
-        EXPECT_EQ(map.Lookup(L"NEWCMD")->m_menuId, 15012);
+        // Two loads of both catalogues came before: the ids never restart.
+        EXPECT_EQ(map.Lookup(L"NEWCMD")->m_menuId, 15000 + 2 * (demoCommands + 1));
     }
 
     // A copy from the same day a year ago is not current.

@@ -5,6 +5,8 @@
 #include "../host/kvHostEnvironmentFixture.h"
 #include "kvGatewayLog.h"
 #include "kvSessionHost.h"
+#include "xfChildFrame.h"
+#include "xfFormView.h"
 #include "xfFieldControls.h"
 #include "xfMessageBox.h"
 #include "xfMultiDocTemplate.h"
@@ -50,6 +52,20 @@ protected:
         gateway.reset();
         xfXmlSetUtf8(0);
         HostEnvironmentTest::TearDown();
+    }
+
+    // The session window of the demo's program on its entry screen, the main frame active; nullptr when
+    // it did not open.
+    xfFormView* OpenEntryScreen() {
+        if (sessions.OpenDocumentFile(L"CALL PGM(KVDEMO/CUSTPGM)", true) == nullptr ||
+            host->area->subWindowList().isEmpty()) {
+            return nullptr;
+        }
+        auto* frame = qobject_cast<xfChildFrame*>(host->area->subWindowList().back());
+        // The first request's wait box had the activation; the desktop gives it back to the main frame.
+        host->window.activateWindow();
+        QApplication::processEvents();
+        return qobject_cast<xfFormView*>(frame->GetView());
     }
 
     [[nodiscard]] std::vector<Json> Requests(const std::string& action) const {

@@ -225,18 +225,6 @@ TEST_F(SessionFlow, KeepAliveGoesToTheHostOnTheViewTimerOnceDue) {
 // outside its subfile.
 class DemoSession : public GatewaySession {
 protected:
-    // The session window of the demo's program on its entry screen, the main frame active.
-    xfFormView* OpenEntryScreen() {
-        if (sessions.OpenDocumentFile(L"CALL PGM(KVDEMO/CUSTPGM)", true) == nullptr ||
-            host->area->subWindowList().isEmpty()) {
-            return nullptr;
-        }
-        auto* frame = qobject_cast<xfChildFrame*>(host->area->subWindowList().back());
-        // The first request's wait box had the activation; the desktop gives it back to the main frame.
-        host->window.activateWindow();
-        QApplication::processEvents();
-        return qobject_cast<xfFormView*>(frame->GetView());
-    }
     // Keys as the window system delivers them: to the main frame's window, which hands them on to the
     // widget that has the focus.
     void Type(const char* text) {

@@ -17,7 +17,7 @@ ZIP_ARCHIVE = "application/octet-stream"
 
 _TOP_KEYS = {"base", "users", "service_user", "rules", "faults", "certificate_name", "dds", "start"}
 DDS_FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dds")
-_MATCH_KEYS = {"method", "path", "action", "when"}
+_MATCH_KEYS = {"method", "path", "action", "when", "when_starts"}
 _RULE_KEYS = _MATCH_KEYS | {"answer", "type", "status", "zip", "empty", "headers", "count", "pad_to", "unframed"}
 _FAULT_KEYS = _MATCH_KEYS | {"count", "status", "delay_ms", "drop", "cut", "garbage", "trickle"}
 # How a cut answer ends early: "close" sends no Content-Length and closes the connection half-way through
@@ -50,6 +50,8 @@ class _Matcher:
         self.path = entry.get("path")
         self.action = entry.get("action")
         self.when = entry.get("when", {})
+        # Names -> the texts their values begin with (a command whose values the user typed).
+        self.when_starts = entry.get("when_starts", {})
         if self.method is not None and self.method not in ("GET", "POST"):
             raise ScenarioError("%s: method must be GET or POST" % where)
         for key in ("path", "action"):
@@ -57,12 +59,15 @@ class _Matcher:
                 raise ScenarioError("%s: %s must be a text" % (where, key))
         if not isinstance(self.when, dict) or not all(isinstance(v, str) for v in self.when.values()):
             raise ScenarioError("%s: when must map names to texts" % where)
+        if not isinstance(self.when_starts, dict) or not all(isinstance(v, str) for v in self.when_starts.values()):
+            raise ScenarioError("%s: when_starts must map names to texts" % where)
 
     def matches(self, x: Exchange) -> bool:
         return ((self.method is None or self.method == x.method)
                 and (self.path is None or self.path == x.path)
                 and (self.action is None or self.action == x.action)
-                and all(x.values.get(k, "") == v for k, v in self.when.items()))
+                and all(x.values.get(k, "") == v for k, v in self.when.items())
+                and all(x.values.get(k, "").startswith(v) for k, v in self.when_starts.items()))
 
 
 def _check_keys(entry, allowed, where):

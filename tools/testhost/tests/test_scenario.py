@@ -41,6 +41,7 @@ class ScenarioTest(unittest.TestCase):
             ("content type as a header", {"rules": [dict(ok, headers={"content-type": "text/html"})]}, {"a.xml": XML}),
             ("bad method", {"rules": [dict(ok, method="PUT")]}, {"a.xml": XML}),
             ("bad when", {"rules": [dict(ok, when={"A": 1})]}, {"a.xml": XML}),
+            ("bad when_starts", {"rules": [dict(ok, when_starts=["A"])]}, {"a.xml": XML}),
             ("fault without effect", {"faults": [{"action": "X"}]}, {}),
             ("fault count 0", {"faults": [{"status": 500, "count": 0}]}, {}),
             ("unknown cut", {"faults": [{"cut": "half"}]}, {}),
@@ -72,9 +73,12 @@ class ScenarioTest(unittest.TestCase):
     def test_matching(self):
         s = Scenario(self.folder({"rules": [
             {"method": "POST", "action": "PROCEED", "when": {"MSTFMTN": "A", "DSPAID": ""}, "answer": "a.xml"},
+            {"method": "POST", "action": "START", "when_starts": {"CMD": "<CMD1>CALL"}, "answer": "a.xml", "status": 202},
             {"method": "GET", "path": CGI, "answer": "a.xml", "status": 201},
         ]}, {"a.xml": XML}))
         cases = [
+            (Exchange("POST", CGI, "START", {"CMD": "<CMD1>CALL PGM(X)</CMD1>"}), 202),
+            (Exchange("POST", CGI, "START", {"CMD": "CALL <CMD1>CALL"}), None),
             (Exchange("POST", CGI, "PROCEED", {"MSTFMTN": "A"}), 200),
             (Exchange("POST", CGI, "PROCEED", {"MSTFMTN": "A", "DSPAID": "33"}), None),
             (Exchange("POST", CGI, "START", {"MSTFMTN": "A"}), None),

@@ -1,0 +1,53 @@
+// The popup calculator of a grid's numeric input cells (Alt+X): its result goes into the cell's record
+// the way a typed value does, marked changed.
+#include "xfCalcolatrice.h"
+#include "xfFieldModel.h"
+#include "xfSubfileControl.h"
+#include "xfSubfileModelEx.h"
+#include "za400EnvironmentControl.h"
+
+#include <QPointer>
+
+void xfSubfileControl::ShowCalculator() {
+    const auto [row, column] = GetCurrentCell();
+    xfFieldModel* field = GetCellField(row, column);
+    if (field == nullptr || m_subfile == nullptr || !isEnabled()) {
+        return;
+    }
+    // The column's field carries the type and the kind; the record's copy holds the value.
+    const xfFieldModel* rules = m_subfile->GetColumnField(GetCellFieldIndex(row, column));
+    if (rules == nullptr) {
+        rules = field;
+    }
+    const int kind = rules->GetComponentKind();
+    if (rules->GetDataType() != L'N' || (kind != 1 && kind != 45) || !IsCellEditable(row, column)) {
+        return;
+    }
+    auto* calculator = new xfCalcolatrice(*field, nullptr, this);
+    // The grid may reload (or go) while the calculator is open: the result goes to the cell only while
+    // the grid exists, and the grid's store refuses it during a reload.
+    const QPointer<xfSubfileControl> grid(this);
+    calculator->SetResultReceiver([grid, row, column](const std::wstring& shown) {
+        if (grid.isNull()) {
+            return;
+        }
+        std::wstring text = shown;
+        if (const za400EnvironmentControl* environment = xfGetEnvironment()) {
+            if (const wchar_t thousands = environment->GetThousandsSeparator(); thousands != L'\0') {
+                std::erase(text, thousands);
+            }
+        }
+        (void)grid->StoreCellValue(row, column, text);
+    });
+    const QRect cell = visualRect(IndexOfCell(row, column));
+    calculator->move(viewport()->mapToGlobal(cell.bottomLeft()));
+    calculator->show();
+}
+
+int xfSubfileControl::OnAltKey(int key) {
+    if (key != Qt::Key_X) {
+        return 0;
+    }
+    ShowCalculator();
+    return 1;
+}
