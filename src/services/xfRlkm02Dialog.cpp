@@ -267,6 +267,10 @@ void xfRlkm02Dialog::BuildControls() {
             [this] { BrowseForFile(); });
     connect(qobject_cast<QPushButton*>(GetDlgItem(kPasteButton)), &QPushButton::clicked, this,
             [this] { OnPaste(); });
+    connect(qobject_cast<QPushButton*>(GetDlgItem(kSpoolButton)), &QPushButton::clicked, this,
+            [this] { OnSpool(); });
+    connect(qobject_cast<QPushButton*>(GetDlgItem(kScanButton)), &QPushButton::clicked, this,
+            [this] { OnScan(); });
     // The paste key reaches the paste in every mode, as the paste message does.
     connect(new QShortcut(QKeySequence::Paste, this), &QShortcut::activated, this, [this] { OnPaste(); });
     setAcceptDrops(true);
@@ -435,8 +439,8 @@ bool xfRlkm02Dialog::OnInitDialog() {
         {7211, 58058, L"Operazioni"},
         {kNewButton, 58129, L"&Nuovo"},
         {kBrowseButton, 58132, L"&Sfoglia"},
-        {kSpoolButton, 58192, L"PrintBox"},
-        {kScanButton, 58178, L"Acquire"},
+        {kSpoolButton, 58192, L"Stampe"},
+        {kScanButton, 58178, L"Acquisisci"},
         {kPasteButton, 58133, L"&Incolla"},
         {kEditButton, 58130, L"&Modifica"},
         {kViewButton, 58131, L"&Visualizza"},
