@@ -16,13 +16,32 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <sane/sane.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 
 namespace fs = std::filesystem;
 
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libsane-test.so\n";
+}
+
 namespace {
+
+// SANE's test backend may leave its reader's buffer behind when a scan ends, and SANE unloads the backend
+// when it stops, so the leak check could not tell whose it is. Loaded for good here, the backend keeps its
+// name in the leak report, and the leak check of this program leaves that one library's leaks out.
+void KeepSaneTestBackendLoaded() {
+    Dl_info library{};
+    if (dladdr(reinterpret_cast<void*>(&sane_init), &library) == 0 || library.dli_fname == nullptr) {
+        return;
+    }
+    const fs::path backend = fs::path(library.dli_fname).parent_path() / "sane" / "libsane-test.so.1";
+    (void)dlopen(backend.c_str(), RTLD_LAZY | RTLD_NODELETE);
+}
 
 class ScannerDialogTest : public ::testing::Test {
 protected:
@@ -166,6 +185,7 @@ TEST_F(ScannerDialogTest, SanesTestScannerDeliversAPageIntoTheFile) {
         std::optional<std::string> kept;
     } folder(config);
 
+    KeepSaneTestBackendLoaded();
     auto dialog = std::make_unique<xfTwainDlg>();
     dialog->SetTargetFile(target);
     dialog->show();
