@@ -15,6 +15,16 @@
 
 #include "xfClock.h"
 
+// A field of the screen as a lookup reads it: the other fields of the screen offer their values to the
+// parameters of a command that the field itself does not fill.
+struct xfScreenFieldValue {
+    std::wstring name;
+    std::wstring shownText;
+    wchar_t type = L' ';
+    int length = 0;
+    int decimals = 0;
+};
+
 // What a lookup reads of a field, copied when its timer fires.
 struct xfFieldSnapshot {
     std::wstring displayFile;
@@ -30,6 +40,8 @@ struct xfFieldSnapshot {
     bool linksService = false;
     bool hasCommands = false;
     bool hasLinks = false;
+    // The fields of the record format and of the other active formats of the screen, in screen order.
+    std::vector<xfScreenFieldValue> screenFields;
 };
 
 class xfCommandLookup {
@@ -47,6 +59,8 @@ public:
     void StartTimer();
     void StopTimer() { m_due.reset(); }
     [[nodiscard]] bool IsTimerRunning() const { return m_due.has_value(); }
+    // Whether the running timer has reached its time.
+    [[nodiscard]] bool IsDue() const { return m_due.has_value() && xfNow() >= *m_due; }
     // A tick of the view's timer: when due, stops the timer, counts a pending lookup and starts the worker
     // with the copy. True when a worker started.
     bool OnTimer(const xfFieldSnapshot& snapshot, Work work);

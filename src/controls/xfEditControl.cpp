@@ -2,6 +2,7 @@
 
 #include "FieldAttributes.h"
 #include "xfCalcolatrice.h"
+#include "xfDrawingAndFormatting.h"
 #include "xfFieldModel.h"
 #include "xfFormatJob.h"
 #include "xfFormatModel.h"
@@ -14,6 +15,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QPointer>
 #include <QTimer>
@@ -234,9 +236,59 @@ void xfEditControl::focusInEvent(QFocusEvent* event) {
     m_inSetFocus = true;
     QLineEdit::focusInEvent(event);
     m_autoEnterArmed = true;
+    // The bar stays with the focused field until a click elsewhere lets it follow the pointer.
+    if (za400EnvironmentControl* environment = xfGetEnvironment()) {
+        environment->SetSameField(1);
+    }
+    // A focus the control already holds (its value still to validate on leaving) looks nothing up again.
+    if (!m_validateOnLeave && (CountCommands() > 0 || CountAttachments() > 0 || HasHelpTopicCommands() > 0)) {
+        if (za400EnvironmentControl* environment = xfGetEnvironment()) {
+            environment->SetLookupRunning(1);
+        }
+        (void)StartTimer();
+    }
     m_validateOnLeave = true;
     m_inSetFocus = false;
-    (void)StartTimer();
+}
+
+int xfEditControl::OnLButtonDblClk(int x, int y) {
+    (void)xfFieldViewport::OnLButtonDblClk(x, y);
+    selectAll();
+    return 1;
+}
+
+void xfEditControl::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    xfFieldModel* field = GetField();
+    if (field == nullptr) {
+        return;
+    }
+    const bool commands = CountCommands() > 0;
+    const bool links = CountAttachments() > 0;
+    const bool helpTopics = HasHelpTopicCommands() > 0;
+    const bool putRule = field->FindAttribute(kKeywordPutRule) != nullptr;
+    if (!commands && !links && !helpTopics && !putRule) {
+        return;
+    }
+    xfDrawingAndFormatting* drawing = xfGetDrawingAndFormatting();
+    if (drawing == nullptr) {
+        return;
+    }
+    QPainter painter(this);
+    // Inside the control, so that the whole of each mark shows.
+    const QRect area(QPoint(0, 0), QPoint(width() - 2, height() - 2));
+    if (commands) {
+        drawing->DrawMarkRed(painter, area, false);
+    }
+    if (links) {
+        drawing->DrawMarkGreen(painter, area.topLeft(), false);
+    }
+    if (helpTopics) {
+        drawing->DrawMarkBlue(painter, area, false);
+    }
+    if (putRule) {
+        drawing->DrawMarkOrange(painter, area, false);
+    }
 }
 
 void xfEditControl::focusOutEvent(QFocusEvent* event) {

@@ -38,6 +38,11 @@ public:
     // Opens the calculator under a numeric field; it hands its result over when it closes.
     void ShowCalculator() override;
     int OnAltKey(int key) override;
+    // The edit's lookup clears the services bar for the commands of this field.
+    [[nodiscard]] bool ClearsBarOnLookup() const override { return true; }
+    [[nodiscard]] bool IsValidatingOnLeave() const override { return m_validateOnLeave; }
+    // Runs the field's default command, then selects the whole text.
+    int OnLButtonDblClk(int x, int y) override;
 
     // A date chosen in the calendar: day and month as two digits, the year as two digits for a 6-digit
     // field, else as four; empty when nothing was chosen.
@@ -48,6 +53,8 @@ public:
 protected:
     void ShowModelValue() override;
     void focusInEvent(QFocusEvent* event) override;
+    // The marks of what the field offers: red commands, green links, blue help topics, orange a put rule.
+    void paintEvent(QPaintEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;

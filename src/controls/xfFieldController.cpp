@@ -4,6 +4,7 @@
 #include "xfFieldViewport.h"
 #include "xfTimerEvent.h"
 
+#include <QEnterEvent>
 #include <QKeyEvent>
 
 xfFieldController::xfFieldController(xfFieldViewport& field) : xfController(field), m_field(field) {}
@@ -82,6 +83,13 @@ bool xfFieldController::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Leave) {
         (void)m_field.OnMouseLeave();
         return QObject::eventFilter(watched, event);
+    }
+    // The pointer over a field: the services bar follows it (the field decides whether it may).
+    if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) {
+        const auto* mouse = dynamic_cast<const QSinglePointEvent*>(event);
+        const QPoint at = mouse != nullptr ? mouse->position().toPoint() : QPoint();
+        const int flags = mouse != nullptr && (mouse->buttons() & Qt::LeftButton) != 0 ? 1 : 0;
+        m_field.OnMouseMove(flags, at.x(), at.y());
     }
     if (event->type() == QEvent::Timer) {
         return xfController::eventFilter(watched, event);

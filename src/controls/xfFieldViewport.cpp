@@ -17,9 +17,11 @@
 #include "xfProcess.h"
 #include "xfPropertiesDlg.h"
 #include "xfResourceString.h"
+#include "xfSubfileModel.h"
 #include "xfTempNames.h"
 #include "xfToolbarCommands.h"
 #include "xfTrace.h"
+#include "xfWaitCursor.h"
 #include "za400UIEnvironmentControl.h"
 
 #include <QApplication>
@@ -33,6 +35,7 @@
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <system_error>
 
 namespace {
@@ -231,6 +234,7 @@ void xfFieldViewport::OnFieldFocus() {
             job->SetCursorFieldName(format->GetName() + field->GetName());
         }
     }
+    ClearDraggedCommands();
     if (xfFieldParentView* view = GetParentView(); m_owner != nullptr && view != nullptr) {
         view->EnsureVisible(*this);
     }
@@ -705,15 +709,26 @@ int xfFieldViewport::SendByMail() {
 
 namespace {
 
+constexpr int kInputField = 1;
+// More fields than any screen shows: a screen beyond it offers no more values to commands.
+constexpr std::size_t kMaxScreenFields = 4096;
+
 xfCommandLookup::Work& TheLookupWork() {
     static xfCommandLookup::Work work;
     return work;
 }
 
+xfServicesCommandsBar* ServicesBar() {
+    xfMainFrameServices* services = xfGetMainFrameServices();
+    return services != nullptr ? services->GetServicesCommandsBar() : nullptr;
+}
+
 // Runs under the commands lock (the worker's, or the user-interface thread's when the timer is off), so
-// the catalogue is read as it stands and the bar is never refreshed meanwhile.
-void DefaultLookupWork(const xfFieldSnapshot& snapshot) {
+// the catalogue is read as it stands and the bar is never refreshed meanwhile. The commands made ready for
+// the field, help topic first.
+std::vector<xfFieldCommand> DefaultLookup(const xfFieldSnapshot& snapshot) {
     xfTraceFormat(L"xfFieldViewport::FindToolbarCommand() %s", snapshot.field);
+    std::vector<xfFieldCommand> pending;
     const xfToolbarCatalogue catalogue = xfCopyToolbarCatalogue(xfGetHostLink().GetCommands());
     xfToolbarLookup lookup;
     lookup.settings = xfMakeCommandSettings(snapshot, catalogue.file);
@@ -723,19 +738,86 @@ void DefaultLookupWork(const xfFieldSnapshot& snapshot) {
     lookup.hasLinks = snapshot.hasLinks;
     if (!lookup.settings.file.empty()) {
         const xfToolbarResult result = xfFindToolbarCommand(lookup, catalogue, snapshot);
-        xfMainFrameServices* services = xfGetMainFrameServices();
-        xfServicesCommandsBar* bar = services != nullptr ? services->GetServicesCommandsBar() : nullptr;
+        xfServicesCommandsBar* bar = ServicesBar();
         if (result.show && bar != nullptr) {
             bar->ShowCommands(result.buttons);
         }
+        for (const xfPendingCommand& command : result.pending) {
+            pending.push_back(xfMakeFieldCommand(command, snapshot));
+        }
     }
     xfTrace(L"xfFieldViewport::FindToolbarCommand(End)");
+    return pending;
+}
+
+// The fields of a format, and of its active formats that are not subfile records, in order.
+void CollectScreenFields(const xfFormatModel& format, const xfFormatModel* skipped,
+                         std::vector<xfScreenFieldValue>& fields) {
+    const xfBaseModelList& contained = format.GetContainedModels();
+    for (std::size_t i = 0; i < contained.GetSize() && fields.size() < kMaxScreenFields; ++i) {
+        xfBaseModel* model = contained.GetAt(i);
+        if (model == nullptr) {
+            continue;
+        }
+        if (model->GetKind() == xfModelKind::Field) {
+            auto* field = static_cast<xfFieldModel*>(model);
+            fields.push_back({field->GetName(), field->GetShownText(), field->GetDataType(), field->GetLength(),
+                              field->GetDecimals()});
+        } else if (auto* nested = dynamic_cast<xfFormatModel*>(model);
+                   nested != nullptr && nested != skipped && dynamic_cast<xfSubfileModel*>(nested) == nullptr &&
+                   format.IsFormatActive(nested->GetName())) {
+            CollectScreenFields(*nested, skipped, fields);
+        }
+    }
 }
 
 } // namespace
 
+void xfFieldViewport::ClearDraggedCommands() {
+    // The bar offered the services of dragged commands: a field taking the focus ends that.
+    xfServicesCommandsBar* bar = ServicesBar();
+    if (bar != nullptr && bar->IsCommandsDragged()) {
+        std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+        bar->ClearCommands();
+    }
+}
+
 void xfFieldViewport::SetLookupWork(xfCommandLookup::Work work) {
     TheLookupWork() = std::move(work);
+}
+
+xfCommandLookup::Work xfFieldViewport::LookupWork() {
+    if (TheLookupWork()) {
+        return TheLookupWork();
+    }
+    // The worker never touches the control: its result is queued to the user-interface thread, where it
+    // reaches the control only while the control still exists.
+    return [alive = std::weak_ptr<int>(m_alive), self = this](const xfFieldSnapshot& snapshot) {
+        std::vector<xfFieldCommand> pending = DefaultLookup(snapshot);
+        QCoreApplication* application = QCoreApplication::instance();
+        if (application == nullptr) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            application,
+            [alive, self, pending = std::move(pending)]() mutable {
+                if (!alive.expired()) {
+                    self->TakePendingCommands(std::move(pending));
+                }
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+xfFormatJob* xfFieldViewport::GetFieldJob() const {
+    xfFormatModel* format = GetFieldFormat();
+    return format != nullptr ? format->GetJob() : nullptr;
+}
+
+void xfFieldViewport::TakePendingCommands(std::vector<xfFieldCommand> commands) {
+    if (xfFormatJob* job = GetFieldJob()) {
+        job->GetPendingCommands() = std::move(commands);
+    }
 }
 
 int xfFieldViewport::CountCommands() {
@@ -776,6 +858,17 @@ xfFieldSnapshot xfFieldViewport::TakeSnapshot() {
     }
     snapshot.hasCommands = CountCommands() > 0;
     snapshot.hasLinks = CountAttachments() > 0;
+    // The record format's fields first, then those of the screen's other active formats.
+    if (format->GetParentModel() != nullptr) {
+        CollectScreenFields(*format, nullptr, snapshot.screenFields);
+    }
+    xfFormatModel* outermost = format;
+    while (outermost->GetParentModel() != nullptr) {
+        outermost = outermost->GetParentModel();
+    }
+    if (outermost != format) {
+        CollectScreenFields(*outermost, format, snapshot.screenFields);
+    }
     return snapshot;
 }
 
@@ -786,7 +879,10 @@ int xfFieldViewport::StartTimer() {
     }
     const za400EnvironmentControl* environment = xfGetEnvironment();
     if (environment != nullptr && environment->GetOption(xfUiOption::DisableCmdSrvTimer) != 0) {
-        xfCommandLookup::RunNow(TakeSnapshot(), TheLookupWork() ? TheLookupWork() : DefaultLookupWork);
+        if (xfFormatJob* job = GetFieldJob()) {
+            job->ClearPendingCommands();
+        }
+        xfCommandLookup::RunNow(TakeSnapshot(), LookupWork());
         return 1;
     }
     m_lookup.StartTimer();
@@ -799,9 +895,152 @@ void xfFieldViewport::StopTimer() {
 }
 
 int xfFieldViewport::OnLookupTimer() {
-    if (!m_lookup.IsTimerRunning() || GetField() == nullptr) {
+    if (!m_lookup.IsDue() || GetField() == nullptr) {
         return 0;
     }
-    xfCommandLookup::Work work = TheLookupWork() ? TheLookupWork() : DefaultLookupWork;
-    return m_lookup.OnTimer(TakeSnapshot(), std::move(work)) ? 1 : 0;
+    // The commands of the field left behind go: the bar waits for this field's.
+    if (xfFormatJob* job = GetFieldJob()) {
+        job->ClearPendingCommands();
+    }
+    if (xfServicesCommandsBar* bar = ServicesBar(); bar != nullptr && ClearsBarOnLookup()) {
+        std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+        bar->ClearCommands();
+    }
+    return m_lookup.OnTimer(TakeSnapshot(), LookupWork()) ? 1 : 0;
+}
+
+std::vector<xfFieldCommand> xfFieldViewport::FindFieldCommands(CommandList list) {
+    xfFieldSnapshot snapshot = TakeSnapshot();
+    if (snapshot.field.empty()) {
+        return {};
+    }
+    // What the user typed counts before it is stored.
+    snapshot.shownText = GetServiceText();
+    xfToolbarCatalogue catalogue;
+    {
+        std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+        catalogue = xfCopyToolbarCatalogue(xfGetHostLink().GetCommands());
+    }
+    const std::vector<std::size_t>& indexes = list == CommandList::Links        ? catalogue.links
+                                              : list == CommandList::HelpTopics ? catalogue.helpTopics
+                                                                                : catalogue.commands;
+    return xfFieldCommandsOf(indexes, catalogue, snapshot);
+}
+
+bool xfFieldViewport::FindHelpTopicCaption(std::wstring& caption) {
+    if (GetField() == nullptr || HasHelpTopicCommands() == 0) {
+        return false;
+    }
+    std::vector<xfFieldCommand> topics = FindFieldCommands(CommandList::HelpTopics);
+    if (topics.empty()) {
+        return false;
+    }
+    caption = topics.front().caption;
+    return true;
+}
+
+int xfFieldViewport::OnCommandsMenu(int x, int y, int id) {
+    if (GetField() == nullptr || GetWidget() == nullptr || (id != kCmdCommands && id != kCmdLinks)) {
+        return 0;
+    }
+    xfMenuItems items;
+    {
+        xfWaitCursor wait;
+        std::vector<xfFieldCommand> commands =
+            FindFieldCommands(id == kCmdLinks ? CommandList::Links : CommandList::Commands);
+        for (const xfFieldCommand& command : commands) {
+            items.AddPath(command.caption, command.id);
+        }
+        xfFormatJob* job = GetFieldJob();
+        if (job != nullptr) {
+            job->GetPendingCommands() = std::move(commands);
+        }
+    }
+    return TrackFieldMenu(items, x, y);
+}
+
+int xfFieldViewport::RunDefaultCommand() {
+    const za400EnvironmentControl* environment = xfGetEnvironment();
+    if (GetField() == nullptr || environment == nullptr || environment->GetSessionConfig().KVSCMD == 0 ||
+        HasHelpTopicCommands() == 0 || m_fieldController == nullptr) {
+        return 0;
+    }
+    int id = 0;
+    {
+        xfWaitCursor wait;
+        std::vector<xfFieldCommand> topics = FindFieldCommands(CommandList::HelpTopics);
+        if (topics.empty()) {
+            return 0;
+        }
+        id = topics.front().id;
+        if (xfFormatJob* job = GetFieldJob()) {
+            job->GetPendingCommands() = {std::move(topics.front())};
+        }
+    }
+    // The command goes the way a menu choice goes: the controller hands it to the view that runs it.
+    (void)m_fieldController->OnCmdMsg(id, 0, 0, 0);
+    return 1;
+}
+
+void xfFieldViewport::OnMouseMove(int /*flags*/, int /*x*/, int /*y*/) {
+    xfFieldModel* field = GetField();
+    QWidget* widget = GetWidget();
+    za400EnvironmentControl* environment = xfGetEnvironment();
+    if (field == nullptr || widget == nullptr || environment == nullptr) {
+        return;
+    }
+    const bool offers = CountCommands() > 0 || CountAttachments() > 0 || HasHelpTopicCommands() > 0;
+    const bool inputField = field->GetComponentKind() == kInputField;
+    if (inputField && !offers && IsValidatingOnLeave()) {
+        // The focused input field has nothing to offer: the bar shows no one else's commands.
+        xfServicesCommandsBar* bar = ServicesBar();
+        if (bar != nullptr && bar->HasCommands()) {
+            std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+            bar->ClearCommands();
+        }
+    }
+    if (inputField && widget->isEnabled()) {
+        return;
+    }
+    xfFormatModel* format = GetFieldFormat();
+    xfFormatJob* job = GetFieldJob();
+    if (format == nullptr || job == nullptr || environment->GetSameField() != 0) {
+        return;
+    }
+    const std::wstring name = format->GetName() + field->GetName();
+    if (job->GetCursorFieldName() == name) {
+        return;
+    }
+    job->SetCursorFieldName(name);
+    if (offers) {
+        environment->SetLookupRunning(1);
+        if (xfServicesCommandsBar* bar = ServicesBar()) {
+            std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+            bar->ClearCommands();
+        }
+        (void)StartTimer();
+    }
+}
+
+int xfFieldViewport::OnLButtonUp(int x, int y) {
+    xfFieldModel* field = GetField();
+    QWidget* widget = GetWidget();
+    za400EnvironmentControl* environment = xfGetEnvironment();
+    if (field == nullptr || widget == nullptr || environment == nullptr || environment->IsLastMousePoint(x, y) ||
+        (widget->isEnabled() && field->GetComponentKind() == kInputField)) {
+        return 0;
+    }
+    xfFormatModel* format = GetFieldFormat();
+    xfFormatJob* job = GetFieldJob();
+    if (format == nullptr || job == nullptr) {
+        return 0;
+    }
+    if (job->GetCursorFieldName() == format->GetName() + field->GetName()) {
+        // A click on the field whose commands the bar shows keeps the bar with it.
+        environment->SetSameField(1);
+    } else {
+        environment->SetSameField(0);
+        OnMouseMove(0, x, y);
+    }
+    return 0;
 }

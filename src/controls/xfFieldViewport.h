@@ -16,8 +16,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class xfFieldController;
+class xfFormatJob;
+struct xfFieldCommand;
 class xfFieldModel;
 class xfFormatModel;
 class xfFormatViewport;
@@ -78,6 +81,9 @@ public:
     int UpdateState() override;
     void OnFieldFocus() override;
     int OnLButtonDblClk(int x, int y) override;
+    // Click and hover: the services bar follows the pointer over the fields that are not editable.
+    int OnLButtonUp(int x, int y) override;
+    void OnMouseMove(int flags, int x, int y) override;
 
     // Field protocol.
     // 1 when the message is consumed: keys and mouse go to the owner's controller, focus is reported.
@@ -94,9 +100,12 @@ public:
     virtual int SendByMail();
     virtual void ShowCalculator() {}
     virtual void ShowCalendar() {}
-    virtual int OnCommandsMenu(int /*x*/, int /*y*/, int /*id*/) { return 0; }
+    // The menu of the field's commands (9200) or links (9201) that it can run; the command chosen runs
+    // from the job's pending list. The id chosen, 0 for none.
+    virtual int OnCommandsMenu(int x, int y, int id);
     virtual void OnPutCommand(int x, int y, int id);
-    virtual int RunDefaultCommand() { return 0; }
+    // Runs the first help topic the field can run (with the commands service on); 1 when one ran.
+    virtual int RunDefaultCommand();
     // A command of the control's own menu (a grid's layout commands): 1 when the control ran it.
     virtual int OnOwnCommand(int /*id*/) { return 0; }
     virtual int OnMouseLeave() { return 0; }
@@ -140,7 +149,18 @@ public:
     // What a lookup does with the copy, on the worker; empty restores the default.
     static void SetLookupWork(xfCommandLookup::Work work);
     // The caption of the first help topic that applies to the field; false when none does.
-    virtual bool FindHelpTopicCaption(std::wstring& /*caption*/) { return false; }
+    virtual bool FindHelpTopicCaption(std::wstring& caption);
+    // Which list of the catalogue a field's commands come from.
+    enum class CommandList { Commands, Links, HelpTopics };
+    // The commands of the list that apply to the field and that it can run, with the screen's values.
+    [[nodiscard]] std::vector<xfFieldCommand> FindFieldCommands(CommandList list);
+    // A lookup's result reaches the control: the job's pending list takes it.
+    void TakePendingCommands(std::vector<xfFieldCommand> commands);
+    // Whether the field's lookup timer clears the services bar when it fires (the edit control's does; a
+    // static field leaves the bar as it is).
+    [[nodiscard]] virtual bool ClearsBarOnLookup() const { return false; }
+    // Whether the control has the focus with its value to validate on leaving.
+    [[nodiscard]] virtual bool IsValidatingOnLeave() const { return false; }
     // The text the save and mail services take as the object reference: the shown text of the field that
     // keyword 2202 names, else the field's own.
     [[nodiscard]] std::wstring GetLinkedFieldText();
@@ -188,7 +208,16 @@ private:
     xfFormatViewport* m_owner = nullptr;
     xfFieldParentView* m_parentView = nullptr;
     std::unique_ptr<xfFieldController> m_fieldController;
+    // The work of this control's lookups: the default one hands its result back to the control.
+    xfCommandLookup::Work LookupWork();
+    // Clears the services bar while it shows the services of dragged commands.
+    void ClearDraggedCommands();
+    // The job of the field's format; nullptr without one.
+    [[nodiscard]] xfFormatJob* GetFieldJob() const;
+
     xfCommandLookup m_lookup;
+    // Lives as long as the control: a lookup's result queued for it is dropped once it has gone.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     int m_controllerAttached = 0;
     bool m_changed = false;
 };

@@ -245,7 +245,6 @@ int xfStaticTextControl::OnLButtonUp(int x, int y) {
     if (!value.empty() && environment != nullptr && environment->ExecuteObject(value, format) != 0) {
         return 1;
     }
-    // The field's commands record arrives with the command lookup; until then there is no command bar
-    // field to compare with.
-    return 0;
+    // Otherwise the click decides whether the services bar stays with this field.
+    return xfFieldViewport::OnLButtonUp(x, y);
 }

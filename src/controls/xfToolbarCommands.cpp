@@ -6,6 +6,7 @@
 #include "xfIniFile.h"
 #include "xfKvCmd.h"
 #include "xfKvCmdCatalogue.h"
+#include "xfNumberText.h"
 #include "xfPathConfinement.h"
 #include "xfProfile.h"
 #include "xfRegistry.h"
@@ -137,6 +138,37 @@ bool NameMatches(const xfCommandParameterRule& parameter, const xfFieldSnapshot&
     });
 }
 
+// The other fields of the screen offer their values to the parameters still empty, each parameter to the
+// first field that suits it and whose name a pattern matches.
+void CollectScreenValues(const xfToolbarCommand& command, const xfFieldSnapshot& field, std::vector<bool>& filled,
+                         std::vector<std::wstring>& values) {
+    for (const xfScreenFieldValue& other : field.screenFields) {
+        if (std::all_of(filled.begin(), filled.end(), [](bool f) { return f; })) {
+            return;
+        }
+        xfFieldSnapshot offered;
+        offered.field = other.name;
+        offered.type = other.type;
+        offered.length = other.length;
+        offered.decimals = other.decimals;
+        const std::size_t first = other.shownText.find_first_not_of(L' ');
+        const std::wstring value = first == std::wstring::npos ? std::wstring() : other.shownText.substr(first);
+        for (std::size_t i = 0; i < filled.size(); ++i) {
+            const xfCommandParameterRule& parameter = command.rule.parameters[i];
+            if (filled[i] || !SuitsField(parameter, offered)) {
+                continue;
+            }
+            if (parameter.required == L"Y" && (value.empty() || (value == L"0" && IsNumericType(other.type)))) {
+                continue;
+            }
+            if (NameMatches(parameter, offered)) {
+                filled[i] = true;
+                values[i] = value;
+            }
+        }
+    }
+}
+
 bool HasRequiredParameters(const xfToolbarCommand& command, const std::vector<bool>& filled) {
     const std::size_t count = command.rule.parameters.size();
     int percent = 0;
@@ -193,9 +225,22 @@ xfToolbarCatalogue xfCopyToolbarCatalogue(const xfKvCmdMap& map) {
         command.icon = source->m_icon;
         command.category = source->m_category;
         command.id = source->m_menuId;
+        command.pre = source->m_preCommand;
+        command.post = source->m_postCommand;
+        command.afterKey = source->KVADD;
+        command.startMode = source->EXMOD;
+        // The fill mode the command is in and its two minimums: the "%" and "&" parameters it names.
+        command.fillMode = source->m_value1;
+        command.firstMinimum = source->m_percentCount;
+        command.secondMinimum = source->m_ampersandCount;
         command.rule = xfKvCmdCatalogue::MakeRule(*source);
         for (std::size_t slot = 0; slot < command.rule.parameters.size() && slot < xfKvCmd::kSlots; ++slot) {
-            command.kinds.push_back(source->m_parameters[slot].m_placeholderKind);
+            const xfKvCmdParameter& parameter = source->m_parameters[slot];
+            command.kinds.push_back(parameter.m_placeholderKind);
+            command.types.push_back(parameter.T);
+            const int width = xfReadInt(parameter.LO);
+            const int length = width > 0 ? width : xfReadInt(parameter.LT);
+            command.lengths.push_back(length > 0 ? length : -1);
         }
         catalogue.Add(std::move(command));
     }
@@ -253,11 +298,53 @@ bool xfCanRunCommand(const xfToolbarCommand& command, const xfFieldSnapshot& fie
             filled[i] = true;
             values[i] = value;
         }
+        CollectScreenValues(command, field, filled, values);
         if (HasRequiredParameters(command, filled)) {
             return true;
         }
     }
     return false;
+}
+
+xfFieldCommand xfMakeFieldCommand(const xfPendingCommand& pending, const xfFieldSnapshot& field) {
+    xfFieldCommand made;
+    if (pending.command == nullptr) {
+        return made;
+    }
+    const xfToolbarCommand& command = *pending.command;
+    made.key = command.key;
+    made.command = command.command;
+    made.pre = command.pre;
+    made.post = command.post;
+    made.caption = command.caption;
+    made.icon = command.icon;
+    made.category = command.category;
+    made.afterKey = command.afterKey;
+    made.id = command.id;
+    made.startMode = command.startMode;
+    made.displayFile = field.displayFile;
+    made.format = field.format;
+    made.field = field.field;
+    made.library = field.library;
+    made.values = pending.values;
+    made.types = command.types;
+    made.lengths = command.lengths;
+    made.types.resize(made.values.size());
+    made.lengths.resize(made.values.size(), -1);
+    return made;
+}
+
+std::vector<xfFieldCommand> xfFieldCommandsOf(const std::vector<std::size_t>& list,
+                                              const xfToolbarCatalogue& catalogue, const xfFieldSnapshot& field) {
+    std::vector<xfFieldCommand> commands;
+    for (const std::size_t index : list) {
+        const xfToolbarCommand& command = catalogue.all[index];
+        xfPendingCommand values{&command, {}};
+        if (xfIsToolbarCommandApplicable(command, field) && xfCanRunCommand(command, field, values.values)) {
+            commands.push_back(xfMakeFieldCommand(values, field));
+        }
+    }
+    return commands;
 }
 
 int xfIsCommandCacheCurrent(const xfCommandSettings& settings) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FieldCommands.h"
+#include "xfFormatJob.h"
 #include "xfButtonInfo.h"
 #include "xfCommandLookup.h"
 #include "xfFieldCommandLists.h"
@@ -23,7 +24,11 @@ struct xfToolbarCommand {
     std::wstring caption;
     std::wstring icon;
     std::wstring category;
+    std::wstring pre;
+    std::wstring post;
+    std::wstring afterKey;
     int id = 0;
+    int startMode = 0;
     // How many parameters must be filled: 0 every one, 1 at least `firstMinimum` of those the command
     // text names with "%", 2 at least `secondMinimum` of those it names with "&" (a parameter named both
     // ways counts for both).
@@ -31,6 +36,8 @@ struct xfToolbarCommand {
     int firstMinimum = 0;
     int secondMinimum = 0;
     std::vector<int> kinds; // per parameter: 0 "%", 1 "&", 2 both
+    std::vector<std::wstring> types; // per parameter: T
+    std::vector<int> lengths;        // per parameter: LO, else LT; -1 for none
     xfCommandRule rule;
 };
 
@@ -76,9 +83,18 @@ struct xfPendingCommand {
 // Whether the command applies to the field: its library and display files admit the field's, and one of
 // its parameters fits the field's length, decimals and type and has a name pattern matching the field.
 [[nodiscard]] bool xfIsToolbarCommandApplicable(const xfToolbarCommand& command, const xfFieldSnapshot& field);
-// Whether the field fills enough of the command's parameters for its fill mode; `values` takes them.
+// Whether the field fills enough of the command's parameters for its fill mode, the other fields of the
+// screen offering theirs for the parameters the field leaves; `values` takes them.
 [[nodiscard]] bool xfCanRunCommand(const xfToolbarCommand& command, const xfFieldSnapshot& field,
                                    std::vector<std::wstring>& values);
+
+// The job's record of a command the field can run, with the values found for it.
+[[nodiscard]] xfFieldCommand xfMakeFieldCommand(const xfPendingCommand& pending, const xfFieldSnapshot& field);
+// The commands of one of the catalogue's lists (`list`: its commands, links or help topics) that apply to
+// the field and that it can run, in catalogue order.
+[[nodiscard]] std::vector<xfFieldCommand> xfFieldCommandsOf(const std::vector<std::size_t>& list,
+                                                            const xfToolbarCatalogue& catalogue,
+                                                            const xfFieldSnapshot& field);
 
 // 1 when the cache is current; else stores the later of the two files' times ("%y%m%d%H%M%S") as the
 // field's time and answers 0.

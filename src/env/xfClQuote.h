@@ -9,3 +9,8 @@
 [[nodiscard]] std::wstring xfDoubleApostrophes(std::wstring_view value);
 // The value as a CL string: "'" + doubled value + "'".
 [[nodiscard]] std::wstring xfClString(std::wstring_view value);
+
+// Whether the text is a name the host gives its objects (a library, a file): 1 to 10 characters, the
+// first a letter or "$", "#", "@", the others also digits, "_" or ".". Only such a name may qualify a
+// file in a statement or a command, as nothing in it can change what the text does.
+[[nodiscard]] bool xfIsHostObjectName(std::wstring_view name);

@@ -4,7 +4,9 @@
 #include "xfObjectArray.h"
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 class xfKVHCL {
 public:
@@ -32,3 +34,13 @@ public:
         return nullptr;
     }
 };
+
+// The records of a query result file (the subfile "RECORDS"), each as its shown columns' texts by column
+// name; hidden columns are left out. None when the file cannot be read.
+[[nodiscard]] std::vector<std::map<std::wstring, std::wstring>>
+xfReadQueryRecords(const std::filesystem::path& path);
+
+// The list becomes the help documents of a query result file: one descriptor per record, its key from the
+// column XKEYUN, its title from XTITLE, its path from XPATHD and its class from XHLPCL. Answers the number
+// of descriptors.
+long xfLoadHelpDocumentsFromQueryFile(const std::filesystem::path& path, xfKVHDCList& list);

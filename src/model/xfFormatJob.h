@@ -13,6 +13,30 @@ class xfFieldModel;
 class xfFormatModel;
 class xfWorkerThread;
 
+// A catalogue command made ready for a field by a lookup or a commands menu: what it runs and the values
+// the screen gave its parameters. The job keeps those of the last lookup or menu; the menu commands and
+// the default command of a field run from them.
+struct xfFieldCommand {
+    std::wstring key;
+    std::wstring command;
+    std::wstring pre;
+    std::wstring post;
+    std::wstring caption;
+    std::wstring icon;
+    std::wstring category;
+    std::wstring afterKey; // the key pressed after running
+    int id = 0;            // the menu command id (15000 upward)
+    int startMode = 0;     // 0 runs the command as a job of its own, 1 in the running job
+    std::wstring displayFile;
+    std::wstring format;
+    std::wstring field;
+    std::wstring library;
+    // Per parameter: the value found (empty when none), its type ("A", "N") and length (-1 for none).
+    std::vector<std::wstring> values;
+    std::vector<std::wstring> types;
+    std::vector<int> lengths;
+};
+
 // The marks the format-data decoder leaves on the job when an answer's field or subfile control record
 // carries an error-message keyword in force: flag 0 and text 0 for 2052, flag 1 for 2053, flag 2 and
 // text 1 for 2145, flag 3 for 2146. The format model turns them into the job's messages; the
@@ -81,6 +105,22 @@ public:
     // The job's own image text for the name; false when it has none.
     [[nodiscard]] virtual bool LookupImageText(std::wstring_view name, std::wstring& text) const = 0;
 
+    // The commands of the last field lookup or commands menu (user-interface thread only).
+    [[nodiscard]] std::vector<xfFieldCommand>& GetPendingCommands() { return m_pendingCommands; }
+    void ClearPendingCommands() { m_pendingCommands.clear(); }
+    // The pending command with that menu id; nullptr when none has it.
+    [[nodiscard]] const xfFieldCommand* FindPendingCommand(int id) const {
+        for (const xfFieldCommand& command : m_pendingCommands) {
+            if (command.id == id) {
+                return &command;
+            }
+        }
+        return nullptr;
+    }
+
 protected:
     ~xfFormatJob() = default;
+
+private:
+    std::vector<xfFieldCommand> m_pendingCommands;
 };

@@ -1,6 +1,7 @@
 #include "xfHelpDocumentWindow.h"
 
 #include "xfFileHelpers.h"
+#include "xfHelpHandOver.h"
 #include "xfObjectURL.h"
 #include "xfText.h"
 #include "za400UIEnvironmentControl.h"
@@ -56,4 +57,24 @@ xfHelpPageBrowser* xfShowHelpDocument(const std::wstring& hostPath, const std::w
     window->resize(640, 480);
     window->show();
     return window;
+}
+
+bool xfSendHelpDocument(const xfHelpAgentArgs& args) {
+    za400UIEnvironmentControl* environment = xfGetUIEnvironment();
+    if (environment == nullptr) {
+        return false;
+    }
+    if (environment->StartHelpAgent(environment->WriteHelpAgentFile(L"@XF", args))) {
+        return true;
+    }
+    xfShowHelpDocument(args.path.value_or(L""), args.library);
+    return false;
+}
+
+bool xfEditorHelpDocumentSender::SendToHelpAgent(const xfKVHDC& descriptor) {
+    za400UIEnvironmentControl* environment = xfGetUIEnvironment();
+    if (environment == nullptr) {
+        return false;
+    }
+    return xfSendHelpDocument(MakeEditorHelpAgentArgs(m_model, descriptor, environment->GetSessionConfig()));
 }

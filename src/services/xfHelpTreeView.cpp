@@ -31,7 +31,9 @@ const std::array<const char*, xfHelpTreeView::kImageCount> kImageFiles = {
     ":/helptree/help-document-other.xpm",   ":/helptree/help-document-other-custom.xpm",
 };
 
-void InitImages() {
+} // namespace
+
+void xfInitHelpImages() {
     static const bool done = [] {
         RegisterHelpTreeImages();
         return true;
@@ -39,10 +41,8 @@ void InitImages() {
     (void)done;
 }
 
-} // namespace
-
 xfHelpTreeView::xfHelpTreeView(QWidget* parent) : QTreeWidget(parent) {
-    InitImages();
+    xfInitHelpImages();
     setColumnCount(1);
     setHeaderLabels({QStringLiteral("        HELP        ")});
     setIconSize(QSize(16, 16));
@@ -73,7 +73,7 @@ int xfHelpTreeView::GetImage(const QTreeWidgetItem* item) {
 }
 
 QIcon xfHelpTreeView::GetImageIcon(int image) {
-    InitImages();
+    xfInitHelpImages();
     if (image < 0 || image >= kImageCount) {
         return {};
     }
@@ -223,12 +223,6 @@ bool xfHelpTreeView::SendToHelpAgent(const xfKVHDC& descriptor) {
     if (environment == nullptr) {
         return false;
     }
-    const xfSessionConfig& config = environment->GetSessionConfig();
-    const std::wstring file = environment->WriteHelpAgentFile(
-        L"@XF", MakeTreeHelpAgentArgs(m_subject, m_model, descriptor, config));
-    if (environment->StartHelpAgent(file)) {
-        return true;
-    }
-    xfShowHelpDocument(MakeHelpAgentPath(descriptor, config), m_subject.library);
-    return false;
+    return xfSendHelpDocument(
+        MakeTreeHelpAgentArgs(m_subject, m_model, descriptor, environment->GetSessionConfig()));
 }

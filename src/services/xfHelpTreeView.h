@@ -15,6 +15,10 @@ class xfBaseModel;
 class xfFormatModel;
 class xfKestrav400Session;
 
+// The help images of this library (the tree's and the search grid's), registered once; they are read
+// from ":/helptree/<name>".
+void xfInitHelpImages();
+
 class xfHelpTreeView : public QTreeWidget {
 public:
     // What names the root item.

@@ -2,12 +2,15 @@
 
 #include "xfClQuote.h"
 #include "xfClock.h"
+#include "xfComponents.h"
 #include "xfDisplayFile.h"
 #include "xfDocumentNames.h"
 #include "xfDrawingAndFormatting.h"
+#include "xfFieldServices.h"
 #include "xfFileHelpers.h"
 #include "xfFormatController.h"
 #include "xfFormatModel.h"
+#include "xfHlpTmplLst.h"
 #include "xfJobModel.h"
 #include "xfKestrav400Request.h"
 #include "xfKestrav400Response.h"
@@ -16,10 +19,12 @@
 #include "xfMessageBox.h"
 #include "xfObjectURL.h"
 #include "xfPathConfinement.h"
+#include "xfProcess.h"
 #include "xfResourceString.h"
 #include "xfRlkm02ConfirmDialog.h"
 #include "xfSessionTexts.h"
 #include "xfTempNames.h"
+#include "xfText.h"
 #include "xfTrace.h"
 #include "xfWaitCursor.h"
 #include "xfWaitMessage.h"
@@ -29,6 +34,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -45,6 +51,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -190,7 +197,10 @@ void xfRlkm02Dialog::BuildControls() {
     identityGrid->addWidget(classCode, 2, 1);
     auto* classes = new QComboBox(identity);
     tag(classes, kClassCombo);
-    connect(classes, &QComboBox::currentIndexChanged, this, [this](int) { OnSelectClass(); });
+    // Only the user's choice counts (the dialog's own selection of the record's class does not), and
+    // choosing the class already shown counts too: that is how the first class of a new attachment is
+    // chosen.
+    connect(classes, &QComboBox::activated, this, [this](int) { OnSelectClass(); });
     identityGrid->addWidget(classes, 2, 2, 1, 2);
     identityGrid->setColumnStretch(3, 1);
 
@@ -267,10 +277,19 @@ void xfRlkm02Dialog::BuildControls() {
             [this] { BrowseForFile(); });
     connect(qobject_cast<QPushButton*>(GetDlgItem(kPasteButton)), &QPushButton::clicked, this,
             [this] { OnPaste(); });
-    connect(qobject_cast<QPushButton*>(GetDlgItem(kSpoolButton)), &QPushButton::clicked, this,
-            [this] { OnSpool(); });
-    connect(qobject_cast<QPushButton*>(GetDlgItem(kScanButton)), &QPushButton::clicked, this,
-            [this] { OnScan(); });
+    const struct {
+        int id;
+        void (xfRlkm02Dialog::*handler)();
+    } commands[] = {
+        {kNewButton, &xfRlkm02Dialog::OnNew},       {kEditButton, &xfRlkm02Dialog::EditDocument},
+        {kViewButton, &xfRlkm02Dialog::OnView},     {kSaveAsButton, &xfRlkm02Dialog::OnSaveAs},
+        {kSendToButton, &xfRlkm02Dialog::OnSendTo}, {kSpoolButton, &xfRlkm02Dialog::OnSpool},
+        {kScanButton, &xfRlkm02Dialog::OnScan},
+    };
+    for (const auto& command : commands) {
+        connect(qobject_cast<QPushButton*>(GetDlgItem(command.id)), &QPushButton::clicked, this,
+                [this, handler = command.handler] { (this->*handler)(); });
+    }
     // The paste key reaches the paste in every mode, as the paste message does.
     connect(new QShortcut(QKeySequence::Paste, this), &QShortcut::activated, this, [this] { OnPaste(); });
     setAcceptDrops(true);
@@ -691,6 +710,24 @@ int xfRlkm02Dialog::SelectTemplateAt(int index) {
 
 namespace {
 
+// The companion programs the dialog starts by id.
+constexpr int kComponentActiveDocuments = 7;
+
+// A companion the dialog waits for is looked at every half second until it ends; after a minute the
+// dialog goes on whether or not it has.
+void WaitForCompanion(pid_t pid) {
+    if (pid <= 0) {
+        return;
+    }
+    xfProcessLauncher& launcher = xfGetProcessLauncher();
+    for (int look = 0; look < xfRlkm02Dialog::kCompanionLooks; ++look) {
+        if (launcher.GetExitCode(pid) != xfProcessLauncher::kStillActive) {
+            return;
+        }
+        xfPause(std::chrono::milliseconds(xfRlkm02Dialog::kCompanionLookMs));
+    }
+}
+
 // The folder of the data documents and files: that of the temporary files (the name made to find it
 // is not kept).
 fs::path DataSourceFolder() {
@@ -704,7 +741,22 @@ fs::path DataSourceFolder() {
 
 } // namespace
 
-void xfRlkm02Dialog::RunDataSourcesHelper() {}
+void xfRlkm02Dialog::RunDataSourcesHelper() {
+    std::wstring program;
+    if (xfGetEnvironment()->EnsureComponent(kComponentActiveDocuments, program) != 0) {
+        xfStringMessageBox(kMsgMergeMissing, L"Gestore documenti attivi non installato.", xfMsgIcon::Warning);
+        return;
+    }
+    xfObjectURL reference(m_documentPath, m_model->GetHeader().displayFileLibrary);
+    std::wstring local;
+    reference.FormatLocalCachePath(m_documentPath, local);
+    xfProcessRequest request;
+    request.argv.push_back(program);
+    for (std::wstring& argument : xfDataSourceArguments(local, m_dataSources)) {
+        request.argv.push_back(std::move(argument));
+    }
+    WaitForCompanion(xfStartProcess(request));
+}
 
 void xfRlkm02Dialog::RefreshDataSources() {
     auto* refresh = qobject_cast<QCheckBox*>(GetDlgItem(kRefreshSourcesCheck));
@@ -799,8 +851,14 @@ void xfRlkm02Dialog::DownloadDataSourceFiles() {
         if (name.empty()) {
             continue;
         }
-        source.m_dataFile = xfFromPath(folder / xfToPath(name));
-        session->GetIfsObject(source.m_sourceFile, xfToPath(source.m_dataFile), false, false, false);
+        // Only a file that arrived is handed to the merge: a switch naming a file that is not there would
+        // make the merge read nothing, or an older file of that name.
+        const std::wstring local = xfFromPath(folder / xfToPath(name));
+        if (session->GetIfsObject(source.m_sourceFile, xfToPath(local), false, false, false) != 0) {
+            source.m_dataFile = local;
+        } else {
+            source.m_dataFile.clear();
+        }
     }
 }
 
@@ -1385,12 +1443,19 @@ void xfRlkm02Dialog::CopyFileToCache() {
     ExchangeData(true);
 }
 
+bool xfRlkm02Dialog::HasClassAndTitle() {
+    if (m_currentClass != nullptr && !Trimmed(Edit(kTitleEdit)->text().toStdWString()).empty()) {
+        return true;
+    }
+    xfStringMessageBox(kMsgClassAndTitle, L"Specificare descrizione e classe del documento.",
+                       xfMsgIcon::Warning);
+    ExchangeData(true);
+    return false;
+}
+
 bool xfRlkm02Dialog::AttachFile(const std::wstring& path) {
     ExchangeData(false);
-    if (m_currentClass == nullptr || Trimmed(Edit(kTitleEdit)->text().toStdWString()).empty()) {
-        xfStringMessageBox(kMsgClassAndTitle, L"Specificare descrizione e classe del documento.",
-                           xfMsgIcon::Warning);
-        ExchangeData(true);
+    if (!HasClassAndTitle()) {
         return false;
     }
     if (m_mode == kModeRevision && xfUpperExtension(path) != xfUpperExtension(m_documentPath)) {
@@ -1583,4 +1648,277 @@ void xfRlkm02Dialog::ArchiveNewRevision() {
     }
     m_record->ApplyIndicatorAssignment(L"K01=1");
     SendAnswer();
+}
+
+// ---------------------------------------------------------------------------
+// New documents, editing and the local copy
+
+namespace {
+
+xfRlkm02Dialog::SaveChooser& SaveChooserHook() {
+    static xfRlkm02Dialog::SaveChooser chooser;
+    return chooser;
+}
+
+za400UIEnvironmentControl* UserInterfaceEnvironment() {
+    return dynamic_cast<za400UIEnvironmentControl*>(xfGetEnvironment());
+}
+
+} // namespace
+
+void xfRlkm02Dialog::SetSaveChooser(SaveChooser chooser) {
+    SaveChooserHook() = std::move(chooser);
+}
+
+std::vector<std::wstring> xfRlkm02Dialog::NewDocumentModels(std::vector<int>& templateOf) const {
+    std::vector<std::wstring> models;
+    templateOf.clear();
+    if (m_currentClass == nullptr) {
+        return models;
+    }
+    if (m_currentClass->HasOwnModel()) {
+        models.push_back(m_currentClass->m_model);
+        templateOf.push_back(-1);
+    }
+    for (std::size_t i = 0; i < m_currentClass->m_templates.GetSize(); ++i) {
+        if (const std::wstring& model = m_currentClass->m_templates.GetAt(i)->m_model; !model.empty()) {
+            models.push_back(model);
+            templateOf.push_back(static_cast<int>(i));
+        }
+    }
+    return models;
+}
+
+void xfRlkm02Dialog::OnNew() {
+    ExchangeData(false);
+    if (!HasClassAndTitle()) {
+        return;
+    }
+    xfWaitCursor wait;
+    // The class's own values come back before the choice, so that its own model is among the models.
+    if (!m_savedClassValues.m_model.empty()) {
+        m_currentClass->m_model = m_savedClassValues.m_model;
+        m_currentClass->m_sourceCodes = m_savedClassValues.m_sourceCodes;
+        m_currentClass->m_templateCode = m_savedClassValues.m_templateCode;
+    }
+    std::vector<int> templateOf;
+    const std::vector<std::wstring> models = NewDocumentModels(templateOf);
+    int chosen = models.empty() ? -1 : 0;
+    if (models.size() > 1) {
+        xfHlpTmplLst list(this);
+        list.SetTemplates(&models);
+        list.exec();
+        chosen = list.GetAnswer();
+        if (chosen < 0 || static_cast<std::size_t>(chosen) >= models.size()) {
+            // Cancelled: the attachment stays as it was, a file already attached included.
+            ExchangeData(true);
+            return;
+        }
+        if (templateOf[static_cast<std::size_t>(chosen)] < 0) {
+            if (xfFieldModel* field = Field(L"DEXCLSMO")) {
+                field->SetValue(L"", false);
+                field->SetChanged(true);
+            }
+        }
+    }
+    if (chosen >= 0 && templateOf[static_cast<std::size_t>(chosen)] >= 0) {
+        SelectTemplateAt(templateOf[static_cast<std::size_t>(chosen)]);
+    }
+
+    m_extension.clear();
+    m_fileTitle.clear();
+    m_localCopyPath.clear();
+    BuildDocumentPath();
+    if (m_documentPath.ends_with(L'.')) {
+        // No file yet to take the extension from: the model's gives it (a template's its document's).
+        m_extension = xfNewDocumentExtension(m_currentClass->m_model);
+        BuildDocumentPath();
+    }
+    m_fileAttached = true;
+    ComputeLocalCopyPath();
+    Enable(kEditButton, true);
+    m_fileToArchive.clear();
+
+    xfWaitMessage box;
+    box.SetMessage(xfLoadString(57443, L"Caricamento Documento..."));
+    xfKestrav400Session* session = m_job.GetSession();
+    bool fetched = false;
+    if (session != nullptr && !m_localCopyPath.empty() && !m_currentClass->m_model.empty()) {
+        std::error_code ec;
+        fs::create_directories(xfToPath(m_localCopyPath).parent_path(), ec);
+        fetched = session->GetIfsObject(m_currentClass->m_model, xfToPath(m_localCopyPath), false, false,
+                                        false) != 0;
+    }
+    if (fetched) {
+        RefreshDataSources();
+        OpenDocument();
+    } else {
+        xfStringMessageBox(kMsgModelUnavailable, L"Modello selezionato non disponibile.", xfMsgIcon::Error);
+    }
+    box.Close();
+    ExchangeData(true);
+}
+
+void xfRlkm02Dialog::PrepareLocalCopy() {
+    if (m_computedLocalCopyPath.empty() && m_fileToArchive.empty()) {
+        ComputeLocalCopyPath();
+        return;
+    }
+    if (m_fileToArchive.empty()) {
+        return;
+    }
+    // The attached file is copied only while the copy is not there: once it is, it may hold the user's
+    // edits, which copying the file again would throw away.
+    const std::wstring attachedCopy = m_localCopyPath;
+    ComputeLocalCopyPath();
+    std::error_code ec;
+    if (m_localCopyPath.empty() || !fs::exists(xfToPath(m_localCopyPath), ec)) {
+        m_localCopyPath = attachedCopy;
+        CopyFileToCache();
+    }
+}
+
+void xfRlkm02Dialog::EditDocument() {
+    if (m_mode != kModeEdit && m_mode != kModeAdd && m_mode != kModeRevision) {
+        return;
+    }
+    // The document is open already: neither copied nor merged again under the program that edits it.
+    if (IsEditingProcessRunning()) {
+        return;
+    }
+    PrepareLocalCopy();
+    RefreshDataSources();
+    OpenDocument();
+}
+
+void xfRlkm02Dialog::OpenDocument() {
+    if (IsEditingProcessRunning()) {
+        return;
+    }
+    xfWaitMessage box;
+    box.SetMessage(xfLoadString(57437, L"Caricamento oggetto..."));
+    xfObjectURL reference(m_documentPath, m_model->GetHeader().displayFileLibrary);
+    reference.FormatLocalCachePath(m_documentPath, m_localCopyPath);
+    const std::wstring extension = xfUpperExtension(m_localCopyPath);
+    if (extension == L"DOC" || extension == L"DOT") {
+        ConvertDocument(m_localCopyPath);
+    }
+    xfObjectLaunch launch = reference.GetLaunch();
+    launch.object = m_localCopyPath;
+    pid_t process = 0;
+    za400UIEnvironmentControl* environment = UserInterfaceEnvironment();
+    // The object program opens the copy for editing (its switch "/R"); the dialog does not wait for it,
+    // but refuses to store, open or leave while it runs.
+    if (environment != nullptr && environment->StartEmbeddedObjectProgram(launch, true, process) == 1) {
+        m_editingProcess = process > 0 ? process : 0;
+        xfPause(std::chrono::milliseconds(kObjectProgramPauseMs));
+    }
+    box.Close();
+}
+
+bool xfRlkm02Dialog::IsEditingProcessRunning() const {
+    if (m_editingProcess <= 0) {
+        return false;
+    }
+    if (xfGetProcessLauncher().GetExitCode(m_editingProcess) == xfProcessLauncher::kStillActive) {
+        return true;
+    }
+    // Ended: its exit code has been read, and the process id may belong to another program from now on.
+    m_editingProcess = 0;
+    return false;
+}
+
+void xfRlkm02Dialog::ConvertDocument(const std::wstring& path) {
+    xfWaitMessage box;
+    box.SetMessage(xfLoadString(57437, L"Caricamento oggetto..."));
+    std::wstring program;
+    if (xfGetEnvironment()->EnsureComponent(kComponentConverter, program) != 0) {
+        return;
+    }
+    // The flags are named after a new temporary name; the file itself is not needed.
+    const fs::path temporary = xfGetTempFileName(L"@HL");
+    if (temporary.empty()) {
+        return;
+    }
+    xfDeleteFile(temporary);
+    const std::wstring title = xfFromPath(temporary.stem());
+    const std::wstring ready = title + L"rdy";
+    const std::wstring error = title + L"err";
+    xfProcessRequest request;
+    request.argv = {program, L"/F" + path, L"/R" + ready, L"/E" + error, L"/C0"};
+    const pid_t pid = xfStartProcess(request);
+    if (pid <= 0) {
+        return;
+    }
+    WaitForCompanion(pid);
+    const fs::path folder = xfToPath(path).parent_path();
+    std::error_code ec;
+    for (const std::wstring& flag : {ready, error}) {
+        fs::remove_all(folder / xfToPath(flag), ec);
+    }
+}
+
+void xfRlkm02Dialog::OnView() {
+    PrepareLocalCopy();
+    if (za400UIEnvironmentControl* environment = UserInterfaceEnvironment();
+        environment != nullptr && !m_localCopyPath.empty()) {
+        environment->ShellExecuteWithMessage(L"open", m_localCopyPath, L"", L"", 1);
+    }
+}
+
+void xfRlkm02Dialog::OnSaveAs() {
+    ExchangeData(false);
+    std::wstring title = Edit(kTitleEdit)->text().toStdWString();
+    title.erase(0, title.find_first_not_of(L" \t"));
+    if (m_currentClass == nullptr || title.empty() || m_localCopyPath.empty()) {
+        xfStringMessageBox(kMsgNothingSelected, L"Nessun file selezionato.", xfMsgIcon::Warning);
+        return;
+    }
+    const QString suggested = QString::fromStdWString(FileNameOf(m_localCopyPath));
+    QString target;
+    if (SaveChooserHook()) {
+        target = SaveChooserHook()(this, suggested);
+    } else {
+        QFileDialog save(this, QStringLiteral("Salva Con Nome"), QDir::home().filePath(suggested),
+                         QStringLiteral("Tutti i files (*)"));
+        save.setAcceptMode(QFileDialog::AcceptSave);
+        // An existing file is asked about once, by the copy.
+        save.setOption(QFileDialog::DontConfirmOverwrite);
+        save.setDefaultSuffix(QString::fromStdWString(xfUpperExtension(m_localCopyPath)).toLower());
+        if (save.exec() == QDialog::Accepted && !save.selectedFiles().isEmpty()) {
+            target = save.selectedFiles().constFirst();
+        }
+    }
+    if (!target.isEmpty()) {
+        xfSaveCopyAs(xfToPath(m_localCopyPath), xfToPath(target.toStdWString()));
+    }
+    ExchangeData(true);
+}
+
+void xfRlkm02Dialog::OnSendTo() {
+    ExchangeData(false);
+    if (m_localCopyPath.empty()) {
+        xfStringMessageBox(kMsgNothingSelected, L"Nessun file selezionato.", xfMsgIcon::Information);
+        return;
+    }
+    // The mail agent reads the file to send from a file of its own.
+    const fs::path order = xfGetTempFileName(L"@MA");
+    bool handed = false;
+    if (!order.empty()) {
+        {
+            std::ofstream out(order, std::ios::binary | std::ios::trunc);
+            out << xfToUtf8(m_localCopyPath);
+        }
+        za400UIEnvironmentControl* environment = UserInterfaceEnvironment();
+        handed = environment != nullptr && environment->StartSiblingProgram(xfFromPath(order), L"") == 1;
+        if (!handed) {
+            xfDeleteFile(order);
+        }
+    }
+    if (!handed) {
+        // Without the mail agent the desktop's mail program gets the file.
+        xfProcessRequest request;
+        request.argv = {L"xdg-email", L"--attach", m_localCopyPath};
+        xfStartProcess(request);
+    }
 }

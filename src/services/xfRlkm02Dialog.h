@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 class QDragEnterEvent;
 class QDropEvent;
@@ -92,6 +94,14 @@ public:
     static constexpr unsigned kMsgRevisionTooLow = 57476;
     static constexpr unsigned kMsgSameExtension = 57486;
     static constexpr unsigned kMsgAcquiring = 57440;
+    static constexpr unsigned kMsgModelUnavailable = 57404;
+    static constexpr unsigned kMsgNothingSelected = 57408;
+    static constexpr unsigned kMsgMergeMissing = 57412;
+    // Companion programs the dialog waits for are looked at this often, at most this many times.
+    static constexpr int kCompanionLookMs = 500;
+    static constexpr int kCompanionLooks = 120;
+    // After the object program has started, the dialog lets it come up.
+    static constexpr int kObjectProgramPauseMs = 5000;
 
     // Loads the display file the response names into the dialog's own model and applies the response;
     // a document the record names is fetched into the objects cache. The caller runs the dialog modally.
@@ -137,7 +147,8 @@ public:
     void LoadDataSources();
     void RequestDataSourceDocuments();
     void DownloadDataSourceFiles();
-    // Merges the data sources into the local copy with the active-documents program.
+    // Merges the data sources into the local copy with the active-documents program (57412 when it is
+    // missing), waiting for its end at most a minute.
     virtual void RunDataSourcesHelper();
     virtual void ReadLastRevision();
     // 1 when the revision typed is above the last one (only a new revision checks it).
@@ -161,9 +172,31 @@ public:
     // title; 1 when found.
     int FindFileByTitle();
 
+    // "Nuovo": a new document from the class's model or one of its templates' (the template list when
+    // there is more than one), fetched into the objects cache, merged with the data sources and opened.
+    void OnNew();
+    // "Modifica": the local copy (made when needed), its data sources refreshed, opened for editing.
+    virtual void EditDocument();
+    // Opens the local copy in the object program, kept as the editing process (nothing while one runs);
+    // a word-processor document goes through the converter first.
+    virtual void OpenDocument();
+    // The document converter on the file, waited for at most a minute; its flag files are removed.
+    void ConvertDocument(const std::wstring& path);
+    // "Visualizza": the local copy opened on the desktop.
+    void OnView();
+    // "Salva con Nome": a copy of the local copy where the user chooses (57408 without one).
+    void OnSaveAs();
+    // "Invia a": the local copy handed to the mail agent, else to the desktop's mail program.
+    void OnSendTo();
+    // True while the object program started for editing still runs.
+    [[nodiscard]] virtual bool IsEditingProcessRunning() const;
+
     // The file dialog of "Sfoglia" (tests put their own chooser here); an empty answer chooses nothing.
     using FileChooser = std::function<QString(QWidget* parent)>;
     static void SetFileChooser(FileChooser chooser);
+    // The save dialog of "Salva con Nome", given the suggested file name; an empty answer saves nothing.
+    using SaveChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
+    static void SetSaveChooser(SaveChooser chooser);
 
     // Whether the host's answer to this dialog is in the caller's response.
     [[nodiscard]] bool HasNewAnswer() const { return m_newAnswer; }
@@ -194,14 +227,16 @@ protected:
     void reject() override;
     void timerEvent(QTimerEvent* event) override;
 
-    // Later steps of the attachment's work; as they stand they leave the paths and files as they are.
+    // A new revision's number: the one after the host's last.
     virtual void ProposeNextRevision();
+    // The file the host named attached under the record's class; 1 when it was found.
     virtual int AdoptSuppliedFile();
+    // The document's host path (and a new one's link) from the class, title, revision and extension.
     virtual void BuildDocumentPath();
+    // The local copy renamed after the revision now typed.
     virtual void RenameForRevision();
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    [[nodiscard]] virtual bool IsEditingProcessRunning() const { return false; }
 
 private:
     void BuildControls();
@@ -217,6 +252,12 @@ private:
     void ArchiveNewDocument();
     void ArchiveNewRevision();
     void ReportSaveFailed();
+    // Whether a class and a title are there to name a new document by; 57410 when not.
+    bool HasClassAndTitle();
+    // The local copy made ready for viewing, saving or mailing: computed, or the attached file copied.
+    void PrepareLocalCopy();
+    // The models "Nuovo" may start from: the class's own first, then its templates', in their order.
+    [[nodiscard]] std::vector<std::wstring> NewDocumentModels(std::vector<int>& templateOf) const;
     // Runs the CL command; with an answer file the host's answer file is fetched into it. True when the
     // host took the command.
     bool RunHostProgram(const std::wstring& command, const std::filesystem::path& answerFile);
@@ -270,4 +311,6 @@ private:
     std::wstring m_linkPath;
     std::wstring m_extension;
     std::wstring m_fileTitle;
+    // The object program started for editing; 0 when none (or once it was seen to end).
+    mutable pid_t m_editingProcess = 0;
 };

@@ -6,6 +6,7 @@
 #include "xfDrawingAndFormatting.h"
 #include "xfFileHelpers.h"
 #include "xfFormatJob.h"
+#include "xfFieldCommandRun.h"
 #include "xfJobModel.h"
 #include "xfMainFrameServices.h"
 #include "xfMessages.h"
@@ -816,4 +817,10 @@ void xfFormView::StoreSflFiltersHeight(const xfSflKey& key, int height) {
 int xfFormView::FindSflFiltersHeight(const xfSflKey& key) const {
     const auto it = FindElement(m_sflFiltersHeights, key);
     return it != m_sflFiltersHeights.end() ? it->height : 0;
+}
+
+void xfFormCanvas::ExecuteMenuCommand(int id) {
+    if (xfFormatModel* format = GetFormat()) {
+        (void)xfExecuteFieldCommand(*format, id);
+    }
 }

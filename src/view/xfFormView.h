@@ -131,8 +131,9 @@ public:
     void FocusNextControl(xfBaseViewport& from) override;
     void FocusPreviousControl(xfBaseViewport& from) override;
     void EnsureVisible(xfBaseViewport& control) override;
-    // The command items of the format's context menu are not built yet.
-    void ExecuteMenuCommand(int /*id*/) override {}
+    // Runs the pending command of the format's job with that menu id (a field's commands menu or
+    // default command).
+    void ExecuteMenuCommand(int id) override;
     [[nodiscard]] QRect GetClientArea() const override;
 
 protected:

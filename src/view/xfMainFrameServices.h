@@ -19,6 +19,8 @@ public:
     // Replaces the bar's commands by these (help topic, commands, links, in that order).
     virtual void ShowCommands(const std::vector<xfButtonInfo>& commands) = 0;
     virtual void ClearCommands() = 0;
+    // Whether the bar shows commands now.
+    [[nodiscard]] virtual bool HasCommands() const { return false; }
     // Set while commands dragged from a field are offered on the bar as drop targets.
     [[nodiscard]] virtual bool IsCommandsDragged() const = 0;
     virtual void SetCommandsDragged(bool dragged) = 0;

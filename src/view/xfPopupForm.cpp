@@ -1,6 +1,7 @@
 #include "xfPopupForm.h"
 
 #include "xfAttribute.h"
+#include "xfFieldCommandRun.h"
 #include "xfFieldModel.h"
 #include "xfFormView.h"
 #include "xfMainFrameServices.h"
@@ -314,4 +315,10 @@ void xfPopupForm::dragMoveEvent(QDragMoveEvent* event) {
 
 void xfPopupForm::dropEvent(QDropEvent* event) {
     xfDropOnView(*this, *event, m_body->mapFrom(this, event->position().toPoint()));
+}
+
+void xfPopupForm::ExecuteMenuCommand(int id) {
+    if (xfFormatModel* format = GetFormat()) {
+        (void)xfExecuteFieldCommand(*format, id);
+    }
 }

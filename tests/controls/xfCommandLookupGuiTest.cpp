@@ -3,6 +3,7 @@
 // worker reading a copy of the field, and the option that looks up at once without a thread.
 #include "FieldCommands.h"
 #include "kvEditScreen.h"
+#include "kvRecordingBar.h"
 #include "kvRegisteredControls.h"
 #include "xfClock.h"
 #include "xfCommandLookup.h"
@@ -17,6 +18,7 @@
 #include "xfProfile.h"
 
 #include <QCoreApplication>
+#include <QEnterEvent>
 #include <QFocusEvent>
 
 #include <gtest/gtest.h>
@@ -173,28 +175,7 @@ TEST(xfCommandLookup, WithTheTimerTurnedOffTheLookupRunsAtOnceWithoutAThread) {
     EXPECT_EQ(screen.Edit(L"AMOUNT")->StartTimer(), 0);
 }
 
-// The services bar as the frame will have it: records what the lookups hand it.
-class RecordingBar final : public xfServicesCommandsBar {
-public:
-    void ShowCommands(const std::vector<xfButtonInfo>& commands) override {
-        captions.clear();
-        for (const xfButtonInfo& button : commands) {
-            captions.push_back(button.m_caption);
-        }
-        ++shown;
-    }
-    void ClearCommands() override { captions.clear(); }
-    [[nodiscard]] bool IsCommandsDragged() const override { return dragged; }
-    void SetCommandsDragged(bool on) override { dragged = on; }
-    std::vector<std::wstring> captions;
-    int shown = 0;
-    bool dragged = false;
-};
-
-struct FrameWithBar : kvtest::SessionHost {
-    xfServicesCommandsBar* GetServicesCommandsBar() override { return &bar; }
-    RecordingBar bar;
-};
+using kvtest::FrameWithBar;
 
 std::unique_ptr<xfKvCmd> CatalogueCommand(const wchar_t* key, const wchar_t* category, const wchar_t* text,
                                           int id) {
@@ -245,6 +226,120 @@ TEST(xfCommandLookup, FocusOnAFieldPutsItsCatalogueCommandsOnTheServicesBarInRan
     EXPECT_EQ(frame.bar.captions,
               (std::vector<std::wstring>{L"Scheda cliente", L"Ordini", L"Visualizza cliente"}));
     map.RemoveAll(); // takes the commands lock itself
+}
+
+// The demo's commands on the screen's CODE field, the lookup as the program runs it, and a bar.
+struct CatalogueScreen {
+    CatalogueScreen() {
+        screen.environment.SetHost(L"srv:4400");
+        screen.environment.SetUser(L"ROSSI");
+        screen.environment.GetSessionConfig().KVSCMD = 1;
+        screen.master.GetHeader().displayFileName = L"KVENTRY";
+        screen.master.GetHeader().displayFileLibrary = L"KVDEMO";
+        {
+            std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+            map.AddCommand(CatalogueCommand(L"DSPCUST", L"1", L"Clienti/Visualizza cliente", 15001));
+        }
+        xfFieldViewport::SetLookupWork(nullptr);
+    }
+    ~CatalogueScreen() { map.RemoveAll(); }
+    kvtest::ScratchFolder scratch;
+    LookupScreen screen;
+    xfKvCmdMap& map = xfGetHostLink().GetCommands();
+    FrameWithBar frame;
+};
+
+TEST(xfCommandLookup, TheTimerClearsTheBarAndTheLookupHandsItsCommandsToTheJob) {
+    CatalogueScreen demo;
+    LookupScreen& screen = demo.screen;
+    screen.job.GetPendingCommands().push_back(xfFieldCommand{.key = L"OLD"});
+    screen.Focus(L"CODE");
+    screen.clock.Advance(250ms);
+    EXPECT_EQ(screen.Tick(), 1);
+    // The timer cleared the bar before the worker showed this field's commands; the field's commands
+    // reach the job once the user-interface thread takes the queued hand-over.
+    EXPECT_EQ(demo.frame.bar.events, (std::vector<std::string>{"clear", "show"}));
+    EXPECT_TRUE(screen.job.GetPendingCommands().empty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(screen.job.GetPendingCommands().size(), 1u);
+    const xfFieldCommand& pending = screen.job.GetPendingCommands().front();
+    EXPECT_EQ(pending.key, L"DSPCUST");
+    EXPECT_EQ(pending.id, 15001);
+    EXPECT_EQ(pending.field, L"CODE");
+    EXPECT_EQ(screen.job.FindPendingCommand(15001), &pending);
+}
+
+TEST(xfCommandLookup, ALookupFinishingAfterItsControlHasGoneHandsNothingOver) {
+    CatalogueScreen demo;
+    LookupScreen& screen = demo.screen;
+    screen.Focus(L"CODE");
+    screen.clock.Advance(250ms);
+    EXPECT_EQ(screen.Tick(), 1); // the worker has finished: its result waits in the queue
+    screen.focused = nullptr;
+    screen.view.DestroyComponents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(screen.job.GetPendingCommands().empty());
+}
+
+TEST(xfCommandLookup, TheBarFollowsThePointerOverFieldsThatAreNotEditable) {
+    LookupScreen screen;
+    FrameWithBar frame;
+    kvtest::RecordingBar& bar = frame.bar;
+    xfEditControl* code = screen.Edit(L"CODE");
+    xfEditControl* note = screen.Edit(L"NOTE");
+    xfEditControl* option = screen.Edit(L"OPT");
+    note->setEnabled(false);
+    option->setEnabled(false);
+    screen.environment.SetSameField(0);
+
+    // An editable field keeps the bar where it is.
+    code->OnMouseMove(0, 1, 1);
+    EXPECT_EQ(screen.job.GetCursorFieldName(), L"");
+    EXPECT_FALSE(code->IsLookupTimerRunning());
+
+    // The pointer entering a protected field makes it the cursor field and looks its commands up.
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(note, &enter);
+    EXPECT_EQ(screen.job.GetCursorFieldName(), L"ENTRYNOTE");
+    EXPECT_TRUE(note->IsLookupTimerRunning());
+    EXPECT_EQ(screen.environment.IsLookupRunning(), 1);
+    EXPECT_EQ(bar.events, std::vector<std::string>{"clear"});
+    // Moving on over the same field changes nothing.
+    note->OnMouseMove(0, 2, 1);
+    EXPECT_EQ(bar.events.size(), 1u);
+
+    // With the bar kept for the focused field, the pointer does not take it away.
+    screen.environment.SetSameField(1);
+    option->OnMouseMove(0, 1, 1);
+    EXPECT_EQ(screen.job.GetCursorFieldName(), L"ENTRYNOTE");
+    EXPECT_FALSE(option->IsLookupTimerRunning());
+    // A click on another field lets the bar follow it; a click on the field it shows keeps it there.
+    EXPECT_EQ(option->OnLButtonUp(3, 3), 0);
+    EXPECT_EQ(screen.environment.GetSameField(), 0);
+    EXPECT_EQ(screen.job.GetCursorFieldName(), L"ENTRYOPT");
+    EXPECT_TRUE(option->IsLookupTimerRunning());
+    (void)option->OnLButtonUp(4, 3);
+    EXPECT_EQ(screen.environment.GetSameField(), 1);
+    // The release that ends a drag is no click.
+    screen.environment.SetSameField(0);
+    screen.environment.SetLastMousePoint(4, 3);
+    (void)option->OnLButtonUp(4, 3);
+    EXPECT_EQ(screen.environment.GetSameField(), 0);
+
+    // The focused input field that offers nothing takes the commands of another field off the bar.
+    xfSetCommandCatalogue(nullptr);
+    screen.master.FindField(L"AMOUNT", true)->UpdateCommonActionFlags();
+    screen.Focus(L"AMOUNT");
+    bar.captions = {L"Visualizza cliente"};
+    screen.Edit(L"AMOUNT")->OnMouseMove(0, 1, 1);
+    EXPECT_TRUE(bar.captions.empty());
+    EXPECT_EQ(bar.events.back(), "clear");
+
+    // A field taking the focus takes the services of dragged commands off the bar.
+    bar.captions = {L"Elimina"};
+    bar.dragged = true;
+    screen.Focus(L"CODE");
+    EXPECT_TRUE(bar.captions.empty());
 }
 
 } // namespace

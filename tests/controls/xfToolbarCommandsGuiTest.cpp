@@ -4,12 +4,16 @@
 #include "xfToolbarCommands.h"
 
 #include "kvTestSupport.h"
+#include "xfKvCmd.h"
+#include "za400EnvironmentControl.h"
 #include "xfProfile.h"
 
 #include <gtest/gtest.h>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -181,6 +185,97 @@ TEST(xfToolbarCommands, FillModesDecideHowManyParametersTheFieldMustFill) {
     command.rule.parameters[1].required.clear();
     command.rule.parameters[1].lengthTo = 5;
     EXPECT_FALSE(xfCanRunCommand(command, Field(), values));
+}
+
+TEST(xfToolbarCommands, TheScreensOtherFieldsFillTheParametersTheFieldLeaves) {
+    // Parameter 1 is the field's own, parameter 2 names the customer's name on the same screen.
+    xfToolbarCommand command = Command(L"CUSTORD", L"1", L"Ordini", 15000, L"CUSTNO");
+    xfCommandParameterRule name;
+    name.names = {L"CUST*AME"};
+    name.lengthTo = 30;
+    name.required = L"Y";
+    command.rule.parameters.push_back(name);
+    command.kinds = {0, 0};
+    struct Case {
+        const char* what;
+        std::vector<xfScreenFieldValue> screen;
+        bool runs;
+        std::wstring second;
+    };
+    const Case cases[] = {
+        {"another field's value", {{L"CUSTNAME", L"  Rossi", L'A', 30, 0}}, true, L"Rossi"},
+        {"the first field that suits",
+         {{L"CUSTLONGNAME", L"Too long", L'A', 40, 0}, {L"CUSTNAME", L"Bianchi", L'A', 30, 0}}, true, L"Bianchi"},
+        {"an empty required value passes over", {{L"CUSTNAME", L"   ", L'A', 30, 0}}, false, L""},
+        {"no field of that name", {{L"CITY", L"Milano", L'A', 30, 0}}, false, L""},
+        {"no other field", {}, false, L""},
+    };
+    for (const Case& c : cases) {
+        xfFieldSnapshot field = Field();
+        field.screenFields = c.screen;
+        std::vector<std::wstring> values;
+        EXPECT_EQ(xfCanRunCommand(command, field, values), c.runs) << c.what;
+        if (c.runs) {
+            EXPECT_EQ(values, (std::vector<std::wstring>{L"1042", c.second})) << c.what;
+        }
+    }
+}
+
+TEST(xfToolbarCommands, TheCatalogueGivesEachCommandItsFillModeAndMinimums) {
+    // A drag-and-drop command whose text names parameter 1 with "%" and parameter 2 with "&", in the
+    // mode that needs one "%" parameter: the field fills parameter 1 only, and that is enough.
+    xfKvCmdMap map;
+    auto command = std::make_unique<xfKvCmd>();
+    command->m_commandKey = L"CPYCUST";
+    command->m_category = L"2";
+    command->m_command = L"CALL PGM(CUSTCPY) PARM('%1' '&2')";
+    command->m_preCommand = L"PRE";
+    command->m_postCommand = L"POST";
+    command->m_parameterCount = 2;
+    command->m_parameters[0].m_names = {L"CUSTNO"};
+    command->m_parameters[0].LO = L"6";
+    command->m_parameters[0].T = L"N";
+    command->m_parameters[1].m_names = {L"CUSTNAME"};
+    command->m_parameters[1].LT = L"30";
+    command->m_parameters[0].m_dtFlag = 1;
+    command->m_parameters[1].m_dtFlag = 1;
+    command->m_value1 = 1;
+    {
+        std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+        map.AddCommand(std::move(command));
+    }
+    xfToolbarCatalogue catalogue;
+    {
+        std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+        catalogue = xfCopyToolbarCatalogue(map);
+    }
+    ASSERT_EQ(catalogue.all.size(), 1u);
+    const xfToolbarCommand& copied = catalogue.all.front();
+    EXPECT_EQ(copied.fillMode, 1);
+    EXPECT_EQ(copied.firstMinimum, 1);
+    EXPECT_EQ(copied.secondMinimum, 1);
+    EXPECT_EQ(copied.kinds, (std::vector<int>{0, 1}));
+    EXPECT_EQ(copied.lengths, (std::vector<int>{6, 30}));
+    EXPECT_EQ(copied.pre, L"PRE");
+    EXPECT_EQ(copied.post, L"POST");
+    xfFieldSnapshot number = Field();
+    number.type = L'N';
+    std::vector<std::wstring> values;
+    EXPECT_TRUE(xfCanRunCommand(copied, number, values));
+    // The same command in mode 0 needs both parameters.
+    xfToolbarCommand every = copied;
+    every.fillMode = 0;
+    EXPECT_FALSE(xfCanRunCommand(every, number, values));
+
+    // What the job keeps of it: the texts and the values found, with their types and lengths.
+    const xfPendingCommand pending{&copied, {L"1042", L""}};
+    const xfFieldCommand kept = xfMakeFieldCommand(pending, Field());
+    EXPECT_EQ(kept.key, L"CPYCUST");
+    EXPECT_EQ(kept.field, L"CUSTNO");
+    EXPECT_EQ(kept.library, L"KVDEMO");
+    EXPECT_EQ(kept.values, (std::vector<std::wstring>{L"1042", L""}));
+    EXPECT_EQ(kept.types, (std::vector<std::wstring>{L"N", L""}));
+    map.RemoveAll(); // takes the commands lock itself
 }
 
 } // namespace

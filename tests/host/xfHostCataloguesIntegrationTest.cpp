@@ -241,7 +241,7 @@ TEST_F(HostCatalogues, CommandsCataloguesAreFetchedWhenNotCurrentOrRefreshed) {
         std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
         ASSERT_NE(map.Lookup(L"DSPCUST"), nullptr);
         EXPECT_EQ(map.Lookup(L"DSPCUST")->m_menuId, 15000);
-        EXPECT_EQ(map.Lookup(L"QRYCUST")->m_menuId, 15001);
+        EXPECT_EQ(map.Lookup(L"QRYCUST")->m_menuId, 15005);
     }
     EXPECT_EQ(fs::path(map.GetCommandsPath()), xfToPath(env->GetXmlDirectory()) / "KVDEMO" / "kvcmd.xml");
     EXPECT_EQ(fs::path(map.GetQueryCommandsPath()), xfToPath(env->GetXmlDirectory()) / "jxfqrte.xml");
@@ -270,7 +270,7 @@ TEST_F(HostCatalogues, CommandsCataloguesAreFetchedWhenNotCurrentOrRefreshed) {
         std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
         EXPECT_EQ(map.Lookup(L"DSPCUST"), nullptr);
         ASSERT_NE(map.Lookup(L"NEWCMD"), nullptr);
-        EXPECT_EQ(map.Lookup(L"NEWCMD")->m_menuId, 15004);
+        EXPECT_EQ(map.Lookup(L"NEWCMD")->m_menuId, 15012);
     }
 
     // A copy from the same day a year ago is not current.

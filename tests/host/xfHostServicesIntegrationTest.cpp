@@ -227,7 +227,7 @@ TEST_F(HostServicesIntegration, QueriesWaitForTheReadyMarkerOnTheInjectedClock) 
         xfScopedClock scopedClock(clock);
         const auto start = clock.now();
         const fs::path target = scratch.path() / "result.xml";
-        EXPECT_EQ(session->RunQuery(L"SELECT * FROM KVHCL", target, c.attempts), c.result);
+        EXPECT_EQ(session->RunQuery(L"SELECT * FROM CLIENTI", target, c.attempts), c.result);
         EXPECT_NE(kvtest::ReadFile(target).find("<XHLPCD>GEN</XHLPCD>"), std::string::npos);
         int polls = 0;
         std::string lastObject;
@@ -244,7 +244,7 @@ TEST_F(HostServicesIntegration, QueriesWaitForTheReadyMarkerOnTheInjectedClock) 
         const int pauses = std::min(c.missing, c.attempts);
         EXPECT_EQ(clock.now() - start, std::chrono::milliseconds(500 * pauses));
         const Json post = kvtest::GatewayLog(gateway).front();
-        EXPECT_NE(post["body"].text.find("<QUERY>SELECT * FROM KVHCL</QUERY>"), std::string::npos);
+        EXPECT_NE(post["body"].text.find("<QUERY>SELECT * FROM CLIENTI</QUERY>"), std::string::npos);
     }
 
     // A host that names no result object: -1, nothing fetched.
@@ -261,7 +261,7 @@ TEST_F(HostServicesIntegration, QueriesWaitForTheReadyMarkerOnTheInjectedClock) 
 
 TEST_F(HostServicesIntegration, HelpClassesAreKeptOnlyWhole) {
     UseDemoApplication();
-    const std::string result = R"({"action": "GETIFSOBJ", "when": {"IFSOBJNAME": "/kvdemo/query/result.xml"}, )";
+    const std::string result = R"({"action": "GETIFSOBJ", "when": {"IFSOBJNAME": "/kvhelp/classes/result.xml"}, )";
     struct Case {
         const char* name;
         std::string scenario;
@@ -274,8 +274,8 @@ TEST_F(HostServicesIntegration, HelpClassesAreKeptOnlyWhole) {
         {"an earlier file stays", R"("faults": [)" + result + R"("status": 503}])", true},
     };
     const std::string whole =
-        kvtest::ReadFile(kvtest::SourceFolder() / "tools/testhost/scenarios/default/ifs/kvdemo/query/result.xml");
-    ASSERT_NE(whole.find("<XHLPCD>GEN</XHLPCD>"), std::string::npos);
+        kvtest::ReadFile(kvtest::SourceFolder() / "tools/testhost/scenarios/default/ifs/kvhelp/classes/result.xml");
+    ASSERT_NE(whole.find("<XHLPCD>Generale</XHLPCD>"), std::string::npos);
     xfManualClock clock(std::chrono::system_clock::now());
     xfScopedClock scopedClock(clock);
     for (const Case& c : cases) {
@@ -291,15 +291,15 @@ TEST_F(HostServicesIntegration, HelpClassesAreKeptOnlyWhole) {
             fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(49));
         }
         xfKVHCLList classes;
-        EXPECT_EQ(session->GetHelpClasses(L"KVDEMO", classes), c.earlierFile ? 2 : 0);
+        EXPECT_EQ(session->GetHelpClasses(L"KVDEMO", classes), c.earlierFile ? 3 : 0);
         EXPECT_EQ(fs::exists(file), c.earlierFile);
         if (c.earlierFile) {
             EXPECT_EQ(kvtest::ReadFile(file), whole);
         }
         EXPECT_FALSE(fs::exists(fs::path(file) += ".kvquery"));
         // Nothing of today stops the next try, which brings the classes.
-        EXPECT_EQ(session->GetHelpClasses(L"KVDEMO", classes), 2);
-        EXPECT_NE(kvtest::ReadFile(file).find("<XHLPCD>GEN</XHLPCD>"), std::string::npos);
+        EXPECT_EQ(session->GetHelpClasses(L"KVDEMO", classes), 3);
+        EXPECT_NE(kvtest::ReadFile(file).find("<XHLPCD>Generale</XHLPCD>"), std::string::npos);
         int queries = 0;
         for (const Json& entry : kvtest::GatewayLog(gateway)) {
             queries += entry["body"].text.find("<ACTION>XFQQ03</ACTION>") != std::string::npos;

@@ -65,16 +65,7 @@ protected:
         return format;
     }
     [[nodiscard]] std::vector<kvtest::Json> Requests(const std::string& action) const {
-        std::vector<kvtest::Json> found;
-        for (const kvtest::Json& entry : kvtest::GatewayLog(*gateway)) {
-            if (entry["query"]["ACTION"].text == action ||
-                entry["body"].text.find("<ACTION>" + action + "</ACTION>") != std::string::npos ||
-                (action == "*UPLOAD" && entry["upload_name"].text != "null" &&
-                 entry["upload_name"].text != "<missing>")) {
-                found.push_back(entry);
-            }
-        }
-        return found;
+        return kvtest::GatewayRequests(*gateway, action);
     }
     [[nodiscard]] std::size_t LogSize() const { return kvtest::GatewayLog(*gateway).size(); }
     fs::path ServiceFile(const char* relative) const {

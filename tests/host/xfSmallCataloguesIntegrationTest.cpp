@@ -145,15 +145,15 @@ TEST_F(SmallCatalogues, HelpClassesAreQueriedOnceADay) {
     xfManualClock clock(std::chrono::system_clock::now());
     xfScopedClock scopedClock(clock);
     xfKVHCLList classes;
-    EXPECT_EQ(session->GetHelpClasses(L"KVDEMO", classes), 2);
+    EXPECT_EQ(session->GetHelpClasses(L"KVDEMO", classes), 3);
     const fs::path file = xfToPath(env->GetXmlDirectory()) / "KVDEMO" / "HelpCls.xml";
     EXPECT_TRUE(fs::exists(file));
-    ASSERT_NE(classes.FindById(7), nullptr);
-    EXPECT_EQ(classes.FindById(7)->m_code, L"ORD");
-    EXPECT_EQ(classes.FindById(7)->m_path, L"/kvhelp/ord");
-    EXPECT_EQ(classes.FindById(1)->m_code, L"GEN");
+    ASSERT_NE(classes.FindById(6002), nullptr);
+    EXPECT_EQ(classes.FindById(6002)->m_code, L"Procedure");
+    EXPECT_EQ(classes.FindById(6002)->m_path, L"/KVHKVDEMO/6002");
+    EXPECT_EQ(classes.FindById(6001)->m_code, L"Generale");
     // The same day the file is read again, not queried: the list is rebuilt, not doubled.
-    EXPECT_EQ(session->GetHelpClasses(L"KVDEMO", classes), 2);
+    EXPECT_EQ(session->GetHelpClasses(L"KVDEMO", classes), 3);
     EXPECT_EQ(Posted("XFQQ03"), 1);
     EXPECT_EQ(classes.FindById(42), nullptr);
 }

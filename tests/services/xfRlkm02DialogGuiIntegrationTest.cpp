@@ -2,6 +2,7 @@
 // screen answered with the host's attachment screen open the dialog through the session window's own
 // controller; the dialog shows the attachment by mode, keeps the job alive and answers the host as a
 // terminal would. A session started on the attachment screen shows only the dialog.
+#include "../env/kvUIEnvironmentFixture.h"
 #include "../host/kvHostEnvironmentFixture.h"
 #include "../view/kvControllerDoubles.h"
 #include "../view/kvSessionHost.h"
@@ -16,13 +17,16 @@
 #include "xfFormView.h"
 #include "xfFormatModel.h"
 #include "xfFormatViewHost.h"
+#include "xfHlpTmplLst.h"
 #include "xfJobModel.h"
 #include "xfKestrav400Response.h"
 #include "xfLinkClass.h"
 #include "xfLinkRecords.h"
 #include "xfMessageBox.h"
 #include "xfMultiDocTemplate.h"
+#include "xfObjectURL.h"
 #include "xfPathConfinement.h"
+#include "xfProcess.h"
 #include "xfProfile.h"
 #include "xfRlkm02ConfirmDialog.h"
 #include "xfRlkm02Dialog.h"
@@ -40,6 +44,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPushButton>
@@ -49,6 +54,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -86,6 +94,98 @@ QAbstractButton* Button(xfBaseDialog& dialog, int id) {
 QLineEdit* Edit(xfBaseDialog& dialog, int id) {
     return qobject_cast<QLineEdit*>(dialog.GetDlgItem(id));
 }
+
+// The user picks a class from the open class list (the one already shown too).
+void ChooseClass(xfBaseDialog& dialog, int index) {
+    auto* classes = qobject_cast<QComboBox*>(dialog.GetDlgItem(xfRlkm02Dialog::kClassCombo));
+    ASSERT_NE(classes, nullptr);
+    classes->showPopup();
+    QAbstractItemView* list = classes->view();
+    list->setCurrentIndex(list->model()->index(index, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+}
+
+// The user takes a template from the template list with a double click.
+void DoubleClickTemplate(xfHlpTmplLst& list, const QString& name) {
+    const auto found = list.GetList()->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    const QRect rect = list.GetList()->visualItemRect(found.front());
+    QTest::mouseClick(list.GetList()->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(list.GetList()->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// The companion programs as the dialog starts them: each start is recorded and reads as running for the
+// number of looks its program is given (by file name); a program given -1 runs until it is ended.
+class Companions final : public xfProcessLauncher {
+public:
+    pid_t Start(const xfProcessRequest& request) override {
+        started.push_back(request.argv);
+        const pid_t pid = static_cast<pid_t>(5000 + started.size());
+        const auto looks = running.find(Name(request.argv.at(0)));
+        remaining[pid] = looks != running.end() ? looks->second : 0;
+        if (const auto effect = effects.find(Name(request.argv.at(0))); effect != effects.end()) {
+            effect->second(request.argv);
+        }
+        return pid;
+    }
+    int Wait(pid_t) override { return 0; }
+    int GetExitCode(pid_t pid) override {
+        int& left = remaining[pid];
+        if (left == 0) {
+            return 0;
+        }
+        if (left > 0) {
+            --left;
+        }
+        return kStillActive;
+    }
+    // The program's processes end.
+    void End(const std::wstring& name) {
+        for (std::size_t i = 0; i < started.size(); ++i) {
+            if (Name(started[i].at(0)) == name) {
+                remaining[static_cast<pid_t>(5001 + i)] = 0;
+            }
+        }
+    }
+    // The argument vectors the program was started with.
+    [[nodiscard]] std::vector<std::vector<std::wstring>> Of(const std::wstring& name) const {
+        std::vector<std::vector<std::wstring>> found;
+        for (const auto& argv : started) {
+            if (Name(argv.at(0)) == name) {
+                found.push_back(argv);
+            }
+        }
+        return found;
+    }
+    [[nodiscard]] std::vector<std::wstring> Names() const {
+        std::vector<std::wstring> names;
+        for (const auto& argv : started) {
+            names.push_back(Name(argv.at(0)));
+        }
+        return names;
+    }
+    static std::wstring Name(const std::wstring& program) { return xfFromPath(xfToPath(program).filename()); }
+
+    std::map<std::wstring, int> running;
+    // What a program leaves behind when it starts, by file name.
+    std::map<std::wstring, std::function<void(const std::vector<std::wstring>&)>> effects;
+    std::map<pid_t, int> remaining;
+    std::vector<std::vector<std::wstring>> started;
+};
+
+// The companion programs of the attachment documents: started through the recording launcher, present in
+// the component folder when installed; the desktop records what it is asked to open.
+struct CompanionPrograms {
+    Companions launcher;
+    xfScopedProcessLauncher scoped{launcher};
+    kvtest::RecordingDesktop desktop;
+    static void Install(std::initializer_list<const char*> names) {
+        const fs::path folder = xfToPath(xfGetEnvironment()->GetComponentDirectory());
+        for (const char* name : names) {
+            kvtest::WriteFile(folder / name, "x");
+        }
+    }
+};
 
 // The exit question answered with one of its choices.
 void AnswerExit(int choice) {
@@ -379,7 +479,26 @@ TEST_F(AttachmentsFromTheEntryScreen, DeletingTellsTheHostBeforeAndAfterTheAnswe
     }
 }
 
+// The session window keeps its job alive too, on its own real timer against the same clock: once the clock
+// has moved on, any turn of the event loop (the exit question's, say) may let it send its keep-alive. Only
+// the dialog's own keep-alives, those of the attachment screen's program, are counted; the session
+// window's tick is given here on purpose, so that it always comes.
 TEST_F(AttachmentsFromTheEntryScreen, TheJobIsKeptAliveUntilTheHostShowsTheAttachmentAgain) {
+    const auto dialogAlives = [this] {
+        std::vector<kvtest::Json> alive;
+        for (const kvtest::Json& entry : Requests("ALIVE")) {
+            if (entry["query"]["KPGM18"].text.starts_with("123456RLKAGAIN")) {
+                alive.push_back(entry);
+            }
+        }
+        return alive;
+    };
+    const auto sessionTick = [this] {
+        xfFormCanvas& canvas = view->GetCanvas();
+        ASSERT_GT(canvas.GetTimerId(), 0);
+        QTimerEvent tick(canvas.GetTimerId());
+        QApplication::sendEvent(canvas.GetWindow(), &tick);
+    };
     OnDialog([&](xfRlkm02Dialog& dialog) {
         const int timer = dialog.GetTimerId();
         ASSERT_GT(timer, 0);
@@ -388,7 +507,9 @@ TEST_F(AttachmentsFromTheEntryScreen, TheJobIsKeptAliveUntilTheHostShowsTheAttac
             QTimerEvent tick(timer);
             QApplication::sendEvent(&dialog, &tick);
         }
-        const auto alive = Requests("ALIVE");
+        sessionTick();
+        EXPECT_GT(Requests("ALIVE").size(), dialogAlives().size()) << "the session window's keep-alive went";
+        const auto alive = dialogAlives();
         ASSERT_EQ(alive.size(), 2u) << "the first tick and the one 901 seconds later";
         for (const kvtest::Json& entry : alive) {
             EXPECT_EQ(entry["query"]["JOBNAME"].text, "QPADEV0001");
@@ -406,7 +527,8 @@ TEST_F(AttachmentsFromTheEntryScreen, TheJobIsKeptAliveUntilTheHostShowsTheAttac
         clock.AdvanceSeconds(5000);
         QTimerEvent late(timer);
         QApplication::sendEvent(&dialog, &late);
-        EXPECT_EQ(Requests("ALIVE").size(), 2u) << "no keep-alive once the timer stopped";
+        sessionTick();
+        EXPECT_EQ(dialogAlives().size(), 2u) << "no keep-alive once the timer stopped";
 
         AnswerExit(xfRlkm02ConfirmDialog::kSaveId);
         QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -723,7 +845,32 @@ protected:
     void SetUp() override {
         AttachmentsTest::SetUp();
         clock.SetTime(kvtest::LocalTime(2007, 12, 31, 10, 15));
+        env->SetDesktop(&companions.desktop);
     }
+    void TearDown() override {
+        xfRlkm02Dialog::SetSaveChooser({});
+        env->SetDesktop(nullptr);
+        AttachmentsTest::TearDown();
+    }
+    // A new attachment of the invoices with a file pasted: its local copy is in the objects cache.
+    std::unique_ptr<xfRlkm02Dialog> InvoiceWithFile(const fs::path& file) {
+        auto dialog = DialogOf("aggiunta.xml");
+        ChooseClass(*dialog, 0);
+        QTest::keyClicks(Edit(*dialog, xfRlkm02Dialog::kTitleEdit), QStringLiteral("fattura n° 12"));
+        QApplication::clipboard()->setMimeData(Files({file}));
+        Button(*dialog, xfRlkm02Dialog::kPasteButton)->click();
+        return dialog;
+    }
+    [[nodiscard]] std::vector<std::string> ModelsFetched() const {
+        std::vector<std::string> models;
+        for (const std::string& name : Asked("GETIFSOBJ", "IFSOBJNAME")) {
+            if (name.starts_with("/DOC/MOD/")) {
+                models.push_back(name);
+            }
+        }
+        return models;
+    }
+    CompanionPrograms companions;
     // Local files as a drop or the clipboard carries them.
     static QMimeData* Files(const std::vector<fs::path>& files) {
         auto* data = new QMimeData;
@@ -765,7 +912,7 @@ TEST_F(AttachmentDocumentsTest, ANewAttachmentListsTheHostsClassesAndChoosingOne
 
     // The user chooses the invoices: their templates, their revision folders checked, "Nuovo" offered
     // and the data sources to be refreshed.
-    classes->setCurrentIndex(0);
+    ChooseClass(*dialog, 0);
     EXPECT_EQ(Queries().back(), std::string(kTemplates) + "'FT'");
     ASSERT_NE(dialog->GetCurrentClass(), nullptr);
     EXPECT_EQ(dialog->GetCurrentClass()->m_templates.GetSize(), 2U);
@@ -778,9 +925,9 @@ TEST_F(AttachmentDocumentsTest, ANewAttachmentListsTheHostsClassesAndChoosingOne
     EXPECT_TRUE(
         qobject_cast<QCheckBox*>(dialog->GetDlgItem(xfRlkm02Dialog::kRefreshSourcesCheck))->isChecked());
     // Choosing the class without a model nor templates takes "Nuovo" away again.
-    classes->setCurrentIndex(1);
+    ChooseClass(*dialog, 1);
     EXPECT_FALSE(Button(*dialog, xfRlkm02Dialog::kNewButton)->isEnabled());
-    classes->setCurrentIndex(0);
+    ChooseClass(*dialog, 0);
 
     // Data sources: the first code is empty, so only X is asked for; refreshed twice, one entry each.
     dialog->RefreshDataSources();
@@ -833,7 +980,7 @@ TEST_F(AttachmentDocumentsTest, ARevisionProposesTheNextNumberAndRefusesOneNotAb
     EXPECT_EQ(dialog->CheckRevisionNumber(), 1);
     // The class of an existing attachment stays.
     auto* classes = qobject_cast<QComboBox*>(dialog->GetDlgItem(xfRlkm02Dialog::kClassCombo));
-    classes->setCurrentIndex(1);
+    ChooseClass(*dialog, 1);
     EXPECT_EQ(classes->currentIndex(), 0);
     EXPECT_EQ(Queries().size(), 2U);
     // The new revision's path, and the local copy renamed to it; the link names the document without its
@@ -878,14 +1025,13 @@ TEST_F(AttachmentDocumentsTest, AFileAttachedToANewAttachmentIsNamedByItsTitleAn
     const fs::path file = scratch.path() / "scansione.pdf";
     std::ofstream(file) << "%PDF-1.4 fattura";
     auto dialog = DialogOf("aggiunta.xml");
-    auto* classes = qobject_cast<QComboBox*>(dialog->GetDlgItem(xfRlkm02Dialog::kClassCombo));
     QApplication::clipboard()->setMimeData(Files({file}));
     // Without a class of the user's and a title nothing is attached.
     Button(*dialog, xfRlkm02Dialog::kPasteButton)->click();
     ASSERT_EQ(boxes.Shown().size(), 1U);
     EXPECT_TRUE(dialog->GetFileToArchive().empty());
 
-    classes->setCurrentIndex(0);
+    ChooseClass(*dialog, 0);
     QTest::keyClicks(Edit(*dialog, xfRlkm02Dialog::kTitleEdit), QStringLiteral("fattura n° 12"));
     Button(*dialog, xfRlkm02Dialog::kPasteButton)->click();
     EXPECT_EQ(boxes.Shown().size(), 1U);
@@ -929,7 +1075,7 @@ TEST_F(AttachmentDocumentsTest, ANewDocumentIsStoredOnlyUnderANameTheHostSaysIsF
     for (const auto& c : cases) {
         const std::size_t before = boxes.Shown().size();
         auto dialog = DialogOf("aggiunta.xml");
-        qobject_cast<QComboBox*>(dialog->GetDlgItem(xfRlkm02Dialog::kClassCombo))->setCurrentIndex(0);
+        ChooseClass(*dialog, 0);
         QTest::keyClicks(Edit(*dialog, xfRlkm02Dialog::kTitleEdit), QString::fromUtf8(c.title));
         // Dropped: the first local file of the drop.
         std::unique_ptr<QMimeData> dropped(Files({file, scratch.path() / "other.pdf"}));
@@ -949,6 +1095,462 @@ TEST_F(AttachmentDocumentsTest, ANewDocumentIsStoredOnlyUnderANameTheHostSaysIsF
         EXPECT_TRUE(Answers().empty()) << c.title;
         EXPECT_TRUE(fs::exists(xfToPath(local))) << "the local copy is kept: " << c.title;
     }
+}
+
+// "Nuovo": the model the user takes (the template list when the class offers more than one), fetched into
+// the objects cache under the new document's name and opened in the object program; a list left without a
+// choice changes nothing, a model the host does not give is told.
+TEST_F(AttachmentDocumentsTest, ANewDocumentStartsFromTheModelTheUserTakes) {
+    CompanionPrograms::Install({"jxeoleob.exe"});
+    const fs::path attached = scratch.path() / "allegato.pdf";
+    kvtest::WriteFile(attached, "%PDF-1.4 allegato");
+    const struct Case {
+        const char* name;
+        const char* answer;
+        int listShows;    // entries of the template list; 0: no list comes
+        const char* pick; // the entry double-clicked; nullptr: the list is left with Escape
+        const char* templateCode;
+        std::vector<std::string> fetched;
+        std::vector<unsigned> boxes;
+        const wchar_t* documentPath; // nullptr: none made
+    } cases[] = {
+        {"own model and two templates, none taken", "aggiunta.xml", 3, nullptr, "", {}, {}, nullptr},
+        {"a template whose model is not there",
+         "aggiunta.xml",
+         3,
+         "t2.dot",
+         "T2",
+         {"/DOC/MOD/t2.dot"},
+         {xfRlkm02Dialog::kMsgModelUnavailable},
+         L"/DOC/FATT/Rev/FatturaN12-Id(20071231.1015)-Rev(1.00).DOC"},
+        {"the one template, taken without asking",
+         "unico.xml",
+         0,
+         nullptr,
+         "U1",
+         {"/DOC/MOD/contratto.xlt"},
+         {},
+         L"/DOC/CONTR/Rev/FatturaN12-Id(20071231.1015)-Rev(1.00).XLS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xfScriptedMessageBox caseBoxes;
+        xfScopedMessageBox scoped(caseBoxes);
+        const std::size_t startsBefore = companions.launcher.started.size();
+        const std::vector<std::string> fetchedBefore = ModelsFetched();
+        auto dialog = DialogOf(c.answer);
+        ChooseClass(*dialog, 0);
+        ASSERT_TRUE(Button(*dialog, xfRlkm02Dialog::kNewButton)->isEnabled());
+        QTest::keyClicks(Edit(*dialog, xfRlkm02Dialog::kTitleEdit), QStringLiteral("fattura n° 12"));
+        if (c.documentPath == nullptr) {
+            // A file attached already stays attached when no model is taken.
+            QApplication::clipboard()->setMimeData(Files({attached}));
+            Button(*dialog, xfRlkm02Dialog::kPasteButton)->click();
+            ASSERT_EQ(dialog->GetFileToArchive(), xfFromPath(attached));
+        }
+        int listed = 0;
+        kvtest::WhenModal<xfHlpTmplLst>(
+            [&](xfHlpTmplLst& list) {
+                listed = list.GetList()->count();
+                if (c.pick == nullptr) {
+                    QTest::keyClick(list.GetList(), Qt::Key_Escape);
+                    return;
+                }
+                DoubleClickTemplate(list, QString::fromLatin1(c.pick));
+            },
+            std::chrono::seconds(10), c.listShows > 0);
+        const auto before = clock.now();
+        const std::wstring pathBefore = dialog->GetDocumentPath();
+        const std::wstring localBefore = dialog->GetLocalCopyPath();
+        Button(*dialog, xfRlkm02Dialog::kNewButton)->click();
+        kvtest::CancelModalSteps();
+        EXPECT_EQ(listed, c.listShows);
+        std::vector<std::string> fetched = ModelsFetched();
+        fetched.erase(fetched.begin(), fetched.begin() + static_cast<long>(fetchedBefore.size()));
+        EXPECT_EQ(fetched, c.fetched);
+        EXPECT_EQ(caseBoxes.ShownIds(), c.boxes);
+        EXPECT_EQ(xfToUtf8(dialog->GetModel().FindFormatField(L"KVT2", L"DEXCLSMO")->GetValue()),
+                  c.templateCode);
+        if (c.documentPath == nullptr) {
+            EXPECT_EQ(dialog->GetDocumentPath(), pathBefore);
+            EXPECT_EQ(dialog->GetLocalCopyPath(), localBefore);
+            EXPECT_EQ(dialog->GetFileToArchive(), xfFromPath(attached));
+            EXPECT_EQ(kvtest::ReadFile(xfToPath(localBefore)), "%PDF-1.4 allegato");
+            EXPECT_EQ(companions.launcher.started.size(), startsBefore);
+            continue;
+        }
+        EXPECT_EQ(dialog->GetDocumentPath(), c.documentPath);
+        EXPECT_TRUE(Button(*dialog, xfRlkm02Dialog::kEditButton)->isEnabled());
+        const std::wstring local = dialog->GetLocalCopyPath();
+        if (!c.boxes.empty()) {
+            EXPECT_FALSE(fs::exists(xfToPath(local)));
+            EXPECT_EQ(companions.launcher.started.size(), startsBefore) << "nothing to open";
+            continue;
+        }
+        EXPECT_TRUE(xfIsWithinFolder(env->GetObjectsCacheDirectory(), local)) << xfToUtf8(local);
+        EXPECT_EQ(kvtest::ReadFile(xfToPath(local)), "MODELLO fattura\n");
+        const auto opened = companions.launcher.Of(L"jxeoleob.exe");
+        ASSERT_EQ(opened.size(), 1U);
+        EXPECT_EQ(opened[0].at(1), L"/O" + local);
+        EXPECT_EQ(opened[0].back(), L"/R");
+        EXPECT_EQ(clock.now() - before, std::chrono::seconds(5))
+            << "the object program is given five seconds";
+    }
+}
+
+// The merge of the data sources: the active-documents program with the letters of each source, waited for
+// every half second of the program's clock, a minute at most; without it the user is told.
+TEST_F(AttachmentDocumentsTest, TheDataSourcesAreMergedByTheActiveDocumentsProgram) {
+    const struct Case {
+        const char* name;
+        bool installed;
+        int runningLooks;
+        std::chrono::milliseconds waited;
+    } cases[] = {
+        {"ends after three looks", true, 3, std::chrono::milliseconds(1500)},
+        {"never ends", true, -1, std::chrono::milliseconds(120 * 500)},
+        {"not installed", false, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xfScriptedMessageBox caseBoxes;
+        xfScopedMessageBox scoped(caseBoxes);
+        const fs::path program = xfToPath(env->GetComponentDirectory()) / "jxactdc.exe";
+        std::error_code ec;
+        fs::remove(program, ec);
+        if (c.installed) {
+            CompanionPrograms::Install({"jxactdc.exe"});
+        }
+        companions.launcher.running[L"jxactdc.exe"] = c.runningLooks;
+        const std::size_t before = companions.launcher.Of(L"jxactdc.exe").size();
+        auto dialog = DialogOf("aggiunta.xml");
+        ChooseClass(*dialog, 0);
+        QTest::keyClicks(Edit(*dialog, xfRlkm02Dialog::kTitleEdit), QStringLiteral("fattura n° 12"));
+        const auto start = clock.now();
+        dialog->RefreshDataSources();
+        EXPECT_EQ(clock.now() - start, c.waited);
+        const auto merges = companions.launcher.Of(L"jxactdc.exe");
+        if (!c.installed) {
+            EXPECT_EQ(merges.size(), before);
+            EXPECT_EQ(caseBoxes.ShownIds(), std::vector<unsigned>{xfRlkm02Dialog::kMsgMergeMissing});
+            continue;
+        }
+        ASSERT_EQ(merges.size(), before + 1);
+        EXPECT_TRUE(caseBoxes.ShownIds().empty());
+        const auto& sources = dialog->GetDataSources();
+        ASSERT_EQ(sources.GetSize(), 3U);
+        // X with its data document and file, Y without a file, Z without a document and with a file that
+        // never arrived: no third switch.
+        std::wstring local;
+        xfObjectURL(dialog->GetDocumentPath(), L"KVATT")
+            .FormatLocalCachePath(dialog->GetDocumentPath(), local);
+        EXPECT_EQ(merges.back(),
+                  (std::vector<std::wstring>{xfFromPath(program), L"/A" + local, L"/BX",
+                                             L"/C" + sources.GetAt(0)->m_dataDocument,
+                                             L"/D" + sources.GetAt(0)->m_dataFile, L"/EY",
+                                             L"/F" + sources.GetAt(1)->m_dataDocument, L"/HZ", L"/I"}));
+        EXPECT_FALSE(sources.GetAt(0)->m_dataFile.empty());
+    }
+}
+
+// Viewing, saving a copy and mailing work on the local copy: the desktop opens it, a copy goes where the
+// user says (an existing file only with the user's word, any other failure told as it is), the mail agent
+// gets it through its order file, and the desktop's mail program when the agent is not there.
+TEST_F(AttachmentDocumentsTest, TheLocalCopyIsViewedSavedAndMailed) {
+    const fs::path file = scratch.path() / "scansione.pdf";
+    kvtest::WriteFile(file, "%PDF-1.4 fattura");
+    auto dialog = InvoiceWithFile(file);
+    const std::wstring local = dialog->GetLocalCopyPath();
+    ASSERT_TRUE(xfIsWithinFolder(env->GetObjectsCacheDirectory(), local));
+
+    // A new attachment has nothing to view yet; a revision views the copy fetched for it.
+    EXPECT_FALSE(Button(*dialog, xfRlkm02Dialog::kViewButton)->isEnabled());
+    {
+        auto revision = DialogOf("revisione.xml");
+        Button(*revision, xfRlkm02Dialog::kViewButton)->click();
+        EXPECT_EQ(companions.desktop.files, std::vector<std::wstring>{revision->GetLocalCopyPath()});
+        EXPECT_NE(revision->GetLocalCopyPath().find(L"-Rev(1.01).PDF"), std::wstring::npos);
+        EXPECT_TRUE(fs::exists(xfToPath(revision->GetLocalCopyPath())));
+    }
+
+    const fs::path target = scratch.path() / "copie" / "fattura.pdf";
+    fs::create_directories(target.parent_path());
+    QString asked;
+    fs::path chosen = target;
+    xfRlkm02Dialog::SetSaveChooser([&](QWidget*, const QString& suggested) {
+        asked = suggested;
+        return QString::fromStdString(chosen.string());
+    });
+    const struct Case {
+        const char* name;
+        bool exists;
+        std::initializer_list<int> answers;
+        fs::path target;
+        std::vector<unsigned> boxes;
+        const char* content;
+    } cases[] = {
+        {"a new file", false, {}, target, {}, "%PDF-1.4 fattura"},
+        {"an existing file kept", true, {IDCANCEL}, target, {57383}, "vecchio"},
+        {"an existing file replaced", true, {IDOK}, target, {57383}, "%PDF-1.4 fattura"},
+        {"a folder that is not there", false, {}, scratch.path() / "manca" / "f.pdf", {0}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xfScriptedMessageBox caseBoxes;
+        xfScopedMessageBox scoped(caseBoxes);
+        caseBoxes.Script(c.answers);
+        fs::remove(c.target);
+        if (c.exists) {
+            kvtest::WriteFile(c.target, "vecchio");
+        }
+        chosen = c.target;
+        Button(*dialog, xfRlkm02Dialog::kSaveAsButton)->click();
+        EXPECT_EQ(asked.toStdWString(), xfFromPath(xfToPath(local).filename()));
+        EXPECT_EQ(caseBoxes.ShownIds(), c.boxes);
+        if (c.content != nullptr) {
+            EXPECT_EQ(kvtest::ReadFile(c.target), c.content);
+        } else {
+            EXPECT_FALSE(fs::exists(c.target));
+            ASSERT_EQ(caseBoxes.Shown().size(), 1U);
+            EXPECT_EQ(caseBoxes.Shown()[0].icon, xfMsgIcon::Error);
+        }
+    }
+
+    // Mailing: the agent's order file names the local copy; without the agent, the desktop's mail program.
+    CompanionPrograms::Install({"JxMailAgnt.exe"});
+    Button(*dialog, xfRlkm02Dialog::kSendToButton)->click();
+    const auto mailed = companions.launcher.Of(L"JxMailAgnt.exe");
+    ASSERT_EQ(mailed.size(), 1U);
+    ASSERT_GE(mailed[0].size(), 3U);
+    EXPECT_EQ(mailed[0][2].substr(0, 2), L"/F");
+    EXPECT_EQ(kvtest::ReadFile(xfToPath(mailed[0][2].substr(2))), xfToUtf8(local));
+    fs::remove(xfToPath(env->GetComponentDirectory()) / "JxMailAgnt.exe");
+    Button(*dialog, xfRlkm02Dialog::kSendToButton)->click();
+    EXPECT_EQ(companions.launcher.started.back(),
+              (std::vector<std::wstring>{L"xdg-email", L"--attach", local}));
+
+    // Nothing to save or mail without a local copy.
+    xfScriptedMessageBox emptyBoxes;
+    xfScopedMessageBox scoped(emptyBoxes);
+    auto bare = DialogOf("aggiunta.xml");
+    Button(*bare, xfRlkm02Dialog::kSaveAsButton)->click();
+    Button(*bare, xfRlkm02Dialog::kSendToButton)->click();
+    EXPECT_EQ(emptyBoxes.ShownIds(), (std::vector<unsigned>{xfRlkm02Dialog::kMsgNothingSelected,
+                                                            xfRlkm02Dialog::kMsgNothingSelected}));
+    ASSERT_EQ(emptyBoxes.Shown().size(), 2U);
+    EXPECT_EQ(emptyBoxes.Shown()[1].icon, xfMsgIcon::Information);
+}
+
+// Editing: a word-processor document goes through the converter (its flags removed after), then opens in
+// the object program; while that runs the document is neither opened again nor stored, and the dialog is
+// not left.
+TEST_F(AttachmentDocumentsTest, WhileTheDocumentIsEditedItIsNotStoredOpenedAgainOrLeft) {
+    CompanionPrograms::Install({"jxactdc.exe", "jxeoleob.exe", "PAGYN.EXE"});
+    companions.launcher.running[L"jxeoleob.exe"] = -1;
+    companions.launcher.running[L"PAGYN.EXE"] = 2;
+    // The converter leaves its flags beside the document.
+    companions.launcher.effects[L"PAGYN.EXE"] = [](const std::vector<std::wstring>& argv) {
+        const fs::path folder = xfToPath(argv.at(1).substr(2)).parent_path();
+        kvtest::WriteFile(folder / xfToPath(argv.at(2).substr(2)), "pronto");
+        kvtest::WriteFile(folder / xfToPath(argv.at(3).substr(2)), "errore");
+    };
+    const fs::path file = scratch.path() / "lettera.doc";
+    kvtest::WriteFile(file, "lettera");
+    auto dialog = InvoiceWithFile(file);
+    const auto before = clock.now();
+    Button(*dialog, xfRlkm02Dialog::kEditButton)->click();
+    const std::wstring local = dialog->GetLocalCopyPath();
+    ASSERT_EQ(companions.launcher.Names(),
+              (std::vector<std::wstring>{L"jxactdc.exe", L"PAGYN.EXE", L"jxeoleob.exe"}));
+    const auto converted = companions.launcher.started[1];
+    ASSERT_EQ(converted.size(), 5U);
+    EXPECT_EQ(converted[1], L"/F" + local);
+    EXPECT_TRUE(converted[2].starts_with(L"/R@HL") && converted[2].ends_with(L"rdy"))
+        << xfToUtf8(converted[2]);
+    EXPECT_EQ(converted[3], L"/E" + converted[2].substr(2, converted[2].size() - 5) + L"err");
+    EXPECT_EQ(converted[4], L"/C0");
+    EXPECT_EQ(clock.now() - before, std::chrono::milliseconds(2 * 500 + 5000));
+    EXPECT_EQ(companions.launcher.started[2].at(1), L"/O" + local);
+    EXPECT_TRUE(fs::exists(xfToPath(converted[1].substr(2))));
+    EXPECT_FALSE(fs::exists(xfToPath(local).parent_path() / xfToPath(converted[2].substr(2))));
+    EXPECT_FALSE(fs::exists(xfToPath(local).parent_path() / xfToPath(converted[3].substr(2))));
+
+    // The user's edits in the open copy.
+    kvtest::WriteFile(xfToPath(local), "lettera modificata");
+    Button(*dialog, xfRlkm02Dialog::kEditButton)->click();
+    EXPECT_EQ(companions.launcher.started.size(), 3U) << "neither merged nor opened twice";
+    EXPECT_EQ(kvtest::ReadFile(xfToPath(local)), "lettera modificata");
+    dialog->ArchiveDocument();
+    EXPECT_EQ(boxes.ShownIds(), std::vector<unsigned>{xfRlkm02Dialog::kMsgCloseDocumentFirst});
+    int asked = 0;
+    kvtest::WhenModal<xfRlkm02ConfirmDialog>(
+        [&](xfRlkm02ConfirmDialog& confirm) {
+            ++asked;
+            confirm.done(QDialog::Rejected);
+        },
+        std::chrono::milliseconds(500), false);
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    kvtest::CancelModalSteps();
+    EXPECT_EQ(asked, 0) << "no exit question while the document is open";
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(Uploads().empty());
+    EXPECT_TRUE(Answers().empty());
+
+    // Closed in the object program: opened again, the edits kept; closed again: stored.
+    companions.launcher.End(L"jxeoleob.exe");
+    Button(*dialog, xfRlkm02Dialog::kEditButton)->click();
+    EXPECT_EQ(companions.launcher.Of(L"jxeoleob.exe").size(), 2U);
+    EXPECT_EQ(kvtest::ReadFile(xfToPath(local)), "lettera modificata")
+        << "the attached file is not copied again";
+    companions.launcher.End(L"jxeoleob.exe");
+    dialog->ArchiveDocument();
+    ASSERT_EQ(Uploads().size(), 1U);
+    EXPECT_EQ(Uploads()[0]["upload_name"].text, "/DOC/FATT/Rev/FatturaN12-Id(20071231.1015)-Rev(1.00).DOC");
+    EXPECT_EQ(Answers().size(), 1U);
+}
+
+// The attachment documents from the demo's entry screen: F7 a new attachment without a class yet, F6 a new
+// revision of an invoice; the dialog is the one the session window's controller opens.
+class AttachmentDocumentsFromTheEntryScreen : public AttachmentsFromTheEntryScreen {
+protected:
+    [[nodiscard]] std::string Scenario() const override { return kDocumentsScenario; }
+    void SetUp() override {
+        AttachmentsFromTheEntryScreen::SetUp();
+        clock.SetTime(kvtest::LocalTime(2007, 12, 31, 10, 15));
+        env->SetDesktop(&companions.desktop);
+    }
+    void TearDown() override {
+        env->SetDesktop(nullptr);
+        AttachmentsFromTheEntryScreen::TearDown();
+    }
+    // The first request of the action naming the object (IFSOBJNAME); nullptr when there is none.
+    [[nodiscard]] std::optional<kvtest::Json> Naming(const std::string& action,
+                                                     const std::string& object) const {
+        for (const kvtest::Json& entry : Requests(action)) {
+            if (entry["query"]["IFSOBJNAME"].text == object) {
+                return entry;
+            }
+        }
+        return std::nullopt;
+    }
+    CompanionPrograms companions;
+};
+
+TEST_F(AttachmentDocumentsFromTheEntryScreen, F7MakesANewInvoiceFromItsModelAndStoresItBesideItsLink) {
+    CompanionPrograms::Install({"jxactdc.exe", "PAGYN.EXE", "jxeoleob.exe"});
+    companions.launcher.running[L"jxeoleob.exe"] = -1;
+    std::wstring local;
+    OnDialog([&](xfRlkm02Dialog& dialog) {
+        EXPECT_EQ(dialog.GetMode(), xfRlkm02Dialog::kModeAdd);
+        EXPECT_FALSE(Button(dialog, xfRlkm02Dialog::kNewButton)->isEnabled()) << "no class chosen yet";
+        ChooseClass(dialog, 0);
+        QTest::keyClicks(Edit(dialog, xfRlkm02Dialog::kTitleEdit), QStringLiteral("fattura n° 12"));
+        kvtest::WhenModal<xfHlpTmplLst>(
+            [](xfHlpTmplLst& list) { DoubleClickTemplate(list, QStringLiteral("fattura.dot")); });
+        QTest::mouseClick(Button(dialog, xfRlkm02Dialog::kNewButton), Qt::LeftButton);
+        local = dialog.GetLocalCopyPath();
+        EXPECT_EQ(kvtest::ReadFile(xfToPath(local)), "MODELLO fattura\n");
+        // The user closes the document in the object program, then stores it.
+        companions.launcher.End(L"jxeoleob.exe");
+        AnswerExit(xfRlkm02ConfirmDialog::kSaveId);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    Press(Qt::Key_F7);
+    ASSERT_EQ(shown, 1);
+
+    // The classes, from the classes program's answer file.
+    const std::string classes = "/kestrav400/temp/A1B2C3D4E5F6G7H8I9.xml";
+    const auto commands = Commands();
+    ASSERT_EQ(commands.size(), 3U);
+    EXPECT_EQ(commands[0], kClassesProgram);
+    ASSERT_TRUE(Naming("GETIFSOBJ", classes));
+    EXPECT_EQ(Asked("RMIFSOBJ", "IFSOBJNAME"), std::vector<std::string>{classes});
+    // The invoices chosen: their templates and revision folder; "Nuovo": the model, the data sources
+    // prepared by the host (fifteen values) and fetched, then merged and opened.
+    EXPECT_EQ(
+        Queries(),
+        (std::vector<std::string>{
+            "SELECT XCLSMO, XM1LNK, XLICD1, XLICD2, XLICD3, XLICD4, XLICD5, XLICD6, XLICD7, XLICD8 FROM "
+            "LINLA WHERE XCLSDO = 'FT'",
+            "SELECT XLICDF, XTIPBD, XPAMBD, XSUNBD FROM LINDA WHERE XLICDF = 'X'"}));
+    const auto checked = Asked("CHKIFSPATH", "IFSPATH");
+    EXPECT_NE(std::find(checked.begin(), checked.end(), "/DOC/FATT/Rev"), checked.end());
+    const auto model = Naming("GETIFSOBJ", "/DOC/MOD/fattura.dot");
+    ASSERT_TRUE(model);
+    EXPECT_EQ((*model)["query"]["DELOBJ"].text, "NO");
+    std::string prepare = "CALL PGM(RLKR11) PARM('A1B2C3D4E5F6G7H8I9' 'FT'";
+    for (int i = 0; i < 13; ++i) {
+        prepare += " ''";
+    }
+    EXPECT_EQ(commands[1], prepare + ")");
+    for (const char* data :
+         {"/kestrav400/temp/A1B2C3D4E5F6G7H8I9X.xml", "/kestrav400/temp/A1B2C3D4E5F6G7H8I9Y.xml"}) {
+        const auto fetched = Naming("GETIFSOBJ", data);
+        ASSERT_TRUE(fetched) << data;
+        EXPECT_EQ((*fetched)["query"]["DELOBJ"].text, "YES") << data;
+    }
+    EXPECT_EQ(companions.launcher.Names(),
+              (std::vector<std::wstring>{L"jxactdc.exe", L"PAGYN.EXE", L"jxeoleob.exe"}));
+    const auto merge = companions.launcher.Of(L"jxactdc.exe").at(0);
+    ASSERT_EQ(merge.size(), 9U);
+    EXPECT_EQ(merge[1], L"/A" + local);
+    EXPECT_EQ((std::vector<std::wstring>{merge[2], merge[5], merge[7], merge[8]}),
+              (std::vector<std::wstring>{L"/BX", L"/EY", L"/HZ", L"/I"}));
+    EXPECT_EQ(companions.launcher.Of(L"PAGYN.EXE").at(0).at(1), L"/F" + local);
+    EXPECT_EQ(companions.launcher.Of(L"jxeoleob.exe").at(0).at(1), L"/O" + local);
+
+    // "Salva": the new name is free (the host's ENOENT), the document stored, linked and answered.
+    const std::string path = "/DOC/FATT/Rev/FatturaN12-Id(20071231.1015)-Rev(1.00).DOC";
+    const auto look = Naming("GETIFSOBJ", path);
+    ASSERT_TRUE(look);
+    const auto uploads = Uploads();
+    ASSERT_EQ(uploads.size(), 1U);
+    EXPECT_EQ(uploads[0]["upload_name"].text, path);
+    EXPECT_EQ(Asked("LINK", "PHYSFILE"), std::vector<std::string>{path});
+    EXPECT_EQ(Asked("LINK", "LINKFILE"),
+              std::vector<std::string>{"/DOC/FATT/FatturaN12-Id(20071231.1015).DOC"});
+    const auto answers = Answers();
+    ASSERT_EQ(answers.size(), 1U);
+    EXPECT_EQ(Head(answers[0], "KVIND24"), "100000000000000000000000");
+    EXPECT_NE(answers[0]["body"].text.find(path), std::string::npos) << "DEXPALNK names the new document";
+    EXPECT_EQ(commands[2], "CALL PGM(RLKR91) PARM('" + path + "')");
+    EXPECT_LT(Seq(*look), Seq(uploads[0]));
+    EXPECT_LT(Seq(uploads[0]), Seq(Requests("LINK")[0]));
+    EXPECT_LT(Seq(Requests("LINK")[0]), Seq(answers[0]));
+    EXPECT_LT(Seq(answers[0]), Seq(Requests("EXECSCMD")[2]));
+    EXPECT_FALSE(fs::exists(xfToPath(local))) << "the stored copy is gone";
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_EQ(Screen(), L"KVENTRY");
+}
+
+TEST_F(AttachmentDocumentsFromTheEntryScreen, F6StoresTheNextRevisionAndMovesTheLinkToIt) {
+    OnDialog([&](xfRlkm02Dialog& dialog) {
+        EXPECT_EQ(dialog.GetMode(), xfRlkm02Dialog::kModeRevision);
+        EXPECT_EQ(Edit(dialog, xfRlkm02Dialog::kRevisionEdit)->text(), QStringLiteral("1.01"));
+        AnswerExit(xfRlkm02ConfirmDialog::kSaveId);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    Press(Qt::Key_F6);
+    ASSERT_EQ(shown, 1);
+    const auto commands = Commands();
+    ASSERT_GE(commands.size(), 2U);
+    EXPECT_EQ(commands[1], "CALL PGM(KVRLKR92) PARM('/kestrav400/temp/R1B2C3D4E5F6G7H8I9.xml' "
+                           "'/DOC/FATT/Rev/FatturaN11-Id(20071130.0900)-Rev(1.00).PDF')");
+    const auto uploads = Uploads();
+    ASSERT_EQ(uploads.size(), 1U);
+    EXPECT_EQ(uploads[0]["upload_name"].text, "/DOC/FATT/Rev/FatturaN11-Id(20071130.0900)-Rev(1.01).PDF");
+    const std::string link = "/DOC/FATT/FatturaN11-Id(20071130.0900).PDF";
+    EXPECT_EQ(Asked("UNLINK", "FILENAME"), std::vector<std::string>{link});
+    EXPECT_EQ(Asked("LINK", "LINKFILE"), std::vector<std::string>{link});
+    EXPECT_EQ(Asked("LINK", "PHYSFILE"),
+              std::vector<std::string>{"/DOC/FATT/Rev/FatturaN11-Id(20071130.0900)-Rev(1.01).PDF"});
+    const auto answers = Answers();
+    ASSERT_EQ(answers.size(), 1U);
+    EXPECT_EQ(Head(answers[0], "KVIND24"), "100000000000000000000000");
+    EXPECT_LT(Seq(uploads[0]), Seq(Requests("UNLINK")[0]));
+    EXPECT_LT(Seq(Requests("UNLINK")[0]), Seq(Requests("LINK")[0]));
+    EXPECT_LT(Seq(Requests("LINK")[0]), Seq(answers[0]));
+    EXPECT_EQ(Screen(), L"KVENTRY");
 }
 
 } // namespace

@@ -82,8 +82,10 @@ std::vector<Json> GatewayLog(const TestGateway& gateway) {
 std::vector<Json> GatewayRequests(const TestGateway& gateway, const std::string& action) {
     std::vector<Json> found;
     for (const Json& entry : GatewayLog(gateway)) {
-        if (entry["query"]["ACTION"].text == action ||
-            entry["body"].text.find("<ACTION>" + action + "</ACTION>") != std::string::npos) {
+        const bool upload = entry["upload_name"].text != "null" && entry["upload_name"].text != "<missing>";
+        if (upload ? action == "*UPLOAD"
+                   : entry["query"]["ACTION"].text == action ||
+                         entry["body"].text.find("<ACTION>" + action + "</ACTION>") != std::string::npos) {
             found.push_back(entry);
         }
     }

@@ -22,7 +22,8 @@ struct Json {
 // Every entry of the gateway's log so far.
 std::vector<Json> GatewayLog(const TestGateway& gateway);
 
-// The requests of one action so far: a GET naming it in its query, or a POST whose document names it.
+// The requests of one action so far: a GET naming it in its query, or a POST whose document names it;
+// "*UPLOAD" gives the file uploads.
 std::vector<Json> GatewayRequests(const TestGateway& gateway, const std::string& action);
 
 // The text of one element of a request document's head; "<missing>" when it has none.
