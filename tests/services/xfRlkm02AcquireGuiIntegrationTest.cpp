@@ -26,6 +26,7 @@
 #include "za400UIEnvironmentControl.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -84,7 +85,11 @@ protected:
         response.LoadBuffer(ReadText(fs::path(kScenario) / "aggiunta.xml"));
         dialog = std::make_unique<xfRlkm02Dialog>(*job, *job->GetSession(), response);
         dialog->show();
-        qobject_cast<QComboBox*>(dialog->GetDlgItem(xfRlkm02Dialog::kClassCombo))->setCurrentIndex(0);
+        // The user picks the invoices from the open class list.
+        auto* classes = qobject_cast<QComboBox*>(dialog->GetDlgItem(xfRlkm02Dialog::kClassCombo));
+        classes->showPopup();
+        classes->view()->setCurrentIndex(classes->view()->model()->index(0, 0));
+        QTest::keyClick(classes->view(), Qt::Key_Return);
         QTest::keyClicks(qobject_cast<QLineEdit*>(dialog->GetDlgItem(xfRlkm02Dialog::kTitleEdit)),
                          QStringLiteral("Estratto conto"));
     }
