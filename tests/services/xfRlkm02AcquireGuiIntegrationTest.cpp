@@ -5,6 +5,7 @@
 // the pages acquired are attached as one TIFF file.
 #include "../env/kvUIEnvironmentFixture.h"
 #include "../host/kvHostEnvironmentFixture.h"
+#include "kvAttachmentsEnvironment.h"
 #include "kvFakeScanners.h"
 #include "kvGatewayLog.h"
 #include "kvModalSteps.h"
@@ -62,18 +63,8 @@ QAbstractButton* Button(xfBaseDialog& dialog, int id) {
 class AttachmentAcquireTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        env = std::make_unique<za400UIEnvironmentControl>();
-        xfSetEnvironment(env.get());
-        env->SetApplicationName(L"KESTRAV400");
-        env->LoadUserInterfaceSettings(L"KESTRAV400");
-        xfWriteProfileString(L"KESTRAV400", L"DirectoryInstallazione",
-                             xfFromPath(scratch.path() / "install"));
-        env->SetUser(L"DEMO");
-        env->SetPassword(L"DEMO1234");
-        env->SetJobName(L"DEMOJOB");
+        env = kvtest::MakeAttachmentsEnvironment(scratch.path() / "install");
         env->SetDesktop(&desktop);
-        kvtest::UseDemoApplication(*env);
-        xfXmlSetUtf8(1);
         kvtest::TestGateway::Options options;
         options.scenario = Scenario();
         gateway = std::make_unique<kvtest::TestGateway>(options);
