@@ -283,7 +283,8 @@ void xfRlkm02Dialog::BuildControls() {
     } commands[] = {
         {kNewButton, &xfRlkm02Dialog::OnNew},       {kEditButton, &xfRlkm02Dialog::EditDocument},
         {kViewButton, &xfRlkm02Dialog::OnView},     {kSaveAsButton, &xfRlkm02Dialog::OnSaveAs},
-        {kSendToButton, &xfRlkm02Dialog::OnSendTo},
+        {kSendToButton, &xfRlkm02Dialog::OnSendTo}, {kSpoolButton, &xfRlkm02Dialog::OnSpool},
+        {kScanButton, &xfRlkm02Dialog::OnScan},
     };
     for (const auto& command : commands) {
         connect(qobject_cast<QPushButton*>(GetDlgItem(command.id)), &QPushButton::clicked, this,
@@ -457,8 +458,8 @@ bool xfRlkm02Dialog::OnInitDialog() {
         {7211, 58058, L"Operazioni"},
         {kNewButton, 58129, L"&Nuovo"},
         {kBrowseButton, 58132, L"&Sfoglia"},
-        {kSpoolButton, 58192, L"PrintBox"},
-        {kScanButton, 58178, L"Acquire"},
+        {kSpoolButton, 58192, L"Stampe"},
+        {kScanButton, 58178, L"Acquisisci"},
         {kPasteButton, 58133, L"&Incolla"},
         {kEditButton, 58130, L"&Modifica"},
         {kViewButton, 58131, L"&Visualizza"},

@@ -161,6 +161,11 @@ public:
     void BrowseForFile();
     // "Incolla" and Ctrl+V: the first local file the clipboard names is attached.
     void OnPaste();
+    // "Stampe": the document of the spooled file picked in the print box is attached.
+    void OnSpool();
+    // "Acquisisci": the pages acquired in the scanner dialog are attached as one TIFF file; nothing of
+    // the scan is left on this computer but the attachment's local copy.
+    void OnScan();
     // Copies the file to archive onto the objects-cache path of the document path.
     virtual void CopyFileToCache();
     // The local file of a file whose name has no extension: the first file of its folder with that

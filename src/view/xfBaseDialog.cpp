@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVariant>
@@ -59,6 +60,18 @@ bool xfBaseDialog::OnInitDialog() {
     SetItemText(kIdOk, 58029, L"OK");
     SetItemText(kIdCancel, 58028, L"Annulla");
     return true;
+}
+
+void xfBaseDialog::FitToTexts() {
+    const QList<QLayout*> layouts = findChildren<QLayout*>();
+    for (QLayout* each : layouts) {
+        each->invalidate();
+    }
+    resize(sizeHint().expandedTo(size()));
+    // A group box keeps its size, so its own layout would not place its children again by itself.
+    for (QLayout* each : layouts) {
+        each->activate();
+    }
 }
 
 void xfBaseDialog::showEvent(QShowEvent* event) {

@@ -22,6 +22,9 @@ public:
     [[nodiscard]] QWidget* GetDlgItem(int controlId) const;
     // When the dialog has the control, its text becomes the string of the id, else the default.
     void SetItemText(int controlId, unsigned stringId, std::wstring_view defaultText);
+    // Texts set after the first layout: every layout of the dialog is laid out again and the dialog grows
+    // to the size they need.
+    void FitToTexts();
 
 protected:
     // Runs once, the first time the dialog is shown; derived dialogs call the base first.

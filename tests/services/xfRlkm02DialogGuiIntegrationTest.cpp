@@ -6,6 +6,7 @@
 #include "../host/kvHostEnvironmentFixture.h"
 #include "../view/kvControllerDoubles.h"
 #include "../view/kvSessionHost.h"
+#include "kvAttachmentsEnvironment.h"
 #include "kvGatewayLog.h"
 #include "kvModalSteps.h"
 #include "kvTestSupport.h"
@@ -200,17 +201,7 @@ void AnswerExit(int choice) {
 class AttachmentsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        env = std::make_unique<za400UIEnvironmentControl>();
-        xfSetEnvironment(env.get());
-        env->SetApplicationName(L"KESTRAV400");
-        env->LoadUserInterfaceSettings(L"KESTRAV400");
-        xfWriteProfileString(L"KESTRAV400", L"DirectoryInstallazione",
-                             xfFromPath(scratch.path() / "install"));
-        env->SetUser(L"DEMO");
-        env->SetPassword(L"DEMO1234");
-        env->SetJobName(L"DEMOJOB");
-        kvtest::UseDemoApplication(*env);
-        xfXmlSetUtf8(1);
+        env = kvtest::MakeAttachmentsEnvironment(scratch.path() / "install");
         xfRegisterFieldControls();
         xfSetFormatServiceDialogs(&dialogs);
         kvtest::TestGateway::Options options;

@@ -1,0 +1,81 @@
+#pragma once
+// A scanner layer of the tests' own: a fixed list of scanners, each acquisition giving a set number of
+// small grey pages. An acquisition may be held at its start until the test lets it go (or cancels it),
+// so a test sees the dialog while the scanner works.
+#include "xfScannerLayer.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kvtest {
+
+class FakeScanners : public xfScannerLayer {
+public:
+    // What the tests set and read; shared with the layer the dialog owns.
+    struct State {
+        bool ready = true;
+        std::vector<std::wstring> names{L"Scanner piano", L"Alimentatore"};
+        int pagesEach = 2;
+        bool hold = false;
+        std::mutex mutex;
+        std::condition_variable released;
+        bool held = false; // an acquisition waits at its start
+        bool cancelled = false;
+        std::vector<int> acquired; // the scanner of each acquisition
+
+        void Release() {
+            const std::lock_guard lock(mutex);
+            hold = false;
+            released.notify_all();
+        }
+        bool IsHeld() {
+            const std::lock_guard lock(mutex);
+            return held;
+        }
+    };
+
+    explicit FakeScanners(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+
+    bool Initialise() override { return m_state->ready; }
+    std::vector<std::wstring> ListScanners() override { return m_state->names; }
+    int AcquirePages(int index, const std::function<bool(const xfScannedPage&)>& page) override {
+        {
+            std::unique_lock lock(m_state->mutex);
+            m_state->acquired.push_back(index);
+            m_state->cancelled = false;
+            m_state->held = m_state->hold;
+            m_state->released.wait(lock, [this] { return !m_state->hold || m_state->cancelled; });
+            m_state->held = false;
+            if (m_state->cancelled) {
+                return 0;
+            }
+        }
+        int pages = 0;
+        for (int i = 0; i < m_state->pagesEach; ++i) {
+            xfScannedPage scanned;
+            scanned.width = 16;
+            scanned.height = 8;
+            scanned.bytesPerLine = 16;
+            scanned.dpi = 100;
+            scanned.pixels.assign(16 * 8, static_cast<unsigned char>(40 * i));
+            ++pages;
+            if (!page(scanned)) {
+                break;
+            }
+        }
+        return pages;
+    }
+    void Cancel() override {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->cancelled = true;
+        m_state->released.notify_all();
+    }
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace kvtest
