@@ -67,25 +67,29 @@ void xfEditControl::Reposition() {
     PlaceAtModelRect();
 }
 
-void xfEditControl::ApplyColours() {
-    xfFieldModel* field = GetField();
+void xfApplyFieldColours(QWidget& widget, xfFieldViewport& control, QPalette::ColorRole background) {
+    xfFieldModel* field = control.GetField();
     if (field == nullptr) {
         return;
     }
     // Every update starts again from the field's own colours, so that a colour or an attribute whose
     // indicator went off leaves nothing behind.
     const za400EnvironmentControl& environment = *xfGetEnvironment();
-    xfFormatModel* format = GetFieldFormat();
+    xfFormatModel* format = control.GetFieldFormat();
     const xfConditionIndicators* indicators = format != nullptr ? format->GetConditionIndicators() : nullptr;
     const int colour = indicators != nullptr ? field->GetConditionColour(*indicators) : 0;
     const int flags = indicators != nullptr ? field->GetActiveHighlights(*indicators) : 0;
     const xfStaticTextControl::Colours colours = xfStaticTextControl::ColoursFor(
         colour, flags, static_cast<xfColorRef>(field->GetTextColour(environment)),
         static_cast<xfColorRef>(field->GetBackgroundColour(environment)));
-    QPalette shown = palette();
+    QPalette shown = widget.palette();
     shown.setColor(QPalette::Text, xfToQColor(colours.text));
-    shown.setColor(QPalette::Base, xfToQColor(colours.background));
-    setPalette(shown);
+    shown.setColor(background, xfToQColor(colours.background));
+    widget.setPalette(shown);
+}
+
+void xfEditControl::ApplyColours() {
+    xfApplyFieldColours(*this, *this, QPalette::Base);
 }
 
 void xfEditControl::UpdateFromModel() {

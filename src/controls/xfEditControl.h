@@ -9,11 +9,17 @@
 #include "xfFieldViewport.h"
 
 #include <QLineEdit>
+#include <QPalette>
 
 #include <string>
 
 class xfFieldModel;
 class xfFormatViewport;
+
+// The field's colours on the widget: a condition colour replaces the text colour (its tint behind it under
+// reverse image); without one, the display attributes in force give their colour pair. The background goes
+// to the given role.
+void xfApplyFieldColours(QWidget& widget, xfFieldViewport& control, QPalette::ColorRole background);
 
 class xfEditControl final : public QLineEdit, public xfFieldViewport {
 public:
