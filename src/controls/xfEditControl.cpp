@@ -8,6 +8,7 @@
 #include "xfFormatModel.h"
 #include "xfFormatViewport.h"
 #include "xfMessageBox.h"
+#include "xfPopupCalendar.h"
 #include "xfStaticTextControl.h"
 #include "za400EnvironmentControl.h"
 
@@ -129,15 +130,82 @@ void xfEditControl::ShowCalculator() {
 }
 
 int xfEditControl::OnAltKey(int key) {
-    if (key != Qt::Key_X) {
-        return 0;
-    }
     xfFieldModel* field = GetField();
     if (field == nullptr || field->GetDataType() != L'N') {
         return 0;
     }
-    ShowCalculator();
-    return 1;
+    if (key == Qt::Key_X) {
+        ShowCalculator();
+        return 1;
+    }
+    if (key == Qt::Key_D && IsCalendarDateField(*field)) {
+        ShowCalendar();
+        return 1;
+    }
+    return 0;
+}
+
+void xfEditControl::ShowCalendar() {
+    xfFieldModel* field = GetField();
+    if (field == nullptr || !IsCalendarDateField(*field) || !isEnabled()) {
+        return;
+    }
+    if (m_calendar != nullptr) {
+        // Its close reports no pick, which ends its calendar-open state.
+        m_calendar->close();
+    }
+    m_calendarOpen = true;
+    const int length = field->GetLength();
+    const QDate initial = DateOfFieldText(text().toStdWString(), length);
+    // A two-digit year holds only the host's window of years; a wider choice would be stored as another
+    // century.
+    const QDate first = length == 6 ? QDate(1940, 1, 1) : QDate();
+    const QDate last = length == 6 ? QDate(2039, 12, 31) : QDate();
+    QPointer<xfEditControl> self(this);
+    m_calendar = xfPopupCalendar::Open(
+        this, initial,
+        [self](const QDate& date, bool picked) {
+            if (self != nullptr) {
+                self->OnDatePicked(date.day(), date.month(), date.year(), picked);
+            }
+        },
+        first, last);
+}
+
+xfPopupCalendar* xfEditControl::GetCalendar() const {
+    return m_calendar;
+}
+
+void xfEditControl::OnDatePicked(int day, int month, int year, bool picked) {
+    m_calendarOpen = false;
+    xfFieldModel* field = GetField();
+    // Closed without a choice: the field keeps what it showed.
+    if (!picked || field == nullptr) {
+        return;
+    }
+    setText(QString::fromStdWString(PickedDateText(day, month, year, field->GetLength(), true)));
+    SetChanged(true);
+    field->ApplyKeywordEntries(dynamic_cast<xfFormatModel*>(field->GetOwner()), 0);
+    (void)StoreValue();
+    UpdateFromModel();
+}
+
+bool xfEditControl::IsCalendarDateField(const xfFieldModel& field) {
+    return field.GetDataType() == L'N' && (field.GetLength() == 6 || field.GetLength() == 8);
+}
+
+QDate xfEditControl::DateOfFieldText(const std::wstring& text, int length) {
+    if (static_cast<int>(text.size()) != length || (length != 6 && length != 8) ||
+        text.find_first_not_of(L"0123456789") != std::wstring::npos) {
+        return {};
+    }
+    const int day = std::stoi(text.substr(0, 2));
+    const int month = std::stoi(text.substr(2, 2));
+    int year = std::stoi(text.substr(4));
+    if (length == 6) {
+        year += year >= 70 ? 1900 : 2000;
+    }
+    return QDate(year, month, day);
 }
 
 void xfEditControl::ShowModelValue() {
