@@ -155,19 +155,26 @@ void xfEditControl::ShowCalendar() {
         m_calendar->close();
     }
     m_calendarOpen = true;
-    const int length = field->GetLength();
-    const QDate initial = DateOfFieldText(text().toStdWString(), length);
+    QPointer<xfEditControl> self(this);
+    m_calendar = OpenFieldCalendar(*this, *field, text().toStdWString(),
+                                   [self](const std::wstring& picked, bool chosen) {
+                                       if (self != nullptr) {
+                                           self->OnPickedText(picked, chosen);
+                                       }
+                                   });
+}
+
+xfPopupCalendar* xfEditControl::OpenFieldCalendar(QWidget& anchor, const xfFieldModel& field,
+                                                  const std::wstring& shown, OnPickedDateText onPicked) {
+    const int length = field.GetLength();
     // A two-digit year holds only the host's window of years; a wider choice would be stored as another
     // century.
     const QDate first = length == 6 ? QDate(1940, 1, 1) : QDate();
     const QDate last = length == 6 ? QDate(2039, 12, 31) : QDate();
-    QPointer<xfEditControl> self(this);
-    m_calendar = xfPopupCalendar::Open(
-        this, initial,
-        [self](const QDate& date, bool picked) {
-            if (self != nullptr) {
-                self->OnDatePicked(date.day(), date.month(), date.year(), picked);
-            }
+    return xfPopupCalendar::Open(
+        &anchor, DateOfFieldText(shown, length),
+        [length, onPicked = std::move(onPicked)](const QDate& date, bool picked) {
+            onPicked(PickedDateText(date.day(), date.month(), date.year(), length, picked), picked);
         },
         first, last);
 }
@@ -177,13 +184,18 @@ xfPopupCalendar* xfEditControl::GetCalendar() const {
 }
 
 void xfEditControl::OnDatePicked(int day, int month, int year, bool picked) {
+    const xfFieldModel* field = GetField();
+    OnPickedText(field != nullptr ? PickedDateText(day, month, year, field->GetLength(), picked) : L"", picked);
+}
+
+void xfEditControl::OnPickedText(const std::wstring& picked, bool chosen) {
     m_calendarOpen = false;
     xfFieldModel* field = GetField();
     // Closed without a choice: the field keeps what it showed.
-    if (!picked || field == nullptr) {
+    if (!chosen || field == nullptr) {
         return;
     }
-    setText(QString::fromStdWString(PickedDateText(day, month, year, field->GetLength(), true)));
+    setText(QString::fromStdWString(picked));
     SetChanged(true);
     field->ApplyKeywordEntries(dynamic_cast<xfFormatModel*>(field->GetOwner()), 0);
     (void)StoreValue();

@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QPointer>
 
+#include <functional>
 #include <string>
 
 class xfFieldModel;
@@ -52,6 +53,11 @@ public:
     // nothing.
     void OnDatePicked(int day, int month, int year, bool picked);
     [[nodiscard]] xfPopupCalendar* GetCalendar() const;
+    // Opens the calendar of a date field over the anchor, on the date of the field's shown text, else on
+    // today; `onPicked` hears the date text the pick gives the field, or that nothing was picked.
+    using OnPickedDateText = std::function<void(const std::wstring& text, bool picked)>;
+    static xfPopupCalendar* OpenFieldCalendar(QWidget& anchor, const xfFieldModel& field, const std::wstring& shown,
+                                              OnPickedDateText onPicked);
     // Alt+D opens the calendar of a date field, Alt+X the calculator of a numeric field.
     int OnAltKey(int key) override;
     // The edit's lookup clears the services bar for the commands of this field.
@@ -83,6 +89,7 @@ protected:
 
 private:
     void OnEnChange();
+    void OnPickedText(const std::wstring& picked, bool chosen);
     void OnEnKillFocus();
     void RefuseValue(const std::wstring& message);
     // The field's colours; a condition colour replaces the text colour (its tint behind it under reverse

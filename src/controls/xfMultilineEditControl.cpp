@@ -1,5 +1,6 @@
 #include "xfMultilineEditControl.h"
 
+#include "xfCalcolatrice.h"
 #include "xfDrawingAndFormatting.h"
 #include "xfEditControl.h"
 #include "xfFieldController.h"
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -146,6 +148,51 @@ int xfMultilineEditControl::CreateController() {
     // The mouse reaches the text area, not the frame: the controller watches both.
     GetFieldController()->Attach(viewport());
     return made;
+}
+
+void xfMultilineEditControl::ShowCalendar() {
+    xfFieldModel* field = GetField();
+    if (field == nullptr || !xfEditControl::IsCalendarDateField(*field) || isReadOnly() || !isEnabled()) {
+        return;
+    }
+    QPointer<xfMultilineEditControl> self(this);
+    (void)xfEditControl::OpenFieldCalendar(*this, *field, toPlainText().toStdWString(),
+                                           [self](const std::wstring& text, bool picked) {
+                                               if (self != nullptr && picked) {
+                                                   self->TakePopupText(text);
+                                               }
+                                           });
+}
+
+void xfMultilineEditControl::ShowCalculator() {
+    xfFieldModel* field = GetField();
+    if (field == nullptr || field->GetDataType() != L'N' || isReadOnly() || !isEnabled()) {
+        return;
+    }
+    auto* calculator = new xfCalcolatrice(*field, nullptr, this);
+    QPointer<xfMultilineEditControl> self(this);
+    calculator->SetResultReceiver([self](const std::wstring& shown) {
+        if (self == nullptr) {
+            return;
+        }
+        std::wstring text = shown;
+        if (const za400EnvironmentControl* environment = xfGetEnvironment()) {
+            if (const wchar_t thousands = environment->GetThousandsSeparator(); thousands != L'\0') {
+                std::erase(text, thousands);
+            }
+        }
+        self->TakePopupText(text);
+    });
+    calculator->move(mapToGlobal(QPoint(0, height())));
+    calculator->show();
+}
+
+void xfMultilineEditControl::TakePopupText(const std::wstring& text) {
+    m_typing = false;
+    setPlainText(QString::fromStdWString(text));
+    SetChanged(true);
+    (void)StoreValue();
+    UpdateFromModel();
 }
 
 void xfMultilineEditControl::contextMenuEvent(QContextMenuEvent* event) {

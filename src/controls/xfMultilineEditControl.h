@@ -32,6 +32,9 @@ public:
     void FocusAndSelectAll() override;
     // The input field's menu without put values, help topic, copy and paste.
     void BuildContextMenu(xfMenuItems& menu) override;
+    // The menu's calendar and calculator entries of a numeric field open the input field's popups.
+    void ShowCalendar() override;
+    void ShowCalculator() override;
     [[nodiscard]] std::wstring GetServiceText() override { return toPlainText().toStdWString(); }
     // The most characters the box takes: the field's input length.
     [[nodiscard]] int GetMaxLength() const { return m_maxLength; }
@@ -46,6 +49,8 @@ protected:
 
 private:
     void OnEnChange();
+    // A popup's result becomes the text and is stored.
+    void TakePopupText(const std::wstring& text);
     // The characters that still fit, counting the selection the input replaces.
     [[nodiscard]] int Room() const;
     [[nodiscard]] QString Cased(const QString& text) const;

@@ -1,7 +1,7 @@
 #pragma once
 // A session against the simulated gateway's notes screen (tools/testhost/scenarios/notesflow): an order
 // number, a notes box (code 45), a read-only text (code 48) and two numeric date fields of lengths 8 and
-// 6, on the demo's main frame.
+// 6 and a numeric notes box of 8 digits (CHKDT), on the demo's main frame.
 #include "../view/kvControllerDoubles.h"
 #include "../view/kvGatewaySessionFixture.h"
 #include "kvGatewayLog.h"

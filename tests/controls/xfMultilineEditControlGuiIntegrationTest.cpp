@@ -1,10 +1,17 @@
 // The notes box of a session's screen against the simulated gateway: the editable box (code 45) takes the
 // typed and pasted text upper-cased up to the field's input length, moves the focus on once when it fills,
 // and Enter posts its text to the host; the read-only text (code 48) has no border and refuses typing; the
-// user's DisableSelMulti option leaves the text unselected when the program focuses the box.
+// user's DisableSelMulti option leaves the text unselected when the program focuses the box; the menu's
+// calendar and calculator entries of a numeric box open the input field's popups, whose result is stored.
 #include "kvNotesSession.h"
 #include "xfMultilineEditControl.h"
+#include "xfCalcolatrice.h"
+#include "xfFieldMenu.h"
+#include "xfPopupCalendar.h"
 #include "za400EnvironmentControl.h"
+
+#include <QAction>
+#include <QMenu>
 
 #include <QApplication>
 #include <QClipboard>
@@ -95,6 +102,46 @@ TEST_F(NotesSession, DisableSelMultiLeavesTheTextUnselectedWhenTheProgramFocuses
         EXPECT_EQ(QApplication::focusWidget(), notes);
         EXPECT_EQ(notes->textCursor().hasSelection(), option == 0) << option;
     }
+}
+
+// Chooses the entry of the field's menu whose text starts with `entry`.
+void ChooseFromMenu(QWidget& box, const QString& entry) {
+    xfSetMenuChooser([entry](QMenu& menu, const QPoint&) {
+        for (QAction* action : menu.findChildren<QAction*>()) {
+            if (action->text().startsWith(entry)) {
+                return action->data().toInt();
+            }
+        }
+        return 0;
+    });
+    QTest::mouseClick(&box, Qt::RightButton, {}, QPoint(5, 5));
+    xfSetMenuChooser(nullptr);
+}
+
+TEST_F(NotesSession, TheMenusCalendarAndCalculatorOfANumericBoxFillAndStoreIt) {
+    xfMultilineEditControl* date = Box(L"CHKDT");
+    ASSERT_NE(date, nullptr);
+    auto* text = static_cast<QPlainTextEdit*>(date);
+    ChooseFromMenu(*text->viewport(), QStringLiteral("Calendario"));
+    auto* calendar = date->findChild<xfPopupCalendar*>();
+    ASSERT_NE(calendar, nullptr);
+    calendar->Pick(QDate(2031, 3, 5));
+    QApplication::processEvents();
+    EXPECT_EQ(date->toPlainText().trimmed().toStdString(), "5032031");
+    EXPECT_FALSE(date->IsChanged()) << "the pick is stored at once";
+
+    ChooseFromMenu(*text->viewport(), QStringLiteral("Calcolatrice"));
+    auto* calculator = date->findChild<xfCalcolatrice*>();
+    ASSERT_NE(calculator, nullptr);
+    for (const wchar_t ch : std::wstring(L"12+30")) {
+        calculator->OnChar(ch);
+    }
+    calculator->ApplyResult();
+    QApplication::processEvents();
+    EXPECT_EQ(date->toPlainText().trimmed().toStdString(), "42");
+    date->setFocus();
+    QTest::keyClick(date, Qt::Key_Return);
+    EXPECT_EQ(Posted("CHKDT"), "42");
 }
 
 } // namespace
