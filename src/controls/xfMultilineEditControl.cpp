@@ -48,7 +48,6 @@ int xfMultilineEditControl::Create(xfFieldModel* model, xfFormatViewport* view) 
     if (!BindToView(model, view)) {
         return 0;
     }
-    m_maxLength = std::max(1, model->GetInputLength());
     if (IsReadOnlyText()) {
         setReadOnly(true);
         setFrameShape(QFrame::NoFrame);
@@ -68,6 +67,8 @@ void xfMultilineEditControl::UpdateFromModel() {
     if (field == nullptr) {
         return;
     }
+    // The input length may follow the screen's indicators, as the line edit's limit does.
+    m_maxLength = std::max(1, field->GetInputLength());
     std::wstring display;
     field->FormatForDisplay(display, field->GetShownText());
     SetChanged(false);
