@@ -4,6 +4,7 @@
 #include "xfEditControl.h"
 #include "xfFieldModel.h"
 #include "xfFormatViewport.h"
+#include "xfMultilineEditControl.h"
 #include "xfStaticFrameControl.h"
 #include "xfStaticTextControl.h"
 
@@ -30,4 +31,5 @@ void xfRegisterFieldControls() {
     xfSetControlCreator(xfControlKind::StaticText, &MakeStaticControl<xfStaticTextControl>);
     xfSetControlCreator(xfControlKind::StaticFrame, &MakeStaticControl<xfStaticFrameControl>);
     xfSetControlCreator(xfControlKind::ComboBox, &MakeStaticControl<xfComboBoxControl>);
+    xfSetControlCreator(xfControlKind::MultilineEdit, &MakeStaticControl<xfMultilineEditControl>);
 }
