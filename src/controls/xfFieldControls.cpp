@@ -1,8 +1,10 @@
 #include "xfFieldControls.h"
 
+#include "xfButtonControl.h"
 #include "xfComboBoxControl.h"
 #include "xfEditControl.h"
 #include "xfFieldModel.h"
+#include "xfGroupboxControl.h"
 #include "xfFormatViewport.h"
 #include "xfStaticFrameControl.h"
 #include "xfStaticTextControl.h"
@@ -30,4 +32,7 @@ void xfRegisterFieldControls() {
     xfSetControlCreator(xfControlKind::StaticText, &MakeStaticControl<xfStaticTextControl>);
     xfSetControlCreator(xfControlKind::StaticFrame, &MakeStaticControl<xfStaticFrameControl>);
     xfSetControlCreator(xfControlKind::ComboBox, &MakeStaticControl<xfComboBoxControl>);
+    xfSetControlCreator(xfControlKind::Button, &MakeStaticControl<xfButtonControl>);
+    xfSetControlCreator(xfControlKind::CheckBox, &MakeStaticControl<xfCheckBoxControl>);
+    xfSetGroupboxCreators(&xfNewGroupbox, &xfCreateGroupWindow);
 }
