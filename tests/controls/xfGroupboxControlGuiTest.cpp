@@ -138,17 +138,19 @@ TEST(xfGroupboxControl, PushGroupMakesItsButtonsAndWritesTheLastChoiceClicked) {
     EXPECT_EQ(key->SplitValue().event, L"SUBMIT");
     EXPECT_EQ(models[0]->FindAttribute(801), nullptr);
 
-    // "Tre" has F12, which the screen does not: indicator 12 and Enter.
+    QTest::mouseClick(buttons[0].get(), Qt::LeftButton);
+    QApplication::sendPostedEvents(&screen.window);
+    (void)screen.view.DoDataExchange(1);
+    EXPECT_EQ(screen.Value(L"PUSHGRP"), L"1");
+    // The screen stays: "Tre" sends its own choice, not the first one's. It has F12, which the screen
+    // does not: indicator 12 and Enter.
+    screen.posted.commands.clear();
     QTest::mouseClick(buttons[2].get(), Qt::LeftButton);
     QApplication::sendPostedEvents(&screen.window);
     EXPECT_EQ(screen.posted.commands, std::vector<int>{9000});
     EXPECT_TRUE(screen.format->IsIndicator24On(12));
     (void)screen.view.DoDataExchange(1);
     EXPECT_EQ(screen.Value(L"PUSHGRP"), L"3");
-    // The screen stays: the next click sends its own choice, not the first one's.
-    QTest::mouseClick(buttons[0].get(), Qt::LeftButton);
-    (void)screen.view.DoDataExchange(1);
-    EXPECT_EQ(screen.Value(L"PUSHGRP"), L"1");
 }
 
 TEST(xfGroupboxControl, RadioGroupWritesTheCheckedChoiceAndKeepsToItself) {
