@@ -168,6 +168,20 @@ xfGroupLayout xfComputeGroupLayout(int count, int width, int height, const std::
 // ---------------------------------------------------------------------------
 // Radio and check buttons
 
+// Shows the choice's caption, or hides the button with its group or its own field; false when hidden.
+static bool ShowChoice(QAbstractButton& button, xfFieldViewport& viewport, const xfChoiceLink& link) {
+    xfFieldModel* own = viewport.GetField();
+    if (link.group->IsDisplayed() == 0 || own->IsDisplayed() == 0) {
+        button.hide();
+        viewport.SetShown(0);
+        return false;
+    }
+    button.setText(QString::fromStdWString(xfMnemonicCaption(GroupCaption(link.caption, own))));
+    button.show();
+    viewport.SetShown(1);
+    return true;
+}
+
 xfRadioButtonControl::xfRadioButtonControl(QWidget* parent) : QRadioButton(parent) {
     SetWindow(this);
     // Exclusion comes from the group's own button group, never from the buttons sharing a window.
@@ -182,38 +196,26 @@ int xfRadioButtonControl::Create(xfFieldModel* model, xfFormatViewport* view) {
     return 1;
 }
 
-void xfRadioButtonControl::SetChoice(xfFieldModel* group, int choice, xfFieldModel* control,
-                                     xfFieldModel* caption) {
-    m_groupField = group;
-    m_choice = choice;
-    m_controlField = control;
-    m_captionField = caption;
+void xfRadioButtonControl::SetChoice(const xfChoiceLink& link) {
+    m_link = link;
     CheckFromGroupValue();
 }
 
 void xfRadioButtonControl::CheckFromGroupValue() {
-    if (m_groupField != nullptr) {
-        setChecked(LeadingNumber(m_groupField->GetShownText()) == m_choice && m_choice != 0);
+    if (m_link.group != nullptr) {
+        setChecked(LeadingNumber(m_link.group->GetShownText()) == m_link.choice && m_link.choice != 0);
     }
 }
 
 int xfRadioButtonControl::UpdateState() {
-    if (m_groupField == nullptr || GetField() == nullptr) {
+    if (m_link.group == nullptr || GetField() == nullptr) {
         return 0;
     }
-    if (m_groupField->IsDisplayed() == 0 || GetField()->IsDisplayed() == 0) {
-        hide();
-        SetShown(0);
-        return 1;
-    }
-    setText(QString::fromStdWString(xfMnemonicCaption(GroupCaption(m_captionField, GetField()))));
-    if (m_controlField != nullptr) {
+    if (ShowChoice(*this, *this, m_link) && m_link.control != nullptr) {
         CheckFromGroupValue();
-        const std::wstring& state = m_controlField->GetShownText();
+        const std::wstring& state = m_link.control->GetShownText();
         setEnabled(state == L"0" || state == L"1");
     }
-    show();
-    SetShown(1);
     return 1;
 }
 
@@ -229,26 +231,12 @@ int xfCheckButtonControl::Create(xfFieldModel* model, xfFormatViewport* view) {
     return 1;
 }
 
-void xfCheckButtonControl::SetChoice(xfFieldModel* group, int choice, xfFieldModel* control,
-                                     xfFieldModel* caption) {
-    m_groupField = group;
-    m_choice = choice;
-    m_controlField = control;
-    m_captionField = caption;
-}
-
 int xfCheckButtonControl::UpdateState() {
-    if (m_groupField == nullptr || GetField() == nullptr) {
+    if (m_link.group == nullptr || GetField() == nullptr) {
         return 0;
     }
-    if (m_groupField->IsDisplayed() == 0 || GetField()->IsDisplayed() == 0) {
-        hide();
-        SetShown(0);
-        return 1;
-    }
-    setText(QString::fromStdWString(xfMnemonicCaption(GroupCaption(m_captionField, GetField()))));
-    if (m_controlField != nullptr) {
-        const std::wstring& state = m_controlField->GetShownText();
+    if (ShowChoice(*this, *this, m_link) && m_link.control != nullptr) {
+        const std::wstring& state = m_link.control->GetShownText();
         if (state == L"0" || state == L"1") {
             setEnabled(true);
             setChecked(state == L"1");
@@ -256,26 +244,24 @@ int xfCheckButtonControl::UpdateState() {
             setEnabled(false);
         }
     }
-    show();
-    SetShown(1);
     return 1;
 }
 
 int xfCheckButtonControl::DoDataExchange(int save) {
-    if (save == 0 || m_controlField == nullptr) {
+    if (save == 0 || m_link.control == nullptr) {
         return 1;
     }
     switch (checkState()) {
     case Qt::Checked:
-        m_controlField->SetValue(L"1", true);
-        m_controlField->SetChanged(true);
+        m_link.control->SetValue(L"1", true);
+        m_link.control->SetChanged(true);
         break;
     case Qt::Unchecked:
         // An unavailable choice ("2" and above) keeps its value.
-        if (m_controlField->GetShownText().compare(L"2") < 0) {
-            m_controlField->SetValue(L"0", true);
+        if (m_link.control->GetShownText().compare(L"2") < 0) {
+            m_link.control->SetValue(L"0", true);
         }
-        m_controlField->SetChanged(true);
+        m_link.control->SetChanged(true);
         break;
     case Qt::PartiallyChecked:
         break;
@@ -394,8 +380,8 @@ void xfGroupboxControl::GenerateButtons(xfFormatViewport& view) {
         } else if (m_style == kRadio) {
             auto button = std::make_unique<xfRadioButtonControl>();
             if (button->Create(model.get(), &view) != 0) {
-                button->SetChoice(group, choice.number, ControlFieldOf(*group, entry.value, format),
-                                  choice.captionField);
+                button->SetChoice({group, choice.number, ControlFieldOf(*group, entry.value, format),
+                                   choice.captionField});
                 m_radioGroup.addButton(button.get());
                 m_radio.push_back(std::move(button));
                 made = true;
@@ -403,8 +389,8 @@ void xfGroupboxControl::GenerateButtons(xfFormatViewport& view) {
         } else {
             auto button = std::make_unique<xfCheckButtonControl>();
             if (button->Create(model.get(), &view) != 0) {
-                button->SetChoice(group, choice.number, ControlFieldOf(*group, entry.value, format),
-                                  choice.captionField);
+                button->SetChoice({group, choice.number, ControlFieldOf(*group, entry.value, format),
+                                   choice.captionField});
                 m_check.push_back(std::move(button));
                 made = true;
             }

@@ -39,6 +39,15 @@ struct xfGroupLayout {
 [[nodiscard]] xfGroupLayout xfComputeGroupLayout(int count, int width, int height, const std::wstring& options,
                                                  bool push);
 
+// What ties a radio or check button to its group: the group field, the choice number, the control field
+// and the field whose shown text is the caption (each nullptr when the choice has none).
+struct xfChoiceLink {
+    xfFieldModel* group = nullptr;
+    int choice = 0;
+    xfFieldModel* control = nullptr;
+    xfFieldModel* caption = nullptr;
+};
+
 // A radio button of a radio group: checked by the group value; its control field, when it has one,
 // makes it available ("0", "1") or not.
 class xfRadioButtonControl final : public QRadioButton, public xfFieldViewport {
@@ -48,16 +57,13 @@ public:
     [[nodiscard]] QWidget* GetWidget() const override { return const_cast<xfRadioButtonControl*>(this); }
     void Reposition() override { PlaceAtModelRect(); }
     int UpdateState() override;
-    void SetChoice(xfFieldModel* group, int choice, xfFieldModel* control, xfFieldModel* caption);
-    [[nodiscard]] int GetChoice() const { return m_choice; }
+    void SetChoice(const xfChoiceLink& link);
+    [[nodiscard]] int GetChoice() const { return m_link.choice; }
 
 private:
     void CheckFromGroupValue();
 
-    xfFieldModel* m_groupField = nullptr;
-    xfFieldModel* m_controlField = nullptr;
-    xfFieldModel* m_captionField = nullptr;
-    int m_choice = 0;
+    xfChoiceLink m_link;
 };
 
 // A check button of a check group: its control field holds "0" (available), "1" (checked) or another
@@ -70,13 +76,10 @@ public:
     void Reposition() override { PlaceAtModelRect(); }
     int UpdateState() override;
     int DoDataExchange(int save) override;
-    void SetChoice(xfFieldModel* group, int choice, xfFieldModel* control, xfFieldModel* caption);
+    void SetChoice(const xfChoiceLink& link) { m_link = link; }
 
 private:
-    xfFieldModel* m_groupField = nullptr;
-    xfFieldModel* m_controlField = nullptr;
-    xfFieldModel* m_captionField = nullptr;
-    int m_choice = 0;
+    xfChoiceLink m_link;
 };
 
 class xfGroupboxControl final : public QWidget, public xfFieldViewport {

@@ -1,8 +1,7 @@
 // Push-button and check-box fields as the control factory makes them: a push button's caption, what its
 // click sends to the format (its function key, or the key's indicator and Enter), the window's answer that
 // stops a click, the mnemonic that clicks only in a window format; a check box's two values.
-#include "../model/kvFormatTree.h"
-#include "kvRegisteredControls.h"
+#include "kvButtonScreen.h"
 #include "xfButtonControl.h"
 #include "xfController.h"
 #include "xfFieldModel.h"
@@ -21,19 +20,6 @@
 
 namespace {
 
-// Records the commands the buttons post to the view's window.
-class PostedCommands final : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == xfPostedWindowMessage::EventType()) {
-            commands.push_back(static_cast<xfPostedWindowMessage*>(event)->GetWParam());
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-    std::vector<int> commands;
-};
-
 // The window that shows the fields; it can take a button's click for itself.
 class ParentView final : public xfFieldParentView {
 public:
@@ -49,39 +35,10 @@ public:
     int takeClicks = 0;
 };
 
-struct ButtonScreen {
+struct ButtonScreen : kvtest::FormScreen {
     explicit ButtonScreen(const wchar_t* formatName = L"BTNS",
-                          const std::function<void(xfFormatModel&)>& prepare = nullptr) {
-        kvtest::DisplayFileFixture fixture("controls/data/buttonScreen.xml");
-        master.SetJobLink(&job);
-        kvtest::ReadDisplayFile(fixture.Root(), master);
-        format = master.FindContainedModel(formatName);
-        job.master = format;
-        master.GetActiveFormats() = {formatName};
-        format->SetDisplayed(1);
-        window.resize(800, 600);
-        view.SetWindow(&window);
-        view.SetModel(format);
-        view.MeasureCellSize();
-        if (prepare) {
-            prepare(master);
-        }
-        view.CreateComponents();
-        window.show();
-        window.installEventFilter(&posted);
-    }
-    ~ButtonScreen() { view.DestroyComponents(); }
-    ButtonScreen(const ButtonScreen&) = delete;
-    ButtonScreen& operator=(const ButtonScreen&) = delete;
-
-    template <class Control> Control* ControlOf(const wchar_t* name) {
-        for (const auto& component : view.GetComponents()) {
-            if (component->GetModel() == master.FindField(name, true)) {
-                return dynamic_cast<Control*>(component.get());
-            }
-        }
-        return nullptr;
-    }
+                          const std::function<void(xfFormatModel&)>& prepare = nullptr)
+        : FormScreen("controls/data/buttonScreen.xml", formatName, prepare) {}
     xfButtonControl* Button(const wchar_t* name) { return ControlOf<xfButtonControl>(name); }
     xfCheckBoxControl* Box(const wchar_t* name) { return ControlOf<xfCheckBoxControl>(name); }
     std::vector<int> Click(xfButtonControl& button) {
@@ -90,14 +47,6 @@ struct ButtonScreen {
         QApplication::sendPostedEvents(&window);
         return posted.commands;
     }
-
-    kvtest::RegisteredControls registered;
-    kvtest::FakeFormatJob job;
-    xfFormatModel master;
-    xfFormatModel* format = nullptr;
-    QWidget window;
-    kvtest::FixedCellViewport view;
-    PostedCommands posted;
 };
 
 TEST(xfButtonControl, CaptionComesFromTheValueTheTextTheDescriptionElseNoText) {

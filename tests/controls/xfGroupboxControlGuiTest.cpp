@@ -1,8 +1,7 @@
 // Group fields as the control factory makes them: the layout of the generated buttons, the models they
 // get, and the values written back when the screen is stored (the choice, the count and the control
 // fields); two radio groups on one form keep their own choices; a frame shows its caption.
-#include "../model/kvFormatTree.h"
-#include "kvRegisteredControls.h"
+#include "kvButtonScreen.h"
 #include "xfAttribute.h"
 #include "xfController.h"
 #include "xfFieldModel.h"
@@ -56,60 +55,11 @@ TEST(xfGroupLayout, MnemonicMarks) {
     EXPECT_EQ(xfMnemonicCaption(L"A > B"), L"A > B");
 }
 
-class PostedCommands final : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == xfPostedWindowMessage::EventType()) {
-            commands.push_back(static_cast<xfPostedWindowMessage*>(event)->GetWParam());
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-    std::vector<int> commands;
-};
 
-struct GroupScreen {
-    explicit GroupScreen(const std::function<void(xfFormatModel&)>& prepare = nullptr) {
-        kvtest::DisplayFileFixture fixture("controls/data/groupScreen.xml");
-        master.SetJobLink(&job);
-        kvtest::ReadDisplayFile(fixture.Root(), master);
-        format = master.FindContainedModel(L"GRPS");
-        job.master = format;
-        master.GetActiveFormats() = {L"GRPS"};
-        format->SetDisplayed(1);
-        window.resize(800, 600);
-        view.SetWindow(&window);
-        view.SetModel(format);
-        view.MeasureCellSize();
-        if (prepare) {
-            prepare(master);
-        }
-        view.CreateComponents();
-        (void)view.UpdateState();
-        window.show();
-        window.installEventFilter(&posted);
-    }
-    ~GroupScreen() { view.DestroyComponents(); }
-    GroupScreen(const GroupScreen&) = delete;
-    GroupScreen& operator=(const GroupScreen&) = delete;
-
-    xfGroupboxControl* Group(const wchar_t* name) {
-        for (const auto& component : view.GetComponents()) {
-            if (component->GetModel() == master.FindField(name, true)) {
-                return dynamic_cast<xfGroupboxControl*>(component.get());
-            }
-        }
-        return nullptr;
-    }
-    std::wstring Value(const wchar_t* name) { return master.FindField(name, true)->GetValue(); }
-
-    kvtest::RegisteredControls registered;
-    kvtest::FakeFormatJob job;
-    xfFormatModel master;
-    xfFormatModel* format = nullptr;
-    QWidget window;
-    kvtest::FixedCellViewport view;
-    PostedCommands posted;
+struct GroupScreen : kvtest::FormScreen {
+    explicit GroupScreen(const std::function<void(xfFormatModel&)>& prepare = nullptr)
+        : FormScreen("controls/data/groupScreen.xml", L"GRPS", prepare) {}
+    xfGroupboxControl* Group(const wchar_t* name) { return ControlOf<xfGroupboxControl>(name); }
 };
 
 TEST(xfGroupboxControl, PushGroupMakesItsButtonsAndWritesTheLastChoiceClicked) {
