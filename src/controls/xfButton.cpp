@@ -49,9 +49,22 @@ xfColorRef xfDarkenColor(xfColorRef colour, int step) {
 }
 
 QString xfFitCaption(const QFontMetrics& metrics, QString caption, int width) {
-    while (!caption.isEmpty() && metrics.horizontalAdvance(caption) > width) {
-        caption.chop(1);
+    if (metrics.horizontalAdvance(caption) <= width) {
+        return caption;
     }
+    // The longest beginning that fits, which dropping the last character one at a time would reach:
+    // the width only grows with the length, so halving the range finds it in a few measures.
+    qsizetype fits = 0;
+    qsizetype wide = caption.size();
+    while (wide - fits > 1) {
+        const qsizetype middle = fits + (wide - fits) / 2;
+        if (metrics.horizontalAdvance(caption.left(middle)) <= width) {
+            fits = middle;
+        } else {
+            wide = middle;
+        }
+    }
+    caption.truncate(fits);
     return caption;
 }
 
