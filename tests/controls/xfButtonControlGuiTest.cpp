@@ -164,4 +164,17 @@ TEST(xfCheckBoxControl, StandsForTheTwoValuesOfItsField) {
     EXPECT_EQ(box->text(), QStringLiteral("Attivo"));
 }
 
+TEST(xfCheckBoxControl, AClickPressesEnterWhenTheFieldIsReadyForIt) {
+    for (const wchar_t* name : {L"AUTO", L"ACTIVE"}) {
+        ButtonScreen screen;
+        xfCheckBoxControl* box = screen.Box(name);
+        ASSERT_NE(box, nullptr);
+        screen.posted.commands.clear();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 8, box->height() / 2));
+        QApplication::sendPostedEvents(&screen.window);
+        const bool enter = std::wstring(name) == L"AUTO";
+        EXPECT_EQ(screen.posted.commands, enter ? std::vector<int>{13} : std::vector<int>{});
+    }
+}
+
 } // namespace
