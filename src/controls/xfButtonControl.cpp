@@ -1,11 +1,14 @@
 #include "xfButtonControl.h"
 
+#include "FieldAttributes.h"
 #include "FieldCommands.h"
 #include "xfAttribute.h"
+#include "xfDrawingAndFormatting.h"
 #include "xfFieldModel.h"
 #include "xfFormat.h"
 #include "xfFormatModel.h"
 #include "xfFormatViewport.h"
+#include "za400UIEnvironmentControl.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -181,6 +184,27 @@ bool xfButtonControl::event(QEvent* event) {
     return QPushButton::event(event);
 }
 
+void xfButtonControl::ApplyGroupColours(QPalette& palette) const {
+    const za400EnvironmentControl* environment = xfGetEnvironment();
+    if (m_groupField == nullptr || environment == nullptr) {
+        return;
+    }
+    auto text = static_cast<xfColorRef>(m_groupField->GetTextColour(*environment));
+    auto background = static_cast<xfColorRef>(m_groupField->GetBackgroundColour(*environment));
+    // The group field's display attributes in force (column separators aside) choose their own pair.
+    xfFormatModel* format = GetFieldFormat();
+    const xfConditionIndicators* indicators = format != nullptr ? format->GetConditionIndicators() : nullptr;
+    const int flags = indicators != nullptr ? m_groupField->GetActiveHighlights(*indicators) & ~kHighlightColumnSeparators : 0;
+    if (flags != 0) {
+        if (xfDrawingAndFormatting* drawing = xfGetDrawingAndFormatting()) {
+            const QBrush* brush = nullptr;
+            drawing->GetColorsForType(xfFieldModel::FlagToIndex(flags), text, background, brush);
+        }
+    }
+    palette.setColor(QPalette::Button, xfToQColor(background));
+    palette.setColor(QPalette::ButtonText, xfToQColor(text));
+}
+
 void xfButtonControl::paintEvent(QPaintEvent* event) {
     if (!m_ownerDraw) {
         QPushButton::paintEvent(event);
@@ -188,7 +212,8 @@ void xfButtonControl::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(this);
     const QRect r = rect();
-    const QPalette& p = palette();
+    QPalette p = palette();
+    ApplyGroupColours(p);
     painter.fillRect(r, p.button());
     // Sunken while pushed, raised otherwise.
     qDrawWinButton(&painter, r, p, isDown(), nullptr);

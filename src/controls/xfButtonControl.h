@@ -53,6 +53,8 @@ private:
     // else the field's own.
     [[nodiscard]] xfFormatModel* KeyFormat() const;
     [[nodiscard]] bool IsInWindowFormat() const;
+    // A generated button takes the group field's colours, or those of its display attributes in force.
+    void ApplyGroupColours(QPalette& palette) const;
 
     xfFieldModel* m_groupField = nullptr;
     xfFieldModel* m_captionField = nullptr;

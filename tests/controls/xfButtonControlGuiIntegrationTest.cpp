@@ -7,9 +7,13 @@
 #include "kvGatewayLog.h"
 #include "xfButtonControl.h"
 #include "xfFormView.h"
+#include "xfDrawingAndFormatting.h"
+#include "xfFieldModel.h"
 #include "xfGroupboxControl.h"
+#include "za400UIEnvironmentControl.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -92,6 +96,12 @@ TEST_F(OptionsScreen, TheChoiceGroupsSendTheirValuesWithConfermaAndAnnullaIsF12)
         EXPECT_FALSE(sending->GetCheckButtons()[2]->isEnabled()) << "its control field holds 2";
         if (c.button == 0) {
             view->window()->grab().save(QStringLiteral("optionsScreen.png"));
+            // A generated button wears its group field's colours.
+            xfButtonControl* confirm = choice->GetPushButtons()[0].get();
+            const QColor face = confirm->grab().toImage().pixelColor(4, confirm->height() / 2);
+            EXPECT_EQ(face.rgb(),
+                      xfToQColor(static_cast<xfColorRef>(choice->GetField()->GetBackgroundColour(*xfGetEnvironment())))
+                          .rgb());
         }
         xfRadioButtonControl* landscape = format->GetRadioButtons()[1].get();
         QTest::mouseClick(landscape, Qt::LeftButton, {}, QPoint(6, landscape->height() / 2));
