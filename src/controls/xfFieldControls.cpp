@@ -1,8 +1,10 @@
 #include "xfFieldControls.h"
 
+#include "xfButtonControl.h"
 #include "xfComboBoxControl.h"
 #include "xfEditControl.h"
 #include "xfFieldModel.h"
+#include "xfGroupboxControl.h"
 #include "xfFormatViewport.h"
 #include "xfMultilineEditControl.h"
 #include "xfStaticFrameControl.h"
@@ -32,4 +34,7 @@ void xfRegisterFieldControls() {
     xfSetControlCreator(xfControlKind::StaticFrame, &MakeStaticControl<xfStaticFrameControl>);
     xfSetControlCreator(xfControlKind::ComboBox, &MakeStaticControl<xfComboBoxControl>);
     xfSetControlCreator(xfControlKind::MultilineEdit, &MakeStaticControl<xfMultilineEditControl>);
+    xfSetControlCreator(xfControlKind::Button, &MakeStaticControl<xfButtonControl>);
+    xfSetControlCreator(xfControlKind::CheckBox, &MakeStaticControl<xfCheckBoxControl>);
+    xfSetGroupboxCreators(&xfNewGroupbox, &xfCreateGroupWindow);
 }

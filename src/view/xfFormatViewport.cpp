@@ -384,6 +384,22 @@ void xfSetControlCreator(xfControlKind kind, xfControlCreator creator) {
     ControlCreators()[static_cast<std::size_t>(kind)] = creator;
 }
 
+namespace {
+xfControlCreator& GroupboxCreator() {
+    static xfControlCreator creator = nullptr;
+    return creator;
+}
+xfGroupWindowCreator& GroupWindowCreator() {
+    static xfGroupWindowCreator creator = nullptr;
+    return creator;
+}
+} // namespace
+
+void xfSetGroupboxCreators(xfControlCreator box, xfGroupWindowCreator window) {
+    GroupboxCreator() = box;
+    GroupWindowCreator() = window;
+}
+
 xfControlAdjustment xfControlAdjustmentOf(int componentCode) {
     switch (componentCode) {
     case 1:
@@ -503,8 +519,12 @@ xfBaseViewport* xfFormatViewport::CreatePlainView(xfFieldModel& field) {
 // clang-format off
 xfBaseViewport* xfFormatViewport::CreateDateMaskControl(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateCsEditCtrl(xfFieldModel& field) { return CreatePlainView(field); }
-xfBaseViewport* xfFormatViewport::CreateButtonControl(xfFieldModel& field) { return CreatePlainView(field); }
-xfBaseViewport* xfFormatViewport::CreateCheckBoxControl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateButtonControl(xfFieldModel& field) {
+    return CreateRegistered(xfControlKind::Button, field);
+}
+xfBaseViewport* xfFormatViewport::CreateCheckBoxControl(xfFieldModel& field) {
+    return CreateRegistered(xfControlKind::CheckBox, field);
+}
 xfBaseViewport* xfFormatViewport::CreateComboBoxControl(xfFieldModel& field) {
     return CreateRegistered(xfControlKind::ComboBox, field);
 }
@@ -527,11 +547,15 @@ xfBaseViewport* xfFormatViewport::CreateRadioGroup(xfFieldModel& field) { return
 xfBaseViewport* xfFormatViewport::CreateCheckGroup(xfFieldModel& field) { return CreateGroup(field, 3); }
 // clang-format on
 
-std::unique_ptr<xfBaseViewport> xfFormatViewport::NewGroupbox(xfFieldModel& /*field*/) {
-    return nullptr;
+std::unique_ptr<xfBaseViewport> xfFormatViewport::NewGroupbox(xfFieldModel& field) {
+    return GroupboxCreator() != nullptr ? GroupboxCreator()(field, *this) : nullptr;
 }
 
-void xfFormatViewport::CreateGroupWindow(xfBaseViewport& /*group*/, xfFieldModel& /*field*/, int /*style*/) {}
+void xfFormatViewport::CreateGroupWindow(xfBaseViewport& group, xfFieldModel& field, int style) {
+    if (GroupWindowCreator() != nullptr) {
+        GroupWindowCreator()(group, field, *this, style);
+    }
+}
 
 xfBaseViewport* xfFormatViewport::CreateGroup(xfFieldModel& field, int style) {
     std::unique_ptr<xfBaseViewport> group = NewGroupbox(field);

@@ -41,9 +41,15 @@ using xfComponentList = std::vector<std::unique_ptr<xfBaseViewport>>;
 class xfFormatViewport;
 // The control classes live in a library above the views: each kind of control is made by a creator the
 // control library hands in (xfRegisterFieldControls). A kind without a creator keeps the plain text view.
-enum class xfControlKind : int { Edit, StaticText, StaticFrame, ComboBox, MultilineEdit, Count };
+enum class xfControlKind : int { Edit, StaticText, StaticFrame, ComboBox, MultilineEdit, Button, CheckBox, Count };
 using xfControlCreator = std::unique_ptr<xfBaseViewport> (*)(xfFieldModel& field, xfFormatViewport& view);
 void xfSetControlCreator(xfControlKind kind, xfControlCreator creator);
+// The group box of codes 39 and 42 to 44 comes in two steps: the bare box, registered with the view, then
+// its window with its style (0 frame, 1 push buttons, 2 radio buttons, 3 check boxes), which generates the
+// buttons. Without them the field keeps its plain text view.
+using xfGroupWindowCreator = void (*)(xfBaseViewport& group, xfFieldModel& field, xfFormatViewport& view,
+                                      int style);
+void xfSetGroupboxCreators(xfControlCreator box, xfGroupWindowCreator window);
 // The subfile grid lives in a library above the views too: its library hands in the creator of a subfile's
 // view (xfRegisterGridControls). Without one a subfile shows as an empty frame at its rectangle.
 using xfSubfileCreator = std::unique_ptr<xfBaseViewport> (*)(xfFormatModel& subfile, xfFormatViewport& view);

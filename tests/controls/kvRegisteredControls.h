@@ -14,6 +14,7 @@ public:
         for (int kind = 0; kind < static_cast<int>(xfControlKind::Count); ++kind) {
             xfSetControlCreator(static_cast<xfControlKind>(kind), nullptr);
         }
+        xfSetGroupboxCreators(nullptr, nullptr);
     }
     RegisteredControls(const RegisteredControls&) = delete;
     RegisteredControls& operator=(const RegisteredControls&) = delete;
