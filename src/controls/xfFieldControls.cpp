@@ -1,7 +1,9 @@
 #include "xfFieldControls.h"
 
 #include "xfComboBoxControl.h"
+#include "xfDateMaskControl.h"
 #include "xfEditControl.h"
+#include "xfEditMaskControl.h"
 #include "xfFieldModel.h"
 #include "xfFormatViewport.h"
 #include "xfStaticFrameControl.h"
@@ -30,4 +32,6 @@ void xfRegisterFieldControls() {
     xfSetControlCreator(xfControlKind::StaticText, &MakeStaticControl<xfStaticTextControl>);
     xfSetControlCreator(xfControlKind::StaticFrame, &MakeStaticControl<xfStaticFrameControl>);
     xfSetControlCreator(xfControlKind::ComboBox, &MakeStaticControl<xfComboBoxControl>);
+    xfSetControlCreator(xfControlKind::EditMask, &MakeStaticControl<xfEditMaskControl>);
+    xfSetControlCreator(xfControlKind::DateMask, &MakeStaticControl<xfDateMaskControl>);
 }

@@ -149,6 +149,23 @@ void xfBuildEditFieldMenu(const xfFieldMenuState& state, xfMenuItems& menu) {
     AddTail(state, menu, state.enabled);
 }
 
+void xfBuildDateFieldMenu(const xfFieldMenuState& state, xfMenuItems& menu) {
+    if (state.enabled) {
+        menu.AddEntry(kCmdCalendar, xfLoadString(57445, L"Calendario  (ALT+D)"));
+    }
+    AddHelpAndServices(state, menu);
+    if (state.linksService && state.hasLinks) {
+        menu.AddEntry(kCmdLinks, xfLoadString(57447, L"Allegati"));
+        menu.AddSeparator();
+    } else if (menu.HasChildren()) {
+        menu.AddSeparator();
+    }
+    // No copy or paste here.
+    xfFieldMenuState tail = state;
+    tail.copyHidden = true;
+    AddTail(tail, menu, false);
+}
+
 std::wstring xfGetPutKeyword(std::wstring_view text,
                              const std::function<std::wstring(std::wstring_view)>& lookup) {
     std::wstring_view trimmed = text;

@@ -501,14 +501,18 @@ xfBaseViewport* xfFormatViewport::CreatePlainView(xfFieldModel& field) {
 }
 
 // clang-format off
-xfBaseViewport* xfFormatViewport::CreateDateMaskControl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateDateMaskControl(xfFieldModel& field) {
+    return CreateRegistered(xfControlKind::DateMask, field);
+}
 xfBaseViewport* xfFormatViewport::CreateCsEditCtrl(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateButtonControl(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateCheckBoxControl(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateComboBoxControl(xfFieldModel& field) {
     return CreateRegistered(xfControlKind::ComboBox, field);
 }
-xfBaseViewport* xfFormatViewport::CreateEditMaskControl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateEditMaskControl(xfFieldModel& field) {
+    return CreateRegistered(xfControlKind::EditMask, field);
+}
 xfBaseViewport* xfFormatViewport::CreateStaticImageControl(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateStaticHyperlink(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateMultilineEditControl(xfFieldModel& field) { return CreatePlainView(field); }

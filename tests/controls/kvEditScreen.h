@@ -10,8 +10,8 @@
 namespace kvtest {
 
 template <class View> struct EditScreenOf {
-    EditScreenOf() {
-        DisplayFileFixture fixture("controls/data/editScreen.xml");
+    explicit EditScreenOf(const char* file = "controls/data/editScreen.xml") {
+        DisplayFileFixture fixture(file);
         master.SetJobLink(&job);
         ReadDisplayFile(fixture.Root(), master);
         job.master = &master;
