@@ -1,6 +1,7 @@
 #include "xfFieldControls.h"
 
 #include "xfComboBoxControl.h"
+#include "xfCsEditCtrl.h"
 #include "xfDateMaskControl.h"
 #include "xfEditControl.h"
 #include "xfEditMaskControl.h"
@@ -34,4 +35,5 @@ void xfRegisterFieldControls() {
     xfSetControlCreator(xfControlKind::ComboBox, &MakeStaticControl<xfComboBoxControl>);
     xfSetControlCreator(xfControlKind::EditMask, &MakeStaticControl<xfEditMaskControl>);
     xfSetControlCreator(xfControlKind::DateMask, &MakeStaticControl<xfDateMaskControl>);
+    xfSetControlCreator(xfControlKind::CsEdit, &MakeStaticControl<xfCsEditCtrl>);
 }

@@ -504,7 +504,9 @@ xfBaseViewport* xfFormatViewport::CreatePlainView(xfFieldModel& field) {
 xfBaseViewport* xfFormatViewport::CreateDateMaskControl(xfFieldModel& field) {
     return CreateRegistered(xfControlKind::DateMask, field);
 }
-xfBaseViewport* xfFormatViewport::CreateCsEditCtrl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateCsEditCtrl(xfFieldModel& field) {
+    return CreateRegistered(xfControlKind::CsEdit, field);
+}
 xfBaseViewport* xfFormatViewport::CreateButtonControl(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateCheckBoxControl(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateComboBoxControl(xfFieldModel& field) {
@@ -552,10 +554,14 @@ xfBaseViewport* xfFormatViewport::CreateComponent(xfFieldModel& field) {
     GridToPixels(GridRectOf(field), rect, kGridToPixels | kGridNoMargin);
     field.SetPixelRect(ShiftedByOwner(rect));
     switch (field.GetComponentKind()) {
-    case kComponentInput:
-        // The environment has no fixed-position edit option and the model no field flags yet: a field
-        // without a date format gets the line edit.
-        switch (xfInputControlOf(field.FindAttribute(kKeywordDateFormat) != nullptr, false, 0, {})) {
+    case kComponentInput: {
+        // The session's fixed-position option serves the fields that show column separators always, not
+        // under an indicator.
+        const za400EnvironmentControl* environment = xfGetEnvironment();
+        const bool fixedPosition = environment != nullptr && environment->GetSessionConfig().KVENCS != 0;
+        const int flags = field.HasDisplayAttr(xfDisplayAttr::ColumnSeparators) ? 2 : 0;
+        switch (xfInputControlOf(field.FindAttribute(kKeywordDateFormat) != nullptr, fixedPosition, flags,
+                                 field.GetDisplayCondition(xfDisplayAttr::ColumnSeparators))) {
         case xfInputControl::DateMask:
             return CreateDateMaskControl(field);
         case xfInputControl::CsEdit:
@@ -564,6 +570,7 @@ xfBaseViewport* xfFormatViewport::CreateComponent(xfFieldModel& field) {
             return CreateEditControl(field);
         }
         return nullptr;
+    }
     case 2:
     case 52:
         return CreateStaticTextControl(field);

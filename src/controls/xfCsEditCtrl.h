@@ -1,0 +1,52 @@
+#pragma once
+// The input field typed position by position (the session's fixed-position option, for fields that show
+// column separators): a masked edit of exactly the field's input length, each position taking one digit
+// of a numeric field (prompt "_") or any character of another (prompt "."). Typed characters overwrite;
+// the last position of a field that submits when full presses Enter once and the focus stays. Prompts
+// never reach the model. A value is checked on leaving and again before a submit.
+#include "xfFieldViewport.h"
+
+#include <QLineEdit>
+
+#include <string>
+
+class xfFieldModel;
+class xfFormatViewport;
+
+class xfCsEditCtrl final : public QLineEdit, public xfFieldViewport {
+public:
+    explicit xfCsEditCtrl(QWidget* parent = nullptr);
+    ~xfCsEditCtrl() override;
+
+    // Binds the model, places the edit at the model's rectangle in the view's window, sets the mask of
+    // the field's kind and length and shows the value. 0 without a model or a window.
+    int Create(xfFieldModel* model, xfFormatViewport* view);
+    void UpdateFromModel();
+    // The text without prompts: what the model is given.
+    [[nodiscard]] std::wstring GetDataText() const;
+
+    [[nodiscard]] QWidget* GetWidget() const override { return const_cast<xfCsEditCtrl*>(this); }
+    void Reposition() override;
+    int DoDataExchange(int save) override;
+    int ValidateInput() override;
+    int StoreValue() override;
+    // The input field's menu without the calculator.
+    void BuildContextMenu(xfMenuItems& menu) override;
+    [[nodiscard]] std::wstring GetServiceText() override { return GetDataText(); }
+    [[nodiscard]] bool ClearsBarOnLookup() const override { return true; }
+    [[nodiscard]] bool IsValidatingOnLeave() const override { return m_validateOnLeave; }
+    // The calendar's answer: with `chosen` the date (a two-digit year in a 6-digit field) fills the field
+    // and is stored; a calendar closed without a pick changes nothing.
+    void OnDatePicked(int day, int month, int year, bool chosen);
+
+protected:
+    void ShowModelValue() override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void OnEnChange();
+    [[nodiscard]] bool HasCheck(int code) const;
+
+    bool m_validateOnLeave = false;
+};
