@@ -7,7 +7,6 @@
 #include "xfFormatModel.h"
 #include "xfFormatViewport.h"
 #include "xfMaskEdit.h"
-#include "xfMessageBox.h"
 #include "za400EnvironmentControl.h"
 
 #include <QFocusEvent>
@@ -22,12 +21,7 @@ constexpr int kInputField = 1;
 
 } // namespace
 
-xfCsEditCtrl::xfCsEditCtrl(QWidget* parent) : QLineEdit(parent) {
-    SetWindow(this);
-    setTextMargins(0, 0, 0, 0);
-    // Only the user's edits (typing, cut, paste) count; the program's own setText does not.
-    QObject::connect(this, &QLineEdit::textEdited, this, [this](const QString&) { OnEnChange(); });
-}
+xfCsEditCtrl::xfCsEditCtrl(QWidget* parent) : xfMaskedFieldControl(parent) {}
 
 xfCsEditCtrl::~xfCsEditCtrl() = default;
 
@@ -45,10 +39,6 @@ int xfCsEditCtrl::Create(xfFieldModel* model, xfFormatViewport* view) {
     xfSetEditMask(*this, std::wstring(length, numeric ? L'#' : L'&'), numeric ? L'_' : L'.');
     UpdateFromModel();
     return 1;
-}
-
-void xfCsEditCtrl::Reposition() {
-    PlaceAtModelRect();
 }
 
 std::wstring xfCsEditCtrl::GetDataText() const {
@@ -84,12 +74,7 @@ void xfCsEditCtrl::UpdateFromModel() {
     }
 }
 
-void xfCsEditCtrl::ShowModelValue() {
-    UpdateFromModel();
-    SetChanged(true);
-}
-
-void xfCsEditCtrl::OnEnChange() {
+void xfCsEditCtrl::OnUserEdit() {
     xfFieldModel* field = GetField();
     if (field == nullptr) {
         return;
@@ -116,19 +101,6 @@ void xfCsEditCtrl::OnEnChange() {
     }
 }
 
-int xfCsEditCtrl::DoDataExchange(int save) {
-    xfFieldModel* field = GetField();
-    if (field == nullptr) {
-        return 1;
-    }
-    if (save == 0) {
-        UpdateFromModel();
-    } else if (field->IsChanged() != 0 || IsChanged()) {
-        (void)StoreValue();
-    }
-    return 1;
-}
-
 int xfCsEditCtrl::StoreValue() {
     xfFieldModel* field = GetField();
     if (field == nullptr || !IsChanged()) {
@@ -136,9 +108,7 @@ int xfCsEditCtrl::StoreValue() {
     }
     std::wstring plain;
     field->FormatPlainValue(plain, GetDataText());
-    SetChanged(false);
-    field->SetValue(plain, true);
-    field->SetChanged(true);
+    StoreText(plain);
     return 1;
 }
 
@@ -166,20 +136,13 @@ void xfCsEditCtrl::focusOutEvent(QFocusEvent* event) {
     m_validateOnLeave = false;
     const int result = field->Validate(GetDataText(), true);
     if (result != 1) {
-        std::wstring message;
-        (void)field->GetValidationMessage(result, message);
         // Shown once the focus has settled where the user sent it, then taken back here: a modal box
         // inside the focus change would enter it again.
         QPointer<xfCsEditCtrl> self(this);
-        QTimer::singleShot(0, this, [self, message] {
-            if (self == nullptr) {
-                return;
+        QTimer::singleShot(0, this, [self, result] {
+            if (self != nullptr) {
+                self->RefuseValue(result);
             }
-            if (!message.empty()) {
-                (void)xfMessageBox(message, L"", xfMsgButtons::Ok, xfMsgIcon::Error);
-            }
-            self->clear();
-            self->setFocus(Qt::OtherFocusReason);
         });
         return;
     }
@@ -208,13 +171,7 @@ int xfCsEditCtrl::ValidateInput() {
     if (result == 1) {
         return 1;
     }
-    std::wstring message;
-    (void)field->GetValidationMessage(result, message);
-    if (!message.empty()) {
-        (void)xfMessageBox(message, L"", xfMsgButtons::Ok, xfMsgIcon::Error);
-    }
-    clear();
-    setFocus(Qt::OtherFocusReason);
+    RefuseValue(result);
     return 0;
 }
 

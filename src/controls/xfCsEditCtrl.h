@@ -4,16 +4,14 @@
 // of a numeric field (prompt "_") or any character of another (prompt "."). Typed characters overwrite;
 // the last position of a field that submits when full presses Enter once and the focus stays. Prompts
 // never reach the model. A value is checked on leaving and again before a submit.
-#include "xfFieldViewport.h"
-
-#include <QLineEdit>
+#include "xfMaskedFieldControl.h"
 
 #include <string>
 
 class xfFieldModel;
 class xfFormatViewport;
 
-class xfCsEditCtrl final : public QLineEdit, public xfFieldViewport {
+class xfCsEditCtrl final : public xfMaskedFieldControl {
 public:
     explicit xfCsEditCtrl(QWidget* parent = nullptr);
     ~xfCsEditCtrl() override;
@@ -21,13 +19,10 @@ public:
     // Binds the model, places the edit at the model's rectangle in the view's window, sets the mask of
     // the field's kind and length and shows the value. 0 without a model or a window.
     int Create(xfFieldModel* model, xfFormatViewport* view);
-    void UpdateFromModel();
+    void UpdateFromModel() override;
     // The text without prompts: what the model is given.
     [[nodiscard]] std::wstring GetDataText() const;
 
-    [[nodiscard]] QWidget* GetWidget() const override { return const_cast<xfCsEditCtrl*>(this); }
-    void Reposition() override;
-    int DoDataExchange(int save) override;
     int ValidateInput() override;
     int StoreValue() override;
     // The input field's menu without the calculator.
@@ -40,12 +35,11 @@ public:
     void OnDatePicked(int day, int month, int year, bool chosen);
 
 protected:
-    void ShowModelValue() override;
+    void OnUserEdit() override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void OnEnChange();
     [[nodiscard]] bool HasCheck(int code) const;
 
     bool m_validateOnLeave = false;

@@ -6,7 +6,6 @@
 #include "xfFormatModel.h"
 #include "xfFormatViewport.h"
 #include "xfMaskEdit.h"
-#include "xfMessageBox.h"
 #include "xfText.h"
 
 #include <algorithm>
@@ -37,12 +36,7 @@ bool ParseDigits(const std::wstring& text, int& out) {
 
 } // namespace
 
-xfDateMaskControl::xfDateMaskControl(QWidget* parent) : QLineEdit(parent) {
-    SetWindow(this);
-    setTextMargins(0, 0, 0, 0);
-    // Only the user's edits (typing, cut, paste) count as changes; the program's own setText does not.
-    QObject::connect(this, &QLineEdit::textEdited, this, [this](const QString&) { SetChanged(true); });
-}
+xfDateMaskControl::xfDateMaskControl(QWidget* parent) : xfMaskedFieldControl(parent) {}
 
 xfDateMaskControl::~xfDateMaskControl() = default;
 
@@ -58,10 +52,6 @@ int xfDateMaskControl::Create(xfFieldModel* model, xfFormatViewport* view) {
     xfSetEditMask(*this, mask, L' ');
     UpdateFromModel();
     return 1;
-}
-
-void xfDateMaskControl::Reposition() {
-    PlaceAtModelRect();
 }
 
 std::wstring xfDateMaskControl::GetBlankValue() const {
@@ -112,24 +102,6 @@ void xfDateMaskControl::ApplyBlankValue(std::wstring text) {
     }
 }
 
-void xfDateMaskControl::ShowModelValue() {
-    UpdateFromModel();
-    SetChanged(true);
-}
-
-int xfDateMaskControl::DoDataExchange(int save) {
-    xfFieldModel* field = GetField();
-    if (field == nullptr) {
-        return 1;
-    }
-    if (save == 0) {
-        UpdateFromModel();
-    } else if (field->IsChanged() != 0 || IsChanged()) {
-        (void)StoreValue();
-    }
-    return 1;
-}
-
 int xfDateMaskControl::StoreValue() {
     xfFieldModel* field = GetField();
     if (field == nullptr || !IsChanged()) {
@@ -139,9 +111,7 @@ int xfDateMaskControl::StoreValue() {
     std::wstring text = xfMaskDataText(*this);
     field->GetBlankText(text);
     std::replace(text.begin(), text.end(), field->GetDateSeparator(), field->GetStandardDateSeparator());
-    SetChanged(false);
-    field->SetValue(text, true);
-    field->SetChanged(true);
+    StoreText(text);
     return 1;
 }
 
@@ -167,13 +137,7 @@ int xfDateMaskControl::ValidateInput() {
     if (result == 1) {
         return 1;
     }
-    std::wstring message;
-    (void)field->GetValidationMessage(result, message);
-    if (!message.empty()) {
-        (void)xfMessageBox(message, L"", xfMsgButtons::Ok, xfMsgIcon::Error);
-    }
-    clear();
-    setFocus(Qt::OtherFocusReason);
+    RefuseValue(result);
     return 0;
 }
 

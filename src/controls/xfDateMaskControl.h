@@ -4,16 +4,14 @@
 // date travels to and from the host as the field's "*BLANK" value. The date is checked before a submit,
 // not on leaving; a refused date shows the model's message, empties the field and blocks the submit.
 // The menu's calendar opens on the field's date (today when it holds none) and a pick fills the field.
-#include "xfFieldViewport.h"
-
-#include <QLineEdit>
+#include "xfMaskedFieldControl.h"
 
 #include <string>
 
 class xfFieldModel;
 class xfFormatViewport;
 
-class xfDateMaskControl final : public QLineEdit, public xfFieldViewport {
+class xfDateMaskControl final : public xfMaskedFieldControl {
 public:
     explicit xfDateMaskControl(QWidget* parent = nullptr);
     ~xfDateMaskControl() override;
@@ -21,16 +19,13 @@ public:
     // Binds the model, places the edit at the model's rectangle in the view's window, sets the mask of
     // the field's date format and shows the value. 0 without a model or a window.
     int Create(xfFieldModel* model, xfFormatViewport* view);
-    void UpdateFromModel();
+    void UpdateFromModel() override;
     // The text given to the mask: empty for the field's blank value, else with the display separator.
     void ApplyBlankValue(std::wstring text);
     // The text between the first pair of apostrophes of keyword 2199 when it names "*BLANK"; empty
     // without one.
     [[nodiscard]] std::wstring GetBlankValue() const;
 
-    [[nodiscard]] QWidget* GetWidget() const override { return const_cast<xfDateMaskControl*>(this); }
-    void Reposition() override;
-    int DoDataExchange(int save) override;
     int ValidateInput() override;
     int StoreValue() override;
     // Calendar, help topic, commands, links, properties and help: no put rule, copy or paste.
@@ -49,9 +44,6 @@ public:
     [[nodiscard]] int GetCalendarDay() const { return m_calendarDay; }
     [[nodiscard]] int GetCalendarMonth() const { return m_calendarMonth; }
     [[nodiscard]] int GetCalendarYear() const { return m_calendarYear; }
-
-protected:
-    void ShowModelValue() override;
 
 private:
     // Shows the shared popup calendar at the edit's rectangle on the given day, limited to

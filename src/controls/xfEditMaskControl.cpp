@@ -6,12 +6,8 @@
 
 #include <algorithm>
 
-xfEditMaskControl::xfEditMaskControl(QWidget* parent) : QLineEdit(parent) {
-    SetWindow(this);
-    setTextMargins(0, 0, 0, 0);
-    // Every change the user makes counts, a paste or a cut too; the program's own setText does not.
-    QObject::connect(this, &QLineEdit::textEdited, this, [this](const QString&) { SetChanged(true); });
-}
+// Every change the user makes counts, a paste or a cut too.
+xfEditMaskControl::xfEditMaskControl(QWidget* parent) : xfMaskedFieldControl(parent) {}
 
 xfEditMaskControl::~xfEditMaskControl() = default;
 
@@ -35,10 +31,6 @@ int xfEditMaskControl::Create(xfFieldModel* model, xfFormatViewport* view) {
     return 1;
 }
 
-void xfEditMaskControl::Reposition() {
-    PlaceAtModelRect();
-}
-
 void xfEditMaskControl::UpdateFromModel() {
     xfFieldModel* field = GetField();
     if (field == nullptr) {
@@ -55,32 +47,12 @@ void xfEditMaskControl::UpdateFromModel() {
     SetChanged(false);
 }
 
-void xfEditMaskControl::ShowModelValue() {
-    UpdateFromModel();
-    // What the model took is what the next store must keep.
-    SetChanged(true);
-}
-
-int xfEditMaskControl::DoDataExchange(int save) {
-    if (GetField() == nullptr) {
-        return 1;
-    }
-    if (save == 0) {
-        UpdateFromModel();
-    } else if (GetField()->IsChanged() != 0 || IsChanged()) {
-        (void)StoreValue();
-    }
-    return 1;
-}
-
 int xfEditMaskControl::StoreValue() {
     xfFieldModel* field = GetField();
     if (field == nullptr || !IsChanged()) {
         return 0;
     }
-    field->SetValue(xfMaskWholeText(*this), true);
-    field->SetChanged(true);
-    SetChanged(false);
+    StoreText(xfMaskWholeText(*this));
     return 1;
 }
 

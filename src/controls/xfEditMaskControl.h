@@ -2,16 +2,14 @@
 // A numeric field shown through its edit word (component code 24): the edit word is the template of a
 // masked edit, so the user types digits into its digit positions while its separators, currency signs and
 // other literals stay in place. What is stored is the whole text with its literals.
-#include "xfFieldViewport.h"
-
-#include <QLineEdit>
+#include "xfMaskedFieldControl.h"
 
 #include <string>
 
 class xfFieldModel;
 class xfFormatViewport;
 
-class xfEditMaskControl final : public QLineEdit, public xfFieldViewport {
+class xfEditMaskControl final : public xfMaskedFieldControl {
 public:
     explicit xfEditMaskControl(QWidget* parent = nullptr);
     ~xfEditMaskControl() override;
@@ -21,14 +19,8 @@ public:
     int Create(xfFieldModel* model, xfFormatViewport* view);
     // The mask of an edit word: a "0" or a blank is a digit position, any other character a literal.
     [[nodiscard]] static std::wstring BuildMask(const std::wstring& editWord);
-    void UpdateFromModel();
+    void UpdateFromModel() override;
 
-    [[nodiscard]] QWidget* GetWidget() const override { return const_cast<xfEditMaskControl*>(this); }
-    void Reposition() override;
-    int DoDataExchange(int save) override;
     int StoreValue() override;
     [[nodiscard]] std::wstring GetServiceText() override;
-
-protected:
-    void ShowModelValue() override;
 };
