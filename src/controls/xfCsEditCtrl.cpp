@@ -9,6 +9,7 @@
 #include "xfMaskEdit.h"
 #include "za400EnvironmentControl.h"
 
+#include <QDate>
 #include <QFocusEvent>
 #include <QPointer>
 #include <QTimer>
@@ -178,8 +179,43 @@ int xfCsEditCtrl::ValidateInput() {
 void xfCsEditCtrl::BuildContextMenu(xfMenuItems& menu) {
     xfFieldMenuState state = GetMenuState();
     // The calculator would write a formatted number into a template of digit positions.
-    state.numeric = false;
+    state.calculator = false;
     xfBuildEditFieldMenu(state, menu);
+}
+
+void xfCsEditCtrl::ShowCalendar() {
+    xfFieldModel* field = GetField();
+    if (field == nullptr) {
+        return;
+    }
+    std::wstring typed = GetDataText();
+    std::erase(typed, L'_');
+    const bool digits = std::all_of(typed.begin(), typed.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    int day = 0;
+    int month = 0;
+    int year = 0;
+    if (digits && static_cast<int>(typed.size()) == field->GetLength() && typed.size() >= 6) {
+        day = std::stoi(typed.substr(0, 2));
+        month = std::stoi(typed.substr(2, 2));
+        year = std::stoi(typed.substr(4, 4));
+        if (typed.size() == 6) {
+            year += year >= 70 ? 1900 : 2000;
+        }
+    }
+    if (!QDate::isValid(year, month, day)) {
+        GetToday(day, month, year);
+    }
+    OpenPopupCalendar(day, month, year);
+}
+
+int xfCsEditCtrl::OnAltKey(int key) {
+    xfFieldModel* field = GetField();
+    if (key != Qt::Key_D || field == nullptr || field->GetDataType() != L'N' ||
+        (field->GetLength() != 6 && field->GetLength() != 8)) {
+        return 0;
+    }
+    ShowCalendar();
+    return 1;
 }
 
 void xfCsEditCtrl::OnDatePicked(int day, int month, int year, bool chosen) {

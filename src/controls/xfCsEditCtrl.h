@@ -30,9 +30,12 @@ public:
     [[nodiscard]] std::wstring GetServiceText() override { return GetDataText(); }
     [[nodiscard]] bool ClearsBarOnLookup() const override { return true; }
     [[nodiscard]] bool IsValidatingOnLeave() const override { return m_validateOnLeave; }
-    // The calendar's answer: with `chosen` the date (a two-digit year in a 6-digit field) fills the field
-    // and is stored; a calendar closed without a pick changes nothing.
-    void OnDatePicked(int day, int month, int year, bool chosen);
+    // Opens the calendar on the date typed (DDMMYY, years 70 to 99 in the 1900s, or DDMMYYYY, as long as
+    // the field), else on today; no date format of the field is applied.
+    void ShowCalendar() override;
+    int OnAltKey(int key) override;
+    // A picked date has a two-digit year in a 6-digit field.
+    void OnDatePicked(int day, int month, int year, bool chosen) override;
 
 protected:
     void OnUserEdit() override;

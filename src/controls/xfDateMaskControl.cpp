@@ -181,16 +181,9 @@ void xfDateMaskControl::ShowCalendar() {
             y += y < 40 ? 2000 : 1900;
         }
     } else {
-        xfFieldModel::ResolveSpecialDate(L"*TODAY", y, m, d);
+        GetToday(d, m, y);
     }
-    m_calendarDay = d;
-    m_calendarMonth = m;
-    m_calendarYear = y;
     OpenPopupCalendar(d, m, y);
-}
-
-void xfDateMaskControl::OpenPopupCalendar(int /*day*/, int /*month*/, int /*year*/) {
-    // The shared popup calendar is wired here.
 }
 
 void xfDateMaskControl::GetCalendarYears(int& first, int& last) const {

@@ -34,23 +34,8 @@ public:
     // Opens the calendar on the field's date, or on today when the field holds no date it can read.
     void ShowCalendar() override;
     int OnAltKey(int key) override;
-    // The calendar's answer: with `picked` the date fills the field and is stored; a calendar closed
-    // without a pick changes nothing.
-    void OnDatePicked(int day, int month, int year, bool picked);
-    // The years the calendar offers: a format with a two-digit year holds only 1940 to 2039, so a date
-    // outside them would come back to the host as another century's; 0 and 0 for any year.
-    void GetCalendarYears(int& first, int& last) const;
-    // The day the calendar was last asked to open on.
-    [[nodiscard]] int GetCalendarDay() const { return m_calendarDay; }
-    [[nodiscard]] int GetCalendarMonth() const { return m_calendarMonth; }
-    [[nodiscard]] int GetCalendarYear() const { return m_calendarYear; }
-
-private:
-    // Shows the shared popup calendar at the edit's rectangle on the given day, limited to
-    // GetCalendarYears; its pick comes back through OnDatePicked.
-    void OpenPopupCalendar(int day, int month, int year);
-
-    int m_calendarDay = 0;
-    int m_calendarMonth = 0;
-    int m_calendarYear = 0;
+    void OnDatePicked(int day, int month, int year, bool picked) override;
+    // A format with a two-digit year holds only 1940 to 2039: a date outside them would come back to the
+    // host as another century's.
+    void GetCalendarYears(int& first, int& last) const override;
 };

@@ -133,7 +133,9 @@ void xfBuildEditFieldMenu(const xfFieldMenuState& state, xfMenuItems& menu) {
             if (state.length == 6 || state.length == 8) {
                 menu.AddEntry(kCmdCalendar, xfLoadString(57445, L"Calendario  (ALT+D)"));
             }
-            menu.AddEntry(kCmdCalculator, xfLoadString(57458, L"Calcolatrice (ALT+X)"));
+            if (state.calculator) {
+                menu.AddEntry(kCmdCalculator, xfLoadString(57458, L"Calcolatrice (ALT+X)"));
+            }
             separatorDue = true;
         }
     }

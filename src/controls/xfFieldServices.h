@@ -53,6 +53,8 @@ struct xfFieldMenuState {
     // Edit controls only.
     bool enabled = true;
     bool numeric = false;
+    // A numeric field's calculator entry.
+    bool calculator = true;
     int length = 0;
     // The put rule's text, empty without one; with the field's shown text, input length and title.
     std::wstring putRule;

@@ -60,3 +60,14 @@ void xfMaskedFieldControl::RefuseValue(int result) {
     clear();
     setFocus(Qt::OtherFocusReason);
 }
+
+void xfMaskedFieldControl::OpenPopupCalendar(int day, int month, int year) {
+    m_calendarDay = day;
+    m_calendarMonth = month;
+    m_calendarYear = year;
+    // The shared popup calendar is wired here.
+}
+
+void xfMaskedFieldControl::GetToday(int& day, int& month, int& year) {
+    xfFieldModel::ResolveSpecialDate(L"*TODAY", year, month, day);
+}

@@ -18,6 +18,18 @@ public:
     // Loading shows the model's value; saving stores when the model or the control changed.
     int DoDataExchange(int save) override;
     virtual void UpdateFromModel() = 0;
+    // The calendar's answer: with `picked` the date fills the field and is stored; a calendar closed
+    // without a pick changes nothing. A control without a calendar ignores it.
+    virtual void OnDatePicked(int /*day*/, int /*month*/, int /*year*/, bool /*picked*/) {}
+    // The years the calendar offers; 0 and 0 for any year.
+    virtual void GetCalendarYears(int& first, int& last) const {
+        first = 0;
+        last = 0;
+    }
+    // The day the calendar was last asked to open on.
+    [[nodiscard]] int GetCalendarDay() const { return m_calendarDay; }
+    [[nodiscard]] int GetCalendarMonth() const { return m_calendarMonth; }
+    [[nodiscard]] int GetCalendarYear() const { return m_calendarYear; }
 
 protected:
     void ShowModelValue() override;
@@ -28,4 +40,14 @@ protected:
     // A value the model refused (`result` of its validation): its message shown when it has one, the field
     // emptied and the focus taken back.
     void RefuseValue(int result);
+    // Shows the shared popup calendar at the edit's rectangle on the given day, limited to
+    // GetCalendarYears; its pick comes back through OnDatePicked.
+    void OpenPopupCalendar(int day, int month, int year);
+    // Today's day, month and year on the program's clock.
+    static void GetToday(int& day, int& month, int& year);
+
+private:
+    int m_calendarDay = 0;
+    int m_calendarMonth = 0;
+    int m_calendarYear = 0;
 };

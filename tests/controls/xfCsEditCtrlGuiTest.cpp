@@ -5,17 +5,20 @@
 #include "kvEditScreen.h"
 #include "kvRegisteredControls.h"
 #include "xfAttribute.h"
+#include "xfClock.h"
 #include "xfCsEditCtrl.h"
 #include "xfDateMaskControl.h"
 #include "xfEditControl.h"
 #include "xfFieldModel.h"
 #include "xfMaskEdit.h"
+#include "xfMenuItems.h"
 #include "xfMessages.h"
 #include "za400EnvironmentControl.h"
 
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -147,6 +150,45 @@ TEST(xfCsEditCtrl, ACalendarPickFillsTheFieldAndACloseWithoutOneChangesNothing) 
     // The model keeps the number the digits make.
     EXPECT_EQ(field->GetValue(), L"10100");
     EXPECT_TRUE(field->IsChanged());
+}
+
+TEST(xfCsEditCtrl, TheCalendarOpensOnTheTypedDateElseTodayAndTheMenuOffersItWithoutTheCalculator) {
+    xfManualClock clock;
+    std::tm noon{};
+    noon.tm_year = 2026 - 1900;
+    noon.tm_mon = 11;
+    noon.tm_mday = 15;
+    noon.tm_hour = 12;
+    clock.SetTime(std::mktime(&noon));
+    const xfScopedClock scoped(clock);
+    struct Case {
+        const char* typed;
+        int day, month, year;
+    };
+    const Case cases[] = {
+        {"311299", 31, 12, 1999}, {"010169", 1, 1, 2069}, {"3112", 15, 12, 2026}, {"320199", 15, 12, 2026},
+    };
+    for (const Case& c : cases) {
+        CsScreen screen(true);
+        xfCsEditCtrl* due = screen.Cs(L"DUEDATE");
+        ASSERT_NE(due, nullptr);
+        due->setFocus();
+        due->setCursorPosition(0);
+        QTest::keyClicks(due, c.typed);
+        due->ShowCalendar();
+        EXPECT_EQ(due->GetCalendarDay(), c.day) << c.typed;
+        EXPECT_EQ(due->GetCalendarMonth(), c.month) << c.typed;
+        EXPECT_EQ(due->GetCalendarYear(), c.year) << c.typed;
+    }
+    CsScreen screen(true);
+    xfMenuItems menu;
+    screen.Cs(L"DUEDATE")->BuildContextMenu(menu);
+    bool calendar = false;
+    for (const auto& item : menu.GetChildren()) {
+        calendar = calendar || item->GetId() == 9039;
+        EXPECT_NE(item->GetId(), 9040);
+    }
+    EXPECT_TRUE(calendar);
 }
 
 } // namespace
