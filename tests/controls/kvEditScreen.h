@@ -2,10 +2,13 @@
 // The entry screen of data/editScreen.xml in a form view of the given class: the format tree with a
 // recording job, the ENTRY format shown in an 800 x 600 window, the cell measured.
 #include "../model/kvFormatTree.h"
+#include "xfClock.h"
 #include "xfEditControl.h"
 #include "xfFormatViewport.h"
 
 #include <QWidget>
+
+#include <ctime>
 
 namespace kvtest {
 
@@ -40,6 +43,24 @@ template <class View> struct EditScreenOf {
     xfFormatModel* entry = nullptr;
     QWidget window;
     View view;
+};
+
+// The program's clock held at noon of the given day for the test's scope ("today" of the calendars).
+class ClockAtNoon {
+public:
+    ClockAtNoon(int year, int month, int day) {
+        std::tm noon{};
+        noon.tm_year = year - 1900;
+        noon.tm_mon = month - 1;
+        noon.tm_mday = day;
+        noon.tm_hour = 12;
+        noon.tm_isdst = -1;
+        clock.SetTime(std::mktime(&noon));
+    }
+
+private:
+    xfManualClock clock;
+    xfScopedClock scoped{clock};
 };
 
 } // namespace kvtest

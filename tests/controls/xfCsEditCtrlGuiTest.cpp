@@ -5,7 +5,6 @@
 #include "kvEditScreen.h"
 #include "kvRegisteredControls.h"
 #include "xfAttribute.h"
-#include "xfClock.h"
 #include "xfCsEditCtrl.h"
 #include "xfDateMaskControl.h"
 #include "xfEditControl.h"
@@ -18,7 +17,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-#include <ctime>
 #include <memory>
 #include <string>
 
@@ -153,14 +151,7 @@ TEST(xfCsEditCtrl, ACalendarPickFillsTheFieldAndACloseWithoutOneChangesNothing) 
 }
 
 TEST(xfCsEditCtrl, TheCalendarOpensOnTheTypedDateElseTodayAndTheMenuOffersItWithoutTheCalculator) {
-    xfManualClock clock;
-    std::tm noon{};
-    noon.tm_year = 2026 - 1900;
-    noon.tm_mon = 11;
-    noon.tm_mday = 15;
-    noon.tm_hour = 12;
-    clock.SetTime(std::mktime(&noon));
-    const xfScopedClock scoped(clock);
+    const kvtest::ClockAtNoon today(2026, 12, 15);
     struct Case {
         const char* typed;
         int day, month, year;

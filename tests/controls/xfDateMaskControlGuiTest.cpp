@@ -6,7 +6,6 @@
 #include "kvEditScreen.h"
 #include "kvRegisteredControls.h"
 #include "xfAttribute.h"
-#include "xfClock.h"
 #include "xfDateMaskControl.h"
 #include "xfFieldModel.h"
 #include "xfMaskEdit.h"
@@ -16,7 +15,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,14 +107,7 @@ TEST(xfDateMaskControl, ARefusedDateIsCaughtAtTheNextSubmitNotOnLeaving) {
 }
 
 TEST(xfDateMaskControl, TheCalendarOpensOnTheFieldsDateElseTodayAndAPickFillsTheField) {
-    xfManualClock clock;
-    std::tm noon{};
-    noon.tm_year = 2026 - 1900;
-    noon.tm_mon = 11;
-    noon.tm_mday = 15;
-    noon.tm_hour = 12;
-    clock.SetTime(std::mktime(&noon));
-    const xfScopedClock scoped(clock);
+    const kvtest::ClockAtNoon today(2026, 12, 15);
     DateScreen screen;
     xfDateMaskControl* due = screen.Date(L"DUE");
     xfDateMaskControl* born = screen.Date(L"BORN");
