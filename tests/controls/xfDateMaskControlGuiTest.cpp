@@ -66,6 +66,8 @@ TEST(xfDateMaskControl, ShowsTheDateWithItsSeparatorAndStoresItWithTheStandardOn
     ASSERT_NE(ship, nullptr);
     EXPECT_EQ(xfMaskWholeText(*due), L"31/12/2024");
     EXPECT_EQ(xfMaskWholeText(*ship), L"    -  -  ");
+    screen.window.resize(420, 60);
+    screen.window.grab(QRect(0, 0, 420, 40)).save(QStringLiteral("dateMask.png"));
 
     screen.Type(due, "01022025");
     screen.Type(ship, "20250315");
