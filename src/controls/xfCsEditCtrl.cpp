@@ -218,6 +218,13 @@ int xfCsEditCtrl::OnAltKey(int key) {
     return 1;
 }
 
+void xfCsEditCtrl::GetCalendarYears(int& first, int& last) const {
+    const xfFieldModel* field = GetField();
+    const bool twoDigitYear = field != nullptr && field->GetLength() == 6;
+    first = twoDigitYear ? 1940 : 0;
+    last = twoDigitYear ? 2039 : 0;
+}
+
 void xfCsEditCtrl::OnDatePicked(int day, int month, int year, bool chosen) {
     xfFieldModel* field = GetField();
     if (field == nullptr || !chosen) {

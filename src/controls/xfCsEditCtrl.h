@@ -36,6 +36,8 @@ public:
     int OnAltKey(int key) override;
     // A picked date has a two-digit year in a 6-digit field.
     void OnDatePicked(int day, int month, int year, bool chosen) override;
+    // Six digits hold only the host's window of two-digit years, 1940 to 2039.
+    void GetCalendarYears(int& first, int& last) const override;
 
 protected:
     void OnUserEdit() override;

@@ -8,6 +8,7 @@
 #include "xfFormatModel.h"
 #include "xfFormatViewport.h"
 #include "xfMessageBox.h"
+#include "xfPopupCalendar.h"
 #include "xfStaticTextControl.h"
 #include "za400EnvironmentControl.h"
 
@@ -67,25 +68,29 @@ void xfEditControl::Reposition() {
     PlaceAtModelRect();
 }
 
-void xfEditControl::ApplyColours() {
-    xfFieldModel* field = GetField();
+void xfApplyFieldColours(QWidget& widget, xfFieldViewport& control, QPalette::ColorRole background) {
+    xfFieldModel* field = control.GetField();
     if (field == nullptr) {
         return;
     }
     // Every update starts again from the field's own colours, so that a colour or an attribute whose
     // indicator went off leaves nothing behind.
     const za400EnvironmentControl& environment = *xfGetEnvironment();
-    xfFormatModel* format = GetFieldFormat();
+    xfFormatModel* format = control.GetFieldFormat();
     const xfConditionIndicators* indicators = format != nullptr ? format->GetConditionIndicators() : nullptr;
     const int colour = indicators != nullptr ? field->GetConditionColour(*indicators) : 0;
     const int flags = indicators != nullptr ? field->GetActiveHighlights(*indicators) : 0;
     const xfStaticTextControl::Colours colours = xfStaticTextControl::ColoursFor(
         colour, flags, static_cast<xfColorRef>(field->GetTextColour(environment)),
         static_cast<xfColorRef>(field->GetBackgroundColour(environment)));
-    QPalette shown = palette();
+    QPalette shown = widget.palette();
     shown.setColor(QPalette::Text, xfToQColor(colours.text));
-    shown.setColor(QPalette::Base, xfToQColor(colours.background));
-    setPalette(shown);
+    shown.setColor(background, xfToQColor(colours.background));
+    widget.setPalette(shown);
+}
+
+void xfEditControl::ApplyColours() {
+    xfApplyFieldColours(*this, *this, QPalette::Base);
 }
 
 void xfEditControl::UpdateFromModel() {
@@ -125,15 +130,94 @@ void xfEditControl::ShowCalculator() {
 }
 
 int xfEditControl::OnAltKey(int key) {
-    if (key != Qt::Key_X) {
-        return 0;
-    }
     xfFieldModel* field = GetField();
     if (field == nullptr || field->GetDataType() != L'N') {
         return 0;
     }
-    ShowCalculator();
-    return 1;
+    if (key == Qt::Key_X) {
+        ShowCalculator();
+        return 1;
+    }
+    if (key == Qt::Key_D && IsCalendarDateField(*field)) {
+        ShowCalendar();
+        return 1;
+    }
+    return 0;
+}
+
+void xfEditControl::ShowCalendar() {
+    xfFieldModel* field = GetField();
+    if (field == nullptr || !IsCalendarDateField(*field) || !isEnabled()) {
+        return;
+    }
+    if (m_calendar != nullptr) {
+        // Its close reports no pick, which ends its calendar-open state.
+        m_calendar->close();
+    }
+    m_calendarOpen = true;
+    QPointer<xfEditControl> self(this);
+    m_calendar = OpenFieldCalendar(*this, *field, text().toStdWString(),
+                                   [self](const std::wstring& picked, bool chosen) {
+                                       if (self != nullptr) {
+                                           self->OnPickedText(picked, chosen);
+                                       }
+                                   });
+}
+
+xfPopupCalendar* xfEditControl::OpenFieldCalendar(QWidget& anchor, const xfFieldModel& field,
+                                                  const std::wstring& shown, OnPickedDateText onPicked) {
+    const int length = field.GetLength();
+    // A two-digit year holds only the host's window of years; a wider choice would be stored as another
+    // century.
+    const QDate first = length == 6 ? QDate(1940, 1, 1) : QDate();
+    const QDate last = length == 6 ? QDate(2039, 12, 31) : QDate();
+    return xfPopupCalendar::Open(
+        &anchor, DateOfFieldText(shown, length),
+        [length, onPicked = std::move(onPicked)](const QDate& date, bool picked) {
+            onPicked(PickedDateText(date.day(), date.month(), date.year(), length, picked), picked);
+        },
+        first, last);
+}
+
+xfPopupCalendar* xfEditControl::GetCalendar() const {
+    return m_calendar;
+}
+
+void xfEditControl::OnDatePicked(int day, int month, int year, bool picked) {
+    const xfFieldModel* field = GetField();
+    OnPickedText(field != nullptr ? PickedDateText(day, month, year, field->GetLength(), picked) : L"", picked);
+}
+
+void xfEditControl::OnPickedText(const std::wstring& picked, bool chosen) {
+    m_calendarOpen = false;
+    xfFieldModel* field = GetField();
+    // Closed without a choice: the field keeps what it showed.
+    if (!chosen || field == nullptr) {
+        return;
+    }
+    setText(QString::fromStdWString(picked));
+    SetChanged(true);
+    field->ApplyKeywordEntries(dynamic_cast<xfFormatModel*>(field->GetOwner()), 0);
+    (void)StoreValue();
+    UpdateFromModel();
+}
+
+bool xfEditControl::IsCalendarDateField(const xfFieldModel& field) {
+    return field.GetDataType() == L'N' && (field.GetLength() == 6 || field.GetLength() == 8);
+}
+
+QDate xfEditControl::DateOfFieldText(const std::wstring& text, int length) {
+    if (static_cast<int>(text.size()) != length || (length != 6 && length != 8) ||
+        text.find_first_not_of(L"0123456789") != std::wstring::npos) {
+        return {};
+    }
+    const int day = std::stoi(text.substr(0, 2));
+    const int month = std::stoi(text.substr(2, 2));
+    int year = std::stoi(text.substr(4));
+    if (length == 6) {
+        year += year >= 70 ? 1900 : 2000;
+    }
+    return QDate(year, month, day);
 }
 
 void xfEditControl::ShowModelValue() {

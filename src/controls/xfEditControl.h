@@ -9,11 +9,21 @@
 #include "xfFieldViewport.h"
 
 #include <QLineEdit>
+#include <QPalette>
+#include <QDate>
+#include <QPointer>
 
+#include <functional>
 #include <string>
 
 class xfFieldModel;
 class xfFormatViewport;
+class xfPopupCalendar;
+
+// The field's colours on the widget: a condition colour replaces the text colour (its tint behind it under
+// reverse image); without one, the display attributes in force give their colour pair. The background goes
+// to the given role.
+void xfApplyFieldColours(QWidget& widget, xfFieldViewport& control, QPalette::ColorRole background);
 
 class xfEditControl final : public QLineEdit, public xfFieldViewport {
 public:
@@ -37,6 +47,18 @@ public:
     [[nodiscard]] std::wstring GetServiceText() override { return text().toStdWString(); }
     // Opens the calculator under a numeric field; it hands its result over when it closes.
     void ShowCalculator() override;
+    // Opens the calendar over a numeric field of length 6 or 8, on the field's date, else on today.
+    void ShowCalendar() override;
+    // The calendar's answer: a picked date is shown and stored; a calendar closed without a pick changes
+    // nothing.
+    void OnDatePicked(int day, int month, int year, bool picked);
+    [[nodiscard]] xfPopupCalendar* GetCalendar() const;
+    // Opens the calendar of a date field over the anchor, on the date of the field's shown text, else on
+    // today; `onPicked` hears the date text the pick gives the field, or that nothing was picked.
+    using OnPickedDateText = std::function<void(const std::wstring& text, bool picked)>;
+    static xfPopupCalendar* OpenFieldCalendar(QWidget& anchor, const xfFieldModel& field, const std::wstring& shown,
+                                              OnPickedDateText onPicked);
+    // Alt+D opens the calendar of a date field, Alt+X the calculator of a numeric field.
     int OnAltKey(int key) override;
     // The edit's lookup clears the services bar for the commands of this field.
     [[nodiscard]] bool ClearsBarOnLookup() const override { return true; }
@@ -47,6 +69,11 @@ public:
     // A date chosen in the calendar: day and month as two digits, the year as two digits for a 6-digit
     // field, else as four; empty when nothing was chosen.
     [[nodiscard]] static std::wstring PickedDateText(int day, int month, int year, int length, bool chosen);
+    // A numeric field of length 6 or 8: the calendar serves it.
+    [[nodiscard]] static bool IsCalendarDateField(const xfFieldModel& field);
+    // The date of a field's text of exactly its length, DDMMYY (years 70 to 99 in the 1900s, the others in
+    // the 2000s) or DDMMYYYY; not valid for any other text.
+    [[nodiscard]] static QDate DateOfFieldText(const std::wstring& text, int length);
     // The background under reverse image of a condition colour (0x00BBGGRR); other colours keep it.
     [[nodiscard]] static int ReverseImageBackground(int conditionColour, int background);
 
@@ -62,6 +89,7 @@ protected:
 
 private:
     void OnEnChange();
+    void OnPickedText(const std::wstring& picked, bool chosen);
     void OnEnKillFocus();
     void RefuseValue(const std::wstring& message);
     // The field's colours; a condition colour replaces the text colour (its tint behind it under reverse
@@ -76,4 +104,5 @@ private:
     bool m_calendarOpen = false;
     bool m_inSetFocus = false;
     bool m_validatedStrictly = false;
+    QPointer<xfPopupCalendar> m_calendar;
 };

@@ -7,6 +7,7 @@
 #include "xfEditMaskControl.h"
 #include "xfFieldModel.h"
 #include "xfFormatViewport.h"
+#include "xfMultilineEditControl.h"
 #include "xfStaticFrameControl.h"
 #include "xfStaticTextControl.h"
 
@@ -33,6 +34,7 @@ void xfRegisterFieldControls() {
     xfSetControlCreator(xfControlKind::StaticText, &MakeStaticControl<xfStaticTextControl>);
     xfSetControlCreator(xfControlKind::StaticFrame, &MakeStaticControl<xfStaticFrameControl>);
     xfSetControlCreator(xfControlKind::ComboBox, &MakeStaticControl<xfComboBoxControl>);
+    xfSetControlCreator(xfControlKind::MultilineEdit, &MakeStaticControl<xfMultilineEditControl>);
     xfSetControlCreator(xfControlKind::EditMask, &MakeStaticControl<xfEditMaskControl>);
     xfSetControlCreator(xfControlKind::DateMask, &MakeStaticControl<xfDateMaskControl>);
     xfSetControlCreator(xfControlKind::CsEdit, &MakeStaticControl<xfCsEditCtrl>);

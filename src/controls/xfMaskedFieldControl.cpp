@@ -2,6 +2,9 @@
 
 #include "xfFieldModel.h"
 #include "xfMessageBox.h"
+#include "xfPopupCalendar.h"
+
+#include <QDate>
 
 xfMaskedFieldControl::xfMaskedFieldControl(QWidget* parent) : QLineEdit(parent) {
     SetWindow(this);
@@ -65,7 +68,24 @@ void xfMaskedFieldControl::OpenPopupCalendar(int day, int month, int year) {
     m_calendarDay = day;
     m_calendarMonth = month;
     m_calendarYear = year;
-    // The shared popup calendar is wired here.
+    // A calendar still open from before goes first.
+    delete m_calendar;
+    int first = 0;
+    int last = 0;
+    GetCalendarYears(first, last);
+    const QPointer<xfMaskedFieldControl> self(this);
+    m_calendar = xfPopupCalendar::Open(
+        this, QDate(year, month, day),
+        [self](const QDate& date, bool picked) {
+            if (self != nullptr) {
+                self->OnDatePicked(date.day(), date.month(), date.year(), picked);
+            }
+        },
+        first != 0 ? QDate(first, 1, 1) : QDate(), last != 0 ? QDate(last, 12, 31) : QDate());
+}
+
+xfPopupCalendar* xfMaskedFieldControl::GetCalendar() const {
+    return m_calendar;
 }
 
 void xfMaskedFieldControl::GetToday(int& day, int& month, int& year) {

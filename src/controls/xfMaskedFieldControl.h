@@ -5,8 +5,11 @@
 #include "xfFieldViewport.h"
 
 #include <QLineEdit>
+#include <QPointer>
 
 #include <string>
+
+class xfPopupCalendar;
 
 class xfMaskedFieldControl : public QLineEdit, public xfFieldViewport {
 public:
@@ -30,6 +33,8 @@ public:
     [[nodiscard]] int GetCalendarDay() const { return m_calendarDay; }
     [[nodiscard]] int GetCalendarMonth() const { return m_calendarMonth; }
     [[nodiscard]] int GetCalendarYear() const { return m_calendarYear; }
+    // The calendar while it is open; nullptr otherwise.
+    [[nodiscard]] xfPopupCalendar* GetCalendar() const;
 
 protected:
     void ShowModelValue() override;
@@ -47,6 +52,7 @@ protected:
     static void GetToday(int& day, int& month, int& year);
 
 private:
+    QPointer<xfPopupCalendar> m_calendar;
     int m_calendarDay = 0;
     int m_calendarMonth = 0;
     int m_calendarYear = 0;

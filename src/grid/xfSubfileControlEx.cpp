@@ -182,7 +182,12 @@ void xfSubfileControlEx::CountShownOrdinals() {
     const int n = model != nullptr ? model->GetRowCount() : 0;
     m_shownOrdinals.assign(static_cast<std::size_t>(n), 0);
     m_shownRows.clear();
+    // The rows lie scattered in memory after a sort: the ones a few places on are asked for early.
+    constexpr int kFetchDistance = 12;
     for (int i = 0; i < n; ++i) {
+        if (i + kFetchDistance < n) {
+            xfSubfileRow::FetchTreeFlags(model->GetRow(i + kFetchDistance));
+        }
         const xfSubfileRow* row = model->GetRow(i);
         if (row != nullptr && row->IsVisible() != 0) {
             m_shownRows.push_back(i);

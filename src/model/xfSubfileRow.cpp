@@ -823,7 +823,61 @@ int xfSubfileRow::MoveHiddenCellsLast() {
 // ---------------------------------------------------------------------------
 // Visibility and the grouping tree
 
+namespace {
+
+// The order the tree walks of this thread are fetching ahead along, and the place the last matched row
+// had in it; empty when no WalkAhead lives.
+struct WalkAheadState {
+    const std::vector<xfSubfileRow*>* order = nullptr;
+    std::size_t next = 0;
+};
+thread_local WalkAheadState walkAhead;
+
+// How many rows ahead of the one reached are fetched; how far ahead a reached row is looked for in the
+// order (a folder reached from its parent's walk before its own turn, a walk that visits a row twice).
+constexpr std::size_t kFetchDistance = 12;
+constexpr std::size_t kMatchWindow = 3;
+
+} // namespace
+
+xfSubfileRow::WalkAhead::WalkAhead(const std::vector<xfSubfileRow*>& order) {
+    // A nested window keeps the outer one's order: only the outermost walk sets it.
+    if (walkAhead.order == nullptr) {
+        m_owner = true;
+        walkAhead.order = &order;
+        walkAhead.next = 0;
+        for (std::size_t i = 0; i < kFetchDistance && i < order.size(); ++i) {
+            FetchTreeFlags(order[i]);
+        }
+    }
+}
+
+xfSubfileRow::WalkAhead::~WalkAhead() {
+    if (m_owner) {
+        walkAhead = {};
+    }
+}
+
+void xfSubfileRow::WalkReached() const {
+    const std::vector<xfSubfileRow*>* order = walkAhead.order;
+    if (order == nullptr) {
+        return;
+    }
+    const std::size_t size = order->size();
+    for (std::size_t i = walkAhead.next; i < walkAhead.next + kMatchWindow && i < size; ++i) {
+        if ((*order)[i] == this) {
+            walkAhead.next = i + 1;
+            const std::size_t ahead = i + kFetchDistance;
+            if (ahead < size) {
+                FetchTreeFlags((*order)[ahead]);
+            }
+            return;
+        }
+    }
+}
+
 void xfSubfileRow::SetVisible(int visible, bool write) {
+    WalkReached();
     m_visible = visible;
     if (write) {
         SetTreeState(visible != 0 ? kTreeStateShown : kTreeStateHidden, false);
@@ -851,6 +905,7 @@ int xfSubfileRow::Collapse(bool recursive, bool write) {
     if (m_groupRow == 0) {
         return 0;
     }
+    WalkReached();
     m_collapsed = 1;
     for (xfSubfileRow* child = m_firstChild; child != nullptr; child = child->m_nextSibling) {
         const bool nestedGroup = child->m_groupRow != 0 && child->m_generated == 0;
@@ -869,6 +924,7 @@ int xfSubfileRow::Expand(bool recursive, int levelLimit, bool write) {
     if (m_groupRow == 0 || m_level >= levelLimit) {
         return 0;
     }
+    WalkReached();
     m_collapsed = 0;
     for (xfSubfileRow* child = m_firstChild; child != nullptr; child = child->m_nextSibling) {
         child->Show(write);

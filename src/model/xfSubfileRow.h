@@ -268,6 +268,28 @@ public:
     // Group rows below the level limit only (0 otherwise): no longer collapsed, every child shown; with
     // recursive the group children are expanded too.
     int Expand(bool recursive, int levelLimit, bool write);
+    // While one lives, the tree walks of this thread (Show, Hide, Collapse, Expand) fetch ahead the rows
+    // that follow the row they reach in the given order, the store's display order. A long walk follows
+    // sibling links across rows the sort has scattered in memory: each step waits for the row before it,
+    // so the rows a few steps on are asked for early. What the walks do is unchanged; a walk that leaves
+    // that order only stops fetching ahead until it meets it again.
+    class WalkAhead {
+    public:
+        explicit WalkAhead(const std::vector<xfSubfileRow*>& order);
+        ~WalkAhead();
+        WalkAhead(const WalkAhead&) = delete;
+        WalkAhead& operator=(const WalkAhead&) = delete;
+
+    private:
+        bool m_owner = false;
+    };
+    // Asks for the row's tree flags and links ahead of use (a hint: nothing is read or written).
+    static void FetchTreeFlags(const xfSubfileRow* row) {
+        if (row != nullptr) {
+            __builtin_prefetch(&row->m_groupRow, 1);
+            __builtin_prefetch(&row->m_nextSibling, 1);
+        }
+    }
     // Without a tree-state field: the current state. kTreeStateRead reads the state from the field's text;
     // any other state that is not 0 and differs from the current one is written into the field (marked
     // unless noMark). The state is kept and answered.
@@ -360,6 +382,9 @@ private:
     void MarkChanged(xfFieldModel* field, bool mark);
     // The row, and for a group row that is not collapsed every child down the tree.
     void SetVisibleDownTheTree(int visible, bool write);
+    // A tree walk reached this row: when it is the next one (or one of the next few) of the live WalkAhead
+    // order, the rows a few places further on are fetched.
+    void WalkReached() const;
     // The total gathered for a field index, made on first use.
     [[nodiscard]] xfSummaryTotal& TotalAt(std::size_t index);
     [[nodiscard]] const xfSummaryTotal* FindTotal(std::size_t index) const {

@@ -402,6 +402,7 @@ void xfSubfileRows::CollapseGroups(int index, bool mark) {
     if (index != -1) {
         return;
     }
+    const xfSubfileRow::WalkAhead ahead(Items());
     for (xfSubfileRow* row : *this) {
         if (row->IsGroupRow() == 0) {
             continue;
@@ -430,6 +431,7 @@ void xfSubfileRows::ExpandGroups(int index, int levelLimit, bool mark) {
     if (index == kExpandAllGroups) {
         // The sibling links come from the grouping pass; the walk never takes more steps than there are rows.
         std::size_t steps = 0;
+        const xfSubfileRow::WalkAhead ahead(Items());
         for (xfSubfileRow* row = GetAt(0);
              row != nullptr && row->GetLevel() == m_minimumLevel && steps < GetSize();
              row = row->GetNextSibling(), ++steps) {

@@ -517,7 +517,9 @@ xfBaseViewport* xfFormatViewport::CreateEditMaskControl(xfFieldModel& field) {
 }
 xfBaseViewport* xfFormatViewport::CreateStaticImageControl(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateStaticHyperlink(xfFieldModel& field) { return CreatePlainView(field); }
-xfBaseViewport* xfFormatViewport::CreateMultilineEditControl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateMultilineEditControl(xfFieldModel& field) {
+    return CreateRegistered(xfControlKind::MultilineEdit, field);
+}
 xfBaseViewport* xfFormatViewport::CreateStaticScroll(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateDynamicSQLField(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateStaticBtnImageControl(xfFieldModel& field) { return CreatePlainView(field); }

@@ -11,7 +11,10 @@
 #include "xfMaskEdit.h"
 #include "xfMenuItems.h"
 #include "xfMessageBox.h"
+#include "xfPopupCalendar.h"
 
+#include <QCalendarWidget>
+#include <QDate>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -134,6 +137,18 @@ TEST(xfDateMaskControl, TheCalendarOpensOnTheFieldsDateElseTodayAndAPickFillsThe
     EXPECT_EQ(last, 2039);
     due->GetCalendarYears(first, last);
     EXPECT_EQ(first, 0);
+
+    // The shared calendar opened on the field's date, and a day picked in it fills the field.
+    due->ShowCalendar();
+    ASSERT_NE(due->GetCalendar(), nullptr);
+    EXPECT_EQ(due->GetCalendar()->GetCalendar()->selectedDate(), QDate(2024, 12, 31));
+    due->GetCalendar()->grab().save(QStringLiteral("dateMaskCalendar.png"));
+    due->GetCalendar()->Pick(QDate(2025, 1, 2));
+    EXPECT_EQ(xfMaskWholeText(*due), L"02/01/2025");
+    born->ShowCalendar();
+    ASSERT_NE(born->GetCalendar(), nullptr);
+    EXPECT_EQ(born->GetCalendar()->GetCalendar()->maximumDate(), QDate(2039, 12, 31));
+    born->GetCalendar()->close();
 
     // A close without a pick leaves the field as it was.
     xfFieldModel* bornField = screen.master.FindField(L"BORN", true);

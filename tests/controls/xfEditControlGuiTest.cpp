@@ -254,6 +254,20 @@ TEST(xfEditControl, CalendarPicksGiveTheFieldsDateText) {
     EXPECT_EQ(xfEditControl::PickedDateText(5, 3, 2031, 6, false), L"");
 }
 
+TEST(xfEditControl, TheCalendarReadsTheFieldsTextOfItsWholeLengthAsADate) {
+    const struct {
+        const wchar_t* text;
+        int length;
+        QDate date;
+    } cases[] = {{L"050331", 6, QDate(2031, 3, 5)},   {L"311270", 6, QDate(1970, 12, 31)},
+                 {L"010169", 6, QDate(2069, 1, 1)},   {L"15032031", 8, QDate(2031, 3, 15)},
+                 {L"310231", 6, QDate()},             {L"5032031", 8, QDate()},
+                 {L"05/03/31", 6, QDate()},           {L"", 6, QDate()}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(xfEditControl::DateOfFieldText(c.text, c.length), c.date) << c.text;
+    }
+}
+
 TEST(xfEditControl, ReverseImageTintsTheConditionColour) {
     const std::pair<int, int> cases[] = {{0x0000FF, 0x9FCFFF}, {0x0380FC, 0xDDFFFF}, {0x359533, 0xDDFFDD},
                                          {0xFABC03, 0xFDFEDE}, {0xFF0000, 0xFFDDDD}, {0xFF00FF, 0xFFDDFF},

@@ -278,6 +278,54 @@ TEST(xfSubfileRows, ExpandingFromAllIndexAndStoredStates) {
     }
 }
 
+// The walks fetch rows ahead along an order given to them (the store's own, or an outer one's); whatever
+// that order is, they open, close and write the same rows as the walks of a store they fetch nothing for.
+TEST(xfSubfileRows, FetchingAheadLeavesTheWalksAsTheyAre) {
+    // The visible rows and every row's collapsed flag and tree state after each step of the walks.
+    const auto walk = [](Tree& t) {
+        std::string out;
+        const auto take = [&] {
+            out += "[" + t.Visible() + "]";
+            for (const xfSubfileRow* row : t.rows) {
+                out += std::to_string(row->IsCollapsed()) + std::to_string(row->GetTreeState());
+            }
+        };
+        t.rows.CollapseGroups(-1, true);
+        take();
+        t.rows.ExpandGroups(kExpandAllGroups, 1, true);
+        take();
+        t.rows.ExpandGroups(kExpandAllGroups, kNoLevelLimit, true);
+        take();
+        t.rows.CollapseGroups(1, true);
+        t.rows.ExpandGroups(kExpandFromTreeStates, 0, true);
+        take();
+        return out;
+    };
+    Tree plain;
+    const std::string expected = walk(plain);
+    ASSERT_NE(expected.find("[A sA C]"), std::string::npos);
+
+    Tree t;
+    const std::vector<xfSubfileRow*> store(t.rows.begin(), t.rows.end());
+    const std::vector<std::vector<xfSubfileRow*>> orders = {
+        store, {store.rbegin(), store.rend()}, {}, {t.d3}, {t.c, t.c, t.c, t.a, t.d1}};
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        Tree fetched;
+        // The same rows of the fetched tree, in the order case i names them.
+        std::vector<xfSubfileRow*> order;
+        for (const xfSubfileRow* row : orders[i]) {
+            order.push_back(fetched.rows.GetAt(static_cast<int>(t.rows.Find(row))));
+        }
+        {
+            const xfSubfileRow::WalkAhead ahead(order);
+            EXPECT_EQ(walk(fetched), expected) << "order " << i;
+        }
+        // Once the window is gone the walks fetch along the store again, with the same results.
+        Tree after;
+        EXPECT_EQ(walk(after), expected) << "order " << i;
+    }
+}
+
 TEST(xfSubfileRows, TreeStatesOfTheRemainingRows) {
     const struct {
         int value;

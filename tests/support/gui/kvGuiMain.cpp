@@ -6,6 +6,13 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+// The leak checker reads its options before main: the suppressions of the system's one-time state come from
+// here, since the test properties that would set LSAN_OPTIONS lose every environment entry after the first.
+// LSAN_OPTIONS set by hand still takes precedence.
+extern "C" const char* __lsan_default_options() {
+    return "suppressions=" KV_TEST_DATA_DIR "/lsan-system.supp:print_suppressions=0";
+}
+
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     testing::InitGoogleTest(&argc, argv);
