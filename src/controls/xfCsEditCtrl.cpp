@@ -7,6 +7,7 @@
 #include "xfFormatModel.h"
 #include "xfFormatViewport.h"
 #include "xfMaskEdit.h"
+#include "xfUpperCaseEdit.h"
 #include "za400EnvironmentControl.h"
 
 #include <QDate>
@@ -81,12 +82,7 @@ void xfCsEditCtrl::OnUserEdit() {
         return;
     }
     if (!field->IsLowerCaseAllowed()) {
-        const QString upper = text().toUpper();
-        if (upper != text()) {
-            const int cursor = cursorPosition();
-            setText(upper);
-            setCursorPosition(cursor);
-        }
+        xfUpperCaseText(*this);
     }
     SetChanged(true);
     if (field->GetComponentKind() != kInputField) {

@@ -5,6 +5,7 @@
 #include "xfClock.h"
 #include "xfEditControl.h"
 #include "xfFormatViewport.h"
+#include "xfMessages.h"
 
 #include <QWidget>
 
@@ -43,6 +44,18 @@ template <class View> struct EditScreenOf {
     xfFormatModel* entry = nullptr;
     QWidget window;
     View view;
+};
+
+// Counts the Enter keys a format's controls send to its model.
+class EnterRecorder final : public xfModelObserver {
+public:
+    void OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& message) override {
+        if (message.GetMessageType() == xfMessageType::Window &&
+            static_cast<const xfWindowMessage&>(message).code == kMsgKeyDown) {
+            ++enters;
+        }
+    }
+    int enters = 0;
 };
 
 // The program's clock held at noon of the given day for the test's scope ("today" of the calendars).

@@ -22,16 +22,7 @@
 
 namespace {
 
-class EnterRecorder final : public xfModelObserver {
-public:
-    void OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& message) override {
-        if (message.GetMessageType() == xfMessageType::Window &&
-            static_cast<const xfWindowMessage&>(message).code == kMsgKeyDown) {
-            ++enters;
-        }
-    }
-    int enters = 0;
-};
+using kvtest::EnterRecorder;
 
 // The entry screen under a session whose KVENCS option is given; every input field shows column
 // separators, NOTE only under an indicator, OPT with a date format too.
