@@ -10,6 +10,7 @@
 #include "xfMessageBox.h"
 #include "xfPopupCalendar.h"
 #include "xfStaticTextControl.h"
+#include "xfUpperCaseEdit.h"
 #include "za400EnvironmentControl.h"
 
 #include <QDragEnterEvent>
@@ -266,12 +267,7 @@ void xfEditControl::OnEnChange() {
         return;
     }
     if (!field->IsLowerCaseAllowed()) {
-        const QString upper = text().toUpper();
-        if (upper != text()) {
-            const int cursor = cursorPosition();
-            setText(upper);
-            setCursorPosition(cursor);
-        }
+        xfUpperCaseText(*this);
     }
     m_notYetAdvanced = true;
     SetChanged(true);

@@ -2,7 +2,10 @@
 
 #include "xfButtonControl.h"
 #include "xfComboBoxControl.h"
+#include "xfCsEditCtrl.h"
+#include "xfDateMaskControl.h"
 #include "xfEditControl.h"
+#include "xfEditMaskControl.h"
 #include "xfFieldModel.h"
 #include "xfGroupboxControl.h"
 #include "xfFormatViewport.h"
@@ -37,4 +40,7 @@ void xfRegisterFieldControls() {
     xfSetControlCreator(xfControlKind::Button, &MakeStaticControl<xfButtonControl>);
     xfSetControlCreator(xfControlKind::CheckBox, &MakeStaticControl<xfCheckBoxControl>);
     xfSetGroupboxCreators(&xfNewGroupbox, &xfCreateGroupWindow);
+    xfSetControlCreator(xfControlKind::EditMask, &MakeStaticControl<xfEditMaskControl>);
+    xfSetControlCreator(xfControlKind::DateMask, &MakeStaticControl<xfDateMaskControl>);
+    xfSetControlCreator(xfControlKind::CsEdit, &MakeStaticControl<xfCsEditCtrl>);
 }

@@ -133,7 +133,9 @@ void xfBuildEditFieldMenu(const xfFieldMenuState& state, xfMenuItems& menu) {
             if (state.length == 6 || state.length == 8) {
                 menu.AddEntry(kCmdCalendar, xfLoadString(57445, L"Calendario  (ALT+D)"));
             }
-            menu.AddEntry(kCmdCalculator, xfLoadString(57458, L"Calcolatrice (ALT+X)"));
+            if (state.calculator) {
+                menu.AddEntry(kCmdCalculator, xfLoadString(57458, L"Calcolatrice (ALT+X)"));
+            }
             separatorDue = true;
         }
     }
@@ -147,6 +149,23 @@ void xfBuildEditFieldMenu(const xfFieldMenuState& state, xfMenuItems& menu) {
         menu.AddSeparator();
     }
     AddTail(state, menu, state.enabled);
+}
+
+void xfBuildDateFieldMenu(const xfFieldMenuState& state, xfMenuItems& menu) {
+    if (state.enabled) {
+        menu.AddEntry(kCmdCalendar, xfLoadString(57445, L"Calendario  (ALT+D)"));
+    }
+    AddHelpAndServices(state, menu);
+    if (state.linksService && state.hasLinks) {
+        menu.AddEntry(kCmdLinks, xfLoadString(57447, L"Allegati"));
+        menu.AddSeparator();
+    } else if (menu.HasChildren()) {
+        menu.AddSeparator();
+    }
+    // No copy or paste here.
+    xfFieldMenuState tail = state;
+    tail.copyHidden = true;
+    AddTail(tail, menu, false);
 }
 
 std::wstring xfGetPutKeyword(std::wstring_view text,

@@ -53,6 +53,8 @@ struct xfFieldMenuState {
     // Edit controls only.
     bool enabled = true;
     bool numeric = false;
+    // A numeric field's calculator entry.
+    bool calculator = true;
     int length = 0;
     // The put rule's text, empty without one; with the field's shown text, input length and title.
     std::wstring putRule;
@@ -65,6 +67,8 @@ struct xfFieldMenuState {
 void xfBuildBaseFieldMenu(const xfFieldMenuState& state, xfMenuItems& menu);
 // The menu of an input field: put values, calendar and calculator first, and paste.
 void xfBuildEditFieldMenu(const xfFieldMenuState& state, xfMenuItems& menu);
+// The shorter menu of a date field: calendar, help topic, commands, links, properties and help.
+void xfBuildDateFieldMenu(const xfFieldMenuState& state, xfMenuItems& menu);
 
 // The put rule of a keyword text: the text trimmed of "/" and blanks at both ends when it holds "*";
 // otherwise a catalogue key, whose command text is the rule (the key itself when `lookup` answers empty).

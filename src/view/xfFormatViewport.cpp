@@ -517,8 +517,12 @@ xfBaseViewport* xfFormatViewport::CreatePlainView(xfFieldModel& field) {
 }
 
 // clang-format off
-xfBaseViewport* xfFormatViewport::CreateDateMaskControl(xfFieldModel& field) { return CreatePlainView(field); }
-xfBaseViewport* xfFormatViewport::CreateCsEditCtrl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateDateMaskControl(xfFieldModel& field) {
+    return CreateRegistered(xfControlKind::DateMask, field);
+}
+xfBaseViewport* xfFormatViewport::CreateCsEditCtrl(xfFieldModel& field) {
+    return CreateRegistered(xfControlKind::CsEdit, field);
+}
 xfBaseViewport* xfFormatViewport::CreateButtonControl(xfFieldModel& field) {
     return CreateRegistered(xfControlKind::Button, field);
 }
@@ -528,7 +532,9 @@ xfBaseViewport* xfFormatViewport::CreateCheckBoxControl(xfFieldModel& field) {
 xfBaseViewport* xfFormatViewport::CreateComboBoxControl(xfFieldModel& field) {
     return CreateRegistered(xfControlKind::ComboBox, field);
 }
-xfBaseViewport* xfFormatViewport::CreateEditMaskControl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateEditMaskControl(xfFieldModel& field) {
+    return CreateRegistered(xfControlKind::EditMask, field);
+}
 xfBaseViewport* xfFormatViewport::CreateStaticImageControl(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateStaticHyperlink(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateMultilineEditControl(xfFieldModel& field) {
@@ -574,10 +580,14 @@ xfBaseViewport* xfFormatViewport::CreateComponent(xfFieldModel& field) {
     GridToPixels(GridRectOf(field), rect, kGridToPixels | kGridNoMargin);
     field.SetPixelRect(ShiftedByOwner(rect));
     switch (field.GetComponentKind()) {
-    case kComponentInput:
-        // The environment has no fixed-position edit option and the model no field flags yet: a field
-        // without a date format gets the line edit.
-        switch (xfInputControlOf(field.FindAttribute(kKeywordDateFormat) != nullptr, false, 0, {})) {
+    case kComponentInput: {
+        // The session's fixed-position option serves the fields that show column separators always, not
+        // under an indicator.
+        const za400EnvironmentControl* environment = xfGetEnvironment();
+        const bool fixedPosition = environment != nullptr && environment->GetSessionConfig().KVENCS != 0;
+        const int flags = field.HasDisplayAttr(xfDisplayAttr::ColumnSeparators) ? 2 : 0;
+        switch (xfInputControlOf(field.FindAttribute(kKeywordDateFormat) != nullptr, fixedPosition, flags,
+                                 field.GetDisplayCondition(xfDisplayAttr::ColumnSeparators))) {
         case xfInputControl::DateMask:
             return CreateDateMaskControl(field);
         case xfInputControl::CsEdit:
@@ -586,6 +596,7 @@ xfBaseViewport* xfFormatViewport::CreateComponent(xfFieldModel& field) {
             return CreateEditControl(field);
         }
         return nullptr;
+    }
     case 2:
     case 52:
         return CreateStaticTextControl(field);

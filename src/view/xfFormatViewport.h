@@ -41,7 +41,9 @@ using xfComponentList = std::vector<std::unique_ptr<xfBaseViewport>>;
 class xfFormatViewport;
 // The control classes live in a library above the views: each kind of control is made by a creator the
 // control library hands in (xfRegisterFieldControls). A kind without a creator keeps the plain text view.
-enum class xfControlKind : int { Edit, StaticText, StaticFrame, ComboBox, MultilineEdit, Button, CheckBox, Count };
+enum class xfControlKind : int {
+    Edit, StaticText, StaticFrame, ComboBox, MultilineEdit, Button, CheckBox, EditMask, DateMask, CsEdit, Count
+};
 using xfControlCreator = std::unique_ptr<xfBaseViewport> (*)(xfFieldModel& field, xfFormatViewport& view);
 void xfSetControlCreator(xfControlKind kind, xfControlCreator creator);
 // The group box of codes 39 and 42 to 44 comes in two steps: the bare box, registered with the view, then

@@ -16,6 +16,15 @@ void xfMakeUpperCaseEdit(QLineEdit* edit) {
     });
 }
 
+void xfUpperCaseText(QLineEdit& edit) {
+    const QString upper = edit.text().toUpper();
+    if (upper != edit.text()) {
+        const int cursor = edit.cursorPosition();
+        edit.setText(upper);
+        edit.setCursorPosition(cursor);
+    }
+}
+
 void xfMakeUpperCaseEdit(QPlainTextEdit* edit) {
     QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit]() {
         const QString text = edit->toPlainText();

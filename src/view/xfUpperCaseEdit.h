@@ -5,4 +5,6 @@ class QLineEdit;
 class QPlainTextEdit;
 
 void xfMakeUpperCaseEdit(QLineEdit* edit);
+// Upper-cases the edit's text now, the caret where it was.
+void xfUpperCaseText(QLineEdit& edit);
 void xfMakeUpperCaseEdit(QPlainTextEdit* edit);

@@ -2,16 +2,20 @@
 // The entry screen of data/editScreen.xml in a form view of the given class: the format tree with a
 // recording job, the ENTRY format shown in an 800 x 600 window, the cell measured.
 #include "../model/kvFormatTree.h"
+#include "xfClock.h"
 #include "xfEditControl.h"
 #include "xfFormatViewport.h"
+#include "xfMessages.h"
 
 #include <QWidget>
+
+#include <ctime>
 
 namespace kvtest {
 
 template <class View> struct EditScreenOf {
-    EditScreenOf() {
-        DisplayFileFixture fixture("controls/data/editScreen.xml");
+    explicit EditScreenOf(const char* file = "controls/data/editScreen.xml") {
+        DisplayFileFixture fixture(file);
         master.SetJobLink(&job);
         ReadDisplayFile(fixture.Root(), master);
         job.master = &master;
@@ -40,6 +44,36 @@ template <class View> struct EditScreenOf {
     xfFormatModel* entry = nullptr;
     QWidget window;
     View view;
+};
+
+// Counts the Enter keys a format's controls send to its model.
+class EnterRecorder final : public xfModelObserver {
+public:
+    void OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& message) override {
+        if (message.GetMessageType() == xfMessageType::Window &&
+            static_cast<const xfWindowMessage&>(message).code == kMsgKeyDown) {
+            ++enters;
+        }
+    }
+    int enters = 0;
+};
+
+// The program's clock held at noon of the given day for the test's scope ("today" of the calendars).
+class ClockAtNoon {
+public:
+    ClockAtNoon(int year, int month, int day) {
+        std::tm noon{};
+        noon.tm_year = year - 1900;
+        noon.tm_mon = month - 1;
+        noon.tm_mday = day;
+        noon.tm_hour = 12;
+        noon.tm_isdst = -1;
+        clock.SetTime(std::mktime(&noon));
+    }
+
+private:
+    xfManualClock clock;
+    xfScopedClock scoped{clock};
 };
 
 } // namespace kvtest

@@ -4,6 +4,7 @@
 #include "kvEditScreen.h"
 #include "kvRegisteredControls.h"
 #include "xfAttribute.h"
+#include "xfDateMaskControl.h"
 #include "xfEditControl.h"
 #include "xfFieldControls.h"
 #include "xfFormatViewport.h"
@@ -93,7 +94,7 @@ TEST(xfControlFactory, AnInputFieldGetsALineEditAtItsAdjustedRectangle) {
     EXPECT_EQ(edit->maxLength(), 5);
 }
 
-TEST(xfControlFactory, DateFieldsAndUnregisteredKindsKeepThePlainView) {
+TEST(xfControlFactory, DateFieldsGetTheDateMaskAndUnregisteredKindsKeepThePlainView) {
     {
         RegisteredControls registered;
         FactoryScreen screen;
@@ -102,7 +103,7 @@ TEST(xfControlFactory, DateFieldsAndUnregisteredKindsKeepThePlainView) {
         xfBaseViewport* control = screen.view.CreateComponent(*date);
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(dynamic_cast<xfEditControl*>(control), nullptr);
-        EXPECT_NE(qobject_cast<QLabel*>(control->GetWidget()), nullptr);
+        EXPECT_NE(dynamic_cast<xfDateMaskControl*>(control), nullptr);
     }
     FactoryScreen screen;
     xfBaseViewport* control = screen.view.CreateComponent(*screen.master.FindField(L"CODE", true));

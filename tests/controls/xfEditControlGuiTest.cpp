@@ -33,16 +33,7 @@
 
 namespace {
 
-class EnterRecorder final : public xfModelObserver {
-public:
-    void OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& message) override {
-        if (message.GetMessageType() == xfMessageType::Window &&
-            static_cast<const xfWindowMessage&>(message).code == kMsgKeyDown) {
-            ++enters;
-        }
-    }
-    int enters = 0;
-};
+using kvtest::EnterRecorder;
 
 class FocusRecorder final : public xfFieldParentView {
 public:

@@ -1,0 +1,93 @@
+#include "xfMaskedFieldControl.h"
+
+#include "xfFieldModel.h"
+#include "xfMessageBox.h"
+#include "xfPopupCalendar.h"
+
+#include <QDate>
+
+xfMaskedFieldControl::xfMaskedFieldControl(QWidget* parent) : QLineEdit(parent) {
+    SetWindow(this);
+    setTextMargins(0, 0, 0, 0);
+    // Only the user's edits count as changes; the program's own setText does not.
+    QObject::connect(this, &QLineEdit::textEdited, this, [this](const QString&) { OnUserEdit(); });
+}
+
+xfMaskedFieldControl::~xfMaskedFieldControl() = default;
+
+void xfMaskedFieldControl::Reposition() {
+    PlaceAtModelRect();
+}
+
+int xfMaskedFieldControl::DoDataExchange(int save) {
+    xfFieldModel* field = GetField();
+    if (field == nullptr) {
+        return 1;
+    }
+    if (save == 0) {
+        UpdateFromModel();
+    } else if (field->IsChanged() != 0 || IsChanged()) {
+        (void)StoreValue();
+    }
+    return 1;
+}
+
+void xfMaskedFieldControl::ShowModelValue() {
+    UpdateFromModel();
+    // What the model took is what the next store must keep.
+    SetChanged(true);
+}
+
+void xfMaskedFieldControl::OnUserEdit() {
+    SetChanged(true);
+}
+
+void xfMaskedFieldControl::StoreText(const std::wstring& text) {
+    xfFieldModel* field = GetField();
+    if (field == nullptr) {
+        return;
+    }
+    SetChanged(false);
+    field->SetValue(text, true);
+    field->SetChanged(true);
+}
+
+void xfMaskedFieldControl::RefuseValue(int result) {
+    std::wstring message;
+    if (xfFieldModel* field = GetField()) {
+        (void)field->GetValidationMessage(result, message);
+    }
+    if (!message.empty()) {
+        (void)xfMessageBox(message, L"", xfMsgButtons::Ok, xfMsgIcon::Error);
+    }
+    clear();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void xfMaskedFieldControl::OpenPopupCalendar(int day, int month, int year) {
+    m_calendarDay = day;
+    m_calendarMonth = month;
+    m_calendarYear = year;
+    // A calendar still open from before goes first.
+    delete m_calendar;
+    int first = 0;
+    int last = 0;
+    GetCalendarYears(first, last);
+    const QPointer<xfMaskedFieldControl> self(this);
+    m_calendar = xfPopupCalendar::Open(
+        this, QDate(year, month, day),
+        [self](const QDate& date, bool picked) {
+            if (self != nullptr) {
+                self->OnDatePicked(date.day(), date.month(), date.year(), picked);
+            }
+        },
+        first != 0 ? QDate(first, 1, 1) : QDate(), last != 0 ? QDate(last, 12, 31) : QDate());
+}
+
+xfPopupCalendar* xfMaskedFieldControl::GetCalendar() const {
+    return m_calendar;
+}
+
+void xfMaskedFieldControl::GetToday(int& day, int& month, int& year) {
+    xfFieldModel::ResolveSpecialDate(L"*TODAY", year, month, day);
+}
