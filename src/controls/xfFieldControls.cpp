@@ -5,6 +5,9 @@
 #include "xfFieldModel.h"
 #include "xfFormatViewport.h"
 #include "xfStaticFrameControl.h"
+#include "xfStaticHyperlink.h"
+#include "xfStaticImageControl.h"
+#include "xfStaticScroll.h"
 #include "xfStaticTextControl.h"
 
 namespace {
@@ -30,4 +33,8 @@ void xfRegisterFieldControls() {
     xfSetControlCreator(xfControlKind::StaticText, &MakeStaticControl<xfStaticTextControl>);
     xfSetControlCreator(xfControlKind::StaticFrame, &MakeStaticControl<xfStaticFrameControl>);
     xfSetControlCreator(xfControlKind::ComboBox, &MakeStaticControl<xfComboBoxControl>);
+    xfSetControlCreator(xfControlKind::StaticImage, &MakeStaticControl<xfStaticImageControl>);
+    xfSetControlCreator(xfControlKind::StaticBtnImage, &MakeStaticControl<xfStaticBtnImageControl>);
+    xfSetControlCreator(xfControlKind::StaticHyperlink, &MakeStaticControl<xfStaticHyperlink>);
+    xfSetControlCreator(xfControlKind::StaticScroll, &MakeStaticControl<xfStaticScroll>);
 }

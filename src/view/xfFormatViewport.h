@@ -41,7 +41,17 @@ using xfComponentList = std::vector<std::unique_ptr<xfBaseViewport>>;
 class xfFormatViewport;
 // The control classes live in a library above the views: each kind of control is made by a creator the
 // control library hands in (xfRegisterFieldControls). A kind without a creator keeps the plain text view.
-enum class xfControlKind : int { Edit, StaticText, StaticFrame, ComboBox, Count };
+enum class xfControlKind : int {
+    Edit,
+    StaticText,
+    StaticFrame,
+    ComboBox,
+    StaticImage,
+    StaticBtnImage,
+    StaticHyperlink,
+    StaticScroll,
+    Count
+};
 using xfControlCreator = std::unique_ptr<xfBaseViewport> (*)(xfFieldModel& field, xfFormatViewport& view);
 void xfSetControlCreator(xfControlKind kind, xfControlCreator creator);
 // The subfile grid lives in a library above the views too: its library hands in the creator of a subfile's
