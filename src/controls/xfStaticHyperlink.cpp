@@ -50,6 +50,13 @@ int xfStaticHyperlink::ActiveFlags() const {
     return flags & ~kHighlightColumnSeparators;
 }
 
+bool xfStaticHyperlink::IsUnconditionallyHidden() const {
+    xfFieldModel* field = GetField();
+    return field != nullptr && field->HasDisplayAttr(xfDisplayAttr::NonDisplay) &&
+           field->GetDisplayCondition(xfDisplayAttr::NonDisplay).empty() &&
+           (ActiveFlags() & kHighlightHighIntensity) == 0;
+}
+
 xfColorRef xfStaticHyperlink::LinkColour() const {
     if (m_hover) {
         return kHover;
@@ -61,9 +68,7 @@ xfColorRef xfStaticHyperlink::TextColour() const {
     xfFieldModel* field = GetField();
     xfFormatModel* format = GetFieldFormat();
     const int flags = ActiveFlags();
-    const int nonDisplay = xfDisplayFlag(xfDisplayAttr::NonDisplay);
-    if (field != nullptr && format != nullptr && (flags & nonDisplay) != 0 &&
-        (flags & kHighlightHighIntensity) == 0) {
+    if (format != nullptr && IsUnconditionallyHidden()) {
         // The text disappears in the background.
         return static_cast<xfColorRef>(format->GetTextColour());
     }
@@ -82,8 +87,7 @@ xfColorRef xfStaticHyperlink::BackgroundColour() const {
     }
     const xfColorRef own = static_cast<xfColorRef>(field->GetBackgroundColour(*environment));
     const int flags = ActiveFlags();
-    const int nonDisplay = xfDisplayFlag(xfDisplayAttr::NonDisplay);
-    if (format != nullptr && (flags & nonDisplay) != 0 && (flags & kHighlightHighIntensity) == 0) {
+    if (format != nullptr && IsUnconditionallyHidden()) {
         return static_cast<xfColorRef>(format->GetBackgroundColour(*environment));
     }
     if (flags != 0) {

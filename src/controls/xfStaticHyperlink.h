@@ -44,6 +44,8 @@ protected:
 
 private:
     [[nodiscard]] int ActiveFlags() const;
+    // ND without a condition and without HI: the text is drawn in the format's own colours.
+    [[nodiscard]] bool IsUnconditionallyHidden() const;
 
     QString m_text;
     bool m_hover = false;

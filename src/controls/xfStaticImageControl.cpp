@@ -8,6 +8,7 @@
 #include "xfObjectURL.h"
 #include "xfRunLinkedObject.h"
 #include "xfStaticTextControl.h"
+#include "xfText.h"
 #include "za400UIEnvironmentControl.h"
 
 #include <QHelpEvent>
@@ -18,22 +19,13 @@
 #include <QToolTip>
 
 #include <algorithm>
-#include <cwctype>
 #include <filesystem>
 
 namespace {
 
-std::wstring Upper(std::wstring_view text) {
-    std::wstring out(text);
-    for (wchar_t& c : out) {
-        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-    }
-    return out;
-}
-
 // The last four characters, upper-cased.
 std::wstring ExtensionOf(const std::wstring& path) {
-    return Upper(path.size() >= 4 ? std::wstring_view(path).substr(path.size() - 4) : std::wstring_view());
+    return xfAsciiUpper(path.size() >= 4 ? std::wstring_view(path).substr(path.size() - 4) : std::wstring_view());
 }
 
 bool IsGraphValue(const std::wstring& value) { return !value.empty() && value.front() == L'*'; }
@@ -172,7 +164,7 @@ void xfStaticImageControl::LoadPicture(QPainter& painter) {
     if (IsContainerValue(value)) {
         m_resolved.clear();
         FillBackground(painter);
-        std::wstring name = Upper(value);
+        std::wstring name = xfAsciiUpper(value);
         name = name.substr(0, name.find(L':'));
         const int side = IconSide(width(), height());
         za400EnvironmentControl* environment = xfGetEnvironment();
@@ -308,7 +300,7 @@ QString xfStaticImageControl::ToolTipText() const {
         return QString::fromStdWString(text);
     }
     if (IsContainerValue(value)) {
-        const std::wstring upper = Upper(value);
+        const std::wstring upper = xfAsciiUpper(value);
         const std::wstring name = upper.substr(0, upper.find(L".WDF"));
         std::wstring imageText;
         if (xfFormatModel* format = GetFieldFormat(); format != nullptr && format->LookupImageText(name, imageText)) {

@@ -6,6 +6,7 @@
 #include "xfFormatModel.h"
 #include "xfFormatViewport.h"
 #include "xfStaticTextControl.h"
+#include "xfText.h"
 #include "za400UIEnvironmentControl.h"
 
 #include <QFontMetrics>
@@ -14,21 +15,12 @@
 #include <QTimerEvent>
 
 #include <algorithm>
-#include <cwctype>
 
 namespace {
 
 constexpr const char* kWidthSample = "abcdefghkjilmnopqrstuvxyzABCDEFGHKJILMNOPQRSTUVXYZ01234567890";
 constexpr int kWidthSampleLength = 61;
 constexpr int kKeywordBoxSize = 2203;
-
-std::wstring Upper(std::wstring_view text) {
-    std::wstring out(text);
-    for (wchar_t& c : out) {
-        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-    }
-    return out;
-}
 
 // The digits right after the tag ("W:" or "H:"), 0 without any; at most five are read.
 int NumberAfter(const std::wstring& text, std::wstring_view tag) {
@@ -44,18 +36,6 @@ int NumberAfter(const std::wstring& text, std::wstring_view tag) {
         number = number * 10 + (text[i] - L'0');
     }
     return number;
-}
-
-// The attribute's text inside the tag: from `skip` characters after its name's start up to the next double
-// quote, or the tag's end without one. Empty when the tag does not hold the name.
-std::wstring AttributeOf(const std::wstring& tag, std::wstring_view name, std::size_t skip) {
-    const std::size_t at = tag.find(name);
-    if (at == std::wstring::npos || at + skip > tag.size()) {
-        return {};
-    }
-    const std::size_t start = at + skip;
-    const std::size_t end = tag.find(L'"', start);
-    return tag.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
 }
 
 QColor Colour(xfColorRef c) { return xfToQColor(c); }
@@ -78,7 +58,7 @@ bool xfStaticScroll::Create(xfFieldModel* model, xfFormatViewport* view) {
     setFont(view->GetFormatFont());
     Reposition();
     if (const xfAttribute* box = model->FindAttribute(kKeywordBoxSize)) {
-        const std::wstring text = Upper(box->value.empty() ? box->valueText : box->value);
+        const std::wstring text = xfAsciiUpper(box->value.empty() ? box->valueText : box->value);
         const QFontMetrics metrics(font());
         const int average = metrics.horizontalAdvance(QString::fromLatin1(kWidthSample)) / kWidthSampleLength;
         const int lineHeight = metrics.height() + 7;
@@ -155,48 +135,7 @@ xfStaticScroll::Colours xfStaticScroll::FieldColours() const {
     return {colours.text, colours.background};
 }
 
-bool xfStaticScroll::ParseMarkup(const std::wstring& value) {
-    bool found = false;
-    std::size_t pos = 0;
-    while (pos < value.size()) {
-        const std::size_t open = value.find(L"<A", pos);
-        if (open == std::wstring::npos) {
-            break;
-        }
-        const std::size_t close = value.find(L'>', open);
-        if (close == std::wstring::npos) {
-            break;
-        }
-        const std::wstring tag = value.substr(open, close - open);
-        xfTextFrame piece;
-        const std::wstring reference = AttributeOf(tag, L"HREF=", 6);
-        std::wstring background = AttributeOf(tag, L"bc=\"", 4);
-        if (background.empty()) {
-            background = AttributeOf(tag, L"BC=\"", 4);
-        }
-        std::wstring text = AttributeOf(tag, L"tc=\"", 4);
-        if (text.empty()) {
-            text = AttributeOf(tag, L"TC=\"", 4);
-        }
-        piece.backgroundColour = background;
-        piece.textColour = text;
-        const std::size_t start = close + 1;
-        const std::size_t end = value.find(L"</A>", start);
-        if (end == std::wstring::npos) {
-            // To the value's end less its last character.
-            const std::size_t last = value.size() - 1;
-            piece.text = start < last ? value.substr(start, last - start) : std::wstring();
-            pos = value.size();
-        } else {
-            piece.text = value.substr(start, end - start);
-            pos = end + 4;
-        }
-        piece.action = Upper(reference.substr(0, 4)) == L"WWW." ? L"HTTP://" + reference : reference;
-        m_pieces.push_back(std::move(piece));
-        found = true;
-    }
-    return found;
-}
+bool xfStaticScroll::ParseMarkup(const std::wstring& value) { return xfParseTickerMarkup(value, m_pieces); }
 
 void xfStaticScroll::RefreshValue() {
     xfFieldModel* field = GetField();

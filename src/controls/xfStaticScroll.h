@@ -6,22 +6,13 @@
 // with an action shows the hand cursor and runs its action when clicked. Texts are drawn as plain text.
 #include "xfDrawingAndFormatting.h"
 #include "xfStaticControl.h"
+#include "xfTickerMarkup.h"
 
 #include <QBasicTimer>
 #include <QRect>
 
 #include <string>
 #include <vector>
-
-// One piece of the ticker.
-struct xfTextFrame {
-    std::wstring text;
-    std::wstring action;
-    std::wstring textColour;       // colour keyword ("RED", ...), empty for the field's
-    std::wstring backgroundColour; // likewise
-    int width = 0;
-    int height = 0;
-};
 
 class xfStaticScroll final : public xfStaticControl {
 public:

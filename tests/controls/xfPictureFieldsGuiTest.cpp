@@ -555,3 +555,23 @@ TEST_F(PictureFields, TwoAnchorsAlternateInTheirColoursAndTheMousePausesThem) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PictureFields, ANonDisplayLinkTakesTheFormatsColoursAndAHiddenFieldShowsNothing) {
+    Field(L"WEB")->SetValue(L"www.x.it", false);
+    Field(L"WEBREF")->SetValue(L"www.y.it", false);
+    Field(L"WEB")->AddAttribute(std::make_unique<xfAttribute>(2041, L"R(ND);"));
+    auto* nonDisplay = Create<xfStaticHyperlink>(L"WEB");
+    auto* hidden = Create<xfStaticHyperlink>(L"WEBREF");
+    ASSERT_NE(nonDisplay, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(nonDisplay->TextColour(), static_cast<xfColorRef>(pics->GetTextColour()));
+    EXPECT_EQ(nonDisplay->BackgroundColour(), static_cast<xfColorRef>(pics->GetBackgroundColour(*env)));
+    Field(L"WEBREF")->SetDisplayed(0);
+    window.show();
+    (void)hidden->grab();
+    EXPECT_FALSE(hidden->isVisible());
+}
+
+} // namespace
