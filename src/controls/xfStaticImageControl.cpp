@@ -293,10 +293,10 @@ QString xfStaticImageControl::ToolTipText() const {
         return QString::fromStdWString(referenced);
     }
     const std::wstring value = field->GetShownText();
+    // "name:text:action;": the model answers the action first, then the text part.
+    std::wstring action;
     std::wstring text;
-    std::wstring part;
-    if (IsContainerValue(value) && value.find(L':') != std::wstring::npos && field->SplitValueParts(text, part) &&
-        !text.empty()) {
+    if (IsContainerValue(value) && field->SplitValueParts(action, text) && !text.empty()) {
         return QString::fromStdWString(text);
     }
     if (IsContainerValue(value)) {
@@ -343,9 +343,11 @@ int xfStaticBtnImageControl::OnLButtonUp(int /*x*/, int /*y*/) {
         return 0;
     }
     NotifyFieldFocus();
-    std::wstring text;
+    // "name:text:action;": the model answers the action (the name when none is given) first; a value
+    // without parts is its own action.
     std::wstring action;
-    if (!field->SplitValueParts(text, action)) {
+    std::wstring text;
+    if (!field->SplitValueParts(action, text) || action.empty()) {
         action = field->GetShownText();
     }
     return action.empty() ? 0 : RunActionText(action);

@@ -306,13 +306,27 @@ TEST_F(PictureFields, AClickRunsTheObjectTheValueNames) {
 }
 
 TEST_F(PictureFields, AnImageButtonShowsTheHandAndAProtectedOneDoesNothing) {
-    Field(L"BTN")->SetValue(L"*0;1", false);
+    Field(L"BTN")->SetValue(L"Vai:Conferma:SOURCE=OK", false);
     auto* button = Create<xfStaticBtnImageControl>(L"BTN");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
+    // The value's action part runs: the field it names takes the value.
+    EXPECT_EQ(button->OnLButtonUp(2, 2), 1);
+    EXPECT_EQ(Field(L"SOURCE")->GetValue(), L"OK");
+    Field(L"SOURCE")->SetValue(L"", false);
     Field(L"BTN")->AddAttribute(std::make_unique<xfAttribute>(2041, L"R(PR);"));
     ASSERT_EQ(Field(L"BTN")->IsProtected(), 1);
     EXPECT_EQ(button->OnLButtonUp(2, 2), 0);
+    EXPECT_EQ(Field(L"SOURCE")->GetValue(), L"");
+}
+
+TEST_F(PictureFields, AnIconContainerTipIsItsTextPartElseItsImageText) {
+    auto* pic = Create<xfStaticImageControl>(L"PIC");
+    ASSERT_NE(pic, nullptr);
+    Field(L"PIC")->SetValue(L"LOGO.WDF:Logo aziendale:x;", false);
+    EXPECT_EQ(pic->ToolTipText(), QStringLiteral("Logo aziendale"));
+    Field(L"PIC")->SetValue(L"LOGO.WDF", false);
+    EXPECT_TRUE(pic->ToolTipText().isEmpty());
 }
 
 TEST(xfStaticImageControl, IconSides) {
