@@ -91,14 +91,19 @@ bool xfPicture::Load(const std::filesystem::path& path) {
     return !m_image.isNull();
 }
 
-void xfPicture::Render(QPainter& painter, int x, int y, int width, int height) const {
+void xfPicture::Render(QPainter& painter, int x, int y, int width, int height) {
     if (m_image.isNull() || width <= 0 || height <= 0) {
         return;
     }
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(QRect(x, y, width, height), m_image);
-    painter.restore();
+    if (m_image.size() == QSize(width, height)) {
+        painter.drawImage(x, y, m_image);
+        return;
+    }
+    if (m_scaledFrom != m_image.cacheKey() || m_scaled.size() != QSize(width, height)) {
+        m_scaled = m_image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_scaledFrom = m_image.cacheKey();
+    }
+    painter.drawImage(x, y, m_scaled);
 }
 
 QRect xfPicture::FitRect(const QSize& picture, const QRect& rect, bool& fillWhite) {

@@ -26,8 +26,9 @@ public:
     bool Load(const std::filesystem::path& path);
     [[nodiscard]] bool IsLoaded() const { return !m_image.isNull(); }
     [[nodiscard]] const QImage& GetImage() const { return m_image; }
-    // Draws the loaded picture scaled into the rectangle (x, y, width, height).
-    void Render(QPainter& painter, int x, int y, int width, int height) const;
+    // Draws the loaded picture scaled into the rectangle (x, y, width, height). The scaled copy is kept, so
+    // a field repainted at the same size scales its picture once.
+    void Render(QPainter& painter, int x, int y, int width, int height);
     // Loads the file and draws it fitted into the rectangle: a picture smaller on both axes at its own
     // size, centred on white; a larger one scaled down, keeping its proportions, by the smaller of the two
     // ratios and centred on the other axis. True when drawn.
@@ -43,4 +44,6 @@ public:
 
 private:
     QImage m_image;
+    QImage m_scaled;
+    qint64 m_scaledFrom = 0;
 };
