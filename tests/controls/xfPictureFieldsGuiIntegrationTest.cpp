@@ -8,6 +8,7 @@
 #include "xfFormView.h"
 #include "xfObjectFetch.h"
 #include "xfStaticImageControl.h"
+#include "xfStaticScroll.h"
 
 #include <QApplication>
 #include <QImage>
@@ -66,6 +67,21 @@ TEST_F(PictureFieldSession, TheLogoIsFetchedOnceInTheBackgroundAndDrawnAtTheNext
     EXPECT_GT(qRed(centre), 150);
     EXPECT_LT(qGreen(centre), 80);
     EXPECT_EQ(Fetches("/kvdemo/logo.jpg"), 1u);
+}
+
+TEST_F(PictureFieldSession, TheEntryScreensNewsRunAsTwoAnchors) {
+    xfFormView* view = OpenEntryScreen();
+    ASSERT_NE(view, nullptr);
+    auto* news = dynamic_cast<xfStaticScroll*>(kvtest::FieldWidgetOf(view->GetCanvas(), L"NEWS"));
+    ASSERT_NE(news, nullptr);
+    ASSERT_EQ(news->GetPieces().size(), 2u);
+    EXPECT_EQ(news->GetPieces()[0].text, L"Nuovo listino prezzi dal 1 gennaio");
+    EXPECT_EQ(news->GetPieces()[0].textColour, L"RED");
+    EXPECT_EQ(news->GetPieces()[1].action, L"/kvdemo/clienti.txt");
+    EXPECT_TRUE(news->IsRunning());
+    const int x = news->GetSchedule().front().x;
+    news->Tick();
+    EXPECT_EQ(news->GetSchedule().front().x, x - 1);
 }
 
 } // namespace
