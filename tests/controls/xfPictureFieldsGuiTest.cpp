@@ -429,6 +429,11 @@ TEST_F(PictureFields, AScreenshotOfPicturesAndLinks) {
     const fs::path folder = fs::path(KV_BUILD_DIR) / "screenshots";
     fs::create_directories(folder);
     ASSERT_TRUE(image.save(QString::fromStdString((folder / "images.png").string())));
+    // The pictures (the fetched photo, a gauge, chevrons) and, below them, the links and the ticker.
+    ASSERT_TRUE(image.copy(0, 0, image.width(), 220)
+                    .save(QString::fromStdString((folder / "pictureFields.png").string())));
+    ASSERT_TRUE(image.copy(0, 280, image.width(), image.height() - 280)
+                    .save(QString::fromStdString((folder / "linksAndTicker.png").string())));
     EXPECT_TRUE(requested.empty());
 }
 
