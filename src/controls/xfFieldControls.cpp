@@ -11,6 +11,9 @@
 #include "xfFormatViewport.h"
 #include "xfMultilineEditControl.h"
 #include "xfStaticFrameControl.h"
+#include "xfStaticHyperlink.h"
+#include "xfStaticImageControl.h"
+#include "xfStaticScroll.h"
 #include "xfStaticTextControl.h"
 
 namespace {
@@ -43,4 +46,8 @@ void xfRegisterFieldControls() {
     xfSetControlCreator(xfControlKind::EditMask, &MakeStaticControl<xfEditMaskControl>);
     xfSetControlCreator(xfControlKind::DateMask, &MakeStaticControl<xfDateMaskControl>);
     xfSetControlCreator(xfControlKind::CsEdit, &MakeStaticControl<xfCsEditCtrl>);
+    xfSetControlCreator(xfControlKind::StaticImage, &MakeStaticControl<xfStaticImageControl>);
+    xfSetControlCreator(xfControlKind::StaticBtnImage, &MakeStaticControl<xfStaticBtnImageControl>);
+    xfSetControlCreator(xfControlKind::StaticHyperlink, &MakeStaticControl<xfStaticHyperlink>);
+    xfSetControlCreator(xfControlKind::StaticScroll, &MakeStaticControl<xfStaticScroll>);
 }

@@ -203,7 +203,21 @@ std::vector<std::wstring> xfSplitProgramLine(std::wstring_view line) {
     return splitWords(line);
 }
 
+namespace {
+za400UIEnvironmentControl::ObjectFetcher& TheObjectFetcher() {
+    static za400UIEnvironmentControl::ObjectFetcher fetcher;
+    return fetcher;
+}
+} // namespace
+
+void za400UIEnvironmentControl::SetObjectFetcher(ObjectFetcher fetcher) {
+    TheObjectFetcher() = std::move(fetcher);
+}
+
 int za400UIEnvironmentControl::QueueObjectRequest(xfObjectURL& request) {
+    if (TheObjectFetcher()) {
+        return TheObjectFetcher()(request);
+    }
     return StartObjectBroker(request.GetLaunch());
 }
 

@@ -15,6 +15,7 @@
 #include "za400EnvironmentControl.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -116,9 +117,14 @@ public:
 
     void RunCommand(const std::wstring& command) override;
     void RunQueryCommand(const std::wstring& command) override;
-    // Starts the object broker for the object reference (its name, the session values and the cache
-    // folder of its source). 1 when the broker was started, 0 when it is missing.
+    // Hands the object reference (its name, the session values and the cache folder of its source) to the
+    // installed fetcher, else starts the object broker for it. 1 when the request went out, 0 when neither
+    // could take it.
     int QueueObjectRequest(xfObjectURL& request) override;
+    // What fetches a queued object into its cache path and then writes its ready marker, on a thread of
+    // its own (the broker's work done inside the client); empty leaves the requests to the broker.
+    using ObjectFetcher = std::function<int(const xfObjectURL& request)>;
+    static void SetObjectFetcher(ObjectFetcher fetcher);
     // Starts the object broker (component 1) for the request and waits up to 10 x 250 ms for it to listen;
     // 1, or 0 when the broker is missing.
     int StartObjectBroker(const xfObjectLaunch& request);

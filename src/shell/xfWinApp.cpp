@@ -13,6 +13,7 @@
 #include "xfMainFrame.h"
 #include "xfMenuModel.h"
 #include "xfMessageBox.h"
+#include "xfObjectFetch.h"
 #include "xfProfile.h"
 #include "xfQtMessageBox.h"
 #include "xfRequestStop.h"
@@ -260,6 +261,8 @@ bool xfWinApp::InitInstance() {
     xfInstallRequestWait(true);
     xfRegisterFieldControls();
     xfRegisterGridControls();
+    // Objects the forms wait for are fetched by the client itself; no broker program is started.
+    xfInstallObjectFetcher();
     m_processorSpeed = xfReadProcessorSpeed();
     return true;
 }
@@ -471,6 +474,8 @@ int xfWinApp::ExitInstance() {
         xfSetFormatServiceDialogs(nullptr);
     }
     delete m_mainFrame.data();
+    // A fetch still running reads the session's values: it ends before they go.
+    xfJoinObjectFetches();
     // Every way out ends the run here too (a cancelled sign-on, a signal): the final QUIT of single-job
     // mode goes and the temporary folder is removed. After a closed frame this does nothing more.
     m_environment->Shutdown();

@@ -535,14 +535,22 @@ xfBaseViewport* xfFormatViewport::CreateComboBoxControl(xfFieldModel& field) {
 xfBaseViewport* xfFormatViewport::CreateEditMaskControl(xfFieldModel& field) {
     return CreateRegistered(xfControlKind::EditMask, field);
 }
-xfBaseViewport* xfFormatViewport::CreateStaticImageControl(xfFieldModel& field) { return CreatePlainView(field); }
-xfBaseViewport* xfFormatViewport::CreateStaticHyperlink(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateStaticImageControl(xfFieldModel& field) {
+    return CreateRegistered(xfControlKind::StaticImage, field);
+}
+xfBaseViewport* xfFormatViewport::CreateStaticHyperlink(xfFieldModel& field) {
+    return CreateRegistered(xfControlKind::StaticHyperlink, field);
+}
 xfBaseViewport* xfFormatViewport::CreateMultilineEditControl(xfFieldModel& field) {
     return CreateRegistered(xfControlKind::MultilineEdit, field);
 }
-xfBaseViewport* xfFormatViewport::CreateStaticScroll(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateStaticScroll(xfFieldModel& field) {
+    return CreateRegistered(xfControlKind::StaticScroll, field);
+}
 xfBaseViewport* xfFormatViewport::CreateDynamicSQLField(xfFieldModel& field) { return CreatePlainView(field); }
-xfBaseViewport* xfFormatViewport::CreateStaticBtnImageControl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateStaticBtnImageControl(xfFieldModel& field) {
+    return CreateRegistered(xfControlKind::StaticBtnImage, field);
+}
 xfBaseViewport* xfFormatViewport::CreateStaticSWFGraphControl(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateStaticCallControl(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateExtendedComboEdit(xfFieldModel& field) { return CreatePlainView(field); }

@@ -42,7 +42,21 @@ class xfFormatViewport;
 // The control classes live in a library above the views: each kind of control is made by a creator the
 // control library hands in (xfRegisterFieldControls). A kind without a creator keeps the plain text view.
 enum class xfControlKind : int {
-    Edit, StaticText, StaticFrame, ComboBox, MultilineEdit, Button, CheckBox, EditMask, DateMask, CsEdit, Count
+    Edit,
+    StaticText,
+    StaticFrame,
+    ComboBox,
+    MultilineEdit,
+    Button,
+    CheckBox,
+    EditMask,
+    DateMask,
+    CsEdit,
+    StaticImage,
+    StaticBtnImage,
+    StaticHyperlink,
+    StaticScroll,
+    Count
 };
 using xfControlCreator = std::unique_ptr<xfBaseViewport> (*)(xfFieldModel& field, xfFormatViewport& view);
 void xfSetControlCreator(xfControlKind kind, xfControlCreator creator);

@@ -1,0 +1,354 @@
+#include "xfStaticImageControl.h"
+
+#include "xfDrawingAndFormatting.h"
+#include "xfFieldModel.h"
+#include "xfFileHelpers.h"
+#include "xfFormatModel.h"
+#include "xfJobModel.h"
+#include "xfObjectURL.h"
+#include "xfRunLinkedObject.h"
+#include "xfStaticTextControl.h"
+#include "xfText.h"
+#include "za400UIEnvironmentControl.h"
+
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimerEvent>
+#include <QToolTip>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+// The last four characters, upper-cased.
+std::wstring ExtensionOf(const std::wstring& path) {
+    return xfAsciiUpper(path.size() >= 4 ? std::wstring_view(path).substr(path.size() - 4) : std::wstring_view());
+}
+
+bool IsGraphValue(const std::wstring& value) { return !value.empty() && value.front() == L'*'; }
+
+bool IsStripValue(const std::wstring& value) {
+    return value.size() >= 2 && value.front() == L'#' && value[1] != L'B' && value[1] != L'b';
+}
+
+bool IsContainerValue(const std::wstring& value) {
+    return value.find(L".WDF") != std::wstring::npos || value.find(L".wdf") != std::wstring::npos;
+}
+
+// The kind of a value graph: the integer between "*" and the first ";", 0 without a ";" or digits.
+int GraphKind(const std::wstring& value) {
+    const std::size_t semicolon = value.find(L';');
+    if (semicolon == std::wstring::npos) {
+        return 0;
+    }
+    int kind = 0;
+    for (std::size_t i = 1; i < semicolon && i < 6; ++i) {
+        if (value[i] < L'0' || value[i] > L'9') {
+            break;
+        }
+        kind = kind * 10 + (value[i] - L'0');
+    }
+    return kind;
+}
+
+} // namespace
+
+xfStaticImageControl::xfStaticImageControl(QWidget* parent) : xfStaticControl(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+xfStaticImageControl::~xfStaticImageControl() = default;
+
+bool xfStaticImageControl::Create(xfFieldModel* model, xfFormatViewport* view) {
+    if (!CreateWindow(model, view, true)) {
+        return false;
+    }
+    setVisible(ShouldShow());
+    return true;
+}
+
+void xfStaticImageControl::RefreshText() {
+    if (GetField() != nullptr && GetOwner() != nullptr) {
+        setVisible(ShouldShow());
+    }
+    update();
+}
+
+int xfStaticImageControl::UpdateState() {
+    if (!ShouldShow()) {
+        setVisible(false);
+        return 1;
+    }
+    return xfFieldViewport::UpdateState();
+}
+
+bool xfStaticImageControl::ShouldShow() const {
+    xfFormatModel* format = GetFieldFormat();
+    if (format == nullptr || !format->IsFormatActive(format->GetName())) {
+        return false;
+    }
+    xfFieldModel* field = GetField();
+    if (field == nullptr || field->IsDisplayed() == 0) {
+        return false;
+    }
+    const std::wstring value = CurrentValue();
+    // A movie is never played here: the field shows nothing rather than a file it cannot run.
+    return !value.empty() && ExtensionOf(value) != L".SWF";
+}
+
+std::wstring xfStaticImageControl::CurrentValue() const {
+    xfFieldModel* field = GetField();
+    if (field == nullptr) {
+        return {};
+    }
+    std::wstring value = field->GetShownText();
+    if (value.empty()) {
+        (void)field->GetReferencedFieldValue(value, -1);
+    }
+    return value;
+}
+
+int xfStaticImageControl::IconSide(int width, int height) {
+    if (width > 48 || height > 48) {
+        return 48;
+    }
+    const auto standard = [](int side) { return side == 16 || side == 24 || side == 32 || side == 48; };
+    return width == height && standard(width) ? width : 16;
+}
+
+void xfStaticImageControl::FillBackground(QPainter& painter) {
+    xfFieldModel* field = GetField();
+    xfFormatModel* format = GetFieldFormat();
+    if (field == nullptr) {
+        return;
+    }
+    const za400EnvironmentControl* environment = xfGetEnvironment();
+    const xfConditionIndicators* indicators = format != nullptr ? format->GetConditionIndicators() : nullptr;
+    const int flags = indicators != nullptr ? field->GetActiveHighlights(*indicators) : 0;
+    const auto colours = xfStaticTextControl::ColoursFor(
+        0, flags, static_cast<xfColorRef>(field->GetTextColour(*environment)),
+        static_cast<xfColorRef>(field->GetBackgroundColour(*environment)));
+    painter.fillRect(rect(), xfToQColor(colours.background));
+}
+
+void xfStaticImageControl::LoadPicture(QPainter& painter) {
+    if (!ShouldShow()) {
+        return;
+    }
+    const std::wstring value = CurrentValue();
+    xfDrawingAndFormatting* drawing = xfGetDrawingAndFormatting();
+    // Graphs and strips are drawn 3 pixels to the left, where the field's own edge would have been.
+    const QRect shifted = rect().translated(-3, 0);
+    if (IsGraphValue(value)) {
+        m_resolved.clear();
+        FillBackground(painter);
+        if (drawing != nullptr) {
+            drawing->DrawGraphByKind(GraphKind(value), painter, value, shifted);
+        }
+        return;
+    }
+    if (IsStripValue(value)) {
+        m_resolved.clear();
+        FillBackground(painter);
+        std::wstring codes;
+        GetField()->CollectCodes(codes);
+        if (drawing != nullptr) {
+            drawing->DrawValueGraph(codes, shifted.left(), shifted.top(), shifted.right(), shifted.bottom(),
+                                    painter);
+        }
+        return;
+    }
+    if (IsContainerValue(value)) {
+        m_resolved.clear();
+        FillBackground(painter);
+        std::wstring name = xfAsciiUpper(value);
+        name = name.substr(0, name.find(L':'));
+        const int side = IconSide(width(), height());
+        za400EnvironmentControl* environment = xfGetEnvironment();
+        if (drawing != nullptr && environment != nullptr) {
+            const std::filesystem::path local = xfToPath(environment->GetResDirectory()) / xfToPath(name);
+            const QPixmap icon = drawing->LoadHostIcon(name, local, side, side);
+            if (!icon.isNull()) {
+                painter.drawPixmap(QRect(width() / 2 - side / 2, 0, side, side), icon);
+            }
+        }
+        return;
+    }
+    DrawObject(painter, value);
+}
+
+void xfStaticImageControl::DrawObject(QPainter& painter, const std::wstring& value) {
+    xfFormatModel* format = GetFieldFormat();
+    xfObjectURL object(value, xfScreenHeader(*format).displayFileLibrary);
+    std::wstring path;
+    object.FormatLocalCachePath(value, path);
+    if (path != m_resolved) {
+        FillBackground(painter);
+        m_resolved.clear();
+        std::wstring text;
+        int kind = 0;
+        const int state = object.Resolve(value, text, kind);
+        if (state == xfObjectURL::kReady) {
+            m_resolved = text.empty() ? path : text;
+            m_timer.stop();
+            m_pending.clear();
+        } else {
+            if (!m_timer.isActive()) {
+                m_timer.start(kDownloadPollMs, this);
+            }
+            // One pending download per field, however often the field is repainted while it waits.
+            m_pending = value;
+        }
+    }
+    DrawResolved(painter);
+}
+
+void xfStaticImageControl::DrawResolved(QPainter& painter) {
+    if (m_resolved.empty()) {
+        return;
+    }
+    const std::wstring extension = ExtensionOf(m_resolved);
+    static const std::wstring kPictures[] = {L".GIF", L".TIF", L".JPG", L".BMP", L".DIB", L".PCX"};
+    if (extension == L".ICO") {
+        FillBackground(painter);
+        const int side = IconSide(width(), height());
+        const QPixmap icon = xfDrawingAndFormatting::CreateIconFromData(xfToPath(m_resolved), side, side);
+        if (!icon.isNull()) {
+            painter.drawPixmap(QRect(width() / 2 - side / 2, 0, side, side), icon);
+        }
+        return;
+    }
+    if (std::find(std::begin(kPictures), std::end(kPictures), extension) != std::end(kPictures)) {
+        (void)m_picture.DrawFile(painter, rect(), xfToPath(m_resolved));
+    }
+}
+
+int xfStaticImageControl::OnTimerEvent() {
+    if (m_pending.empty() || GetFieldFormat() == nullptr) {
+        m_timer.stop();
+        return 0;
+    }
+    xfObjectURL object(m_pending, xfScreenHeader(*GetFieldFormat()).displayFileLibrary);
+    std::wstring text;
+    int kind = 0;
+    if (object.Resolve(m_pending, text, kind) != xfObjectURL::kReady || text.empty()) {
+        return 0;
+    }
+    m_resolved = text;
+    m_pending.clear();
+    m_timer.stop();
+    update();
+    return 1;
+}
+
+void xfStaticImageControl::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    LoadPicture(painter);
+}
+
+void xfStaticImageControl::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == m_timer.timerId()) {
+        (void)OnTimerEvent();
+        return;
+    }
+    xfStaticControl::timerEvent(event);
+}
+
+void xfStaticImageControl::mouseReleaseEvent(QMouseEvent* event) {
+    // A release outside the control ends a drag: no click.
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        (void)OnLButtonUp(event->position().toPoint().x(), event->position().toPoint().y());
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+bool xfStaticImageControl::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const QString tip = ToolTipText();
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            // Plain text: a host text is never taken for markup.
+            QToolTip::showText(help->globalPos(), tip.toHtmlEscaped(), this);
+        }
+        return true;
+    }
+    return xfStaticControl::event(event);
+}
+
+QString xfStaticImageControl::ToolTipText() const {
+    xfFieldModel* field = GetField();
+    if (field == nullptr) {
+        return {};
+    }
+    std::wstring referenced;
+    (void)field->GetReferencedFieldValue(referenced, -1);
+    if (!referenced.empty()) {
+        return QString::fromStdWString(referenced);
+    }
+    const std::wstring value = field->GetShownText();
+    // "name:text:action;": the model answers the action first, then the text part.
+    std::wstring action;
+    std::wstring text;
+    if (IsContainerValue(value) && field->SplitValueParts(action, text) && !text.empty()) {
+        return QString::fromStdWString(text);
+    }
+    if (IsContainerValue(value)) {
+        const std::wstring upper = xfAsciiUpper(value);
+        const std::wstring name = upper.substr(0, upper.find(L".WDF"));
+        std::wstring imageText;
+        if (xfFormatModel* format = GetFieldFormat(); format != nullptr && format->LookupImageText(name, imageText)) {
+            return QString::fromStdWString(imageText);
+        }
+    }
+    return {};
+}
+
+int xfStaticImageControl::OnLButtonUp(int x, int y) {
+    xfFieldModel* field = GetField();
+    if (field == nullptr) {
+        return 0;
+    }
+    if (xfRunLinkedObject(*this) != 0) {
+        return 1;
+    }
+    return xfFieldViewport::OnLButtonUp(x, y);
+}
+
+xfStaticBtnImageControl::xfStaticBtnImageControl(QWidget* parent) : xfStaticImageControl(parent) {
+    // Qt's hand cursor, inside the control only.
+    setCursor(Qt::PointingHandCursor);
+}
+
+int xfStaticBtnImageControl::UpdateState() {
+    xfFormatModel* format = GetFieldFormat();
+    xfFieldModel* field = GetField();
+    if (format == nullptr || !format->IsFormatActive(format->GetName()) || field == nullptr ||
+        field->IsDisplayed() == 0) {
+        setVisible(false);
+        return 1;
+    }
+    return xfStaticImageControl::UpdateState();
+}
+
+int xfStaticBtnImageControl::OnLButtonUp(int /*x*/, int /*y*/) {
+    xfFieldModel* field = GetField();
+    if (field == nullptr || field->IsProtected() != 0) {
+        return 0;
+    }
+    NotifyFieldFocus();
+    // "name:text:action;": the model answers the action (the name when none is given) first; a value
+    // without parts is its own action.
+    std::wstring action;
+    std::wstring text;
+    if (!field->SplitValueParts(action, text) || action.empty()) {
+        action = field->GetShownText();
+    }
+    return action.empty() ? 0 : RunActionText(action);
+}

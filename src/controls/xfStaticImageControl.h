@@ -1,0 +1,82 @@
+#pragma once
+// A picture field (component code 35), and the same picture acting as a button (code 49). The field's shown
+// value says what to draw, on every paint:
+//   "*<kind>;..."   a value graph of that kind;
+//   "#<codes>"      an icon strip (but "#B..."/"#b..." is an object reference, such as "#BMP(2027)");
+//   "<NAME>.WDF..." an icon of a packed icon container of the host's resource folder;
+//   anything else   an object reference fetched into the objects cache and drawn by its extension.
+// An object not yet in the cache is asked for once; the control then polls the cache every second until
+// the copy is there. A click runs the object the value names. The control paints itself and is its own
+// field viewport.
+#include "xfPicture.h"
+#include "xfStaticControl.h"
+
+#include <QBasicTimer>
+#include <QString>
+
+#include <string>
+
+class QPainter;
+
+class xfStaticImageControl : public xfStaticControl {
+public:
+    // The poll of a pending object.
+    static constexpr int kDownloadPollMs = 1000;
+
+    explicit xfStaticImageControl(QWidget* parent = nullptr);
+    ~xfStaticImageControl() override;
+
+    bool Create(xfFieldModel* model, xfFormatViewport* view) override;
+    // The value is drawn at the next paint; shown only while its format is active and the value not empty.
+    void RefreshText() override;
+    int UpdateState() override;
+
+    // Draws the current value on the painter over the control's client rectangle.
+    void LoadPicture(QPainter& painter);
+    // The poll of a pending object: 1 when the picture became available (and is drawn at the next paint).
+    int OnTimerEvent();
+    // Runs the object the value (or the field keyword 2202 names) names; 1 when it ran.
+    int OnLButtonUp(int x, int y) override;
+    // The tip at a point of the control: the text the field keyword 2202 names, else the value's text part,
+    // else the image text of an icon container; plain text.
+    [[nodiscard]] QString ToolTipText() const;
+
+    // The value drawn: the shown text, else the shown text of the field keyword 2202 names.
+    [[nodiscard]] std::wstring CurrentValue() const;
+    // The local file of the object drawn; empty for graphs, strips, icons and objects not yet fetched.
+    [[nodiscard]] const std::wstring& GetResolvedPath() const { return m_resolved; }
+    [[nodiscard]] bool IsDownloadTimerRunning() const { return m_timer.isActive(); }
+    // The reference a pending download polls for; empty when none is pending (at most one per field).
+    [[nodiscard]] const std::wstring& GetPendingReference() const { return m_pending; }
+    // The icon size for an icon container: 48 when either side passes 48, the side itself when both are
+    // one of 16, 24, 32 or 48, else 16.
+    [[nodiscard]] static int IconSide(int width, int height);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    bool event(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void FillBackground(QPainter& painter);
+    [[nodiscard]] bool ShouldShow() const;
+
+private:
+    void DrawObject(QPainter& painter, const std::wstring& value);
+    void DrawResolved(QPainter& painter);
+
+    std::wstring m_resolved;
+    std::wstring m_pending;
+    QBasicTimer m_timer;
+    xfPicture m_picture;
+};
+
+// The image button: the hand cursor over it, and a click runs the action text of its value instead of the
+// object.
+class xfStaticBtnImageControl final : public xfStaticImageControl {
+public:
+    explicit xfStaticBtnImageControl(QWidget* parent = nullptr);
+    // Hidden unless its format is active and the field displayed.
+    int UpdateState() override;
+    // A field that is not protected becomes the current field and runs its value's action part.
+    int OnLButtonUp(int x, int y) override;
+};
