@@ -38,21 +38,6 @@ protected:
     xfMultilineEditControl* Box(const wchar_t* name) const {
         return dynamic_cast<xfMultilineEditControl*>(FieldWidgetOf(view->GetCanvas(), name));
     }
-    // The value of the field in the last request of the action, as the request document writes it.
-    std::string Posted(const std::string& field) const {
-        const std::vector<Json> sent = Requests("PROCEED");
-        if (sent.empty()) {
-            return "<none>";
-        }
-        const std::string& body = sent.back()["body"].text;
-        const std::size_t close = body.find("</" + field + ">");
-        if (close == std::string::npos) {
-            return "<missing>";
-        }
-        const std::size_t open = body.rfind('>', close);
-        return body.substr(open + 1, close - open - 1);
-    }
-
     xfFormView* view = nullptr;
     xfMultilineEditControl* notes = nullptr;
     xfMultilineEditControl* remark = nullptr;

@@ -363,6 +363,8 @@ TEST_F(SignOnWithGateway, AutomaticSignOnLoadsEverythingWithoutUsrauth) {
     EXPECT_TRUE(boxes.Shown().empty());
     EXPECT_EQ(chooser.calls, 0);
     EXPECT_EQ(env->GetSessionConfig().KVSESI, L"DEMO01");
+    // The demo session types its column-separated fields over prompts (the order screen's agent code).
+    EXPECT_EQ(env->GetSessionConfig().KVENCS, 1);
     EXPECT_EQ(xfGetHostLink().GetServerEnvironment().KESTRAV_CGI_BUILD, L"5.0.0.3");
 
     // First occurrences, in order.

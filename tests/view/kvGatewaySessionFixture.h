@@ -71,6 +71,20 @@ protected:
     [[nodiscard]] std::vector<Json> Requests(const std::string& action) const {
         return GatewayRequests(*gateway, action);
     }
+    // The value of the field in the last PROCEED request, as the request document writes it.
+    std::string Posted(const std::string& field) const {
+        const std::vector<Json> sent = Requests("PROCEED");
+        if (sent.empty()) {
+            return "<none>";
+        }
+        const std::string& body = sent.back()["body"].text;
+        const std::size_t close = body.find("</" + field + ">");
+        if (close == std::string::npos) {
+            return "<missing>";
+        }
+        const std::size_t open = body.rfind('>', close);
+        return body.substr(open + 1, close - open - 1);
+    }
 
     std::unique_ptr<SessionHost> host = std::make_unique<SessionHost>();
     std::unique_ptr<TestGateway> gateway;
