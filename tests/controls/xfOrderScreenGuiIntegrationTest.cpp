@@ -28,6 +28,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -42,15 +43,23 @@ protected:
         StartGateway("");
         view = OpenEntryScreen();
         ASSERT_NE(view, nullptr);
-        QWidget* number = Field(L"CUSTNO");
-        ASSERT_NE(number, nullptr);
-        number->setFocus();
-        QTest::keyClick(number, Qt::Key_F6);
-        QApplication::processEvents();
-        ASSERT_EQ(Requests("PROCEED").size(), 1u);
-        EXPECT_EQ(kvtest::RequestHead(Requests("PROCEED").back(), "DSPAID"), "36");
+        ASSERT_EQ(PressOn(L"CUSTNO", Qt::Key_F6), "36");
         ASSERT_TRUE(Shown(L"DELDT"));
         EXPECT_FALSE(Shown(L"CUSTNO"));
+    }
+    // The key pressed on the named field; the function key the one request it made sent, "<none>" when
+    // it made none.
+    std::string PressOn(const wchar_t* name, Qt::Key key) {
+        QWidget* widget = Field(name);
+        if (widget == nullptr) {
+            return "<no field>";
+        }
+        const std::size_t before = Requests("PROCEED").size();
+        widget->setFocus();
+        QTest::keyClick(widget, key);
+        QApplication::processEvents();
+        const std::vector<kvtest::Json> sent = Requests("PROCEED");
+        return sent.size() == before + 1 ? kvtest::RequestHead(sent.back(), "DSPAID") : "<none>";
     }
     QWidget* Field(const wchar_t* name) const { return kvtest::FieldWidgetOf(view->GetCanvas(), name); }
     bool Shown(const wchar_t* name) const {
@@ -124,12 +133,9 @@ TEST_F(OrderScreen, TheFourKindsAreTypedAndPickedAndEnterPostsTheirHostTexts) {
     EXPECT_EQ(xfMaskWholeText(*code), L"AB1..");
     SaveShot("orderScreen.png");
 
-    QTest::keyClick(code, Qt::Key_Return);
-    QApplication::processEvents();
-    ASSERT_EQ(Requests("PROCEED").size(), 2u);
+    ASSERT_EQ(PressOn(L"CODE", Qt::Key_Return), "F1");
     const kvtest::Json sent = Requests("PROCEED").back();
     EXPECT_EQ(kvtest::RequestHead(sent, "MSTFMTN"), "KVORDER");
-    EXPECT_EQ(kvtest::RequestHead(sent, "DSPAID"), "F1");
     EXPECT_EQ(Posted("DELDT"), "15.03.2027") << sent["body"].text;
     EXPECT_EQ(xfFromUtf8(Posted("AMOUNT")), edited);
     EXPECT_EQ(Posted("NOTES"), "CONSEGNA ENTRO VENERDI");
@@ -141,13 +147,8 @@ TEST_F(OrderScreen, TheFourKindsAreTypedAndPickedAndEnterPostsTheirHostTexts) {
 }
 
 TEST_F(OrderScreen, F12ReturnsToTheEntryScreen) {
-    QWidget* code = Field(L"CODE");
-    ASSERT_NE(code, nullptr);
-    code->setFocus();
-    QTest::keyClick(code, Qt::Key_F12);
-    QApplication::processEvents();
-    ASSERT_EQ(Requests("PROCEED").size(), 2u);
-    EXPECT_EQ(kvtest::RequestHead(Requests("PROCEED").back(), "DSPAID"), "3C");
+    ASSERT_EQ(PressOn(L"CODE", Qt::Key_F12), "3C");
+    EXPECT_EQ(kvtest::RequestHead(Requests("PROCEED").back(), "MSTFMTN"), "KVORDER");
     EXPECT_TRUE(Shown(L"CUSTNO"));
     EXPECT_FALSE(Shown(L"CODE"));
 }
