@@ -27,11 +27,6 @@ xfCsEditCtrl::xfCsEditCtrl(QWidget* parent) : xfMaskedFieldControl(parent) {}
 
 xfCsEditCtrl::~xfCsEditCtrl() = default;
 
-bool xfCsEditCtrl::HasCheck(int code) const {
-    xfFieldModel* field = GetField();
-    return field != nullptr && (field->GetCheckCodes() & code) != 0;
-}
-
 int xfCsEditCtrl::Create(xfFieldModel* model, xfFormatViewport* view) {
     if (!BindToView(model, view)) {
         return 0;

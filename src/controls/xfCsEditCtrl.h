@@ -45,7 +45,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    [[nodiscard]] bool HasCheck(int code) const;
 
     bool m_validateOnLeave = false;
 };

@@ -51,11 +51,6 @@ xfEditControl::xfEditControl(QWidget* parent) : QLineEdit(parent) {
 
 xfEditControl::~xfEditControl() = default;
 
-bool xfEditControl::HasCheck(int code) const {
-    xfFieldModel* field = GetField();
-    return field != nullptr && (field->GetCheckCodes() & code) != 0;
-}
-
 int xfEditControl::Create(xfFieldModel* model, xfFormatViewport* view) {
     if (!BindToView(model, view)) {
         return 0;

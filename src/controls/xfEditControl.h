@@ -95,7 +95,6 @@ private:
     // The field's colours; a condition colour replaces the text colour (its tint behind it under reverse
     // image); without one, the display attributes in force give their colour pair.
     void ApplyColours();
-    [[nodiscard]] bool HasCheck(int code) const;
 
     bool m_notYetAdvanced = true;
     bool m_validateOnLeave = false;

@@ -144,6 +144,11 @@ xfFieldViewport::~xfFieldViewport() {
     SetModel(nullptr);
 }
 
+bool xfFieldViewport::HasCheck(int code) const {
+    xfFieldModel* field = GetField();
+    return field != nullptr && (field->GetCheckCodes() & code) != 0;
+}
+
 xfFieldModel* xfFieldViewport::GetField() const {
     xfBaseModel* model = GetModel();
     return model != nullptr && model->GetKind() == xfModelKind::Field ? static_cast<xfFieldModel*>(model)

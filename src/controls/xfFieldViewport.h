@@ -65,6 +65,8 @@ public:
 
     // The field model bound, or nullptr (a format bound by the subfile grid is not a field).
     [[nodiscard]] xfFieldModel* GetField() const;
+    // Whether the bound field carries the check code (a flag of xfCheckCodeFlag).
+    [[nodiscard]] bool HasCheck(int code) const;
     // The record format of the bound field or, for a bound format, the format itself.
     [[nodiscard]] xfFormatModel* GetFieldFormat() const;
 
