@@ -552,7 +552,9 @@ xfBaseViewport* xfFormatViewport::CreateStaticBtnImageControl(xfFieldModel& fiel
     return CreateRegistered(xfControlKind::StaticBtnImage, field);
 }
 xfBaseViewport* xfFormatViewport::CreateStaticSWFGraphControl(xfFieldModel& field) { return CreatePlainView(field); }
-xfBaseViewport* xfFormatViewport::CreateStaticCallControl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateStaticCallControl(xfFieldModel& field) {
+    return CreateRegistered(xfControlKind::StaticCall, field);
+}
 xfBaseViewport* xfFormatViewport::CreateExtendedComboEdit(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateStaticLobControl(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateGroupboxFrame(xfFieldModel& field) { return CreateGroup(field, 0); }
