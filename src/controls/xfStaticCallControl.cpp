@@ -38,7 +38,9 @@ int xfDialer::Connect() {
 }
 
 xfStaticCallControl::xfStaticCallControl(QWidget* parent)
-    : xfStaticControl(parent), m_dialer(std::make_unique<xfDialer>()) {}
+    : xfStaticControl(parent), m_dialer(std::make_unique<xfDialer>()) {
+    setFocusPolicy(Qt::NoFocus);
+}
 
 xfStaticCallControl::~xfStaticCallControl() = default;
 
@@ -64,6 +66,15 @@ void xfStaticCallControl::RefreshText() {
     m_timer.start(kCommandDelayMs, this);
     field->SetValue(L"", false);
     field->SetChanged(true);
+}
+
+int xfStaticCallControl::UpdateState() {
+    hide();
+    return 1;
+}
+
+void xfStaticCallControl::setVisible(bool /*visible*/) {
+    xfStaticControl::setVisible(false);
 }
 
 int xfStaticCallControl::OnContextMenu(int x, int y) {

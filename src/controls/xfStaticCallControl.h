@@ -61,6 +61,9 @@ public:
     // Takes a command from the field: empties the field, marks it changed and acts on the command when
     // the delay ran out (OnTimerEvent).
     void RefreshText() override;
+    // The command is never shown: the control stays hidden whatever the field's state.
+    int UpdateState() override;
+    void setVisible(bool visible) override;
     // No menu while a call is active.
     int OnContextMenu(int x, int y) override;
 

@@ -719,6 +719,7 @@ bool NeverFocusedFirst(int componentCode) {
     case 44:
     case 46:
     case 49:
+    case 51: // the call field is never shown: keys would go nowhere
     case 52:
     case 54:
     case 803:
