@@ -11,6 +11,7 @@
 #include "xfFormatViewport.h"
 #include "xfMultilineEditControl.h"
 #include "xfStaticFrameControl.h"
+#include "xfStaticCallControl.h"
 #include "xfStaticHyperlink.h"
 #include "xfStaticImageControl.h"
 #include "xfStaticScroll.h"
@@ -50,4 +51,5 @@ void xfRegisterFieldControls() {
     xfSetControlCreator(xfControlKind::StaticBtnImage, &MakeStaticControl<xfStaticBtnImageControl>);
     xfSetControlCreator(xfControlKind::StaticHyperlink, &MakeStaticControl<xfStaticHyperlink>);
     xfSetControlCreator(xfControlKind::StaticScroll, &MakeStaticControl<xfStaticScroll>);
+    xfSetControlCreator(xfControlKind::StaticCall, &MakeStaticControl<xfStaticCallControl>);
 }

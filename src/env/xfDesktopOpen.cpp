@@ -11,8 +11,10 @@
 
 namespace {
 
-// Addresses the desktop shows in a browser, a mail client or the document viewer.
-constexpr std::array<std::wstring_view, 4> kAllowedSchemes = {L"HTTP", L"HTTPS", L"MAILTO", L"NOTES"};
+// Addresses the desktop shows in a browser, a mail client or the document viewer, or hands to its
+// telephone program.
+constexpr std::array<std::wstring_view, 6> kAllowedSchemes = {L"HTTP",  L"HTTPS", L"MAILTO",
+                                                              L"NOTES", L"TEL",   L"SIP"};
 
 // Names the desktop runs, installs or hands to an interpreter.
 constexpr std::array<std::wstring_view, 27> kProgramExtensions = {

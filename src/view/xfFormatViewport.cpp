@@ -552,7 +552,9 @@ xfBaseViewport* xfFormatViewport::CreateStaticBtnImageControl(xfFieldModel& fiel
     return CreateRegistered(xfControlKind::StaticBtnImage, field);
 }
 xfBaseViewport* xfFormatViewport::CreateStaticSWFGraphControl(xfFieldModel& field) { return CreatePlainView(field); }
-xfBaseViewport* xfFormatViewport::CreateStaticCallControl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateStaticCallControl(xfFieldModel& field) {
+    return CreateRegistered(xfControlKind::StaticCall, field);
+}
 xfBaseViewport* xfFormatViewport::CreateExtendedComboEdit(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateStaticLobControl(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateGroupboxFrame(xfFieldModel& field) { return CreateGroup(field, 0); }
@@ -717,6 +719,7 @@ bool NeverFocusedFirst(int componentCode) {
     case 44:
     case 46:
     case 49:
+    case 51: // the call field is never shown: keys would go nowhere
     case 52:
     case 54:
     case 803:

@@ -56,6 +56,7 @@ enum class xfControlKind : int {
     StaticBtnImage,
     StaticHyperlink,
     StaticScroll,
+    StaticCall,
     Count
 };
 using xfControlCreator = std::unique_ptr<xfBaseViewport> (*)(xfFieldModel& field, xfFormatViewport& view);

@@ -1,0 +1,175 @@
+#include "xfStaticCallControl.h"
+
+#include "xfFieldModel.h"
+#include "xfFormatModel.h"
+#include "xfTrace.h"
+#include "za400UIEnvironmentControl.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTimerEvent>
+#include <QUrl>
+
+#include <utility>
+
+void xfDialer::SetMedia(int code) {
+    // The desktop's handler chooses the media itself.
+    xfTraceFormat(L"xfDialer: media %d not passed on", code);
+}
+
+void xfDialer::SetExtra(const std::wstring& extra) {
+    if (!extra.empty()) {
+        xfTraceFormat(L"xfDialer: extra value of %d characters not passed on", static_cast<int>(extra.size()));
+    }
+}
+
+std::wstring xfDialer::CallUrl(int protocol, const std::wstring& address) {
+    const QByteArray encoded = QUrl::toPercentEncoding(QString::fromStdWString(address), "+@");
+    const wchar_t* scheme = protocol == kProtocolInternet ? L"sip:" : L"tel:";
+    return scheme + QString::fromLatin1(encoded).toStdWString();
+}
+
+int xfDialer::Connect() {
+    auto* environment = dynamic_cast<za400UIEnvironmentControl*>(xfGetEnvironment());
+    if (environment == nullptr || m_address.empty()) {
+        return 0;
+    }
+    return environment->ShellExecuteWithMessage(L"open", CallUrl(m_protocol, m_address), L"", L"", 1);
+}
+
+xfStaticCallControl::xfStaticCallControl(QWidget* parent)
+    : xfStaticControl(parent), m_dialer(std::make_unique<xfDialer>()) {
+    setFocusPolicy(Qt::NoFocus);
+}
+
+xfStaticCallControl::~xfStaticCallControl() = default;
+
+bool xfStaticCallControl::Create(xfFieldModel* model, xfFormatViewport* view) {
+    const bool created = CreateWindow(model, view, true);
+    // The command is never shown.
+    hide();
+    return created;
+}
+
+void xfStaticCallControl::RefreshText() {
+    xfFieldModel* field = GetField();
+    xfFormatModel* format = GetFieldFormat();
+    if (m_dialer == nullptr || field == nullptr || format == nullptr ||
+        !format->IsFormatActive(format->GetName())) {
+        return;
+    }
+    const std::wstring value = field->GetShownText();
+    if (value.empty()) {
+        return;
+    }
+    m_pending = value;
+    m_timer.start(kCommandDelayMs, this);
+    field->SetValue(L"", false);
+    field->SetChanged(true);
+}
+
+int xfStaticCallControl::UpdateState() {
+    hide();
+    return 1;
+}
+
+void xfStaticCallControl::setVisible(bool /*visible*/) {
+    xfStaticControl::setVisible(false);
+}
+
+int xfStaticCallControl::OnContextMenu(int x, int y) {
+    if (m_callActive) {
+        return 0;
+    }
+    return xfStaticControl::OnContextMenu(x, y);
+}
+
+void xfStaticCallControl::ParseCallValue(const std::wstring& value) {
+    // Each part ends with ";"; a part without it ends the parsing, and parts not reached keep their values.
+    std::size_t at = 0;
+    auto next = [&](std::wstring& part) {
+        const std::size_t end = value.find(L';', at);
+        if (end == std::wstring::npos) {
+            return false;
+        }
+        part = value.substr(at, end - at);
+        at = end + 1;
+        return true;
+    };
+    std::wstring part;
+    if (!next(part)) {
+        return;
+    }
+    m_command.action = part;
+    if (!next(part)) {
+        return;
+    }
+    const std::wstring protocol = part;
+    m_command.protocol = 1;
+    m_command.media = 1;
+    if (protocol == L"IP" || protocol == L"SIP") {
+        m_command.protocol = xfDialer::kProtocolInternet;
+    }
+    if (!next(m_command.address)) {
+        return;
+    }
+    if (!next(part)) {
+        return;
+    }
+    m_command.media = part == L"AVP" ? 7 : part == L"AV" ? 3 : 1;
+    if (protocol == L"INT") {
+        m_command.media |= 0x10;
+    }
+    (void)next(m_command.extra);
+}
+
+void xfStaticCallControl::ApplyCallValue(const std::wstring& value) {
+    if (value.empty()) {
+        return;
+    }
+    ParseCallValue(value);
+    if (m_dialer == nullptr) {
+        return;
+    }
+    if (m_callActive) {
+        if (m_command.action == L"DISCONNECT") {
+            m_callActive = false;
+            m_dialer->Disconnect();
+        }
+        return;
+    }
+    const bool connect = m_command.action == L"CONNECT";
+    if ((!connect && m_command.action != L"CALLTO") || m_dialer->Busy()) {
+        return;
+    }
+    m_callActive = true;
+    m_dialer->SetExtra(m_command.extra);
+    m_dialer->SetAddress(m_command.address);
+    m_dialer->SetProtocol(m_command.protocol);
+    m_dialer->SetMedia(m_command.media);
+    if (connect) {
+        (void)m_dialer->Connect();
+    } else {
+        m_dialer->CallTo();
+    }
+}
+
+int xfStaticCallControl::OnTimerEvent() {
+    m_timer.stop();
+    if (m_applying || m_pending.empty()) {
+        return 0;
+    }
+    m_applying = true;
+    const std::wstring command = std::exchange(m_pending, std::wstring());
+    ApplyCallValue(command);
+    m_applying = false;
+    return 1;
+}
+
+void xfStaticCallControl::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == m_timer.timerId()) {
+        (void)OnTimerEvent();
+        return;
+    }
+    xfStaticControl::timerEvent(event);
+}

@@ -1,0 +1,92 @@
+#pragma once
+// A call field (component code 51): the host writes a call command into the field, "ACTION;PROTOCOL;
+// ADDRESS;MEDIA;EXTRA;", and the client hands it to the dialer, clears the field and marks it changed, so
+// that the next request sends it back empty. The field's own text is never shown.
+//
+// There is no telephone control on this desktop: the dialer keeps the control's members and hands a call
+// to the desktop's telephone handler as a "tel:" (protocol 1) or "sip:" (protocol 16) address.
+#include "xfStaticControl.h"
+
+#include <QBasicTimer>
+
+#include <memory>
+#include <string>
+
+class xfDialer {
+public:
+    static constexpr int kProtocolTelephone = 1;
+    static constexpr int kProtocolInternet = 16;
+
+    virtual ~xfDialer() = default;
+    virtual void SetProtocol(int code) { m_protocol = code; } // member 1
+    virtual void SetAddress(const std::wstring& address) { m_address = address; } // member 2
+    virtual void SetMedia(int code); // member 3
+    virtual void SetExtra(const std::wstring& extra); // member 4
+    // Member 5: opens the address with the desktop's handler of its protocol. The desktop's result.
+    virtual int Connect();
+    // Member 6: the desktop's handler takes no order to hang up; the call is simply over here.
+    virtual void Disconnect() {}
+    // Member 7: as Connect.
+    virtual void CallTo() { (void)Connect(); }
+    // Member 8: the desktop's handler is never busy.
+    [[nodiscard]] virtual bool Busy() { return false; }
+
+    // The address the desktop is handed: the scheme the protocol picks, then the address percent-encoded,
+    // so that nothing of the host's address can change the scheme or become a second argument.
+    [[nodiscard]] static std::wstring CallUrl(int protocol, const std::wstring& address);
+
+private:
+    int m_protocol = kProtocolTelephone;
+    std::wstring m_address;
+};
+
+class xfStaticCallControl final : public xfStaticControl {
+public:
+    // The wait between taking a command and acting on it.
+    static constexpr int kCommandDelayMs = 500;
+
+    // The parts of the last command; parts a command does not reach keep their previous values.
+    struct Command {
+        std::wstring action;
+        std::wstring address;
+        std::wstring extra;
+        int protocol = 1;
+        int media = 1;
+    };
+
+    explicit xfStaticCallControl(QWidget* parent = nullptr);
+    ~xfStaticCallControl() override;
+
+    bool Create(xfFieldModel* model, xfFormatViewport* view) override;
+    // Takes a command from the field: empties the field, marks it changed and acts on the command when
+    // the delay ran out (OnTimerEvent).
+    void RefreshText() override;
+    // The command is never shown: the control stays hidden whatever the field's state.
+    int UpdateState() override;
+    void setVisible(bool visible) override;
+    // No menu while a call is active.
+    int OnContextMenu(int x, int y) override;
+
+    void ParseCallValue(const std::wstring& value);
+    void ApplyCallValue(const std::wstring& value);
+    // The delay ran out: acts on the command taken. 1 when one was waiting.
+    int OnTimerEvent();
+
+    // Replaces the dialer (a recording one in tests).
+    void SetDialer(std::unique_ptr<xfDialer> dialer) { m_dialer = std::move(dialer); }
+    [[nodiscard]] const Command& GetCommand() const { return m_command; }
+    [[nodiscard]] bool IsCallActive() const { return m_callActive; }
+    [[nodiscard]] const std::wstring& GetPendingCommand() const { return m_pending; }
+    [[nodiscard]] bool IsCommandTimerRunning() const { return m_timer.isActive(); }
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    std::unique_ptr<xfDialer> m_dialer;
+    Command m_command;
+    bool m_callActive = false;
+    bool m_applying = false;
+    std::wstring m_pending;
+    QBasicTimer m_timer;
+};

@@ -1,0 +1,181 @@
+// The call field: the host's call commands taken from the field, parsed and handed to the dialer, and the
+// dialer handing the call to the desktop as a "tel:" or "sip:" address.
+#include "../env/kvUIEnvironmentFixture.h"
+#include "../model/kvFormatTree.h"
+#include "kvRegisteredControls.h"
+#include "xfFormatViewport.h"
+#include "xfStaticCallControl.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Writes down the dialer members in the order they are used: "1=16", "2=100", "5", ...
+class RecordingDialer final : public xfDialer {
+public:
+    explicit RecordingDialer(std::vector<std::wstring>& log) : m_log(log) {}
+    void SetProtocol(int code) override { m_log.push_back(L"1=" + std::to_wstring(code)); }
+    void SetAddress(const std::wstring& address) override { m_log.push_back(L"2=" + address); }
+    void SetMedia(int code) override { m_log.push_back(L"3=" + std::to_wstring(code)); }
+    void SetExtra(const std::wstring& extra) override { m_log.push_back(L"4=" + extra); }
+    int Connect() override {
+        m_log.push_back(L"5");
+        return 42;
+    }
+    void Disconnect() override { m_log.push_back(L"6"); }
+    void CallTo() override { m_log.push_back(L"7"); }
+    bool Busy() override { return busy; }
+    bool busy = false;
+
+private:
+    std::vector<std::wstring>& m_log;
+};
+
+// The call format in a window under a user-interface environment whose desktop records what it opens.
+class CallField : public kvtest::UIEnvironmentTest {
+protected:
+    void SetUp() override {
+        UIEnvironmentTest::SetUp();
+        env->SetDesktop(&desktop);
+        kvtest::DisplayFileFixture fixture("controls/data/callScreen.xml");
+        master.SetJobLink(&job);
+        kvtest::ReadDisplayFile(fixture.Root(), master);
+        job.master = &master;
+        calls = master.FindContainedModel(L"CALLS");
+        master.GetActiveFormats() = {L"CALLS"};
+        calls->SetDisplayed(1);
+        window.resize(700, 500);
+        view.SetWindow(&window);
+        view.SetModel(calls);
+        view.MeasureCellSize();
+        field = master.FindField(L"CALL", true);
+        field->SetDisplayed(1);
+    }
+    void TearDown() override {
+        view.DestroyComponents();
+        env->SetDesktop(nullptr);
+        UIEnvironmentTest::TearDown();
+    }
+    // The field's control made by the view, as the form makes it.
+    xfStaticCallControl* Create() { return dynamic_cast<xfStaticCallControl*>(view.CreateComponent(*field)); }
+    // A control with a recording dialer.
+    xfStaticCallControl* CreateRecorded() {
+        xfStaticCallControl* control = Create();
+        if (control != nullptr) {
+            auto dialer = std::make_unique<RecordingDialer>(log);
+            recorder = dialer.get();
+            control->SetDialer(std::move(dialer));
+        }
+        return control;
+    }
+
+    kvtest::RecordingDesktop desktop;
+    kvtest::RegisteredControls registered;
+    kvtest::FakeFormatJob job;
+    xfFormatModel master;
+    xfFormatModel* calls = nullptr;
+    xfFieldModel* field = nullptr;
+    QWidget window;
+    kvtest::FixedCellViewport view;
+    std::vector<std::wstring> log;
+    RecordingDialer* recorder = nullptr;
+};
+
+TEST_F(CallField, CommandsReachTheDialerInTheirOrder) {
+    struct Case {
+        std::vector<std::wstring> values;
+        std::vector<std::wstring> expected;
+        int protocol, media;
+    };
+    const Case cases[] = {
+        {{L"CALLTO;TEL;123;A;"}, {L"4=", L"2=123", L"1=1", L"3=1", L"7"}, 1, 1},
+        {{L"CONNECT;INT;peer7;AV;"}, {L"4=", L"2=peer7", L"1=1", L"3=19", L"5"}, 1, 0x13},
+        {{L"CONNECT;SIP;100;AVP;line2;"}, {L"4=line2", L"2=100", L"1=16", L"3=7", L"5"}, 16, 7},
+        {{L"DISCONNECT;"}, {}, 1, 1},
+        {{L"CONNECT;IP;100;A;", L"DISCONNECT;"}, {L"4=", L"2=100", L"1=16", L"3=1", L"5", L"6"}, 16, 1},
+        {{L"CALLTO TEL 123"}, {}, 1, 1},
+        // An active call ignores a second call.
+        {{L"CALLTO;TEL;1;A;", L"CONNECT;TEL;2;A;", L"CALLTO;TEL;3;A;"}, {L"4=", L"2=1", L"1=1", L"3=1", L"7"}, 1, 1},
+        // An unknown protocol and media are 1; the part without its ";" ends the parsing.
+        {{L"CALLTO;XYZ;55;Q;extra"}, {L"4=", L"2=55", L"1=1", L"3=1", L"7"}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values.front());
+        log.clear();
+        view.DestroyComponents();
+        xfStaticCallControl* control = CreateRecorded();
+        ASSERT_NE(control, nullptr);
+        for (const std::wstring& value : c.values) {
+            control->ApplyCallValue(value);
+        }
+        EXPECT_EQ(log, c.expected);
+        EXPECT_EQ(control->GetCommand().protocol, c.protocol);
+        EXPECT_EQ(control->GetCommand().media, c.media);
+    }
+}
+
+TEST_F(CallField, ABusyDialerIgnoresCalls) {
+    xfStaticCallControl* control = CreateRecorded();
+    ASSERT_NE(control, nullptr);
+    recorder->busy = true;
+    control->ApplyCallValue(L"CONNECT;TEL;1;A;");
+    control->ApplyCallValue(L"CALLTO;TEL;1;A;");
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(control->IsCallActive());
+}
+
+TEST_F(CallField, TheDesktopGetsTheAddressEncodedUnderTheProtocolsScheme) {
+    struct Case {
+        int protocol;
+        std::wstring address, url;
+    };
+    const Case cases[] = {
+        {1, L"0612 345", L"tel:0612%20345"},
+        {16, L"100", L"sip:100"},
+        {16, L"rossi@pbx.it", L"sip:rossi@pbx.it"},
+        {1, L"+39 06 12", L"tel:+39%2006%2012"},
+        // Nothing of the address becomes another scheme, option or argument.
+        {1, L"x\" --y;z&w", L"tel:x%22%20--y%3Bz%26w"},
+        {16, L"http://evil", L"sip:http%3A%2F%2Fevil"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(xfDialer::CallUrl(c.protocol, c.address), c.url) << c.address;
+    }
+}
+
+// Through the view's own control and dialer: the host's command leaves the field at once (emptied and
+// changed), and when the delay ran out the desktop opens the call's address.
+TEST_F(CallField, AHostCommandIsConsumedAndTheDesktopOpensTheCall) {
+    field->SetValue(L"CALLTO;TEL;0612 345;A;", false);
+    field->SetChanged(false);
+    xfStaticCallControl* control = Create();
+    ASSERT_NE(control, nullptr);
+    EXPECT_FALSE(control->isVisible());
+    EXPECT_EQ(field->GetShownText(), L"");
+    EXPECT_TRUE(field->IsChanged());
+    EXPECT_TRUE(control->IsCommandTimerRunning());
+    EXPECT_TRUE(desktop.files.empty());
+    EXPECT_EQ(control->OnTimerEvent(), 1);
+    EXPECT_EQ(desktop.files, std::vector<std::wstring>{L"tel:0612%20345"});
+    EXPECT_TRUE(control->IsCallActive());
+
+    // The next command ends the call; a new call is then placed over SIP.
+    field->SetValue(L"DISCONNECT;", false);
+    control->DoDataExchange(0);
+    EXPECT_EQ(control->OnTimerEvent(), 1);
+    EXPECT_FALSE(control->IsCallActive());
+    field->SetValue(L"CONNECT;SIP;100;AVP;line2;", false);
+    control->DoDataExchange(0);
+    EXPECT_EQ(control->OnTimerEvent(), 1);
+    EXPECT_EQ(desktop.files, (std::vector<std::wstring>{L"tel:0612%20345", L"sip:100"}));
+    // Nothing waits any more.
+    EXPECT_EQ(control->OnTimerEvent(), 0);
+}
+
+} // namespace
