@@ -106,15 +106,7 @@ int xfCsEditCtrl::StoreValue() {
 
 void xfCsEditCtrl::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
-    if (za400EnvironmentControl* environment = xfGetEnvironment()) {
-        environment->SetSameField(1);
-    }
-    if (!m_validateOnLeave && (CountCommands() > 0 || CountAttachments() > 0 || HasHelpTopicCommands() > 0)) {
-        if (za400EnvironmentControl* environment = xfGetEnvironment()) {
-            environment->SetLookupRunning(1);
-        }
-        (void)StartTimer();
-    }
+    OnServicesFocus(m_validateOnLeave);
     m_validateOnLeave = true;
 }
 

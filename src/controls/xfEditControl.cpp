@@ -315,16 +315,7 @@ void xfEditControl::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
     m_autoEnterArmed = true;
     // The bar stays with the focused field until a click elsewhere lets it follow the pointer.
-    if (za400EnvironmentControl* environment = xfGetEnvironment()) {
-        environment->SetSameField(1);
-    }
-    // A focus the control already holds (its value still to validate on leaving) looks nothing up again.
-    if (!m_validateOnLeave && (CountCommands() > 0 || CountAttachments() > 0 || HasHelpTopicCommands() > 0)) {
-        if (za400EnvironmentControl* environment = xfGetEnvironment()) {
-            environment->SetLookupRunning(1);
-        }
-        (void)StartTimer();
-    }
+    OnServicesFocus(m_validateOnLeave);
     m_validateOnLeave = true;
     m_inSetFocus = false;
 }

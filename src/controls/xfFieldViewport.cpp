@@ -989,6 +989,23 @@ int xfFieldViewport::RunDefaultCommand() {
     return 1;
 }
 
+bool xfFieldViewport::OffersServices() {
+    return CountCommands() > 0 || CountAttachments() > 0 || HasHelpTopicCommands() > 0;
+}
+
+void xfFieldViewport::OnServicesFocus(bool focusHeld) {
+    za400EnvironmentControl* environment = xfGetEnvironment();
+    if (environment != nullptr) {
+        environment->SetSameField(1);
+    }
+    if (!focusHeld && OffersServices()) {
+        if (environment != nullptr) {
+            environment->SetLookupRunning(1);
+        }
+        (void)StartTimer();
+    }
+}
+
 void xfFieldViewport::OnMouseMove(int /*flags*/, int /*x*/, int /*y*/) {
     xfFieldModel* field = GetField();
     QWidget* widget = GetWidget();
@@ -996,7 +1013,7 @@ void xfFieldViewport::OnMouseMove(int /*flags*/, int /*x*/, int /*y*/) {
     if (field == nullptr || widget == nullptr || environment == nullptr) {
         return;
     }
-    const bool offers = CountCommands() > 0 || CountAttachments() > 0 || HasHelpTopicCommands() > 0;
+    const bool offers = OffersServices();
     const bool inputField = field->GetComponentKind() == kInputField;
     if (inputField && !offers && IsValidatingOnLeave()) {
         // The focused input field has nothing to offer: the bar shows no one else's commands.

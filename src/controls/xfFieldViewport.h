@@ -145,6 +145,11 @@ public:
     // 250 ms timer (or, with the timer turned off by the user's option, looks up at once); the tick that
     // finds it due starts the worker on a copy of the field. 1 when a lookup started or ran.
     int StartTimer();
+    // Whether the field offers commands, attachments or help topics.
+    [[nodiscard]] bool OffersServices();
+    // A field taking the focus keeps the bar; unless it held the focus already (its value still to validate
+    // on leaving), a field offering services starts its lookup.
+    void OnServicesFocus(bool focusHeld);
     void StopTimer();
     int OnLookupTimer();
     [[nodiscard]] bool IsLookupTimerRunning() const { return m_lookup.IsTimerRunning(); }
