@@ -186,6 +186,18 @@ public:
     [[nodiscard]] std::pair<int, int> GetCurrentCell() const;
     void SetCurrentCell(int row, int column);
 
+    // The commands-bar lookup after the current cell moved (50 ms after the last move), and the re-run of
+    // the queries that depend on the current record (1 s after it changed).
+    void ScheduleCommandsLookup() {}
+    void StartRefreshTimer() {}
+    // An option value the host or a menu gives for every selected row.
+    void SetOptionOnSelectedRows(const std::wstring& /*value*/) {}
+    // The user is selecting a range of cells.
+    [[nodiscard]] bool IsSelecting() const { return m_selecting; }
+    // The cell last worked on by a menu or by typing: its record index and field index, -1 when none.
+    [[nodiscard]] int GetContextRecord() const { return m_contextRecord; }
+    [[nodiscard]] int GetContextField() const { return m_contextField; }
+
 protected:
     // After a reload's rows are in the view (sections laid out): the tree grid shows and hides its rows.
     virtual void OnRowsLoaded() {}
@@ -250,4 +262,7 @@ private:
     std::vector<std::wstring> m_filteredFields;
     std::vector<xfColumnHeading> m_groupHeadings;
     bool m_buildingHeadings = false;
+    bool m_selecting = false;
+    int m_contextRecord = -1;
+    int m_contextField = -1;
 };
