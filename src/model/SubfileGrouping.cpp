@@ -271,11 +271,13 @@ void xfSubfileRows::RemoveGroupRows() {
     // The group rows this store made go whatever the grouping mode is now: the grid may have reset it
     // since they were built.
     const bool deleted = DeleteGroupRowsMade();
-    if (m_groupingMode == -1 && !deleted) {
+    const bool treeMarked = m_groupingMode == 1 || m_treeMarked;
+    m_treeMarked = false;
+    if (m_groupingMode == -1 && !deleted && !treeMarked) {
         return;
     }
     for (xfSubfileRow* row : *this) {
-        if (m_groupingMode == 1) {
+        if (treeMarked) {
             row->SetGroupRow(0);
         }
         row->SetParent(nullptr);
@@ -478,6 +480,7 @@ void xfSubfileRows::BuildGroups() {
     m_minimumLevel = 0;
     m_maximumLevel = 0;
     m_cursor = 0;
+    m_groupRowLimit = static_cast<std::size_t>(GetCount()) * static_cast<std::size_t>(std::max(m_groupCount, 1));
     xfSubfileRow* previous = nullptr;
     while (m_cursor < GetCount()) {
         xfSubfileRow* group = BuildGroupRow(nullptr, 0);
@@ -494,7 +497,9 @@ void xfSubfileRows::BuildGroups() {
 
 xfSubfileRow* xfSubfileRows::BuildGroupRow(xfSubfileRow* parent, int level) {
     xfSubfileRow* member = GetAt(m_cursor);
-    if (member == nullptr) {
+    // A group row stands for data rows: a row that is itself a group row, or a pass past its limit, would
+    // only make group rows of group rows.
+    if (member == nullptr || member->IsGroupRow() != 0 || m_groupRowsMade.size() >= m_groupRowLimit) {
         return nullptr;
     }
     m_maximumLevel = std::max(m_maximumLevel, level);
@@ -591,6 +596,7 @@ void xfSubfileRows::BuildTree() {
             }
             row->SetParent(previous);
             previous->SetGroupRow(1);
+            m_treeMarked = true;
             parent = previous;
         } else {
             // Up to the first enclosing node that is not deeper than the row; a row shallower than every

@@ -242,4 +242,8 @@ private:
     std::unique_ptr<xfSubfileRow> m_totalRow;
     // The group rows of grouping mode 0, which the store owns.
     std::vector<xfSubfileRow*> m_groupRowsMade;
+    // The tree marked data rows as folders; the marks go with the next removal whatever the mode is then.
+    bool m_treeMarked = false;
+    // The most group rows one grouping pass may make: one per data row and level.
+    std::size_t m_groupRowLimit = 0;
 };

@@ -983,3 +983,26 @@ TEST(SubfileSummaryRow, ExactSumOfManySmallAmounts) {
 }
 
 } // namespace
+
+TEST_F(SubfileModel, GroupingAfterATreeGroupsTheDataRowsOnceEach) {
+    // A tree marks its parent rows as folders; when the screen then groups the same rows instead, those
+    // marks must not make the grouping take its own group rows for data and grow without end.
+    AddRows({{L"N", L"A1", L"1", L"0"}, {L"N", L"A2", L"2", L"1"}, {L"S", L"A1", L"3", L"2"},
+             {L"S", L"B", L"4", L"1"}, {L"C", L"B", L"5", L"0"}, {L"N", L"A1", L"6", L"1"}});
+    Keyword(604, L"LEVELFLD;");
+    model.GetRows().SetGroupingMode(1);
+    model.GetRows().SetTreeLevelField(model.GetTreeLevelFieldName());
+    model.RunGridPasses();
+    ASSERT_GT(std::count_if(model.GetRows().begin(), model.GetRows().end(),
+                            [](const xfSubfileRow* row) { return row->IsGroupRow() != 0; }),
+              0);
+
+    Keyword(604, L"");
+    Keyword(603, L"REGION;");
+    model.GetRows().SetTreeLevelField(L"");
+    model.GetRows().SetGroupingMode(0);
+    model.RunGridPasses();
+    model.RunGridPasses();
+    EXPECT_EQ(ViewRows(), (std::vector<std::wstring>{L"G:N", L"D:N", L"D:N", L"G:S", L"D:S", L"D:S", L"G:C",
+                                                     L"D:C", L"G:N", L"D:N"}));
+}
