@@ -6,6 +6,7 @@
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 #include <tiffio.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +20,8 @@ namespace {
 constexpr std::size_t kMaxPageBytes = std::size_t{1} << 28;
 constexpr int kMaxBytesPerLine = 1 << 20;
 constexpr int kMaxPages = 1000;
+// How long a read that found nothing waits for the device before it looks at the cancel again.
+constexpr int kPollMilliseconds = 100;
 constexpr std::size_t kMaxScanners = 256;
 constexpr int kDefaultDpi = 72;
 
@@ -206,6 +209,14 @@ private:
             }
             data.reserve(expected);
         }
+        // Reads that do not block, where the backend allows them, so a cancel is seen within a poll's wait
+        // even when a page never comes: the dialog's end waits for this thread.
+        SANE_Int fd = -1;
+        const bool polled = sane_set_io_mode(handle, SANE_TRUE) == SANE_STATUS_GOOD &&
+                            sane_get_select_fd(handle, &fd) == SANE_STATUS_GOOD && fd >= 0;
+        if (!polled) {
+            sane_set_io_mode(handle, SANE_FALSE);
+        }
         std::vector<SANE_Byte> buffer(64 * 1024);
         for (;;) {
             SANE_Int length = 0;
@@ -216,6 +227,11 @@ private:
             }
             if (status != SANE_STATUS_GOOD || m_cancel) {
                 return false;
+            }
+            if (length == 0 && polled) {
+                pollfd ready{fd, POLLIN, 0};
+                poll(&ready, 1, kPollMilliseconds);
+                continue;
             }
             if (length < 0 || static_cast<std::size_t>(length) > buffer.size() ||
                 data.size() + static_cast<std::size_t>(length) > kMaxPageBytes) {

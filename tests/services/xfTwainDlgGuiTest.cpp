@@ -172,7 +172,8 @@ TEST_F(ScannerDialogTest, SanesTestScannerDeliversAPageIntoTheFile) {
     const fs::path config = scratch.path() / "sane";
     fs::create_directories(config);
     std::ofstream(config / "dll.conf") << "test\n";
-    std::ofstream(config / "test.conf") << "number_of_devices 2\n";
+    // Reads that do not block, as the client asks of every device: a cancel is then seen at once.
+    std::ofstream(config / "test.conf") << "number_of_devices 2\nnon-blocking true\nselect-fd true\n";
     // SANE reads its configuration folder when it starts; the test's is put back afterwards.
     struct ConfigFolder {
         explicit ConfigFolder(const fs::path& folder) {
