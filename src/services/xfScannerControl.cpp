@@ -3,10 +3,11 @@
 #include "xfFileHelpers.h"
 #include "xfTrace.h"
 
-xfScannerControl::xfScannerControl(std::unique_ptr<xfScannerLayer> layer) : m_layer(std::move(layer)) {
-    m_ready = m_layer != nullptr && m_layer->Initialise();
+xfScannerControl::xfScannerControl(std::unique_ptr<xfScannerLayer> layer) {
+    m_state->layer = std::move(layer);
+    m_ready = m_state->layer != nullptr && m_state->layer->Initialise();
     if (m_ready) {
-        m_names = m_layer->ListScanners();
+        m_names = m_state->layer->ListScanners();
     }
 }
 
@@ -23,50 +24,88 @@ bool xfScannerControl::SelectScanner(int n) {
     return m_selected >= 0;
 }
 
+void xfScannerControl::SetPageListener(std::function<void(int)> listener) {
+    const std::lock_guard lock(m_state->mutex);
+    m_state->listener = std::move(listener);
+}
+
+void xfScannerControl::State::Tell(int count) {
+    // Under the lock: once Cancel has taken the listener away, no call into its owner is still running.
+    const std::lock_guard lock(mutex);
+    if (listener) {
+        listener(count);
+    }
+}
+
 bool xfScannerControl::Acquire() {
-    if (m_acquiring || !m_ready || m_selected < 0 || m_output.empty()) {
+    if (m_state->acquiring || !m_ready || m_selected < 0 || m_output.empty()) {
         return false;
     }
-    if (m_thread.joinable()) {
-        m_thread.join();
+    if (m_thread.joinable() && !WaitForThread()) {
+        return false;
     }
-    m_cancel = false;
-    m_acquiring = true;
-    m_thread = std::thread([this, scanner = m_selected, file = GetAcquiredFile()] { Run(scanner, file); });
+    m_state->cancel = false;
+    m_state->acquiring = true;
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->running = true;
+    }
+    m_thread = std::thread(&xfScannerControl::Run, m_state, m_selected, GetAcquiredFile());
     return true;
 }
 
-void xfScannerControl::Run(int scanner, std::wstring file) {
+void xfScannerControl::Run(const std::shared_ptr<State>& state, int scanner, const std::wstring& file) {
     const std::filesystem::path target = xfToPath(file);
-    m_layer->AcquirePages(scanner, [this, &target](const xfScannedPage& page) {
-        if (m_cancel) {
+    state->layer->AcquirePages(scanner, [&state, &target](const xfScannedPage& page) {
+        if (state->cancel) {
             return false;
         }
         if (!xfAppendTiffPage(target, page)) {
             xfTraceFormat(L"xfScannerControl: a page could not be added to %s", xfFromPath(target));
             return false;
         }
-        const int pages = ++m_pages;
-        if (m_listener) {
-            m_listener(pages);
-        }
-        return !m_cancel;
+        state->Tell(++state->pages);
+        return !state->cancel;
     });
-    m_acquiring = false;
-    if (m_listener) {
-        m_listener(m_pages);
+    state->acquiring = false;
+    state->Tell(state->pages);
+    {
+        const std::lock_guard lock(state->mutex);
+        state->running = false;
     }
+    state->ended.notify_all();
+}
+
+bool xfScannerControl::WaitForThread() {
+    std::unique_lock lock(m_state->mutex);
+    if (!m_state->ended.wait_for(lock, m_cancelWait, [this] { return !m_state->running; })) {
+        // The scanner holds the thread: it keeps its share of the state and ends when the scanner lets
+        // it, telling nobody.
+        m_state->listener = nullptr;
+        lock.unlock();
+        xfTrace(L"xfScannerControl: the scanner did not end its acquisition; it is left to end on its own");
+        m_thread.detach();
+        // The control keeps its count but no longer acquires: the scanner is still the thread's.
+        const int pages = m_state->pages;
+        m_state = std::make_shared<State>();
+        m_state->pages = pages;
+        m_ready = false;
+        return false;
+    }
+    lock.unlock();
+    m_thread.join();
+    return true;
 }
 
 void xfScannerControl::Cancel() {
     if (!m_thread.joinable()) {
         return;
     }
-    if (m_acquiring) {
-        m_cancel = true;
-        if (m_layer != nullptr) {
-            m_layer->Cancel();
+    if (m_state->acquiring) {
+        m_state->cancel = true;
+        if (m_state->layer != nullptr) {
+            m_state->layer->Cancel();
         }
     }
-    m_thread.join();
+    WaitForThread();
 }

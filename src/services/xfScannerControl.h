@@ -3,9 +3,15 @@
 // acquisition, which runs on a worker thread of its own and appends every page to one multi-page TIFF
 // file (the output file followed by ".TIF"). A second acquisition appends to the same file. The page
 // count is told to a listener after every page and when an acquisition ends.
+//
+// The thread shares what it uses with the control, never the control itself: a scanner that does not
+// answer a cancel cannot hold the dialog's end, since the control then leaves the thread to end on its own,
+// told nothing more.
 #include "xfScannerLayer.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,7 +23,7 @@ class xfScannerControl {
 public:
     // Takes the layer (none: a control that is never ready) and asks it to get ready.
     explicit xfScannerControl(std::unique_ptr<xfScannerLayer> layer);
-    // Cancels a running acquisition and waits for its thread.
+    // Cancels a running acquisition and waits for its thread (at most the cancel wait).
     ~xfScannerControl();
     xfScannerControl(const xfScannerControl&) = delete;
     xfScannerControl& operator=(const xfScannerControl&) = delete;
@@ -36,25 +42,39 @@ public:
     // output file or while an acquisition runs.
     bool Acquire();
     // Pages acquired so far, in every acquisition of the control.
-    [[nodiscard]] int GetPageCount() const { return m_pages; }
+    [[nodiscard]] int GetPageCount() const { return m_state->pages; }
     // Whether an acquisition runs.
-    [[nodiscard]] bool IsAcquiring() const { return m_acquiring; }
-    // Ends a running acquisition and waits for its thread.
+    [[nodiscard]] bool IsAcquiring() const { return m_state->acquiring; }
+    // Ends a running acquisition and waits for its thread, at most the cancel wait; a thread still running
+    // then is left to end on its own and tells the listener nothing more.
     void Cancel();
     // Told the page count on the acquisition's thread, after each page and at the acquisition's end.
-    void SetPageListener(std::function<void(int)> listener) { m_listener = std::move(listener); }
+    void SetPageListener(std::function<void(int)> listener);
+    // How long Cancel waits for a scanner to end its acquisition.
+    void SetCancelWait(std::chrono::milliseconds wait) { m_cancelWait = wait; }
 
 private:
-    void Run(int scanner, std::wstring file);
+    // What the acquisition's thread uses: it keeps its own share, so it may outlive the control.
+    struct State {
+        std::shared_ptr<xfScannerLayer> layer;
+        std::atomic<int> pages{0};
+        std::atomic<bool> acquiring{false};
+        std::atomic<bool> cancel{false};
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool running = false;
+        std::function<void(int)> listener;
+        void Tell(int pages);
+    };
+    static void Run(const std::shared_ptr<State>& state, int scanner, const std::wstring& file);
+    // Waits for the thread to end: true when it ended (it is joined), false when it was left running.
+    bool WaitForThread();
 
-    std::unique_ptr<xfScannerLayer> m_layer;
+    std::shared_ptr<State> m_state = std::make_shared<State>();
     bool m_ready = false;
     std::vector<std::wstring> m_names;
     int m_selected = -1;
     std::wstring m_output;
-    std::atomic<int> m_pages{0};
-    std::atomic<bool> m_acquiring{false};
-    std::atomic<bool> m_cancel{false};
-    std::function<void(int)> m_listener;
     std::thread m_thread;
+    std::chrono::milliseconds m_cancelWait{5000};
 };

@@ -24,6 +24,8 @@ public:
         std::condition_variable released;
         bool held = false; // an acquisition waits at its start
         bool cancelled = false;
+        bool deaf = false;     // a cancel does not reach the held acquisition
+        bool finished = false; // the last acquisition has returned
         std::vector<int> acquired; // the scanner of each acquisition
 
         void Release() {
@@ -35,6 +37,10 @@ public:
             const std::lock_guard lock(mutex);
             return held;
         }
+        bool IsFinished() {
+            const std::lock_guard lock(mutex);
+            return finished;
+        }
     };
 
     explicit FakeScanners(std::shared_ptr<State> state) : m_state(std::move(state)) {}
@@ -42,8 +48,16 @@ public:
     bool Initialise() override { return m_state->ready; }
     std::vector<std::wstring> ListScanners() override { return m_state->names; }
     int AcquirePages(int index, const std::function<bool(const xfScannedPage&)>& page) override {
+        struct Finish {
+            State& state;
+            ~Finish() {
+                const std::lock_guard lock(state.mutex);
+                state.finished = true;
+            }
+        } finish{*m_state};
         {
             std::unique_lock lock(m_state->mutex);
+            m_state->finished = false;
             m_state->acquired.push_back(index);
             m_state->cancelled = false;
             m_state->held = m_state->hold;
@@ -70,6 +84,9 @@ public:
     }
     void Cancel() override {
         const std::lock_guard lock(m_state->mutex);
+        if (m_state->deaf) {
+            return;
+        }
         m_state->cancelled = true;
         m_state->released.notify_all();
     }

@@ -8,6 +8,7 @@
 #include "xfScannerLayer.h"
 #include "xfTwainDlg.h"
 
+#include <chrono>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -161,10 +162,28 @@ TEST_F(ScannerDialogTest, WhileTheScannerWorksTheMouseIsIgnoredAndClosingStopsIt
     EXPECT_FALSE(fs::exists(xfToPath(target + L".TIF")));
 }
 
+TEST_F(ScannerDialogTest, AScannerDeafToTheCancelDoesNotHoldTheDialogsEnd) {
+    state->hold = true;
+    state->deaf = true;
+    auto dialog = Dialog();
+    dialog->GetControl()->SetCancelWait(std::chrono::milliseconds(0));
+    QTest::mouseClick(Button(*dialog, xfTwainDlg::kAcquireButton), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->IsHeld(); }, 20000));
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(dialog->GetControl()->IsAcquiring());
+    dialog.reset();
+    // The scanner ends later, on its own: the thread tells the dialog that is gone nothing and writes no
+    // page after the cancel.
+    state->Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->IsFinished(); }, 20000));
+    QApplication::processEvents();
+    EXPECT_FALSE(fs::exists(xfToPath(target + L".TIF")));
+}
+
 // SANE itself, with only its test backend configured.
-// It runs only when KV_TEST_REAL_SANE is set: once, on a loaded machine, SANE's test backend never delivered
-// its page and the dialog's end then waited on the scanning thread for good, so it stays out of the suite
-// until that wait is bounded.
+// It runs only when KV_TEST_REAL_SANE is set: on a loaded machine SANE's test backend at times never
+// delivers its page (the dialog's end no longer waits for it for good, but the page is still missing).
 TEST_F(ScannerDialogTest, SanesTestScannerDeliversAPageIntoTheFile) {
     if (std::getenv("KV_TEST_REAL_SANE") == nullptr) {
         GTEST_SKIP() << "SANE's own test backend runs only with KV_TEST_REAL_SANE set";
