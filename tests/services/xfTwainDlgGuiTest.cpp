@@ -8,7 +8,6 @@
 #include "xfScannerLayer.h"
 #include "xfTwainDlg.h"
 
-#include <chrono>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -20,6 +19,7 @@
 #include <dlfcn.h>
 #include <sane/sane.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
