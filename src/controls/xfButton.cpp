@@ -83,12 +83,79 @@ QColor xfButton::ShadowColour() const {
     return palette().color(QPalette::Active, QPalette::Mid);
 }
 
+QColor xfButton::LookFaceColour() const {
+    return palette().color(QPalette::Active, QPalette::Button);
+}
+
+xfButton::Colours xfButton::ComputeColours() const {
+    const QPalette& p = palette();
+    Colours c;
+    c.highlight = p.color(QPalette::Active, QPalette::Light);
+    c.shadow = ShadowColour();
+    c.darkShadow = p.color(QPalette::Active, QPalette::Shadow);
+    if (m_look == 3) {
+        c.face = LookFaceColour();
+        const xfColorRef face = xfRGB(c.face.red(), c.face.green(), c.face.blue());
+        c.light = xfToQColor(xfLightenColor(face, 51));
+        c.faceShadow = xfToQColor(xfDarkenColor(face, 51));
+    } else {
+        c.light = p.color(QPalette::Active, QPalette::Midlight);
+        c.face = p.color(QPalette::Active, QPalette::Button);
+        c.faceShadow = Midpoint(c.face, c.shadow);
+    }
+    c.shadowDark = Midpoint(c.shadow, c.darkShadow);
+    return c;
+}
+
+QRect xfButton::ComputeImageRect(const QRect& item) const {
+    const bool standard = m_look == 0 || m_pushLike;
+    const bool left = (m_imageAlignment & Qt::AlignLeft) != 0;
+    const bool right = (m_imageAlignment & Qt::AlignRight) != 0;
+    const bool top = (m_imageAlignment & Qt::AlignTop) != 0;
+    const bool bottom = (m_imageAlignment & Qt::AlignBottom) != 0;
+    const int centredX = item.left() + (item.width() - kImageSize) / 2;
+    int x = centredX;
+    if (standard) {
+        if (left) {
+            x = item.left() + 2;
+        } else if (right) {
+            x = item.left() + item.width() - 5 - kImageSize;
+        }
+    } else if (right) {
+        x = item.left() + item.width() - (m_leftText ? 19 : 2) - kImageSize;
+    } else if (m_look == 3 && !left) {
+        x = centredX;
+    } else {
+        x = item.left() + (m_leftText ? 2 : 17);
+    }
+    const int edge = m_look != 0 && !m_pushLike ? 1 : 4;
+    int y = item.top() + (item.height() - kImageSize) / 2;
+    if (top) {
+        y = item.top() + edge;
+    } else if (bottom) {
+        y = item.top() + item.height() - edge - kImageSize;
+    }
+    if (m_imageFrame == 1 || m_imageFrame == 2) {
+        // The frame takes a pixel: the image moves in from the edge it is aligned to.
+        y += top ? 1 : bottom ? -1 : 0;
+        if (standard) {
+            x += left ? 1 : right ? -1 : 0;
+        }
+    }
+    return {x, y, kImageSize, kImageSize};
+}
+
 void xfButton::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     const QRect r = rect();
     const QPalette& p = palette();
-    painter.fillRect(r, m_lightFace ? QColor(240, 240, 240) : p.color(QPalette::Active, QPalette::Button));
-    if (m_checkedFace || m_hot) {
+    const QColor face = m_look == 3 ? LookFaceColour() : p.color(QPalette::Active, QPalette::Button);
+    painter.fillRect(r, m_lightFace ? QColor(240, 240, 240) : face);
+    if (m_look != 0) {
+        if (m_pushLike) {
+            DrawCheckedFace(painter, r);
+        }
+    } else if (m_checkedFace || m_hot) {
         DrawCheckedFace(painter, r);
     } else if (m_flatStyle) {
         if (m_lightFace) {
@@ -106,21 +173,55 @@ void xfButton::paintEvent(QPaintEvent* /*event*/) {
     } else {
         DrawRaisedFrame(painter, r);
     }
-    if (isDown() && m_flatStyle) {
+    if (m_look == 0 && isDown() && m_flatStyle) {
         DrawPressedFrame(painter, r);
     }
-    DrawImage(painter, QRect(r.left() + 2, r.top() + (r.height() - kImageSize) / 2, kImageSize, kImageSize));
+    const QRect image = ComputeImageRect(r);
+    DrawImage(painter, image);
+    if (!m_icon.isNull() && (m_imageFrame == 1 || m_imageFrame == 2)) {
+        // One pixel outside the image: raised is light above and shadow below, sunken the reverse.
+        const Colours c = ComputeColours();
+        const QRect around = image.adjusted(-1, -1, 1, 1);
+        const QColor& above = m_imageFrame == 1 ? c.highlight : c.shadow;
+        const QColor& below = m_imageFrame == 1 ? c.shadow : c.highlight;
+        painter.setPen(above);
+        painter.drawLine(around.topLeft(), around.topRight());
+        painter.drawLine(around.topLeft(), around.bottomLeft());
+        painter.setPen(below);
+        painter.drawLine(around.bottomLeft(), around.bottomRight());
+        painter.drawLine(around.topRight(), around.bottomRight());
+    }
     DrawCaption(painter, r.adjusted(2, 0, -2, 0));
 }
 
 void xfButton::DrawCheckedFace(QPainter& painter, const QRect& rect) {
-    const QColor window = palette().color(QPalette::Active, QPalette::Base);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect.adjusted(0, 0, -1, -1)), 3, 3);
+    if (!m_flatStyle) {
+        // The raised face of a framed button: pressed in while checked or hot.
+        const Colours c = ComputeColours();
+        const QBrush brush = m_checkedFace ? QBrush(c.faceShadow)
+                             : m_hot        ? Checkerboard(c.highlight, c.face)
+                                            : QBrush(c.face);
+        painter.fillPath(path, brush);
+        painter.setPen(!isEnabled() ? c.shadow : palette().color(QPalette::Active, QPalette::Shadow));
+        painter.drawPath(path);
+        if (!isEnabled()) {
+            return;
+        }
+        if (m_checkedFace || m_hot) {
+            DrawPressedFrame(painter, rect);
+        } else {
+            DrawRaisedFrame(painter, rect);
+        }
+        return;
+    }
+    const QColor window = palette().color(QPalette::Active, QPalette::Base);
     const QBrush brush = m_checkedFace ? Checkerboard(window, Inverse(window)) : QBrush(Inverse(window));
-    painter.fillPath(path, brush);
-    painter.setPen(!isEnabled() ? Midpoint(ShadowColour(), palette().color(QPalette::Active, QPalette::Shadow))
-                                : window);
+    painter.fillPath(path, m_checkedFace || m_hot ? brush : QBrush(window));
+    painter.setPen(!isEnabled()                 ? Midpoint(ShadowColour(), palette().color(QPalette::Active, QPalette::Shadow))
+                   : !(m_checkedFace || m_hot) ? Inverse(window)
+                                               : window);
     painter.drawPath(path);
 }
 
@@ -184,7 +285,7 @@ void xfButton::DrawCaption(QPainter& painter, const QRect& rect) {
     painter.setPen(highlighted ? palette().color(QPalette::Active, QPalette::Light)
                                : palette().color(QPalette::Active, QPalette::ButtonText));
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     xfFitCaption(metrics, caption, area.width()));
+                     MeasureCaption(metrics, caption, area.width()));
 }
 
 void xfButton::mouseDoubleClickEvent(QMouseEvent* event) {

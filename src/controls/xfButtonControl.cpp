@@ -184,25 +184,35 @@ bool xfButtonControl::event(QEvent* event) {
     return QPushButton::event(event);
 }
 
-void xfButtonControl::ApplyGroupColours(QPalette& palette) const {
+bool xfGroupFieldColours(const xfFieldModel& group, xfFormatModel* format, QColor& text, QColor& background) {
     const za400EnvironmentControl* environment = xfGetEnvironment();
-    if (m_groupField == nullptr || environment == nullptr) {
-        return;
+    if (environment == nullptr) {
+        return false;
     }
-    auto text = static_cast<xfColorRef>(m_groupField->GetTextColour(*environment));
-    auto background = static_cast<xfColorRef>(m_groupField->GetBackgroundColour(*environment));
+    auto textColour = static_cast<xfColorRef>(group.GetTextColour(*environment));
+    auto backgroundColour = static_cast<xfColorRef>(group.GetBackgroundColour(*environment));
     // The group field's display attributes in force (column separators aside) choose their own pair.
-    xfFormatModel* format = GetFieldFormat();
     const xfConditionIndicators* indicators = format != nullptr ? format->GetConditionIndicators() : nullptr;
-    const int flags = indicators != nullptr ? m_groupField->GetActiveHighlights(*indicators) & ~kHighlightColumnSeparators : 0;
+    const int flags = indicators != nullptr ? group.GetActiveHighlights(*indicators) & ~kHighlightColumnSeparators : 0;
     if (flags != 0) {
         if (xfDrawingAndFormatting* drawing = xfGetDrawingAndFormatting()) {
             const QBrush* brush = nullptr;
-            drawing->GetColorsForType(xfFieldModel::FlagToIndex(flags), text, background, brush);
+            drawing->GetColorsForType(xfFieldModel::FlagToIndex(flags), textColour, backgroundColour, brush);
         }
     }
-    palette.setColor(QPalette::Button, xfToQColor(background));
-    palette.setColor(QPalette::ButtonText, xfToQColor(text));
+    text = xfToQColor(textColour);
+    background = xfToQColor(backgroundColour);
+    return true;
+}
+
+void xfButtonControl::ApplyGroupColours(QPalette& palette) const {
+    QColor text;
+    QColor background;
+    if (m_groupField == nullptr || !xfGroupFieldColours(*m_groupField, GetFieldFormat(), text, background)) {
+        return;
+    }
+    palette.setColor(QPalette::Button, background);
+    palette.setColor(QPalette::ButtonText, text);
 }
 
 void xfButtonControl::paintEvent(QPaintEvent* event) {

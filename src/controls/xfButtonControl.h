@@ -5,6 +5,7 @@
 #include "xfFieldViewport.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QPushButton>
 
 #include <string>
@@ -16,6 +17,11 @@ class xfFormatViewport;
 // The key number a push button's keyword-801 text names: its first two characters read as a decimal
 // number, 0 when they are none.
 [[nodiscard]] int xfButtonKeyNumber(const std::wstring& keywordText);
+
+// The colours the buttons of a group wear: the group field's text and background colours, or the pair of
+// its display attributes in force on the format's indicators (column separators aside). False without an
+// environment.
+bool xfGroupFieldColours(const xfFieldModel& group, xfFormatModel* format, QColor& text, QColor& background);
 
 class xfButtonControl final : public QPushButton, public xfFieldViewport {
 public:

@@ -177,6 +177,16 @@ static bool ShowChoice(QAbstractButton& button, xfFieldViewport& viewport, const
         return false;
     }
     button.setText(QString::fromStdWString(xfMnemonicCaption(GroupCaption(link.caption, own))));
+    // A radio or check button wears its group field's colours, as its group's push buttons do.
+    QColor text;
+    QColor background;
+    if (xfGroupFieldColours(*link.group, viewport.GetFieldFormat(), text, background)) {
+        QPalette palette = button.palette();
+        palette.setColor(button.foregroundRole(), text);
+        palette.setColor(button.backgroundRole(), background);
+        button.setPalette(palette);
+        button.setAutoFillBackground(true);
+    }
     button.show();
     viewport.SetShown(1);
     return true;

@@ -60,15 +60,28 @@ bool xfSQLThreadManager::Queue(std::unique_ptr<Job> job) {
 
 std::size_t xfSQLThreadManager::StartPending() {
     std::vector<Job*> started;
+    std::vector<std::unique_ptr<Job>> done;
     {
         std::lock_guard lock(m_mutex);
+        for (auto it = m_jobs.begin(); it != m_jobs.end();) {
+            if ((*it)->IsDone()) {
+                done.push_back(std::move(*it));
+                it = m_jobs.erase(it);
+            } else {
+                ++it;
+            }
+        }
         while (!m_pending.empty() && m_jobs.size() < kMaxJobs) {
             m_jobs.push_back(std::move(m_pending.front()));
             m_pending.erase(m_pending.begin());
             started.push_back(m_jobs.back().get());
         }
     }
-    // Started outside the lock: a job may hand itself back to the manager.
+    // Freed and started outside the lock: a job may hand itself back to the manager.
+    for (auto& job : done) {
+        job->End();
+        job.reset();
+    }
     for (Job* job : started) {
         job->Start();
     }

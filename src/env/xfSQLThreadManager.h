@@ -21,6 +21,9 @@ public:
         virtual void End() = 0;
         // Starts the job's work; a queued job starts when a place is free.
         virtual void Start() {}
+        // True once its owner is done with it (result collected, or given up and its work ended): the
+        // manager then frees it and its place.
+        [[nodiscard]] virtual bool IsDone() const { return false; }
     };
 
     xfSQLThreadManager() = default;
@@ -46,7 +49,8 @@ public:
     [[nodiscard]] Connection GetConnection() const;
     // Queues a job to start once a place is free; nullptr is refused with false.
     bool Queue(std::unique_ptr<Job> job);
-    // Starts queued jobs, oldest first, while fewer than kMaxJobs run; the number started.
+    // Frees the jobs that are done, then starts queued jobs, oldest first, while fewer than kMaxJobs run;
+    // the number started.
     std::size_t StartPending();
     [[nodiscard]] std::size_t GetPendingCount() const;
 

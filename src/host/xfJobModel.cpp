@@ -340,6 +340,9 @@ void xfJobModel::BuildDrillDowns() {
         model->m_button.m_caption = caption;
         model->m_button.m_commandId = command->m_menuId;
         model->m_text = std::move(caption);
+        model->m_query = command->m_command;
+        model->m_optionText = command->m_drillField;
+        model->m_function = command->m_drillFunction;
         m_drillDowns.Add(std::move(model));
         // The rules are kept with the job: a reloaded catalogue may delete the command itself.
         m_drillDownRules.push_back(xfKvCmdCatalogue::MakeRule(*command));
@@ -359,6 +362,7 @@ void xfJobModel::RefreshDrillDowns() {
         values.resize(std::max<std::size_t>(values.size(), 10));
         model.m_command.m_texts = std::move(values);
         model.m_button.m_owner = m_master.get();
+        model.m_format = m_master.get();
     }
 }
 

@@ -102,6 +102,23 @@ TEST_F(OptionsScreen, TheChoiceGroupsSendTheirValuesWithConfermaAndAnnullaIsF12)
             EXPECT_EQ(face.rgb(),
                       xfToQColor(static_cast<xfColorRef>(choice->GetField()->GetBackgroundColour(*xfGetEnvironment())))
                           .rgb());
+            // So do the radio and check buttons, text and face.
+            const auto colourOf = [](xfFieldModel* group, bool text) {
+                const za400EnvironmentControl& env = *xfGetEnvironment();
+                return xfToQColor(static_cast<xfColorRef>(text ? group->GetTextColour(env)
+                                                               : group->GetBackgroundColour(env)))
+                    .rgb();
+            };
+            for (QAbstractButton* button : {static_cast<QAbstractButton*>(format->GetRadioButtons()[0].get()),
+                                            static_cast<QAbstractButton*>(sending->GetCheckButtons()[0].get())}) {
+                xfFieldModel* group = button == format->GetRadioButtons()[0].get() ? format->GetField()
+                                                                                   : sending->GetField();
+                const QImage face = button->grab().toImage();
+                EXPECT_EQ(face.pixelColor(face.width() - 2, 1).rgb(), colourOf(group, false));
+                EXPECT_EQ(button->palette().color(QPalette::WindowText).rgb(), colourOf(group, true));
+                EXPECT_NE(colourOf(group, false), QApplication::palette().color(QPalette::Window).rgb())
+                    << "the group's face differs from the plain one";
+            }
         }
         xfRadioButtonControl* landscape = format->GetRadioButtons()[1].get();
         QTest::mouseClick(landscape, Qt::LeftButton, {}, QPoint(6, landscape->height() / 2));

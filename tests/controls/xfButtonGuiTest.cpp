@@ -57,6 +57,55 @@ int CountColour(const QImage& image, const QColor& colour) {
     return count;
 }
 
+// A button whose look 3 face is a colour of its own.
+class ColouredButton final : public xfButton {
+protected:
+    [[nodiscard]] QColor LookFaceColour() const override { return QColor(250, 10, 128); }
+};
+
+TEST(xfButton, TheImageRectangleByLookAlignmentAndFrame) {
+    struct Case {
+        int look;
+        bool pushLike;
+        bool leftText;
+        Qt::Alignment alignment;
+        int frame;
+        QPoint at;
+    };
+    // A 100 x 30 item, the image 16 x 16: centred at x 42, y 7.
+    const Case cases[] = {
+        {0, true, false, Qt::AlignLeft, 0, {2, 7}},
+        {0, true, false, Qt::AlignRight, 0, {79, 7}},
+        {0, true, false, {}, 0, {42, 7}},
+        {0, true, false, Qt::AlignTop, 0, {42, 4}},
+        {0, true, false, Qt::AlignBottom, 0, {42, 10}},
+        {2, true, false, Qt::AlignLeft | Qt::AlignTop, 0, {2, 4}},
+        // Without the push-like style the bar places the image after a check space, or before the text.
+        {1, false, false, Qt::AlignLeft, 0, {17, 7}},
+        {1, false, true, Qt::AlignLeft, 0, {2, 7}},
+        {1, false, true, Qt::AlignRight, 0, {65, 7}},
+        {1, false, false, Qt::AlignRight, 0, {82, 7}},
+        {3, false, false, {}, 0, {42, 7}},
+        {2, false, false, Qt::AlignTop, 0, {17, 1}},
+        {2, false, false, Qt::AlignBottom, 0, {17, 13}},
+        // A frame moves the image in from its edge: across only for look 0 or push-like buttons.
+        {0, true, false, Qt::AlignLeft | Qt::AlignTop, 1, {3, 5}},
+        {0, true, false, Qt::AlignRight | Qt::AlignBottom, 2, {78, 9}},
+        {1, false, false, Qt::AlignLeft | Qt::AlignTop, 1, {17, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "look " << c.look << " push-like " << c.pushLike << " left text "
+                                        << c.leftText << " alignment " << c.alignment << " frame " << c.frame);
+        xfButton button;
+        button.SetLook(c.look);
+        button.SetPushLike(c.pushLike);
+        button.SetLeftText(c.leftText);
+        button.SetImageAlignment(c.alignment);
+        button.SetImageFrame(c.frame);
+        EXPECT_EQ(button.ComputeImageRect(QRect(0, 0, 100, 30)), QRect(c.at, QSize(16, 16)));
+    }
+}
+
 TEST(xfButton, FacesAndArrowsReadFromAGrab) {
     QWidget bar;
     auto* layout = new QHBoxLayout(&bar);
@@ -81,8 +130,47 @@ TEST(xfButton, FacesAndArrowsReadFromAGrab) {
         b->setFixedSize(b == longCaption ? 70 : 90, 24);
         layout->addWidget(b);
     }
+    // The other looks: a face of its own colour (look 3) plain and checked, and a bar button of look 1
+    // with its image on the right in a raised frame.
+    auto* coloured = new ColouredButton;
+    auto* colouredChecked = new ColouredButton;
+    auto* framed = new xfButton;
+    coloured->setText(QStringLiteral("Colore"));
+    colouredChecked->setText(QStringLiteral("Premuto"));
+    colouredChecked->SetCheckedFace(true);
+    framed->setText(QStringLiteral("Destra"));
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    framed->SetButtonIcon(QIcon(red));
+    framed->SetImageAlignment(Qt::AlignRight);
+    framed->SetImageFrame(1);
+    for (xfButton* b : {static_cast<xfButton*>(coloured), static_cast<xfButton*>(colouredChecked)}) {
+        b->SetLook(3);
+        b->SetFlat(false);
+    }
+    framed->SetLook(1);
+    for (xfButton* b : {static_cast<xfButton*>(coloured), static_cast<xfButton*>(colouredChecked), framed}) {
+        b->setFixedSize(90, 24);
+        layout->addWidget(b);
+    }
     bar.show();
     bar.grab().save(QStringLiteral("ownerDrawnButtons.png"));
+
+    const QImage colouredFace = coloured->grab().toImage();
+    const QImage colouredCheckedFace = colouredChecked->grab().toImage();
+    EXPECT_EQ(colouredFace.pixelColor(colouredFace.width() - 5, 4).rgb(), QColor(250, 10, 128).rgb());
+    EXPECT_EQ(colouredCheckedFace.pixelColor(colouredCheckedFace.width() - 5, 4).rgb(), xfToQColor(xfDarkenColor(xfRGB(250, 10, 128), 51)).rgb())
+        << "checked, the face is a step darker";
+    const QImage framedFace = framed->grab().toImage();
+    const QRect image = framed->ComputeImageRect(framed->rect());
+    EXPECT_EQ(image.right(), framed->width() - 5 - 1 - 1) << "right-aligned, one in for the frame";
+    EXPECT_EQ(framedFace.pixelColor(image.center()).rgb(), QColor(Qt::red).rgb());
+    EXPECT_EQ(framedFace.pixelColor(image.left() + 4, image.top() - 1).rgb(),
+              bar.palette().color(QPalette::Active, QPalette::Light).rgb())
+        << "raised: light above";
+    EXPECT_EQ(framedFace.pixelColor(image.left() + 4, image.bottom() + 1).rgb(),
+              bar.palette().color(QPalette::Active, QPalette::Mid).rgb())
+        << "raised: shadow below";
 
     const QColor window = bar.palette().color(QPalette::Active, QPalette::Base);
     const QColor inverse(255 - window.red(), 255 - window.green(), 255 - window.blue());

@@ -51,6 +51,39 @@ TEST(xfSQLThreadManager, QueuedJobsStartWhileFewerThanSixRun) {
     EXPECT_EQ(log.freed, 9);
 }
 
+// A job its owner is done with frees its place at the next start, so a seventh waits only until then.
+class DoneJob final : public xfSQLThreadManager::Job {
+public:
+    DoneJob(JobLog& log, const bool& done) : m_log(log), m_done(done) {}
+    ~DoneJob() override { ++m_log.freed; }
+    void Start() override { ++m_log.started; }
+    void End() override { ++m_log.ended; }
+    [[nodiscard]] bool IsDone() const override { return m_done; }
+
+private:
+    JobLog& m_log;
+    const bool& m_done;
+};
+
+TEST(xfSQLThreadManager, AJobItsOwnerIsDoneWithFreesItsPlace) {
+    JobLog log;
+    bool firstDone = false;
+    const bool never = false;
+    xfSQLThreadManager manager;
+    ASSERT_TRUE(manager.Queue(std::make_unique<DoneJob>(log, firstDone)));
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(manager.Queue(std::make_unique<DoneJob>(log, never)));
+    }
+    EXPECT_EQ(manager.StartPending(), 6u);
+    EXPECT_EQ(manager.StartPending(), 0u) << "six run and none is done";
+    firstDone = true;
+    EXPECT_EQ(manager.StartPending(), 1u);
+    EXPECT_EQ(log.ended, 1);
+    EXPECT_EQ(log.freed, 1);
+    EXPECT_EQ(manager.GetCount(), 6u);
+    EXPECT_EQ(manager.GetPendingCount(), 0u);
+}
+
 class xfSQLThreadManagerConnection : public kvtest::EnvironmentTest {};
 
 TEST_F(xfSQLThreadManagerConnection, CopiesTheEnvironmentsSignOn) {
