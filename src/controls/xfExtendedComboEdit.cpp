@@ -6,6 +6,7 @@
 #include "xfFormatViewport.h"
 #include "xfMainFrameServices.h"
 #include "xfTrace.h"
+#include "xfUpperCaseEdit.h"
 
 #include <QEnterEvent>
 #include <QFocusEvent>
@@ -318,6 +319,9 @@ void xfExtendedComboEdit::keyPressEvent(QKeyEvent* event) {
     if (typed.front() == QLatin1Char(' ') && !m_freeTyping) {
         OpenDropDownList(1, field, GetFieldFormat());
         return;
+    }
+    if (m_freeTyping && !field->IsLowerCaseAllowed()) {
+        xfUpperCaseText(*this);
     }
     MarkChanged(0);
     m_typed.selected = 1;

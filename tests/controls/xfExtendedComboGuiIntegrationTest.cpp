@@ -28,19 +28,7 @@ protected:
         StartGateway("");
     }
     // The preferences screen, reached by F7 from the entry screen; nullptr when it did not show.
-    xfFormView* OpenPreferences() {
-        xfFormView* view = OpenEntryScreen();
-        if (view == nullptr) {
-            return nullptr;
-        }
-        QWidget* number = kvtest::FieldWidgetOf(view->GetCanvas(), L"CUSTNO");
-        if (number == nullptr) {
-            return nullptr;
-        }
-        QTest::keyClick(number, Qt::Key_F7);
-        QApplication::processEvents();
-        return view;
-    }
+    xfFormView* OpenPreferences() { return OpenFromEntryScreen(Qt::Key_F7); }
     // The session window with an open drop-down painted where it lies on the screen.
     static void SaveShot(QWidget& window, QWidget* popup, const QString& name) {
         QPixmap shot = window.grab();

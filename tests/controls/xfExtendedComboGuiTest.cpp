@@ -397,6 +397,31 @@ TEST(xfExtendedComboEdit, UpAndDownStepASingleChoiceAndLeaveProtectedOrMultipleO
     }
 }
 
+TEST(xfExtendedComboEdit, FreeTypingKeepsWhatTheValueListBeginsWithAndUndoesTheRest) {
+    ExtComboScreen screen(L"S:S I:S F:LISTFLD", L":AB:Alpha;:AC:Gamma;:B:Beta;", L"B", [](ExtComboScreen& s) {
+        s.choice->AddAttribute(std::make_unique<xfAttribute>(kKeywordValueList, L"AB AC B"));
+    });
+    ASSERT_NE(screen.combo, nullptr);
+    EXPECT_FALSE(screen.combo->isReadOnly());
+    EXPECT_EQ(screen.Checked(), std::vector<std::wstring>{L"B"});
+    screen.combo->setFocus();
+    screen.combo->clear();
+    QTest::keyClick(screen.combo, Qt::Key_A);
+    EXPECT_TRUE(screen.Checked().empty());
+    EXPECT_EQ(screen.Written(), L"A");
+    QTest::keyClick(screen.combo, Qt::Key_Q);
+    EXPECT_EQ(screen.combo->text(), QStringLiteral("A"));
+    EXPECT_EQ(screen.Written(), L"A");
+    QTest::keyClick(screen.combo, Qt::Key_C);
+    EXPECT_EQ(screen.Written(), L"AC");
+    // A pick from the list replaces the typed value.
+    xfExtendedComboBox* list = screen.Open();
+    ASSERT_NE(list, nullptr);
+    screen.ClickRow(*list, 2);
+    ExtComboScreen::Settle();
+    EXPECT_EQ(screen.Written(), L"B");
+}
+
 TEST(xfExtendedComboBox, DropsTenRowsAtMostTwoAtLeastAndAsWideAsItsWidestRow) {
     struct Case {
         const wchar_t* options;
