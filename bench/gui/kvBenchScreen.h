@@ -28,9 +28,8 @@ inline std::string ScreenDescription() {
     return s + "</CHILDREN></COMP></CHILDREN></DSPFILE>";
 }
 
-// Reads the screen into the master model; answers its entry format.
-inline xfFormatModel* ReadScreen(xfFormatModel& master) {
-    const std::string text = ScreenDescription();
+// Reads the screen (by default the full screen above) into the master model; answers its entry format.
+inline xfFormatModel* ReadScreen(xfFormatModel& master, const std::string& text = ScreenDescription()) {
     xmlDocPtr doc =
         xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET);
     xmlNodePtr root = xmlDocGetRootElement(doc);

@@ -10,6 +10,7 @@
 #include "xfMessageBox.h"
 #include "xfPopupCalendar.h"
 #include "xfStaticTextControl.h"
+#include "xfSubEditCBControl.h"
 #include "xfUpperCaseEdit.h"
 #include "za400EnvironmentControl.h"
 
@@ -49,7 +50,14 @@ xfEditControl::xfEditControl(QWidget* parent) : QLineEdit(parent) {
     QObject::connect(this, &QLineEdit::textEdited, this, [this](const QString&) { OnEnChange(); });
 }
 
-xfEditControl::~xfEditControl() = default;
+xfEditControl::~xfEditControl() {
+    // The list lives in the view's window: it forgets this field and goes once its own events are over.
+    if (m_valueList != nullptr) {
+        m_valueList->Detach();
+        m_valueList->hide();
+        m_valueList->deleteLater();
+    }
+}
 
 int xfEditControl::Create(xfFieldModel* model, xfFormatViewport* view) {
     if (!BindToView(model, view)) {
@@ -317,6 +325,8 @@ void xfEditControl::focusInEvent(QFocusEvent* event) {
     // The bar stays with the focused field until a click elsewhere lets it follow the pointer.
     OnServicesFocus(m_validateOnLeave);
     m_validateOnLeave = true;
+    // Still inside the focus change: the field's own list taking the focus is no leaving of the field.
+    ShowValueList();
     m_inSetFocus = false;
 }
 
@@ -412,13 +422,17 @@ void xfEditControl::RefuseValue(const std::wstring& message) {
 int xfEditControl::ValidateInput() {
     xfFieldModel* field = GetField();
     xfFormatModel* format = GetFieldFormat();
-    if (field == nullptr || format == nullptr || field->IsDisplayed() == 0 || !IsChanged()) {
+    const bool listChecked =
+        field != nullptr && (field->GetDisplayFlags() & xfDisplayFlag(xfDisplayAttr::SetChangedData)) != 0;
+    if (field == nullptr || format == nullptr || field->IsDisplayed() == 0 || (!IsChanged() && !listChecked)) {
         return 1;
     }
     m_calendarOpen = true;
     const std::wstring typed = RightTrimmed(text().toStdWString());
     int valid = 1;
-    if (!(typed.empty() && HasCheck(xfCheckCodeFlag(xfCheckCode::AllowBlank)))) {
+    if (!(typed.empty() && HasCheck(xfCheckCodeFlag(xfCheckCode::AllowBlank))) && ValidateValueList() == 0) {
+        valid = 0;
+    } else if (!(typed.empty() && HasCheck(xfCheckCodeFlag(xfCheckCode::AllowBlank)))) {
         const bool strict = field->FindAttribute(kKeywordStrictComparison) != nullptr;
         m_validatedStrictly = strict;
         const int result = field->Validate(text().toStdWString(), strict);

@@ -19,6 +19,7 @@
 class xfFieldModel;
 class xfFormatViewport;
 class xfPopupCalendar;
+class xfSubEditCBControl;
 
 // The field's colours on the widget: a condition colour replaces the text colour (its tint behind it under
 // reverse image); without one, the display attributes in force give their colour pair. The background goes
@@ -77,6 +78,18 @@ public:
     // The background under reverse image of a condition colour (0x00BBGGRR); other colours keep it.
     [[nodiscard]] static int ReverseImageBackground(int conditionColour, int background);
 
+    // The value list: a field of several values shows them as a drop-down list in its place while it has
+    // the focus (the current field of its format, not protected).
+    void ShowValueList();
+    // The list reports a pick: the value is shown and stored; with automatic Enter ready, Enter is pressed.
+    void OnValuePicked();
+    // The list's type-ahead on a numeric field: the first value after `start` (wrapping) whose first
+    // character that is not a blank is the typed one in either case; -1 for none and for other fields.
+    [[nodiscard]] int FindValueByFirstChar(int start, char16_t typed) const;
+    // The list closes: it goes (once its events are over) and the field shows again as the model says.
+    void CloseValueList();
+    [[nodiscard]] xfSubEditCBControl* GetValueList() const;
+
 protected:
     void ShowModelValue() override;
     void focusInEvent(QFocusEvent* event) override;
@@ -104,4 +117,7 @@ private:
     bool m_inSetFocus = false;
     bool m_validatedStrictly = false;
     QPointer<xfPopupCalendar> m_calendar;
+    // The value-list step of a submit's check: 0 when the value is refused.
+    int ValidateValueList();
+    QPointer<xfSubEditCBControl> m_valueList;
 };

@@ -6,6 +6,7 @@
 #include "xfDateMaskControl.h"
 #include "xfEditControl.h"
 #include "xfEditMaskControl.h"
+#include "xfExtendedComboEdit.h"
 #include "xfFieldModel.h"
 #include "xfGroupboxControl.h"
 #include "xfFormatViewport.h"
@@ -52,4 +53,5 @@ void xfRegisterFieldControls() {
     xfSetControlCreator(xfControlKind::StaticHyperlink, &MakeStaticControl<xfStaticHyperlink>);
     xfSetControlCreator(xfControlKind::StaticScroll, &MakeStaticControl<xfStaticScroll>);
     xfSetControlCreator(xfControlKind::StaticCall, &MakeStaticControl<xfStaticCallControl>);
+    xfSetControlCreator(xfControlKind::ExtendedComboEdit, &MakeStaticControl<xfExtendedComboEdit>);
 }

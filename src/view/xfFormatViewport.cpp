@@ -555,7 +555,9 @@ xfBaseViewport* xfFormatViewport::CreateStaticSWFGraphControl(xfFieldModel& fiel
 xfBaseViewport* xfFormatViewport::CreateStaticCallControl(xfFieldModel& field) {
     return CreateRegistered(xfControlKind::StaticCall, field);
 }
-xfBaseViewport* xfFormatViewport::CreateExtendedComboEdit(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateExtendedComboEdit(xfFieldModel& field) {
+    return CreateRegistered(xfControlKind::ExtendedComboEdit, field);
+}
 xfBaseViewport* xfFormatViewport::CreateStaticLobControl(xfFieldModel& field) { return CreatePlainView(field); }
 xfBaseViewport* xfFormatViewport::CreateGroupboxFrame(xfFieldModel& field) { return CreateGroup(field, 0); }
 xfBaseViewport* xfFormatViewport::CreateButtonGroup(xfFieldModel& field) { return CreateGroup(field, 1); }

@@ -57,6 +57,7 @@ enum class xfControlKind : int {
     StaticHyperlink,
     StaticScroll,
     StaticCall,
+    ExtendedComboEdit,
     Count
 };
 using xfControlCreator = std::unique_ptr<xfBaseViewport> (*)(xfFieldModel& field, xfFormatViewport& view);

@@ -27,19 +27,7 @@ protected:
         StartGateway("");
     }
     // The options screen, reached by F2 from the entry screen; nullptr when it did not show.
-    xfFormView* OpenOptions() {
-        xfFormView* view = OpenEntryScreen();
-        if (view == nullptr) {
-            return nullptr;
-        }
-        QWidget* number = kvtest::FieldWidgetOf(view->GetCanvas(), L"CUSTNO");
-        if (number == nullptr) {
-            return nullptr;
-        }
-        QTest::keyClick(number, Qt::Key_F2);
-        QApplication::processEvents();
-        return view;
-    }
+    xfFormView* OpenOptions() { return OpenFromEntryScreen(Qt::Key_F2); }
 };
 
 TEST_F(OptionsScreen, StampaSendsEnterWithIndicator05AndTheCheckBoxsValue) {

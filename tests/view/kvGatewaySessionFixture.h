@@ -3,6 +3,7 @@
 // controls registered, the frame shown and active, the gateway started on a scenario of
 // tools/testhost/scenarios when the test asks for it.
 #include "../host/kvHostEnvironmentFixture.h"
+#include "kvControllerDoubles.h"
 #include "kvGatewayLog.h"
 #include "kvSessionHost.h"
 #include "xfChildFrame.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTest>
 
 #include <memory>
 #include <string>
@@ -66,6 +68,19 @@ protected:
         host->window.activateWindow();
         QApplication::processEvents();
         return qobject_cast<xfFormView*>(frame->GetView());
+    }
+
+    // The screen a function key of the entry screen shows (the key pressed in "Codice cliente"); nullptr
+    // when the entry screen did not open.
+    xfFormView* OpenFromEntryScreen(Qt::Key key) {
+        xfFormView* view = OpenEntryScreen();
+        QWidget* number = view != nullptr ? FieldWidgetOf(view->GetCanvas(), L"CUSTNO") : nullptr;
+        if (number == nullptr) {
+            return nullptr;
+        }
+        QTest::keyClick(number, key);
+        QApplication::processEvents();
+        return view;
     }
 
     [[nodiscard]] std::vector<Json> Requests(const std::string& action) const {
