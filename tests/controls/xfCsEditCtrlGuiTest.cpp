@@ -1,24 +1,31 @@
 // The fixed-position input field of the session's KVENCS option: which input fields the format view's
 // factory gives it, its template of prompts, typing over positions (digits only in a numeric field), Enter
 // pressed once by the last position of an ER field with the focus kept, prompts kept out of the model, and
-// a calendar pick (or a close without one).
+// a calendar pick (or a close without one), and the commands lookup done at once on a slow machine.
+#include "FieldCommands.h"
 #include "kvEditScreen.h"
+#include "kvEveryFieldCatalogue.h"
 #include "kvRegisteredControls.h"
 #include "xfAttribute.h"
 #include "xfCsEditCtrl.h"
 #include "xfDateMaskControl.h"
 #include "xfEditControl.h"
 #include "xfFieldModel.h"
+#include "xfMachineLoad.h"
 #include "xfMaskEdit.h"
 #include "xfMenuItems.h"
 #include "xfMessages.h"
 #include "za400EnvironmentControl.h"
 
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -171,6 +178,54 @@ TEST(xfCsEditCtrl, TheCalendarOpensOnTheTypedDateElseTodayAndTheMenuOffersItWith
         EXPECT_NE(item->GetId(), 9040);
     }
     EXPECT_TRUE(calendar);
+}
+
+using kvtest::EveryFieldCatalogue;
+
+TEST(xfCsEditCtrl, TheCommandsLookupRunsAtOnceWithTheOptionOnASlowProcessorOrInASmallBusyMemory) {
+    struct Case {
+        bool timerOff;
+        int mhz;
+        int load;
+        int megabytes;
+        bool atOnce;
+    };
+    const Case cases[] = {
+        {true, 2400, 10, 8000, true},   {false, 440, 10, 8000, true},  {false, 441, 10, 8000, false},
+        {false, 0, 10, 8000, false},    {false, 2400, 61, 259, true},  {false, 2400, 60, 259, false},
+        {false, 2400, 61, 260, false},  {false, 0, 90, 128, true},     {false, 2400, 90, 0, false},
+    };
+    EveryFieldCatalogue catalogue;
+    xfSetCommandCatalogue(&catalogue);
+    for (const Case& c : cases) {
+        CsScreen screen(true);
+        screen.environment.SetOption(xfUiOption::DisableCmdSrvTimer, c.timerOff ? 1 : 0);
+        xfSetMeasuredProcessorSpeed(c.mhz);
+        xfSetMemoryProbe([c] { return xfMemoryStatus{c.load, c.megabytes}; });
+        std::vector<std::thread::id> lookups;
+        xfFieldViewport::SetLookupWork([&lookups](const xfFieldSnapshot&) { lookups.push_back(std::this_thread::get_id()); });
+        screen.Field(L"CODE")->UpdateCommonActionFlags();
+        xfCsEditCtrl* code = screen.Cs(L"CODE");
+        ASSERT_NE(code, nullptr);
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(code, &in);
+        const auto row = testing::Message() << c.timerOff << ' ' << c.mhz << " MHz " << c.load << "% of "
+                                            << c.megabytes << " MB";
+        if (c.atOnce) {
+            ASSERT_EQ(lookups.size(), 1U) << row;
+            EXPECT_EQ(lookups.front(), std::this_thread::get_id()) << row;
+            EXPECT_FALSE(code->IsLookupTimerRunning()) << row;
+        } else {
+            EXPECT_TRUE(lookups.empty()) << row;
+            EXPECT_TRUE(code->IsLookupTimerRunning()) << row;
+        }
+        code->StopTimer();
+        code->JoinLookups();
+        xfFieldViewport::SetLookupWork(nullptr);
+    }
+    xfSetMemoryProbe(nullptr);
+    xfSetMeasuredProcessorSpeed(0);
+    xfSetCommandCatalogue(nullptr);
 }
 
 } // namespace
