@@ -245,7 +245,7 @@ TEST_F(OrderScreen, TheShippingDateIsShownPickedAndPostedThroughItsDateConversio
     auto* ship = dynamic_cast<xfEditControl*>(Field(L"SHIPDT"));
     ASSERT_NE(ship, nullptr);
     // The host's 270315 (year, month, day) in the user's order.
-    EXPECT_EQ(ship->text().toStdString(), "15032027");
+    EXPECT_EQ(ship->text().toStdString(), "15/03/2027");
 
     ship->setFocus();
     QApplication::processEvents();
@@ -263,13 +263,13 @@ TEST_F(OrderScreen, TheShippingDateIsShownPickedAndPostedThroughItsDateConversio
     QTest::keyClick(days, Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_EQ(ship->GetCalendar(), nullptr);
-    EXPECT_EQ(ship->text().toStdString(), "15032027");
+    EXPECT_EQ(ship->text().toStdString(), "15/03/2027");
 
     QTest::keyClick(ship, Qt::Key_D, Qt::AltModifier);
     ASSERT_NE(ship->GetCalendar(), nullptr);
     ship->GetCalendar()->Pick(QDate(2031, 4, 2));
     QApplication::processEvents();
-    EXPECT_EQ(ship->text().toStdString(), "02042031");
+    EXPECT_EQ(ship->text().toStdString(), "02/04/2031");
 
     ASSERT_EQ(PressOn(L"SHIPDT", Qt::Key_Return), "F1");
     EXPECT_EQ(Posted("SHIPDT"), "310402");
