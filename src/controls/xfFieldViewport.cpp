@@ -888,6 +888,10 @@ int xfFieldViewport::StartTimer() {
         if (xfFormatJob* job = GetFieldJob()) {
             job->ClearPendingCommands();
         }
+        if (xfServicesCommandsBar* bar = ServicesBar(); bar != nullptr && ClearsBarOnLookup()) {
+            std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+            bar->ClearCommands();
+        }
         xfCommandLookup::RunNow(TakeSnapshot(), LookupWork());
         return 1;
     }

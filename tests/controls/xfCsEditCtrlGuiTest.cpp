@@ -215,10 +215,14 @@ TEST(xfCsEditCtrl, TheCommandsLookupRunsAtOnceWithTheOptionOnASlowProcessorOrInA
             ASSERT_EQ(lookups.size(), 1U) << row;
             EXPECT_EQ(lookups.front(), std::this_thread::get_id()) << row;
             EXPECT_FALSE(code->IsLookupTimerRunning()) << row;
+            // The lookup is over: nothing pending, the busy flag down.
+            EXPECT_EQ(screen.environment.IsLookupRunning(), 0) << row;
         } else {
             EXPECT_TRUE(lookups.empty()) << row;
             EXPECT_TRUE(code->IsLookupTimerRunning()) << row;
+            EXPECT_EQ(screen.environment.IsLookupRunning(), 1) << row;
         }
+        EXPECT_EQ(screen.environment.GetPendingLookups(), 0) << row;
         code->StopTimer();
         code->JoinLookups();
         xfFieldViewport::SetLookupWork(nullptr);
