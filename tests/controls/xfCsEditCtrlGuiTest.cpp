@@ -3,6 +3,7 @@
 // pressed once by the last position of an ER field with the focus kept, prompts kept out of the model, and
 // a calendar pick (or a close without one), and the commands lookup done at once on a slow machine.
 #include "FieldCommands.h"
+#include "FieldDates.h"
 #include "kvEditScreen.h"
 #include "kvEveryFieldCatalogue.h"
 #include "kvRegisteredControls.h"
@@ -13,6 +14,7 @@
 #include "xfFieldModel.h"
 #include "xfMachineLoad.h"
 #include "xfMaskEdit.h"
+#include "xfMessageBoxDialog.h"
 #include "xfMenuItems.h"
 #include "xfMessages.h"
 #include "za400EnvironmentControl.h"
@@ -230,6 +232,33 @@ TEST(xfCsEditCtrl, TheCommandsLookupRunsAtOnceWithTheOptionOnASlowProcessorOrInA
     xfSetMemoryProbe(nullptr);
     xfSetMeasuredProcessorSpeed(0);
     xfSetCommandCatalogue(nullptr);
+}
+
+TEST(xfCsEditCtrl, ADateRefusedAtTheSubmitIsReportedInTheMessageDialogAndEmptiesTheField) {
+    const int order = xfGetUserDateOrder();
+    xfSetUserDateOrder(kDateOrderDayMonthYear);
+    {
+        CsScreen screen(true);
+        (void)screen.Field(L"DUEDATE")->AddAttribute(std::make_unique<xfAttribute>(2310, L"R(P=*DMY O=*DMY);"));
+        xfCsEditCtrl* due = screen.Cs(L"DUEDATE");
+        ASSERT_NE(due, nullptr);
+        std::vector<std::wstring> shown;
+        xfMessageBoxDialog::SetRunner([&shown](xfMessageBoxDialog& dialog) {
+            shown.push_back(dialog.GetMessageText());
+            return static_cast<int>(xfBaseDialog::kIdOk);
+        });
+        due->setFocus();
+        due->setCursorPosition(0);
+        // The 32nd of January.
+        QTest::keyClicks(due, "320199");
+        EXPECT_EQ(screen.screen->view.ValidateInput(), 0);
+        xfMessageBoxDialog::SetRunner(nullptr);
+        ASSERT_EQ(shown.size(), 1U);
+        EXPECT_FALSE(shown.front().empty());
+        EXPECT_EQ(due->GetDataText(), L"");
+        EXPECT_EQ(screen.screen->window.focusWidget(), due);
+    }
+    xfSetUserDateOrder(order);
 }
 
 } // namespace
