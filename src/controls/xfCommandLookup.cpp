@@ -58,6 +58,20 @@ void xfCommandLookup::RunNow(const xfFieldSnapshot& snapshot, const Work& work) 
         return;
     }
     ++LatestLookup();
+    za400EnvironmentControl* environment = xfGetEnvironment();
+    if (environment != nullptr) {
+        environment->IncrementPendingLookups();
+    }
+    // The count and the busy flag go back however the lookup ends, a throwing one too.
+    struct Finished {
+        za400EnvironmentControl* environment;
+        ~Finished() {
+            if (environment != nullptr) {
+                environment->DecrementPendingLookups();
+                environment->SetLookupRunning(0);
+            }
+        }
+    } finished{environment};
     std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
     work(snapshot);
 }

@@ -6,7 +6,10 @@
 #include "xfFieldServices.h"
 #include "xfFormatModel.h"
 #include "xfFormatViewport.h"
+#include "xfMachineLoad.h"
 #include "xfMaskEdit.h"
+#include "xfMessageBox.h"
+#include "xfResourceString.h"
 #include "xfUpperCaseEdit.h"
 #include "za400EnvironmentControl.h"
 
@@ -20,6 +23,13 @@
 namespace {
 
 constexpr int kInputField = 1;
+constexpr unsigned kMsgValueNotInList = 57466;
+
+std::wstring RightTrimmed(std::wstring text) {
+    const std::size_t last = text.find_last_not_of(L' ');
+    text.erase(last == std::wstring::npos ? 0 : last + 1);
+    return text;
+}
 
 } // namespace
 
@@ -69,6 +79,7 @@ void xfCsEditCtrl::UpdateFromModel() {
     if (this->text() != text) {
         setText(text);
     }
+    ApplyColours();
 }
 
 void xfCsEditCtrl::OnUserEdit() {
@@ -125,38 +136,73 @@ void xfCsEditCtrl::focusOutEvent(QFocusEvent* event) {
         QPointer<xfCsEditCtrl> self(this);
         QTimer::singleShot(0, this, [self, result] {
             if (self != nullptr) {
-                self->RefuseValue(result);
+                self->RefuseValue(result, RefusalReport::ErrorBox);
             }
         });
         return;
     }
-    const za400EnvironmentControl* environment = xfGetEnvironment();
-    const bool rzSetting = environment != nullptr && environment->GetOption(xfUiOption::RZAttribute) != 0;
-    const bool rightZero =
-        HasCheck(xfCheckCodeFlag(xfCheckCode::RightZero)) && (!rzSetting || field->GetDataType() == L'N');
-    if (rightZero || HasCheck(xfCheckCodeFlag(xfCheckCode::RightBlank))) {
+    if (IsRightAdjusted()) {
         (void)StoreValue();
         UpdateFromModel();
     }
 }
 
+bool xfCsEditCtrl::IsListChecked() const {
+    const xfFieldModel* field = GetField();
+    return field != nullptr && field->HasDisplayAttr(xfDisplayAttr::SetChangedData);
+}
+
+bool xfCsEditCtrl::IsInValueList(const std::wstring& typed) const {
+    xfFieldModel* field = GetField();
+    if (field == nullptr) {
+        return false;
+    }
+    // The list holds its numbers as the field shows them, without leading blanks.
+    std::wstring shown = typed;
+    if (field->GetDataType() == L'N' && !typed.empty()) {
+        field->FormatForDisplay(shown, typed);
+        shown.erase(0, std::min(shown.size(), shown.find_first_not_of(L' ')));
+    }
+    const auto& values = field->GetValueList();
+    return std::find(values.begin(), values.end(), shown) != values.end();
+}
+
 int xfCsEditCtrl::ValidateInput() {
     xfFieldModel* field = GetField();
     xfFormatModel* format = GetFieldFormat();
-    if (field == nullptr || format == nullptr || field->IsDisplayed() == 0 || !IsChanged() ||
+    if (field == nullptr || format == nullptr || field->IsDisplayed() == 0 || (!IsChanged() && !IsListChecked()) ||
         !format->IsFormatActive(format->GetName())) {
         return 1;
     }
-    const std::wstring typed = GetDataText();
-    if (typed.find_first_not_of(L' ') == std::wstring::npos && HasCheck(xfCheckCodeFlag(xfCheckCode::AllowBlank))) {
+    const std::wstring typed = RightTrimmed(GetDataText());
+    if (typed.empty() && HasCheck(xfCheckCodeFlag(xfCheckCode::AllowBlank))) {
         return 1;
     }
-    const int result = field->Validate(typed, false);
+    // The value checked against the list is the one typed: it reaches the model only after the checks.
+    if (field->GetValueList().size() > 1 && IsListChecked() && !IsInValueList(typed)) {
+        std::wstring message = xfLoadString(kMsgValueNotInList, L"Il valore del campo %s non \u00e8 valido.");
+        if (const std::size_t at = message.find(L"%s"); at != std::wstring::npos) {
+            message.replace(at, 2, field->GetName());
+        }
+        xfMessageBoxRequest request;
+        request.messageId = kMsgValueNotInList;
+        request.text = message;
+        (void)xfMessageBox(request);
+        setFocus(Qt::OtherFocusReason);
+        return 0;
+    }
+    const int result = field->Validate(GetDataText(), false);
     if (result == 1) {
         return 1;
     }
-    RefuseValue(result);
+    RefuseValue(result, RefusalReport::MessageDialog);
     return 0;
+}
+
+bool xfCsEditCtrl::LooksUpAtOnce() const {
+    // A weak machine does the lookup on this thread rather than through a timer and a worker.
+    return xfFieldViewport::LooksUpAtOnce() ||
+           xfIsLowEndMachine(xfGetMeasuredProcessorSpeed(), xfGetMemoryStatus());
 }
 
 void xfCsEditCtrl::BuildContextMenu(xfMenuItems& menu) {

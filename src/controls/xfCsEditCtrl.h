@@ -38,6 +38,10 @@ public:
     void OnDatePicked(int day, int month, int year, bool chosen) override;
     // Six digits hold only the host's window of two-digit years, 1940 to 2039.
     void GetCalendarYears(int& first, int& last) const override;
+    // Besides the user's option, a slow processor or a small memory mostly in use looks up at once.
+    [[nodiscard]] bool LooksUpAtOnce() const override;
+    // A list-checked field (display attribute MDT) takes only a value of its list.
+    [[nodiscard]] bool IsListChecked() const;
 
 protected:
     void OnUserEdit() override;
@@ -45,6 +49,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    [[nodiscard]] bool IsInValueList(const std::wstring& typed) const;
 
     bool m_validateOnLeave = false;
 };

@@ -82,6 +82,7 @@ void xfDateMaskControl::UpdateFromModel() {
         field->FormatForDisplay(display, shown);
     }
     ApplyBlankValue(std::move(display));
+    ApplyColours();
 }
 
 void xfDateMaskControl::ApplyBlankValue(std::wstring text) {
@@ -137,7 +138,7 @@ int xfDateMaskControl::ValidateInput() {
     if (result == 1) {
         return 1;
     }
-    RefuseValue(result);
+    RefuseValue(result, RefusalReport::MessageDialog);
     return 0;
 }
 

@@ -1,6 +1,8 @@
 #include "xfEditControl.h"
 
+#include "DateFunctions.h"
 #include "FieldAttributes.h"
+#include "FieldDates.h"
 #include "xfCalcolatrice.h"
 #include "xfDrawingAndFormatting.h"
 #include "xfFieldModel.h"
@@ -30,6 +32,8 @@ namespace {
 
 constexpr int kInputField = 1;
 constexpr int kKeywordStrictComparison = 2032;
+// The date codes from *JUL on keep two digits of the year.
+constexpr int kFirstTwoDigitYearCode = 15;
 
 std::wstring RightTrimmed(std::wstring text) {
     const std::size_t last = text.find_last_not_of(L' ');
@@ -168,19 +172,69 @@ void xfEditControl::ShowCalendar() {
                                    });
 }
 
-xfPopupCalendar* xfEditControl::OpenFieldCalendar(QWidget& anchor, const xfFieldModel& field,
-                                                  const std::wstring& shown, OnPickedDateText onPicked) {
-    const int length = field.GetLength();
+xfPopupCalendar* xfEditControl::OpenFieldCalendar(QWidget& anchor, xfFieldModel& field, const std::wstring& shown,
+                                                  OnPickedDateText onPicked) {
     // A two-digit year holds only the host's window of years; a wider choice would be stored as another
     // century.
-    const QDate first = length == 6 ? QDate(1940, 1, 1) : QDate();
-    const QDate last = length == 6 ? QDate(2039, 12, 31) : QDate();
+    const bool twoDigitYear = HasTwoDigitYear(field);
+    const QDate first = twoDigitYear ? QDate(1940, 1, 1) : QDate();
+    const QDate last = twoDigitYear ? QDate(2039, 12, 31) : QDate();
+    xfFieldModel* picking = &field;
     return xfPopupCalendar::Open(
-        &anchor, DateOfFieldText(shown, length),
-        [length, onPicked = std::move(onPicked)](const QDate& date, bool picked) {
-            onPicked(PickedDateText(date.day(), date.month(), date.year(), length, picked), picked);
+        &anchor, DateOfField(field, shown),
+        [picking, onPicked = std::move(onPicked)](const QDate& date, bool picked) {
+            onPicked(picked ? PickedFieldText(*picking, date) : std::wstring(), picked);
         },
         first, last);
+}
+
+bool xfEditControl::HasDateConversion(const xfFieldModel& field) {
+    return field.GetValueDateCode() > 0 && xfGetUserDateOrder() >= 0;
+}
+
+bool xfEditControl::HasTwoDigitYear(const xfFieldModel& field) {
+    const int code = field.GetValueDateCode();
+    return field.GetLength() == 6 || (HasDateConversion(field) && code >= kFirstTwoDigitYearCode);
+}
+
+QDate xfEditControl::DateOfField(const xfFieldModel& field, const std::wstring& shown) {
+    if (!HasDateConversion(field)) {
+        return DateOfFieldText(shown, field.GetLength());
+    }
+    // The text in the user's order becomes the host's digits, which the field's date code cuts.
+    std::wstring digits;
+    (void)field.GetNumericValue(shown, digits);
+    std::wstring day;
+    std::wstring month;
+    std::wstring year;
+    xfSplitDateByFormat(digits, day, month, year, field.GetValueDateCode(), true);
+    if (day.empty() || month.empty() || year.empty() || day.size() > 3 || month.size() > 2 || year.size() > 4 ||
+        (day + month + year).find_first_not_of(L"0123456789") != std::wstring::npos) {
+        return {};
+    }
+    int y = std::stoi(year);
+    if (year.size() <= 2) {
+        // The host's window of two-digit years.
+        y += y < 40 ? 2000 : 1900;
+    }
+    return QDate(y, std::stoi(month), std::stoi(day));
+}
+
+std::wstring xfEditControl::PickedFieldText(xfFieldModel& field, const QDate& date) {
+    const std::wstring plain = PickedDateText(date.day(), date.month(), date.year(), field.GetLength(), true);
+    if (!HasDateConversion(field)) {
+        return plain;
+    }
+    // The host's digits in the field's date order, shown as the field shows its dates.
+    std::wstring digits;
+    xfFormatDate(field.GetValueDateCode(), digits, std::to_wstring(date.year()), std::to_wstring(date.month()),
+                 std::to_wstring(date.day()));
+    if (digits.empty()) {
+        return plain;
+    }
+    std::wstring shown;
+    field.FormatForDisplay(shown, digits);
+    return shown;
 }
 
 xfPopupCalendar* xfEditControl::GetCalendar() const {
@@ -188,8 +242,9 @@ xfPopupCalendar* xfEditControl::GetCalendar() const {
 }
 
 void xfEditControl::OnDatePicked(int day, int month, int year, bool picked) {
-    const xfFieldModel* field = GetField();
-    OnPickedText(field != nullptr ? PickedDateText(day, month, year, field->GetLength(), picked) : L"", picked);
+    xfFieldModel* field = GetField();
+    const bool chosen = picked && field != nullptr && QDate::isValid(year, month, day);
+    OnPickedText(chosen ? PickedFieldText(*field, QDate(year, month, day)) : L"", chosen);
 }
 
 void xfEditControl::OnPickedText(const std::wstring& picked, bool chosen) {
@@ -231,16 +286,7 @@ void xfEditControl::ShowModelValue() {
 }
 
 int xfEditControl::DoDataExchange(int save) {
-    xfFieldModel* field = GetField();
-    if (field == nullptr) {
-        return 1;
-    }
-    if (save == 0) {
-        UpdateFromModel();
-    } else if (field->IsChanged() != 0 || IsChanged()) {
-        (void)StoreValue();
-    }
-    return 1;
+    return ExchangeFieldValue(save, [this] { UpdateFromModel(); });
 }
 
 int xfEditControl::StoreValue() {
@@ -393,11 +439,7 @@ void xfEditControl::OnEnKillFocus() {
         }
     }
     m_validatedStrictly = false;
-    const za400EnvironmentControl* environment = xfGetEnvironment();
-    const bool rzSetting = environment != nullptr && environment->GetOption(xfUiOption::RZAttribute) != 0;
-    const bool rightZero =
-        HasCheck(xfCheckCodeFlag(xfCheckCode::RightZero)) && (!rzSetting || field->GetDataType() == L'N');
-    if (rightZero || HasCheck(xfCheckCodeFlag(xfCheckCode::RightBlank))) {
+    if (IsRightAdjusted()) {
         (void)StoreValue();
         UpdateFromModel();
     }

@@ -57,8 +57,20 @@ public:
     // Opens the calendar of a date field over the anchor, on the date of the field's shown text, else on
     // today; `onPicked` hears the date text the pick gives the field, or that nothing was picked.
     using OnPickedDateText = std::function<void(const std::wstring& text, bool picked)>;
-    static xfPopupCalendar* OpenFieldCalendar(QWidget& anchor, const xfFieldModel& field, const std::wstring& shown,
+    static xfPopupCalendar* OpenFieldCalendar(QWidget& anchor, xfFieldModel& field, const std::wstring& shown,
                                               OnPickedDateText onPicked);
+    // A numeric field with a date conversion (keyword 2310), while the user's date order is known: its
+    // text is a date in the user's order and its value the host's digits in the field's date order.
+    [[nodiscard]] static bool HasDateConversion(const xfFieldModel& field);
+    // A date field whose year has two digits: 6 digits, or a date order from *JUL on. It holds only the
+    // host's window of years, 1940 to 2039.
+    [[nodiscard]] static bool HasTwoDigitYear(const xfFieldModel& field);
+    // The date of a field's shown text: split by the field's date conversion, else read as DDMMYY or
+    // DDMMYYYY; not valid when the text holds no date.
+    [[nodiscard]] static QDate DateOfField(const xfFieldModel& field, const std::wstring& shown);
+    // The text a picked date gives the field: through its date conversion as it shows its dates, else
+    // PickedDateText.
+    [[nodiscard]] static std::wstring PickedFieldText(xfFieldModel& field, const QDate& date);
     // Alt+D opens the calendar of a date field, Alt+X the calculator of a numeric field.
     int OnAltKey(int key) override;
     // The edit's lookup clears the services bar for the commands of this field.

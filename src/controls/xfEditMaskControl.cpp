@@ -45,6 +45,7 @@ void xfEditMaskControl::UpdateFromModel() {
         setText(text);
     }
     SetChanged(false);
+    ApplyColours();
 }
 
 int xfEditMaskControl::StoreValue() {

@@ -884,10 +884,13 @@ int xfFieldViewport::StartTimer() {
         (CountCommands() == 0 && CountAttachments() == 0 && HasHelpTopicCommands() == 0)) {
         return 0;
     }
-    const za400EnvironmentControl* environment = xfGetEnvironment();
-    if (environment != nullptr && environment->GetOption(xfUiOption::DisableCmdSrvTimer) != 0) {
+    if (LooksUpAtOnce()) {
         if (xfFormatJob* job = GetFieldJob()) {
             job->ClearPendingCommands();
+        }
+        if (xfServicesCommandsBar* bar = ServicesBar(); bar != nullptr && ClearsBarOnLookup()) {
+            std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+            bar->ClearCommands();
         }
         xfCommandLookup::RunNow(TakeSnapshot(), LookupWork());
         return 1;
@@ -895,6 +898,36 @@ int xfFieldViewport::StartTimer() {
     m_lookup.StartTimer();
     (void)SetViewportTimer(static_cast<int>(xfCommandLookup::kDelay.count()));
     return 1;
+}
+
+bool xfFieldViewport::LooksUpAtOnce() const {
+    const za400EnvironmentControl* environment = xfGetEnvironment();
+    return environment != nullptr && environment->GetOption(xfUiOption::DisableCmdSrvTimer) != 0;
+}
+
+int xfFieldViewport::ExchangeFieldValue(int save, const std::function<void()>& show) {
+    xfFieldModel* field = GetField();
+    if (field == nullptr) {
+        return 1;
+    }
+    if (save == 0) {
+        show();
+    } else if (field->IsChanged() != 0 || IsChanged()) {
+        (void)StoreValue();
+    }
+    return 1;
+}
+
+bool xfFieldViewport::IsRightAdjusted() const {
+    const xfFieldModel* field = GetField();
+    if (field == nullptr) {
+        return false;
+    }
+    const za400EnvironmentControl* environment = xfGetEnvironment();
+    const bool rzSetting = environment != nullptr && environment->GetOption(xfUiOption::RZAttribute) != 0;
+    const bool rightZero =
+        HasCheck(xfCheckCodeFlag(xfCheckCode::RightZero)) && (!rzSetting || field->GetDataType() == L'N');
+    return rightZero || HasCheck(xfCheckCodeFlag(xfCheckCode::RightBlank));
 }
 
 void xfFieldViewport::StopTimer() {

@@ -151,6 +151,9 @@ public:
     // on leaving), a field offering services starts its lookup.
     void OnServicesFocus(bool focusHeld);
     void StopTimer();
+    // Whether the lookup runs at once on this thread instead of after the timer: with the user's option
+    // that turns the timer off.
+    [[nodiscard]] virtual bool LooksUpAtOnce() const;
     int OnLookupTimer();
     [[nodiscard]] bool IsLookupTimerRunning() const { return m_lookup.IsTimerRunning(); }
     void JoinLookups() { m_lookup.Join(); }
@@ -221,6 +224,12 @@ protected:
     // shows the given message. False when there is no copy to use.
     bool ServiceLocalCopy(unsigned invalidId, std::wstring_view invalidText, std::wstring& reference,
                           std::wstring& local);
+    // The value exchange of an input field: loading shows the model's value through `show`; saving stores
+    // the control's value when the model or the control changed. Answers 1.
+    int ExchangeFieldValue(int save, const std::function<void()>& show);
+    // A right-adjusted field stores its value on leaving: right-zero filled (when the RZAttribute setting is
+    // off, or the field is numeric) or right-blank filled.
+    [[nodiscard]] bool IsRightAdjusted() const;
     // Places the control's widget at the model's rectangle.
     void PlaceAtModelRect();
     // Binds the model, makes the view the owner and puts the widget in the view's window at the model's

@@ -1,7 +1,9 @@
 #include "xfMaskedFieldControl.h"
 
+#include "xfEditControl.h"
 #include "xfFieldModel.h"
 #include "xfMessageBox.h"
+#include "xfMessageBoxDialog.h"
 #include "xfPopupCalendar.h"
 
 #include <QDate>
@@ -20,16 +22,7 @@ void xfMaskedFieldControl::Reposition() {
 }
 
 int xfMaskedFieldControl::DoDataExchange(int save) {
-    xfFieldModel* field = GetField();
-    if (field == nullptr) {
-        return 1;
-    }
-    if (save == 0) {
-        UpdateFromModel();
-    } else if (field->IsChanged() != 0 || IsChanged()) {
-        (void)StoreValue();
-    }
-    return 1;
+    return ExchangeFieldValue(save, [this] { UpdateFromModel(); });
 }
 
 void xfMaskedFieldControl::ShowModelValue() {
@@ -52,16 +45,24 @@ void xfMaskedFieldControl::StoreText(const std::wstring& text) {
     field->SetChanged(true);
 }
 
-void xfMaskedFieldControl::RefuseValue(int result) {
+void xfMaskedFieldControl::RefuseValue(int result, RefusalReport report) {
     std::wstring message;
     if (xfFieldModel* field = GetField()) {
         (void)field->GetValidationMessage(result, message);
     }
     if (!message.empty()) {
-        (void)xfMessageBox(message, L"", xfMsgButtons::Ok, xfMsgIcon::Error);
+        if (report == RefusalReport::MessageDialog) {
+            (void)xfMessageBoxDialog::Show(message, window());
+        } else {
+            (void)xfMessageBox(message, L"", xfMsgButtons::Ok, xfMsgIcon::Error);
+        }
     }
     clear();
     setFocus(Qt::OtherFocusReason);
+}
+
+void xfMaskedFieldControl::ApplyColours() {
+    xfApplyFieldColours(*this, *this, QPalette::Base);
 }
 
 void xfMaskedFieldControl::OpenPopupCalendar(int day, int month, int year) {

@@ -42,9 +42,15 @@ protected:
     virtual void OnUserEdit();
     // The model takes the text as the user's value; the control's changed flag is cleared.
     void StoreText(const std::wstring& text);
+    // How a refusal is reported: in an error box (a value refused on leaving) or in the program's message
+    // dialog (a value refused before a submit).
+    enum class RefusalReport { ErrorBox, MessageDialog };
     // A value the model refused (`result` of its validation): its message shown when it has one, the field
     // emptied and the focus taken back.
-    void RefuseValue(int result);
+    void RefuseValue(int result, RefusalReport report);
+    // The field's colours, as the edit control shows them: a condition colour (its tint under reverse image)
+    // or the colours of the display attributes in force.
+    void ApplyColours();
     // Shows the shared popup calendar at the edit's rectangle on the given day, limited to
     // GetCalendarYears; its pick comes back through OnDatePicked.
     void OpenPopupCalendar(int day, int month, int year);

@@ -10,6 +10,7 @@
 #include "xfHostEnvironmentLink.h"
 #include "xfHostServices.h"
 #include "xfInstallation.h"
+#include "xfMachineLoad.h"
 #include "xfMainFrame.h"
 #include "xfMenuModel.h"
 #include "xfMessageBox.h"
@@ -264,6 +265,8 @@ bool xfWinApp::InitInstance() {
     // Objects the forms wait for are fetched by the client itself; no broker program is started.
     xfInstallObjectFetcher();
     m_processorSpeed = xfReadProcessorSpeed();
+    // The field controls weigh it against the work they would hand to a timer.
+    xfSetMeasuredProcessorSpeed(m_processorSpeed);
     return true;
 }
 

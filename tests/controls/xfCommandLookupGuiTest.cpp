@@ -3,6 +3,7 @@
 // worker reading a copy of the field, and the option that looks up at once without a thread.
 #include "FieldCommands.h"
 #include "kvEditScreen.h"
+#include "kvEveryFieldCatalogue.h"
 #include "kvRecordingBar.h"
 #include "kvRegisteredControls.h"
 #include "xfClock.h"
@@ -31,15 +32,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A catalogue whose commands of category "1" apply to every field.
-class EveryFieldCatalogue final : public xfCommandCatalogue {
-public:
-    bool AnyCommand(std::wstring_view category,
-                    const std::function<bool(const xfCommandRule&)>& /*visit*/) const override {
-        return category == L"1";
-    }
-    [[nodiscard]] bool HasCommandKey(std::wstring_view /*key*/) const override { return true; }
-};
+using kvtest::EveryFieldCatalogue;
 
 struct Recorded {
     std::mutex mutex;

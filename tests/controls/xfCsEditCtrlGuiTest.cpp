@@ -1,24 +1,33 @@
 // The fixed-position input field of the session's KVENCS option: which input fields the format view's
 // factory gives it, its template of prompts, typing over positions (digits only in a numeric field), Enter
 // pressed once by the last position of an ER field with the focus kept, prompts kept out of the model, and
-// a calendar pick (or a close without one).
+// a calendar pick (or a close without one), and the commands lookup done at once on a slow machine.
+#include "FieldCommands.h"
+#include "FieldDates.h"
 #include "kvEditScreen.h"
+#include "kvEveryFieldCatalogue.h"
 #include "kvRegisteredControls.h"
 #include "xfAttribute.h"
 #include "xfCsEditCtrl.h"
 #include "xfDateMaskControl.h"
 #include "xfEditControl.h"
 #include "xfFieldModel.h"
+#include "xfMachineLoad.h"
 #include "xfMaskEdit.h"
+#include "xfMessageBoxDialog.h"
 #include "xfMenuItems.h"
 #include "xfMessages.h"
 #include "za400EnvironmentControl.h"
 
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -171,6 +180,85 @@ TEST(xfCsEditCtrl, TheCalendarOpensOnTheTypedDateElseTodayAndTheMenuOffersItWith
         EXPECT_NE(item->GetId(), 9040);
     }
     EXPECT_TRUE(calendar);
+}
+
+using kvtest::EveryFieldCatalogue;
+
+TEST(xfCsEditCtrl, TheCommandsLookupRunsAtOnceWithTheOptionOnASlowProcessorOrInASmallBusyMemory) {
+    struct Case {
+        bool timerOff;
+        int mhz;
+        int load;
+        int megabytes;
+        bool atOnce;
+    };
+    const Case cases[] = {
+        {true, 2400, 10, 8000, true},   {false, 440, 10, 8000, true},  {false, 441, 10, 8000, false},
+        {false, 0, 10, 8000, false},    {false, 2400, 61, 259, true},  {false, 2400, 60, 259, false},
+        {false, 2400, 61, 260, false},  {false, 0, 90, 128, true},     {false, 2400, 90, 0, false},
+    };
+    EveryFieldCatalogue catalogue;
+    xfSetCommandCatalogue(&catalogue);
+    for (const Case& c : cases) {
+        CsScreen screen(true);
+        screen.environment.SetOption(xfUiOption::DisableCmdSrvTimer, c.timerOff ? 1 : 0);
+        xfSetMeasuredProcessorSpeed(c.mhz);
+        xfSetMemoryProbe([c] { return xfMemoryStatus{c.load, c.megabytes}; });
+        std::vector<std::thread::id> lookups;
+        xfFieldViewport::SetLookupWork([&lookups](const xfFieldSnapshot&) { lookups.push_back(std::this_thread::get_id()); });
+        screen.Field(L"CODE")->UpdateCommonActionFlags();
+        xfCsEditCtrl* code = screen.Cs(L"CODE");
+        ASSERT_NE(code, nullptr);
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(code, &in);
+        const auto row = testing::Message() << c.timerOff << ' ' << c.mhz << " MHz " << c.load << "% of "
+                                            << c.megabytes << " MB";
+        if (c.atOnce) {
+            ASSERT_EQ(lookups.size(), 1U) << row;
+            EXPECT_EQ(lookups.front(), std::this_thread::get_id()) << row;
+            EXPECT_FALSE(code->IsLookupTimerRunning()) << row;
+            // The lookup is over: nothing pending, the busy flag down.
+            EXPECT_EQ(screen.environment.IsLookupRunning(), 0) << row;
+        } else {
+            EXPECT_TRUE(lookups.empty()) << row;
+            EXPECT_TRUE(code->IsLookupTimerRunning()) << row;
+            EXPECT_EQ(screen.environment.IsLookupRunning(), 1) << row;
+        }
+        EXPECT_EQ(screen.environment.GetPendingLookups(), 0) << row;
+        code->StopTimer();
+        code->JoinLookups();
+        xfFieldViewport::SetLookupWork(nullptr);
+    }
+    xfSetMemoryProbe(nullptr);
+    xfSetMeasuredProcessorSpeed(0);
+    xfSetCommandCatalogue(nullptr);
+}
+
+TEST(xfCsEditCtrl, ADateRefusedAtTheSubmitIsReportedInTheMessageDialogAndEmptiesTheField) {
+    const int order = xfGetUserDateOrder();
+    xfSetUserDateOrder(kDateOrderDayMonthYear);
+    {
+        CsScreen screen(true);
+        (void)screen.Field(L"DUEDATE")->AddAttribute(std::make_unique<xfAttribute>(2310, L"R(P=*DMY O=*DMY);"));
+        xfCsEditCtrl* due = screen.Cs(L"DUEDATE");
+        ASSERT_NE(due, nullptr);
+        std::vector<std::wstring> shown;
+        xfMessageBoxDialog::SetRunner([&shown](xfMessageBoxDialog& dialog) {
+            shown.push_back(dialog.GetMessageText());
+            return static_cast<int>(xfBaseDialog::kIdOk);
+        });
+        due->setFocus();
+        due->setCursorPosition(0);
+        // The 32nd of January.
+        QTest::keyClicks(due, "320199");
+        EXPECT_EQ(screen.screen->view.ValidateInput(), 0);
+        xfMessageBoxDialog::SetRunner(nullptr);
+        ASSERT_EQ(shown.size(), 1U);
+        EXPECT_FALSE(shown.front().empty());
+        EXPECT_EQ(due->GetDataText(), L"");
+        EXPECT_EQ(screen.screen->window.focusWidget(), due);
+    }
+    xfSetUserDateOrder(order);
 }
 
 } // namespace

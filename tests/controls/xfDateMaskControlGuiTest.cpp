@@ -11,6 +11,7 @@
 #include "xfMaskEdit.h"
 #include "xfMenuItems.h"
 #include "xfMessageBox.h"
+#include "xfMessageBoxDialog.h"
 #include "xfPopupCalendar.h"
 
 #include <QCalendarWidget>
@@ -105,9 +106,17 @@ TEST(xfDateMaskControl, ARefusedDateIsCaughtAtTheNextSubmitNotOnLeaving) {
     due->setFocus();
     EXPECT_TRUE(screen.boxes.Shown().empty());
 
+    // The refusal is the program's message dialog, not an error box.
+    std::vector<std::wstring> shown;
+    xfMessageBoxDialog::SetRunner([&shown](xfMessageBoxDialog& dialog) {
+        shown.push_back(dialog.GetMessageText());
+        return static_cast<int>(xfBaseDialog::kIdOk);
+    });
     EXPECT_EQ(screen.view.ValidateInput(), 0);
-    ASSERT_EQ(screen.boxes.Shown().size(), 1U);
-    EXPECT_FALSE(screen.boxes.Shown().front().text.empty());
+    xfMessageBoxDialog::SetRunner(nullptr);
+    EXPECT_TRUE(screen.boxes.Shown().empty());
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_FALSE(shown.front().empty());
     EXPECT_EQ(xfMaskDataText(*ship), L"--");
 }
 
