@@ -212,6 +212,7 @@ public:
     // with row and column untouched, when none is left.
     bool FindNextInputCell(int& row, int& column, int skipField = -1) const;
     bool FindPreviousInputCell(int& row, int& column, int skipField = -1) const;
+    bool SearchInputCell(int& row, int& column, int skipField, bool forward) const;
     void FocusAndSelectAll() override;
     // The cell's editor text changed: change indicator, and a full entry validated and moved on from.
     void OnCellModified(int row, int column);

@@ -53,6 +53,14 @@ bool xfSubfileControl::IsLoadedEndInView(bool first) const {
 }
 
 bool xfSubfileControl::FindNextInputCell(int& row, int& column, int skipField) const {
+    return SearchInputCell(row, column, skipField, true);
+}
+
+bool xfSubfileControl::FindPreviousInputCell(int& row, int& column, int skipField) const {
+    return SearchInputCell(row, column, skipField, false);
+}
+
+bool xfSubfileControl::SearchInputCell(int& row, int& column, int skipField, bool forward) const {
     if (m_subfile == nullptr || m_columnCount < 1) {
         return false;
     }
@@ -62,102 +70,73 @@ bool xfSubfileControl::FindNextInputCell(int& row, int& column, int skipField) c
     // The search runs to the last record's last grid row: a record block of several rows is searched
     // whole, whichever of its rows the search starts on.
     const int last = m_flat ? n + kFlatFirstDataRow - 1 : (n + 1) * m_rowsPerRecord - 1;
-    // Whether a field can be an input cell at all, known once per field for the whole search.
-    std::vector<signed char> known;
-    const auto inputField = [&](int f) -> xfFieldModel* {
+    // What a field's cells need for input, known once per field for the whole search: an input kind, not
+    // hidden, and the condition of its protect attribute (none when it has none).
+    struct FieldFacts {
+        signed char state = -1; // -1 not known yet, 0 never an input cell, 1 an input cell unless protected
+        bool protectAlways = false;
+        const std::wstring* protectCondition = nullptr;
+    };
+    std::vector<FieldFacts> known;
+    const auto factsOf = [&](int f) -> const FieldFacts& {
         if (static_cast<std::size_t>(f) >= known.size()) {
-            known.resize(static_cast<std::size_t>(f) + 1, -1);
+            known.resize(static_cast<std::size_t>(f) + 1);
         }
-        signed char& state = known[static_cast<std::size_t>(f)];
-        xfFieldModel* rules = state == 0 ? nullptr : GetColumnFieldAt(f);
-        if (state < 0) {
-            state = rules != nullptr && IsInputKind(rules->GetComponentKind()) && rules->GetHiddenFlag() == 0 ? 1 : 0;
+        FieldFacts& facts = known[static_cast<std::size_t>(f)];
+        if (facts.state < 0) {
+            const xfFieldModel* rules = GetColumnFieldAt(f);
+            facts.state =
+                rules != nullptr && IsInputKind(rules->GetComponentKind()) && rules->GetHiddenFlag() == 0 ? 1 : 0;
+            if (facts.state == 1 && rules->HasDisplayAttr(xfDisplayAttr::Protect)) {
+                facts.protectCondition = &rules->GetDisplayCondition(xfDisplayAttr::Protect);
+                facts.protectAlways = facts.protectCondition->empty();
+            }
         }
-        return state == 1 ? rules : nullptr;
+        return facts;
     };
     const auto accepts = [&](int r, int c, int f) {
-        xfFieldModel* rules = inputField(f);
-        if (rules == nullptr) {
+        const FieldFacts& facts = factsOf(f);
+        if (facts.state != 1 || facts.protectAlways) {
             return false;
         }
         const int record = map.GetRecordIndex(r, c);
         const xfSubfileRow* subfileRow = record >= 0 && record < n ? m_subfile->GetRow(record) : nullptr;
-        return subfileRow != nullptr && !xfConditionInForce(*rules, xfDisplayAttr::Protect, *subfileRow) &&
+        return subfileRow != nullptr &&
+               (facts.protectCondition == nullptr ||
+                !subfileRow->GetIndicators().TestCondition(*facts.protectCondition)) &&
                m_subfile->GetRowCellField(record, f) != nullptr && IsGridRowShown(r) && IsCellEditable(r, c);
     };
+    const int step = forward ? 1 : -1;
+    const int rowStart = forward ? 1 : m_columnCount;
     int r = row;
     int c = column;
-    if (r < first) {
+    if (forward && r < first) {
         r = first;
-        c = 1;
+        c = rowStart;
+    } else if (!forward && r > last) {
+        r = last;
+        c = rowStart;
     }
-    for (; r <= last; ++r, c = 1) {
-        // A wide field is one cell: the columns it covers after the first are passed over.
-        int before = c > 1 ? map.GetCellFieldIndex(r, c - 1) : -1;
-        for (; c <= m_columnCount; ++c) {
+    for (; forward ? r <= last : r >= first; r += step, c = rowStart) {
+        // A wide field is one cell: the rest of the field the search starts in, and the columns a field
+        // covers beyond the one already tested, are passed over.
+        const int behind = c - step;
+        int previous = behind >= 1 && behind <= m_columnCount ? map.GetCellFieldIndex(r, behind) : -1;
+        for (; c >= 1 && c <= m_columnCount; c += step) {
             const int f = map.GetCellFieldIndex(r, c);
-            if (f < 0 || f == skipField || f == before) {
-                before = f;
+            if (f < 0 || f == skipField || f == previous) {
+                previous = f;
                 continue;
             }
-            before = f;
+            previous = f;
             if (!accepts(r, c, f)) {
                 continue;
             }
+            // The field's first cell in its record stands for the whole field.
             int foundRow = r;
             int foundColumn = c;
             if (!m_flat) {
                 (void)map.FindFieldCell(foundRow, foundColumn, f, map.GetRecordIndex(r, c));
-                if (foundRow < 0) {
-                    foundRow = r;
-                    foundColumn = c;
-                }
-            }
-            row = foundRow;
-            column = foundColumn;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool xfSubfileControl::FindPreviousInputCell(int& row, int& column, int skipField) const {
-    if (m_subfile == nullptr || m_columnCount < 1) {
-        return false;
-    }
-    const xfGridCellMapping map = Mapping();
-    const int n = m_subfile->GetRowCount();
-    const int first = GetFirstDataRow();
-    const int last = m_flat ? n + kFlatFirstDataRow - 1 : (n + 1) * m_rowsPerRecord - 1;
-    int r = row;
-    int c = column;
-    if (r > last) {
-        r = last;
-        c = m_columnCount;
-    }
-    for (; r >= first; --r, c = m_columnCount) {
-        int after = c < m_columnCount ? map.GetCellFieldIndex(r, c + 1) : -1;
-        for (; c >= 1; --c) {
-            const int f = map.GetCellFieldIndex(r, c);
-            if (f < 0 || f == skipField || f == after) {
-                after = f;
-                continue;
-            }
-            after = f;
-            xfFieldModel* rules = GetColumnFieldAt(f);
-            if (rules == nullptr || !IsInputKind(rules->GetComponentKind()) || rules->GetHiddenFlag() != 0) {
-                continue;
-            }
-            const int record = map.GetRecordIndex(r, c);
-            const xfSubfileRow* subfileRow = record >= 0 && record < n ? m_subfile->GetRow(record) : nullptr;
-            if (subfileRow == nullptr || xfConditionInForce(*rules, xfDisplayAttr::Protect, *subfileRow) ||
-                m_subfile->GetRowCellField(record, f) == nullptr || !IsGridRowShown(r) || !IsCellEditable(r, c)) {
-                continue;
-            }
-            int foundRow = r;
-            int foundColumn = c;
-            if (!m_flat) {
-                (void)map.FindFieldCell(foundRow, foundColumn, f, record);
                 if (foundRow < 0) {
                     foundRow = r;
                     foundColumn = c;
