@@ -280,7 +280,8 @@ public:
 
     // The grid sees the editor's keys first: Tab, Enter and the arrows at the text's ends are its own.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (auto* editor = qobject_cast<QLineEdit*>(watched); editor != nullptr && m_grid.FilterEditorKey(*editor, *event)) {
+        if (auto* editor = qobject_cast<QLineEdit*>(watched);
+            editor != nullptr && m_grid.FilterEditorKey(*editor, *event)) {
             return true;
         }
         return QStyledItemDelegate::eventFilter(watched, event);
@@ -311,11 +312,14 @@ xfSubfileControl::xfSubfileControl(QWidget* parent) : xfGridWnd(parent) {
     QObject::connect(m_heading, &QHeaderView::sectionResized, this, [this] { BuildGroupHeaders(); });
     // The scroll bar's line and page steps past the loaded records roll, as the wheel does.
     QObject::connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) {
-        const bool down = action == QAbstractSlider::SliderSingleStepAdd || action == QAbstractSlider::SliderPageStepAdd ||
+        const bool down = action == QAbstractSlider::SliderSingleStepAdd ||
+                          action == QAbstractSlider::SliderPageStepAdd ||
                           action == QAbstractSlider::SliderToMaximum;
         const bool up = action == QAbstractSlider::SliderSingleStepSub;
-        if ((down && verticalScrollBar()->value() == verticalScrollBar()->maximum() && IsLoadedEndInView(false)) ||
-            (up && verticalScrollBar()->value() == verticalScrollBar()->minimum() && IsLoadedEndInView(true))) {
+        if ((down && verticalScrollBar()->value() == verticalScrollBar()->maximum() &&
+             IsLoadedEndInView(false)) ||
+            (up && verticalScrollBar()->value() == verticalScrollBar()->minimum() &&
+             IsLoadedEndInView(true))) {
             // After the scroll bar's own step: the roll reloads the rows under it.
             QTimer::singleShot(0, this, [grid = QPointer<xfSubfileControl>(this), down] {
                 if (grid != nullptr) {
@@ -1053,8 +1057,8 @@ void xfSubfileControl::wheelEvent(QWheelEvent* event) {
         return;
     }
     // Past the loaded records the host gives the next page (or the previous one) instead of a scroll.
-    if (const int delta = event->angleDelta().y(); delta != 0 && IsLoadedEndInView(delta > 0) &&
-                                                   RouteVScroll(delta < 0 ? 1 : 0)) {
+    if (const int delta = event->angleDelta().y();
+        delta != 0 && IsLoadedEndInView(delta > 0) && RouteVScroll(delta < 0 ? 1 : 0)) {
         event->accept();
         return;
     }

@@ -82,7 +82,7 @@ public:
     [[nodiscard]] int GetRowsPerRecord() const override { return m_rowsPerRecord; }
     [[nodiscard]] int HasHeaderRow() const override { return m_flat ? 1 : 0; }
     void RefreshCellStyles(int flag) override;
-    // The next input cell of another field after the current cell becomes current.
+    // The next input cell after the current cell becomes current.
     void AdvanceToNextInputCell() override;
     void CancelPendingTips() override { m_pendingTip.reset(); }
     // The cell tip waits 500 ms after the pointer comes to rest on a cell.
@@ -304,7 +304,6 @@ private:
     bool m_selecting = false;
     int m_contextRecord = -1;
     int m_contextField = -1;
-    // Keys and cursor: the cell current when Right went down, and a cursor move under way.
+    // Keys: the cell current when Right went down.
     std::pair<int, int> m_rightPressCell{-1, -1};
-    bool m_movingCursor = false;
 };

@@ -32,7 +32,8 @@ bool IsInputKind(int kind) {
 bool MasksSeparators(const xfFieldModel& field) {
     const za400EnvironmentControl* environment = xfGetEnvironment();
     return environment != nullptr && environment->GetSessionConfig().KVENCS != 0 &&
-           field.FindAttribute(kKeywordDateFormat) == nullptr && field.HasDisplayAttr(xfDisplayAttr::ColumnSeparators) &&
+           field.FindAttribute(kKeywordDateFormat) == nullptr &&
+           field.HasDisplayAttr(xfDisplayAttr::ColumnSeparators) &&
            field.GetDisplayCondition(xfDisplayAttr::ColumnSeparators).empty();
 }
 
@@ -170,7 +171,8 @@ void xfSubfileControl::PositionCursor(int firstInputOnly) {
             if (w.rules->HasDisplayAttr(xfDisplayAttr::TN)) {
                 height = kTnRowHeight;
             } else {
-                const int wanted = w.rules->GetDimensionH() == -1 ? m_rowHeight : w.rules->GetDimensionH() + 4;
+                const int wanted =
+                    w.rules->GetDimensionH() == -1 ? m_rowHeight : w.rules->GetDimensionH() + 4;
                 height = std::max(current, wanted);
             }
             if (height == current) {
@@ -222,7 +224,8 @@ void xfSubfileControl::PositionCursor(int firstInputOnly) {
     }
     setFocus(Qt::OtherFocusReason);
     SetCurrentCell(facts.cursorRow, facts.cursorColumn);
-    if (const QModelIndex index = IndexOfCell(facts.cursorRow, std::max(facts.cursorColumn, 1)); index.isValid()) {
+    if (const QModelIndex index = IndexOfCell(facts.cursorRow, std::max(facts.cursorColumn, 1));
+        index.isValid()) {
         scrollTo(index);
     }
     OnFieldFocus();
@@ -255,7 +258,8 @@ void xfSubfileControl::StoreCellText(int row, int column) {
     // The editor's text when the cell is being edited, else what the cell shows.
     std::wstring text;
     QLineEdit* editor = OpenEditor(*viewport());
-    if (editor != nullptr && state() == QAbstractItemView::EditingState && currentIndex() == IndexOfCell(row, column)) {
+    if (editor != nullptr && state() == QAbstractItemView::EditingState &&
+        currentIndex() == IndexOfCell(row, column)) {
         text = editor->text().toStdWString();
     } else {
         text = GetCellText(row, column);
@@ -286,7 +290,8 @@ void xfSubfileControl::OnCellModified(int row, int column) {
     }
     xfSubfileRow* subfileRow = record >= 0 ? m_subfile->GetRow(record) : nullptr;
     // The change indicator goes on for the record, which now counts as changed.
-    if (const int indicator = ChangeIndicatorOf(*rules); subfileRow != nullptr && indicator >= 1 && indicator <= 99) {
+    if (const int indicator = ChangeIndicatorOf(*rules);
+        subfileRow != nullptr && indicator >= 1 && indicator <= 99) {
         subfileRow->GetIndicators().SetIndicator(indicator, true);
         subfileRow->SetChangeCode(L'C');
     }
@@ -334,7 +339,8 @@ void xfSubfileControl::OnCellModified(int row, int column) {
     }
     // The entry goes into the record before the cursor leaves the cell.
     commitData(editor);
-    const int autoEnter = rules->IsAutoEnterReady(subfileRow != nullptr ? &subfileRow->GetIndicators() : nullptr);
+    const int autoEnter =
+        rules->IsAutoEnterReady(subfileRow != nullptr ? &subfileRow->GetIndicators() : nullptr);
     int r = row;
     int c = column + 1;
     if (FindNextInputCell(r, c, fieldIndex)) {
@@ -344,7 +350,8 @@ void xfSubfileControl::OnCellModified(int row, int column) {
     } else {
         // Past the subfile's last input cell: back to its first, and on to the form's next control.
         PositionCursor(0);
-        if (xfFieldParentView* view = GetParentView(); view != nullptr && OwningFormat(*m_subfile) != nullptr) {
+        if (xfFieldParentView* view = GetParentView();
+            view != nullptr && OwningFormat(*m_subfile) != nullptr) {
             view->FocusNextControl(*this);
         }
         viewport()->update();

@@ -86,7 +86,8 @@ bool xfSubfileControl::SearchInputCell(int& row, int& column, int skipField, boo
         if (facts.state < 0) {
             const xfFieldModel* rules = GetColumnFieldAt(f);
             facts.state =
-                rules != nullptr && IsInputKind(rules->GetComponentKind()) && rules->GetHiddenFlag() == 0 ? 1 : 0;
+                rules != nullptr && IsInputKind(rules->GetComponentKind()) && rules->GetHiddenFlag() == 0 ? 1
+                                                                                                          : 0;
             if (facts.state == 1 && rules->HasDisplayAttr(xfDisplayAttr::Protect)) {
                 facts.protectCondition = &rules->GetDisplayCondition(xfDisplayAttr::Protect);
                 facts.protectAlways = facts.protectCondition->empty();
@@ -167,7 +168,8 @@ void xfSubfileControl::AdvanceToNextInputCell() {
 // Keys
 
 bool xfSubfileControl::ProcessKeys(const QKeyEvent& event) {
-    if (m_subfile == nullptr || (m_subfile->GetParentModel() == nullptr && m_subfile->GetOwnerModel() == nullptr)) {
+    if (m_subfile == nullptr ||
+        (m_subfile->GetParentModel() == nullptr && m_subfile->GetOwnerModel() == nullptr)) {
         return false;
     }
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
@@ -291,7 +293,8 @@ int xfSubfileControl::RouteKeyMessage(int message, QEvent* event) {
 }
 
 void xfSubfileControl::AttachEditor(QLineEdit& editor, int row, int column) {
-    QObject::connect(&editor, &QLineEdit::textEdited, this, [this, row, column] { OnCellModified(row, column); });
+    QObject::connect(&editor, &QLineEdit::textEdited, this,
+                     [this, row, column] { OnCellModified(row, column); });
 }
 
 bool xfSubfileControl::FilterEditorKey(QLineEdit& editor, QEvent& event) {
@@ -319,7 +322,8 @@ bool xfSubfileControl::FilterEditorKey(QLineEdit& editor, QEvent& event) {
         return ProcessKeys(key);
     }
     // The arrows move within the text and leave the cell at its ends.
-    if (press && ((code == Qt::Key_Right && editor.cursorPosition() >= editor.text().size() && !editor.hasSelectedText()) ||
+    if (press && ((code == Qt::Key_Right && editor.cursorPosition() >= editor.text().size() &&
+                   !editor.hasSelectedText()) ||
                   (code == Qt::Key_Left && editor.cursorPosition() == 0 && !editor.hasSelectedText()))) {
         if (code == Qt::Key_Right) {
             m_rightPressCell = GetCurrentCell();
@@ -341,9 +345,9 @@ namespace {
 // A key for the form, sent as its other fields send theirs: through the model of the form that shows the
 // subfile, whose view hands it to the form's controller.
 int SendToForm(xfSubfileModelEx* subfile, xfModelObserver* sender, int message, int code) {
-    xfFormatModel* form = subfile == nullptr                       ? nullptr
+    xfFormatModel* form = subfile == nullptr                     ? nullptr
                           : subfile->GetParentModel() != nullptr ? subfile->GetParentModel()
-                                                                  : subfile->GetOwnerModel();
+                                                                 : subfile->GetOwnerModel();
     if (form == nullptr) {
         return 0;
     }
@@ -421,7 +425,8 @@ void xfSubfileControl::OnMovedCurrentCell(int row, int column) {
         job->SetCursorFieldName(m_subfile->GetName() + rules->GetName());
         if (auto* jobModel = dynamic_cast<xfJobModel*>(job)) {
             xfFieldModel* cursor = m_subfile->FindJobCursorField();
-            jobModel->SetCurrentField(cursor != nullptr ? cursor : m_subfile->FindField(rules->GetName(), false));
+            jobModel->SetCurrentField(cursor != nullptr ? cursor
+                                                        : m_subfile->FindField(rules->GetName(), false));
         }
         const int top = GetRecordIndex(GetTopRow(), 1);
         m_subfile->SetCursorForRecord(record + 1, std::max(top, 0) + 1);

@@ -197,8 +197,9 @@ int xfFormatController::PreTranslateMessage(QEvent* event, xfBaseViewport* compo
         constexpr int kMsgVScroll = 0x0115;
         const auto* posted = static_cast<xfPostedWindowMessage*>(event);
         auto* subfile = component != nullptr ? dynamic_cast<xfFormatModel*>(component->GetModel()) : nullptr;
-        return posted->GetMessage() == kMsgVScroll && subfile != nullptr ? OnVScroll(posted->GetWParam(), *subfile)
-                                                                        : 0;
+        return posted->GetMessage() == kMsgVScroll && subfile != nullptr
+                   ? OnVScroll(posted->GetWParam(), *subfile)
+                   : 0;
     }
     if (IsKeyEvent(*event)) {
         auto* key = static_cast<QKeyEvent*>(event);

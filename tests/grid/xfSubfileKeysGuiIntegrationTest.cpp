@@ -59,7 +59,8 @@ protected:
     }
     // The KVROW element of the request body whose record number is rrn, or "".
     static std::string RowOf(const std::string& body, const std::string& rrn) {
-        for (std::size_t at = body.find("<KVROW>"); at != std::string::npos; at = body.find("<KVROW>", at + 1)) {
+        for (std::size_t at = body.find("<KVROW>"); at != std::string::npos;
+             at = body.find("<KVROW>", at + 1)) {
             const std::size_t end = body.find("</KVROW>", at);
             const std::string row = body.substr(at, end == std::string::npos ? std::string::npos : end - at);
             if (row.find("RRN\">" + rrn + "<") != std::string::npos) {
@@ -120,8 +121,8 @@ TEST_F(GridKeysRun, AnOptionTypedAndAnotherRecordClickedReachTheHostWithEnter) {
 }
 
 TEST_F(GridKeysRun, TheWheelPastTheLastLoadedCustomerRollsToTheNextPage) {
-    gateway = std::make_unique<kvtest::TestGateway>(kvtest::TestGateway::Options{
-        (kvtest::SourceFolder() / "tools/testhost/scenarios/grid").string()});
+    gateway = std::make_unique<kvtest::TestGateway>(
+        kvtest::TestGateway::Options{(kvtest::SourceFolder() / "tools/testhost/scenarios/grid").string()});
     ASSERT_TRUE(gateway->running());
     ASSERT_TRUE(xfSetServicePassword(L"KVSYS001"));
     ASSERT_TRUE(StartClient(L" /C:CALL PGM(KVDEMO/CUSTPGM)"));
@@ -144,7 +145,8 @@ TEST_F(GridKeysRun, TheWheelPastTheLastLoadedCustomerRollsToTheNextPage) {
         Settle();
     }
     ASSERT_EQ(kvtest::GatewayRequests(*gateway, "ROLLNEXT").size(), 1U);
-    EXPECT_EQ(kvtest::RequestHead(kvtest::GatewayRequests(*gateway, "ROLLNEXT")[0], "KVSFLROLL"), "KVCUSTSFL");
+    EXPECT_EQ(kvtest::RequestHead(kvtest::GatewayRequests(*gateway, "ROLLNEXT")[0], "KVSFLROLL"),
+              "KVCUSTSFL");
     grid = Grid();
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->GetSubfile()->GetRowCount(), 24);

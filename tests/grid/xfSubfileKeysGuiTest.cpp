@@ -156,13 +156,29 @@ TEST_F(GridKeys, TabArrowsAndAltKeysAsOneTable) {
     const Case cases[] = {
         {"Right passes the output column", {2, 1}, Qt::Key_Right, Qt::NoModifier, {2, 3}},
         {"Right to the record's last input cell", {2, 3}, Qt::Key_Right, Qt::NoModifier, {2, 4}},
-        {"Right from a record's last input cell: the next record's first", {2, 4}, Qt::Key_Right, Qt::NoModifier, {3, 1}},
+        {"Right from a record's last input cell: the next record's first",
+         {2, 4},
+         Qt::Key_Right,
+         Qt::NoModifier,
+         {3, 1}},
         {"Right passes a cell protected by its indicator", {3, 1}, Qt::Key_Right, Qt::NoModifier, {3, 4}},
-        {"Right with no input cell further: down one row, first column", {4, 4}, Qt::Key_Right, Qt::NoModifier, {5, 1}},
-        {"Left from a record's first input cell: the record before's last", {3, 1}, Qt::Key_Left, Qt::NoModifier, {2, 4}},
+        {"Right with no input cell further: down one row, first column",
+         {4, 4},
+         Qt::Key_Right,
+         Qt::NoModifier,
+         {5, 1}},
+        {"Left from a record's first input cell: the record before's last",
+         {3, 1},
+         Qt::Key_Left,
+         Qt::NoModifier,
+         {2, 4}},
         {"Left passes the protected cell", {3, 4}, Qt::Key_Left, Qt::NoModifier, {3, 1}},
         {"Left from an output cell", {4, 2}, Qt::Key_Left, Qt::NoModifier, {4, 1}},
-        {"Left on the first record's first input cell: no row above the records", {2, 1}, Qt::Key_Left, Qt::NoModifier, {2, 1}},
+        {"Left on the first record's first input cell: no row above the records",
+         {2, 1},
+         Qt::Key_Left,
+         Qt::NoModifier,
+         {2, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -387,6 +403,12 @@ TEST_F(GridKeys, TypingIntoACellAsOneTable) {
     Type({4, go}, QStringLiteral("OK"));
     EXPECT_EQ(grid->GetCurrentCell(), Cell(2, 1));
     EXPECT_EQ(form.moves, std::vector<std::string>{"next"});
+
+    // Function keys go the same way as Enter: key n as command 9000 + n.
+    enters.keys.clear();
+    EXPECT_EQ(grid->PressFunctionKey(3), 1);
+    EXPECT_EQ(grid->PressFunctionKey(9012), 1);
+    EXPECT_EQ(enters.keys, (std::vector<int>{9003, 9012}));
 
     // A change indicator is a number from 01 to 99: "5X" sets none.
     EXPECT_EQ(subfile->GetRow(2)->GetChangeCode(), L'C') << "the typed GO went into record 3";
