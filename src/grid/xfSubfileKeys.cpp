@@ -219,9 +219,10 @@ bool xfSubfileControl::ProcessKeys(const QKeyEvent& event) {
         return true;
     }
     if ((key == Qt::Key_Down || key == Qt::Key_Up) && modifiers == Qt::NoModifier && row >= 0) {
-        // A line past the last loaded record (or before the first) is the host's to give.
+        // A line past the last loaded record (or before the first) is the host's to give; the row below
+        // the records counts as past them.
         const int record = GetRecordIndex(row, column);
-        const bool atEnd = key == Qt::Key_Down ? record == m_subfile->GetRowCount() - 1 &&
+        const bool atEnd = key == Qt::Key_Down ? record >= m_subfile->GetRowCount() - 1 &&
                                                      GetRecordIndex(row + 1, column) != record
                                                : record == 0 && GetRecordIndex(row - 1, column) != record;
         return atEnd && IsLoadedEndInView(key == Qt::Key_Up) && RouteVScroll(key == Qt::Key_Down ? 1 : 0);

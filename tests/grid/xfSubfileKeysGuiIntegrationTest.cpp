@@ -15,12 +15,16 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -68,6 +72,16 @@ protected:
             }
         }
         return {};
+    }
+
+    // The DDS customer list of the grid scenario on a gateway of its own: twelve of forty customers loaded.
+    void StartCustomerList() {
+        gateway = std::make_unique<kvtest::TestGateway>(kvtest::TestGateway::Options{
+            (kvtest::SourceFolder() / "tools/testhost/scenarios/grid").string()});
+        ASSERT_TRUE(gateway->running());
+        ASSERT_TRUE(xfSetServicePassword(L"KVSYS001"));
+        ASSERT_TRUE(StartClient(L" /C:CALL PGM(KVDEMO/CUSTPGM)"));
+        Settle();
     }
 
     xfScriptedMessageBox boxes;
@@ -120,13 +134,40 @@ TEST_F(GridKeysRun, AnOptionTypedAndAnotherRecordClickedReachTheHostWithEnter) {
     ASSERT_EQ(view->GetPopupForms().size(), 1U);
 }
 
+TEST_F(GridKeysRun, DownOnTheLastCustomerAndTheScrollBarsEndRollToo) {
+    const std::vector<std::pair<const char*, std::function<void(xfSubfileControl&, int)>>> ways = {
+        {"Down on the last loaded customer",
+         [](xfSubfileControl& grid, int option) {
+             grid.SetCurrentCell(13, option);
+             QTest::keyClick(&grid, Qt::Key_Down);
+         }},
+        {"the scroll bar's line down at its end",
+         [](xfSubfileControl& grid, int /*option*/) {
+             grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+             grid.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+         }},
+    };
+    for (const auto& [what, scroll] : ways) {
+        SCOPED_TRACE(what);
+        StartCustomerList();
+        xfSubfileControl* grid = Grid();
+        ASSERT_NE(grid, nullptr);
+        const int option = ColumnOf(*grid, L"OPT");
+        for (int step = 0; step < 3 && kvtest::GatewayRequests(*gateway, "ROLLNEXT").empty(); ++step) {
+            grid = Grid();
+            ASSERT_NE(grid, nullptr);
+            grid->setFocus();
+            scroll(*grid, option);
+            Settle();
+        }
+        ASSERT_EQ(kvtest::GatewayRequests(*gateway, "ROLLNEXT").size(), 1U);
+        ASSERT_NE(Grid(), nullptr);
+        EXPECT_EQ(Grid()->GetSubfile()->GetRowCount(), 24);
+    }
+}
+
 TEST_F(GridKeysRun, TheWheelPastTheLastLoadedCustomerRollsToTheNextPage) {
-    gateway = std::make_unique<kvtest::TestGateway>(
-        kvtest::TestGateway::Options{(kvtest::SourceFolder() / "tools/testhost/scenarios/grid").string()});
-    ASSERT_TRUE(gateway->running());
-    ASSERT_TRUE(xfSetServicePassword(L"KVSYS001"));
-    ASSERT_TRUE(StartClient(L" /C:CALL PGM(KVDEMO/CUSTPGM)"));
-    Settle();
+    StartCustomerList();
     xfSubfileControl* grid = Grid();
     ASSERT_NE(grid, nullptr);
     xfSubfileModelEx* subfile = grid->GetSubfile();
