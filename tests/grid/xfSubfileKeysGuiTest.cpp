@@ -199,6 +199,36 @@ TEST_F(GridKeys, TabArrowsAndAltKeysAsOneTable) {
     EXPECT_EQ(HookedGrid::hooks, (std::vector<std::string>{"calendar", "calculator"}));
 }
 
+TEST_F(GridKeys, KeysInACellBeingEditedKeepTheTextTyped) {
+    BuildFlat();
+    ASSERT_NE(Open(), nullptr);
+    const auto editor = [this]() -> QLineEdit* {
+        for (QLineEdit* open : grid->viewport()->findChildren<QLineEdit*>()) {
+            if (open->isVisible()) {
+                return open;
+            }
+        }
+        return nullptr;
+    };
+    // Right inside the text moves the text cursor; at its end it leaves for the next input cell, the text
+    // stored in the record.
+    Type({2, 3}, QStringLiteral("12"));
+    ASSERT_NE(editor(), nullptr);
+    editor()->setCursorPosition(1);
+    QTest::keyClick(editor(), Qt::Key_Right);
+    EXPECT_EQ(grid->GetCurrentCell(), Cell(2, 3));
+    QTest::keyClick(editor(), Qt::Key_Right);
+    EXPECT_EQ(grid->GetCurrentCell(), Cell(2, 4));
+    EXPECT_EQ(subfile->GetRowCellField(0, 2)->GetShownText(), L"12");
+    // Tab leaves the grid for the form's next control with the text stored.
+    Type({3, 4}, QStringLiteral("AB"));
+    ASSERT_NE(editor(), nullptr);
+    QTest::keyClick(editor(), Qt::Key_Tab);
+    EXPECT_EQ(form.moves, std::vector<std::string>{"next"});
+    EXPECT_EQ(subfile->GetRowCellField(1, 3)->GetShownText(), L"AB");
+    EXPECT_EQ(subfile->GetRow(1)->GetChangeCode(), L'C');
+}
+
 TEST_F(GridKeys, ArrowsWalkInputCellsUnlessTheHostSaysOtherwise) {
     BuildFlat();
     ASSERT_NE(Open(), nullptr);
