@@ -45,9 +45,19 @@ void xfSubfileControl::ShowCalculator() {
 }
 
 int xfSubfileControl::OnAltKey(int key) {
-    if (key != Qt::Key_X) {
+    // The calendar (Alt+D) and the calculator (Alt+X) serve the field of the current cell: a cell without
+    // one leaves the key to the form.
+    if (key != Qt::Key_X && key != Qt::Key_D) {
         return 0;
     }
-    ShowCalculator();
+    const auto [row, column] = GetCurrentCell();
+    if (row < 0 || GetCellField(row, column) == nullptr) {
+        return 0;
+    }
+    if (key == Qt::Key_D) {
+        ShowCalendar();
+    } else {
+        ShowCalculator();
+    }
     return 1;
 }

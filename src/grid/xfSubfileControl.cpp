@@ -274,7 +274,17 @@ public:
         if (style.maxLength > 0) {
             editor->setMaxLength(style.maxLength);
         }
+        m_grid.AttachEditor(*editor, m_grid.GridRowOfView(index.row()), index.column() + 1);
         return editor;
+    }
+
+    // The grid sees the editor's keys first: Tab, Enter and the arrows at the text's ends are its own.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (auto* editor = qobject_cast<QLineEdit*>(watched);
+            editor != nullptr && m_grid.FilterEditorKey(*editor, *event)) {
+            return true;
+        }
+        return QStyledItemDelegate::eventFilter(watched, event);
     }
 
 private:
@@ -300,6 +310,24 @@ xfSubfileControl::xfSubfileControl(QWidget* parent) : xfGridWnd(parent) {
     setFocusPolicy(Qt::StrongFocus);
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     QObject::connect(m_heading, &QHeaderView::sectionResized, this, [this] { BuildGroupHeaders(); });
+    // The scroll bar's line and page steps past the loaded records roll, as the wheel does.
+    QObject::connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) {
+        const bool down = action == QAbstractSlider::SliderSingleStepAdd ||
+                          action == QAbstractSlider::SliderPageStepAdd ||
+                          action == QAbstractSlider::SliderToMaximum;
+        const bool up = action == QAbstractSlider::SliderSingleStepSub;
+        if ((down && verticalScrollBar()->value() == verticalScrollBar()->maximum() &&
+             IsLoadedEndInView(false)) ||
+            (up && verticalScrollBar()->value() == verticalScrollBar()->minimum() &&
+             IsLoadedEndInView(true))) {
+            // After the scroll bar's own step: the roll reloads the rows under it.
+            QTimer::singleShot(0, this, [grid = QPointer<xfSubfileControl>(this), down] {
+                if (grid != nullptr) {
+                    (void)grid->RouteVScroll(down ? 1 : 0);
+                }
+            });
+        }
+    });
     // Alt + click on a heading sorts by its column; a plain click is the heading's own.
     QObject::connect(m_heading, &QHeaderView::sectionClicked, this, [this](int section) {
         if (m_flat && (QGuiApplication::keyboardModifiers() & Qt::AltModifier) != 0) {
@@ -1025,6 +1053,12 @@ void xfSubfileControl::wheelEvent(QWheelEvent* event) {
         if (steps != 0) {
             SetZoom(m_zoom + steps * kZoomStep);
         }
+        event->accept();
+        return;
+    }
+    // Past the loaded records the host gives the next page (or the previous one) instead of a scroll.
+    if (const int delta = event->angleDelta().y();
+        delta != 0 && IsLoadedEndInView(delta > 0) && RouteVScroll(delta < 0 ? 1 : 0)) {
         event->accept();
         return;
     }

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+class QKeyEvent;
+class QLineEdit;
 class xfFieldModel;
 class xfFormatViewport;
 class xfSubfileHeadingView;
@@ -80,8 +82,8 @@ public:
     [[nodiscard]] int GetRowsPerRecord() const override { return m_rowsPerRecord; }
     [[nodiscard]] int HasHeaderRow() const override { return m_flat ? 1 : 0; }
     void RefreshCellStyles(int flag) override;
-    // Filled by the grid's keys.
-    void AdvanceToNextInputCell() override {}
+    // The next input cell after the current cell becomes current.
+    void AdvanceToNextInputCell() override;
     void CancelPendingTips() override { m_pendingTip.reset(); }
     // The cell tip waits 500 ms after the pointer comes to rest on a cell.
     [[nodiscard]] std::optional<xfClock::time_point> GetPendingTipTime() const { return m_pendingTip; }
@@ -104,10 +106,12 @@ public:
     virtual void LoadRowsFlat();
     void LoadRowsMultiRow();
     int ReadLoadFacts();
-    // Filled by the grid's keys: the current cell after a load.
-    void PositionCursor(int /*firstInputOnly*/) {}
-    // Filled by the grid's keys: the current cell's text into the model.
-    void StoreCellText(int /*row*/, int /*column*/) {}
+    // The current cell after a load or a roll: the cell the host's cursor attribute asks for, else the
+    // first input cell in view (with firstInputOnly, the first input cell wins over the cursor attribute);
+    // image rows are sized on the way. The requested cell is written into the model.
+    void PositionCursor(int firstInputOnly) override;
+    // The text of the cell's editor (or the cell's shown text) into its record's field.
+    void StoreCellText(int row, int column);
     // Filled with the host's grid settings and the commands of hidden columns.
     void LoadSettingsFromHost() {}
     void LoadDefaultSettings() {}
@@ -198,6 +202,37 @@ public:
     [[nodiscard]] int GetContextRecord() const { return m_contextRecord; }
     [[nodiscard]] int GetContextField() const { return m_contextField; }
 
+    // Keys, cursor and typing (xfSubfileKeys.cpp, xfSubfileCursor.cpp).
+    // The grid's own keys: Tab leaves for the form's next or previous control, Left and Right walk the
+    // input cells, a Right release moves on in a masked column-separator cell, Up and Down past the loaded
+    // records roll. True when the key was taken.
+    bool ProcessKeys(const QKeyEvent& event);
+    // The input cell from (row, column) on (backwards for the previous one), over the records' rows: the
+    // rest of a wide field the search starts in is passed over, and every cell showing `skipField`. False,
+    // with row and column untouched, when none is left.
+    bool FindNextInputCell(int& row, int& column, int skipField = -1) const;
+    bool FindPreviousInputCell(int& row, int& column, int skipField = -1) const;
+    bool SearchInputCell(int& row, int& column, int skipField, bool forward) const;
+    void FocusAndSelectAll() override;
+    // The cell's editor text changed: change indicator, and a full entry validated and moved on from.
+    void OnCellModified(int row, int column);
+    int PressEnter() override;
+    int PressFunctionKey(int n) override;
+    // The current cell's report to the models: before the move (with the new cell) and after it.
+    void OnLeftCell(int row, int column);
+    void OnMovedCurrentCell(int row, int column);
+    void OnFieldFocus() override;
+    void OnScrolled();
+    int RouteKeyMessage(int message, QEvent* event) override;
+    // A vertical scroll past the loaded records goes to the form's roll (down: 1, up: 0); true when the
+    // form took it.
+    bool RouteVScroll(int code);
+    // The last loaded record is in view (the first, for `first`).
+    [[nodiscard]] bool IsLoadedEndInView(bool first) const;
+    // The grid's editor: its typing reported, its boundary keys handed to the grid.
+    void AttachEditor(QLineEdit& editor, int row, int column);
+    bool FilterEditorKey(QLineEdit& editor, QEvent& event);
+
 protected:
     // After a reload's rows are in the view (sections laid out): the tree grid shows and hides its rows.
     virtual void OnRowsLoaded() {}
@@ -207,6 +242,10 @@ protected:
     // column widths are laid out again, the current cell and the top row kept when they are still shown.
     void RemapViewRows(const std::function<void()>& change);
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void scrollContentsBy(int dx, int dy) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     [[nodiscard]] int FirstSortRow() const override;
     [[nodiscard]] int LastSortRow() const override;
@@ -265,4 +304,6 @@ private:
     bool m_selecting = false;
     int m_contextRecord = -1;
     int m_contextField = -1;
+    // Keys: the cell current when Right went down.
+    std::pair<int, int> m_rightPressCell{-1, -1};
 };

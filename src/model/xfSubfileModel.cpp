@@ -155,6 +155,7 @@ bool xfSubfileModel::AddAttribute(std::unique_ptr<xfAttribute> entry) {
         break;
     case 2195:
         setWhenGiven(m_keyword2195);
+        m_keyword2195Given = m_keyword2195Given || !value.empty();
         break;
     case 2303:
         setWhenGiven(m_keyword2303);

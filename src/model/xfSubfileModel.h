@@ -158,6 +158,9 @@ public:
     void SetTreeStateResetRequest(int request) { m_treeStateReset = request; }
     [[nodiscard]] int GetPropagateToTreeMembers() const { return m_propagateToTree; }
     [[nodiscard]] int GetKeywordValue(int id) const;
+    // Whether Left and Right walk the grid's input cells: keyword 2195's value when the host sent it, else
+    // they do.
+    [[nodiscard]] int GetArrowNavigation() const { return m_keyword2195Given ? m_keyword2195 : 1; }
     [[nodiscard]] int IsSettingsApplied() const { return m_settingsApplied; }
     void SetSettingsApplied(int applied) { m_settingsApplied = applied; }
     [[nodiscard]] int IsUserSettingActive() const { return m_userSettingActive; }
@@ -275,6 +278,7 @@ private:
     int m_keyword2192 = 0;
     int m_keyword2193 = 1;
     int m_keyword2195 = 0;
+    bool m_keyword2195Given = false;
     int m_keyword2303 = 0;
     int m_settingsApplied = 0;
     int m_propagateToTree = 0;

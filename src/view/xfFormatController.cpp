@@ -192,6 +192,15 @@ int xfFormatController::RouteViewMessage(QEvent* event, xfBaseViewport* componen
 }
 
 int xfFormatController::PreTranslateMessage(QEvent* event, xfBaseViewport* component) {
+    if (event->type() == xfPostedWindowMessage::EventType()) {
+        // A grid scrolled past its loaded records: the subfile rolls (wParam 1 down, 0 up).
+        constexpr int kMsgVScroll = 0x0115;
+        const auto* posted = static_cast<xfPostedWindowMessage*>(event);
+        auto* subfile = component != nullptr ? dynamic_cast<xfFormatModel*>(component->GetModel()) : nullptr;
+        return posted->GetMessage() == kMsgVScroll && subfile != nullptr
+                   ? OnVScroll(posted->GetWParam(), *subfile)
+                   : 0;
+    }
     if (IsKeyEvent(*event)) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->type() == QEvent::KeyPress && key->key() == Qt::Key_Q &&

@@ -347,19 +347,28 @@ int xfFormatController::OnVScroll(int code, xfFormatModel& subfileControl) {
         const int rollDown = current != nullptr ? xfRollIndicatorOf(*current, false) : 0;
         if (rollDown != 0 && grid->GetTopRow() == 1 + header) {
             SendRoll(*subfile, L"ROLLPREV");
+            grid->PositionCursor(0);
             return 1;
         }
         grid->SetTopRow(std::max(2 * grid->GetTopRow() - grid->GetLastVisibleRow(), 1) + header);
         grid->RefreshCellStyles(rollDown != 0 ? 0 : 1);
-        return rollDown == 0 && ownSubfile ? 0 : 1;
+        if (rollDown == 0 && ownSubfile) {
+            return 0;
+        }
+        grid->PositionCursor(1);
+        return 1;
     }
     outer.SetAidKey(kVirtualKeyPageDown, false);
     const xfSubfilePosition& position = subfile->GetSubfilePosition();
     if (position.endOfSubfile == 0 && grid->GetLastVisibleRow() == grid->GetRowCount()) {
+        const int loaded = subfile->GetSubfilePosition().lastRecordSent;
         SendRoll(*subfile, L"ROLLNEXT");
         if (outer.IsFormatActive(subfileControl.GetName()) || ownSubfile) {
             grid->SetTopRow(grid->GetRowsPerRecord() * subfile->GetSubfilePosition().topRrn + header);
             grid->RefreshCellStyles(0);
+            // The cursor goes where the host's answer asks, else to the new page's first input cell; a
+            // roll that brought nothing moves it within the page the user is on.
+            grid->PositionCursor(subfile->GetSubfilePosition().lastRecordSent != loaded ? 0 : 1);
         }
         return 1;
     }
@@ -369,5 +378,6 @@ int xfFormatController::OnVScroll(int code, xfFormatModel& subfileControl) {
     grid->SetTopRow(std::min(grid->GetLastVisibleRow(), std::max(position.lastRrn, grid->GetRowCount())) +
                     header);
     grid->RefreshCellStyles(1);
+    grid->PositionCursor(1);
     return 1;
 }

@@ -18,6 +18,9 @@ public:
     virtual void RefreshCellStyles(int flag) = 0;
     // Moves to the next input cell of the row.
     virtual void AdvanceToNextInputCell() = 0;
+    // Places the current cell after a load (0) or after a page moved within the loaded rows (1: the first
+    // input cell in view).
+    virtual void PositionCursor(int /*firstInputOnly*/) {}
     // Ends a cell tip that is still waiting to show.
     virtual void CancelPendingTips() = 0;
 };

@@ -171,6 +171,7 @@ public:
     [[nodiscard]] int HasHeaderRow() const override { return header; }
     void RefreshCellStyles(int /*flag*/) override { ++styleRefreshes; }
     void AdvanceToNextInputCell() override {}
+    void PositionCursor(int firstInputOnly) override { cursorPlacements.push_back(firstInputOnly); }
     void CancelPendingTips() override { ++tipsCancelled; }
 
     int top = 2;
@@ -179,6 +180,7 @@ public:
     int header = 1;
     int styleRefreshes = 0;
     int tipsCancelled = 0;
+    std::vector<int> cursorPlacements;
 };
 
 } // namespace kvtest

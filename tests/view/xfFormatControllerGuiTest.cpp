@@ -324,12 +324,16 @@ TEST_F(ControllerRolls, PageUpNeverSendsRollPrevButProceedWithTheRollDownIndicat
     ASSERT_EQ(Control().sent.size(), 1u);
     EXPECT_EQ(Control().sent[0].action, L"PROCEED");
     EXPECT_TRUE(IndicatorOn(L"KVLISTCTL", 26));
+    // After the host's answer the cursor goes where it asks.
+    EXPECT_EQ(grid.cursorPlacements, std::vector<int>{0});
 
     Control().sent.clear();
     grid.top = 10; // not the first page: the grid scrolls by itself
     QTest::keyClick(&window, Qt::Key_PageUp);
     EXPECT_TRUE(Control().sent.empty());
     EXPECT_EQ(grid.top, 2 * 10 - grid.lastVisible + 1);
+    // A page moved within the loaded records: the first input cell in view.
+    EXPECT_EQ(grid.cursorPlacements, (std::vector<int>{0, 1}));
 }
 
 TEST_F(ControllerRolls, RollKeywordSendsItsStatusAndIndicator) {
