@@ -1667,7 +1667,8 @@ void xfFormatViewport::OnModelUpdate(xfBaseModel& model, const xfModelMessage& m
 
 int xfFormatViewport::FireTimerEvents(int timerId) {
     for (const auto& component : m_components) {
-        if (component->IsFormatViewport() != 0) {
+        // A subfile grid's timer runs on this window too.
+        if (component->IsFormatViewport() != 0 || component->IsSubfileContainer() != 0) {
             if (const int answer = component->FireTimerEvents(timerId); answer != 0) {
                 return answer;
             }
