@@ -193,8 +193,8 @@ public:
     // its answer is dropped once the grid has gone. With DisableCmdSrvTimer the lookup runs at once.
     void StopCommandsTimer();
     void OnTimer();
-    [[nodiscard]] bool IsCommandsTimerRunning() const { return m_commandsTimer.isActive(); }
-    [[nodiscard]] int GetCommandsTimerId() const { return m_commandsTimer.isActive() ? m_commandsTimer.timerId() : 0; }
+    [[nodiscard]] bool IsCommandsTimerRunning() const { return m_commandsTimer.IsActive(); }
+    [[nodiscard]] int GetCommandsTimerId() const { return m_commandsTimer.GetId(); }
     [[nodiscard]] xfGridLookupCopy TakeLookupCopy() const;
     // The lookup of the commands bar for a copy of the grid; the services commands bar's refresh.
     static std::vector<xfFieldCommand> FindToolbarCommand(const xfGridLookupCopy& copy);
@@ -208,8 +208,8 @@ public:
     // The 1000 ms one-shot timer that re-runs the form's queries depending on the current record.
     void StopRefreshTimer();
     void OnRefreshTimer();
-    [[nodiscard]] bool IsRefreshTimerRunning() const { return m_refreshTimer.isActive(); }
-    [[nodiscard]] int GetRefreshTimerId() const { return m_refreshTimer.isActive() ? m_refreshTimer.timerId() : 0; }
+    [[nodiscard]] bool IsRefreshTimerRunning() const { return m_refreshTimer.IsActive(); }
+    [[nodiscard]] int GetRefreshTimerId() const { return m_refreshTimer.GetId(); }
     void SetDependentQueries(bool on) { m_dependentQueries = on; }
     [[nodiscard]] bool HasDependentQueries() const { return m_dependentQueries; }
     // A timer of the grid's window: the model's due timer events, then the lookup or requery tick.
@@ -257,10 +257,8 @@ private:
     void AdjustFormAroundGrid();
     void RunLookupNow();
 
-    QBasicTimer m_commandsTimer;
-    QBasicTimer m_refreshTimer;
-    std::optional<xfClock::time_point> m_commandsDue;
-    std::optional<xfClock::time_point> m_refreshDue;
+    xfOneShotTimer m_commandsTimer;
+    xfOneShotTimer m_refreshTimer;
     bool m_dependentQueries = false;
     bool m_readOnly = false;
     bool m_frameSelection = false;

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
@@ -307,6 +308,15 @@ void xfSubfileControl::dragEnterEvent(QDragEnterEvent* event) {
         return;
     }
     WatchTab();
+    // The session the drag comes into is brought forward, as the form does.
+    for (QWidget* parent = parentWidget(); parent != nullptr; parent = parent->parentWidget()) {
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(parent)) {
+            if (frame->mdiArea() != nullptr && frame->mdiArea()->activeSubWindow() != frame) {
+                frame->mdiArea()->setActiveSubWindow(frame);
+            }
+            break;
+        }
+    }
     event->acceptProposedAction();
 }
 

@@ -261,14 +261,11 @@ void xfSubfileControl::ScheduleCommandsLookup() {
         return;
     }
     // A move within the delay starts the wait again: only the last of quick moves looks up.
-    StopCommandsTimer();
-    m_commandsDue = xfNow() + std::chrono::milliseconds(kLookupDelayMs);
-    m_commandsTimer.start(kLookupDelayMs, this);
+    m_commandsTimer.Start(kLookupDelayMs, this);
 }
 
 void xfSubfileControl::StopCommandsTimer() {
-    m_commandsTimer.stop();
-    m_commandsDue.reset();
+    m_commandsTimer.Stop();
 }
 
 void xfSubfileControl::RunLookupNow() {
@@ -328,14 +325,11 @@ void xfSubfileControl::OnTimer() {
 // Requery timer
 
 void xfSubfileControl::StartRefreshTimer() {
-    StopRefreshTimer();
-    m_refreshDue = xfNow() + std::chrono::milliseconds(kRefreshDelayMs);
-    m_refreshTimer.start(kRefreshDelayMs, this);
+    m_refreshTimer.Start(kRefreshDelayMs, this);
 }
 
 void xfSubfileControl::StopRefreshTimer() {
-    m_refreshTimer.stop();
-    m_refreshDue.reset();
+    m_refreshTimer.Stop();
 }
 
 void xfSubfileControl::OnRefreshTimer() {
@@ -375,25 +369,14 @@ int xfSubfileControl::FireTimerEvents(int timerId) {
 
 void xfSubfileControl::OnWndTimer(int timerId) {
     if (m_subfile != nullptr) {
-        (void)xfFireDueTimerEvents(m_subfile->GetTimerEvents(), [this](xfTimerEvent& event) {
-            if (event.IsBusy()) {
-                return false;
-            }
-            event.SetBusy(true);
-            const bool done = OnTimerEvent(event) != 0;
-            event.SetBusy(false);
-            return done;
-        });
+        (void)xfFireDueTimerEventsOnce(m_subfile->GetTimerEvents(),
+                                       [this](xfTimerEvent& event) { return OnTimerEvent(event) != 0; });
     }
     // The program's clock decides whether a tick is the one the timer waited for.
-    if (timerId == GetCommandsTimerId()) {
-        if (m_commandsDue && xfNow() >= *m_commandsDue) {
-            OnTimer();
-        }
-    } else if (timerId == GetRefreshTimerId()) {
-        if (m_refreshDue && xfNow() >= *m_refreshDue) {
-            OnRefreshTimer();
-        }
+    if (timerId == GetCommandsTimerId() && m_commandsTimer.IsDue()) {
+        OnTimer();
+    } else if (timerId == GetRefreshTimerId() && m_refreshTimer.IsDue()) {
+        OnRefreshTimer();
     }
 }
 

@@ -3,6 +3,7 @@
 // of the grid a lookup works on, the work done with it, and the key-state question a drag over the grid
 // asks.
 #include "xfCommandLookup.h"
+#include "xfClock.h"
 #include "xfMessages.h"
 
 #include <QBasicTimer>
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +44,27 @@ using xfGridLookupWork = std::function<std::vector<xfFieldCommand>(const xfGridL
 using xfGridThreadStarter = std::function<std::thread(std::function<void()>)>;
 // Whether Tab and Ctrl are held at this moment.
 using xfKeyStateQuery = std::function<bool()>;
+
+// A one-shot timer of a window: its QBasicTimer ticks, the program's clock decides when it is due.
+class xfOneShotTimer {
+public:
+    void Start(int milliseconds, QObject* receiver) {
+        m_due = xfNow() + std::chrono::milliseconds(milliseconds);
+        m_timer.start(milliseconds, receiver);
+    }
+    void Stop() {
+        m_timer.stop();
+        m_due.reset();
+    }
+    [[nodiscard]] bool IsActive() const { return m_timer.isActive(); }
+    // The window's timer id while running, else 0.
+    [[nodiscard]] int GetId() const { return m_timer.isActive() ? m_timer.timerId() : 0; }
+    [[nodiscard]] bool IsDue() const { return m_due.has_value() && xfNow() >= *m_due; }
+
+private:
+    QBasicTimer m_timer;
+    std::optional<xfClock::time_point> m_due;
+};
 
 // A subfile message that carries a text: subkind 1 is the option value for the selected rows.
 class xfSubfileTextMessage final : public xfParamMessage {

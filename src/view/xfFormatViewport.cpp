@@ -1678,15 +1678,8 @@ int xfFormatViewport::FireTimerEvents(int timerId) {
         return 0;
     }
     if (xfBaseModel* model = GetModel()) {
-        xfFireDueTimerEvents(model->GetTimerEvents(), [this](xfTimerEvent& event) {
-            if (event.IsBusy()) {
-                return false;
-            }
-            event.SetBusy(true);
-            const bool done = OnTimerEvent(event) != 0;
-            event.SetBusy(false);
-            return done;
-        });
+        xfFireDueTimerEventsOnce(model->GetTimerEvents(),
+                                 [this](xfTimerEvent& event) { return OnTimerEvent(event) != 0; });
     }
     return 1;
 }
