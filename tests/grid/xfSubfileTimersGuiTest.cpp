@@ -287,14 +287,23 @@ TEST_F(GridTimers, TheRequeryTimerReRunsTheQueriesNamedAfterTheSubfile) {
 TEST_F(GridTimers, TheFormsTimerFiresTheSubfilesDueEventsThroughTheGrid) {
     ASSERT_NE(ShowList(), nullptr);
     xfTimerEventList& events = subfile->GetTimerEvents();
-    // A message poll counts as done; a cell's object still on its way stays.
+    // A message poll counts as done; a cell's object is done once its local file is there, and stays
+    // while it is still on its way.
+    xfFieldModel* arrived = subfile->GetRow(0)->GetField(1);
+    xfFieldModel* waiting = subfile->GetRow(1)->GetField(1);
+    subfile->GetRow(0)->SetFieldValue(arrived, L"NOTES://archive/doc1", false);
     events.Add(std::make_unique<xfTimerEvent>(xfTimerEvent::kMessagePoll, 0, 0, nullptr, 1, 0, 0));
-    events.Add(std::make_unique<xfTimerEvent>(xfTimerEvent::kPoll, 2, 2, nullptr, 1, 0, 0));
+    events.Add(std::make_unique<xfTimerEvent>(xfTimerEvent::kPoll, 2, 2, arrived, 1, 0, 0));
+    events.Add(std::make_unique<xfTimerEvent>(xfTimerEvent::kPoll, 3, 2, waiting, 1, 0, 0));
+    events.Add(std::make_unique<xfTimerEvent>(xfTimerEvent::kPoll, 3, 2, nullptr, 1, 0, 0));
     clock.Advance(2s);
     // The grid's own 1000 ms timer runs on the form's window, whose controller hands it to the grid.
     Tick(window.get(), grid->GetTimerId());
-    ASSERT_EQ(events.GetSize(), 1U);
-    EXPECT_EQ(events[0]->GetKind(), xfTimerEvent::kPoll);
+    ASSERT_EQ(events.GetSize(), 2U);
+    EXPECT_EQ(events[0]->GetTarget<xfFieldModel>(), waiting);
+    EXPECT_EQ(events[1]->GetTarget<xfFieldModel>(), nullptr);
+    EXPECT_FALSE(arrived->GetObjectFile().empty());
+    EXPECT_TRUE(waiting->GetObjectFile().empty());
 }
 
 TEST_F(GridTimers, AModelNotificationWithoutAMessageLoadsTheRowsAgain) {
