@@ -14,6 +14,7 @@
 #include <QDragEnterEvent>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTimerEvent>
 
 #include <gtest/gtest.h>
@@ -539,6 +540,21 @@ TEST_F(GridTimers, RangeSelectionAndDeactivationMarkTheGrid) {
     grid->SetCurrentCell(3, 1);
     grid->OnCopy();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("CODE2\n"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GridTimers, ClearingTheHeadingSpansReadsTheSavedLayoutAgainAndKeepsTheLeftColumn) {
+    ASSERT_NE(ShowList(), nullptr);
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    const int left = grid->horizontalScrollBar()->value();
+    Store(L"FieldsOrder", L"NAME:W20;CODE:W6;AMOUNT:W9;");
+    grid->ClearCoveredHeaders();
+    EXPECT_EQ(subfile->GetColumnOrder(), L"NAME:W20;CODE:W6;AMOUNT:W9;");
+    EXPECT_TRUE(grid->GetGroupHeadings().empty());
+    EXPECT_EQ(grid->horizontalScrollBar()->value(), left);
 }
 
 } // namespace
