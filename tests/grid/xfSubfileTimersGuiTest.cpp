@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QMdiSubWindow>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTimerEvent>
@@ -555,6 +556,31 @@ TEST_F(GridTimers, ClearingTheHeadingSpansReadsTheSavedLayoutAgainAndKeepsTheLef
     EXPECT_EQ(subfile->GetColumnOrder(), L"NAME:W20;CODE:W6;AMOUNT:W9;");
     EXPECT_TRUE(grid->GetGroupHeadings().empty());
     EXPECT_EQ(grid->horizontalScrollBar()->value(), left);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GridTimers, AltBackspaceTakesBackWhatWasTypedIntoTheCell) {
+    ASSERT_NE(ShowList(), nullptr);
+    grid->setFocus();
+    grid->SetCurrentCell(2, 2);
+    grid->edit(grid->IndexOfCell(2, 2));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(grid->isAncestorOf(editor));
+    const QString before = editor->text();
+    editor->insert(QStringLiteral("XY"));
+    ASSERT_NE(editor->text(), before);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), grid->viewport()->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &move);
+    ASSERT_TRUE(grid->HasPendingTip());
+    const QKeyEvent key(QEvent::KeyPress, Qt::Key_Backspace, Qt::AltModifier);
+    EXPECT_TRUE(grid->OnGridSysKeyDown(key));
+    EXPECT_EQ(editor->text(), before);
+    EXPECT_FALSE(grid->HasPendingTip());
 }
 
 } // namespace
