@@ -90,3 +90,16 @@ template <class Handler> int xfFireDueTimerEvents(xfTimerEventList& events, Hand
     }
     return fired;
 }
+
+// The same, each event marked busy while its handler works on it: a nested tick keeps a busy event.
+template <class Handler> int xfFireDueTimerEventsOnce(xfTimerEventList& events, Handler&& handler) {
+    return xfFireDueTimerEvents(events, [&handler](xfTimerEvent& event) {
+        if (event.IsBusy()) {
+            return false;
+        }
+        event.SetBusy(true);
+        const bool done = handler(event);
+        event.SetBusy(false);
+        return done;
+    });
+}

@@ -306,6 +306,8 @@ xfSubfileControl::xfSubfileControl(QWidget* parent) : xfGridWnd(parent) {
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
                     QAbstractItemView::EditKeyPressed);
     setMouseTracking(true);
+    // The program's own drags of commands may drop on the grid (the drag hooks refuse any other).
+    setAcceptDrops(true);
     setFrameShape(QFrame::Box);
     setFocusPolicy(Qt::StrongFocus);
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
@@ -976,19 +978,8 @@ void xfSubfileControl::EndRequestGuard() {
     }
 }
 
-int xfSubfileControl::UpdateState() {
-    // A subfile whose control record has left the screen leaves with it; a displayed one is shown anew.
-    const bool shown = m_subfile != nullptr && m_subfile->IsDisplayed() != 0;
-    setVisible(shown);
-    if (shown) {
-        viewport()->update();
-    }
-    return 1;
-}
-
-void xfSubfileControl::OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& /*message*/) {
-    // Cells are composed at every paint: a changed value shows at the next one.
-    viewport()->update();
+void xfSubfileControl::OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& message) {
+    OnModelEvent(&message);
 }
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "xfGridLayout.h"
 #include "xfGridWnd.h"
 #include "xfSubfileGridView.h"
+#include "xfSubfileTimers.h"
 
 #include "xfClock.h"
 
@@ -190,10 +191,90 @@ public:
     [[nodiscard]] std::pair<int, int> GetCurrentCell() const;
     void SetCurrentCell(int row, int column);
 
+    // Timers, state, selection and drag hooks (xfSubfileTimers.cpp, xfSubfileDrag.cpp).
+    // The commands lookup: each tick of the 50 ms one-shot timer (on the program's clock) counts a pending
+    // lookup and starts a worker on a copy of the current cell; the worker answers through the queue, and
+    // its answer is dropped once the grid has gone. With DisableCmdSrvTimer the lookup runs at once.
+    void StopCommandsTimer();
+    void OnTimer();
+    [[nodiscard]] bool IsCommandsTimerRunning() const { return m_commandsTimer.IsActive(); }
+    [[nodiscard]] int GetCommandsTimerId() const { return m_commandsTimer.GetId(); }
+    [[nodiscard]] xfGridLookupCopy TakeLookupCopy() const;
+    // The lookup of the commands bar for a copy of the grid; the services commands bar's refresh.
+    static std::vector<xfFieldCommand> FindToolbarCommand(const xfGridLookupCopy& copy);
+    static void RefreshServicesBar();
+    // What a lookup does, how the bar is refreshed and how a worker starts; empty restores the default.
+    static void SetGridLookupWork(xfGridLookupWork work);
+    static void SetServicesBarRefresh(std::function<void()> refresh);
+    static void SetLookupThreadStarter(xfGridThreadStarter starter);
+    // Waits for every lookup worker of every grid.
+    static void JoinLookupWorkers();
+    // The 1000 ms one-shot timer that re-runs the form's queries depending on the current record.
+    void StopRefreshTimer();
+    void OnRefreshTimer();
+    [[nodiscard]] bool IsRefreshTimerRunning() const { return m_refreshTimer.IsActive(); }
+    [[nodiscard]] int GetRefreshTimerId() const { return m_refreshTimer.GetId(); }
+    void SetDependentQueries(bool on) { m_dependentQueries = on; }
+    [[nodiscard]] bool HasDependentQueries() const { return m_dependentQueries; }
+    // A timer of the grid's window: the model's due timer events, then the lookup or requery tick.
+    void OnWndTimer(int timerId);
+    int FireTimerEvents(int timerId) override;
+    int OnTimerEvent(xfTimerEvent& event) override;
+    // A model notification (nullptr: exchange the data again).
+    void OnModelEvent(const xfModelMessage* message);
+    [[nodiscard]] bool IsReadOnly() const { return m_readOnly; }
+    // Activation, the system keys, range selection and copying.
+    void OnActivateGrid(bool active);
+    bool OnGridSysKeyDown(const QKeyEvent& event);
+    void OnStartSelecting();
+    void OnEndSelecting();
+    void OnCopy();
+    // The frame of the selection (5), its fill handle (6) or nothing (0) under a point of a cell.
+    void SetSelectionEdgeOptions(bool frame, bool fillHandle) {
+        m_frameSelection = frame;
+        m_fillHandle = fillHandle;
+    }
+    [[nodiscard]] int HitTestSelectionEdge(int row, int column, const QPoint& point, const QRect& cell) const;
+    // The heading spans go; the saved layout is read again.
+    void ClearCoveredHeaders();
+    // Drops: only this program's drags carrying commands. The drag's key question over a cell: 1 when a
+    // drop may come (Tab + Ctrl brings the next session forward), else 0. The grid as drag source: its
+    // drag text into the data; 1 when there was one.
+    [[nodiscard]] bool OnDropQueryAccept(const QDropEvent& event) const;
+    [[nodiscard]] static bool AcceptsDrop(bool ownDrag, const QMimeData* data);
+    int OnDragQueryKey(int row, int column);
+    int OnDrop(QMimeData& data);
+    static void SetKeyStateQuery(xfKeyStateQuery query);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // The form's fields around the grid: the grid grows or shrinks over the rows they leave.
+    void AdjustFormAroundGrid();
+    void RunLookupNow();
+
+    xfOneShotTimer m_commandsTimer;
+    xfOneShotTimer m_refreshTimer;
+    bool m_dependentQueries = false;
+    bool m_readOnly = false;
+    bool m_frameSelection = false;
+    bool m_fillHandle = false;
+    // Lives as long as the grid: a lookup's answer queued for it is dropped once it has gone.
+    std::shared_ptr<int> m_lookupAlive = std::make_shared<int>(0);
+
+public:
     // The commands-bar lookup after the current cell moved (50 ms after the last move), and the re-run of
     // the queries that depend on the current record (1 s after it changed).
-    void ScheduleCommandsLookup() {}
-    void StartRefreshTimer() {}
+    void ScheduleCommandsLookup();
+    void StartRefreshTimer();
     // An option value the host or a menu gives for every selected row.
     void SetOptionOnSelectedRows(const std::wstring& /*value*/) {}
     // The user is selecting a range of cells.

@@ -496,6 +496,9 @@ public:
     void SetQualifierTexts(xfQualifierTexts texts);
     void SetMAttribute(std::wstring text) { m_mAttribute = std::move(text); }
     [[nodiscard]] const std::wstring& GetMAttribute() const { return m_mAttribute; }
+    // The local file of the field's object once it has arrived from the host (a grid cell's picture).
+    void SetObjectFile(std::wstring path) { m_objectFile = std::move(path); }
+    [[nodiscard]] const std::wstring& GetObjectFile() const { return m_objectFile; }
 
     // Check codes.
     [[nodiscard]] int GetCheckCodes() const { return m_checkCodes; }
@@ -607,6 +610,7 @@ private:
     [[nodiscard]] std::shared_ptr<ColdState> ColdStateForCopy() const;
     std::shared_ptr<ColdState> m_cold;
     std::wstring m_mAttribute; // the host's attribute text for this one field
+    std::wstring m_objectFile;
     mutable std::shared_ptr<ColdState> m_coldForCopies;
     // 1 when the last icon text of a kind-35 field did not come from a referenced field.
     int m_referencedValue = 0;

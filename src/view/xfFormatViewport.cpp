@@ -1669,7 +1669,8 @@ void xfFormatViewport::OnModelUpdate(xfBaseModel& model, const xfModelMessage& m
 
 int xfFormatViewport::FireTimerEvents(int timerId) {
     for (const auto& component : m_components) {
-        if (component->IsFormatViewport() != 0) {
+        // A subfile grid's timer runs on this window too.
+        if (component->IsFormatViewport() != 0 || component->IsSubfileContainer() != 0) {
             if (const int answer = component->FireTimerEvents(timerId); answer != 0) {
                 return answer;
             }
@@ -1679,15 +1680,8 @@ int xfFormatViewport::FireTimerEvents(int timerId) {
         return 0;
     }
     if (xfBaseModel* model = GetModel()) {
-        xfFireDueTimerEvents(model->GetTimerEvents(), [this](xfTimerEvent& event) {
-            if (event.IsBusy()) {
-                return false;
-            }
-            event.SetBusy(true);
-            const bool done = OnTimerEvent(event) != 0;
-            event.SetBusy(false);
-            return done;
-        });
+        xfFireDueTimerEventsOnce(model->GetTimerEvents(),
+                                 [this](xfTimerEvent& event) { return OnTimerEvent(event) != 0; });
     }
     return 1;
 }

@@ -244,6 +244,10 @@ public:
     int FireTimerEvents(int timerId) override;
     int OnTimerEvent(xfTimerEvent& event) override;
     int SendKeepAlive();
+    // The form's queries that refer to a subfile's name ("KV" and the name) run again: a grid whose
+    // current record feeds them asks after the record changed. The tab pages' queries come with the
+    // dynamic SQL grid.
+    virtual void RequeryDependentQueries(const std::wstring& /*name*/) {}
     // One automatic Enter per view: a new one replaces the one still pending, so that every update of a
     // timed screen counts its delay afresh and no update adds a second Enter.
     void StartAutoEnterTimer() override;
