@@ -1,17 +1,23 @@
 // A picture field in a session against the simulated gateway: the entry screen of the "fields" scenario
 // shows the logo the gateway serves. The form asks for it once, does not wait for it, fetches it in the
-// background into the objects cache and draws it at the poll after it arrived.
+// background into the objects cache and draws it at the poll after it arrived. The same screen's call
+// field hands the host's call command to the desktop and goes back empty.
+#include "../env/kvUIEnvironmentFixture.h"
 #include "../services/kvAttachmentsEnvironment.h"
 #include "../view/kvControllerDoubles.h"
 #include "../view/kvGatewaySessionFixture.h"
 #include "kvGatewayLog.h"
+#include "xfClock.h"
 #include "xfFormView.h"
 #include "xfObjectFetch.h"
+#include "xfStaticCallControl.h"
 #include "xfStaticImageControl.h"
 #include "xfStaticScroll.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QTest>
+#include <QTimerEvent>
 
 #include <gtest/gtest.h>
 
@@ -24,13 +30,18 @@ protected:
     void SetUp() override {
         GatewaySessionTest::SetUp();
         // The client's own environment: it is the one that hands queued objects to the fetcher.
-        env = kvtest::MakeAttachmentsEnvironment(scratch.path() / "install");
+        auto ui = kvtest::MakeAttachmentsEnvironment(scratch.path() / "install");
+        // The screen's call field reaches the desktop: it is this recording one.
+        ui->SetDesktop(&desktop);
+        uiEnv = ui.get();
+        env = std::move(ui);
         xfInstallObjectFetcher();
         StartGateway("fields");
     }
     void TearDown() override {
         xfJoinObjectFetches();
         xfInstallObjectFetcher(false);
+        uiEnv->SetDesktop(nullptr);
         GatewaySessionTest::TearDown();
     }
     // The gateway's GET requests of the path.
@@ -41,6 +52,9 @@ protected:
         }
         return count;
     }
+
+    kvtest::RecordingDesktop desktop;
+    za400UIEnvironmentControl* uiEnv = nullptr;
 };
 
 TEST_F(PictureFieldSession, TheLogoIsFetchedOnceInTheBackgroundAndDrawnAtTheNextPoll) {
@@ -82,6 +96,36 @@ TEST_F(PictureFieldSession, TheEntryScreensNewsRunAsTwoAnchors) {
     const int x = news->GetSchedule().front().x;
     news->Tick();
     EXPECT_EQ(news->GetSchedule().front().x, x - 1);
+}
+
+TEST_F(PictureFieldSession, TheHostsCallCommandReachesTheDesktopAndEnterSendsTheFieldBackEmpty) {
+    xfManualClock clock;
+    xfScopedClock scopedClock(clock);
+    xfFormView* view = OpenEntryScreen();
+    ASSERT_NE(view, nullptr);
+    auto* call = dynamic_cast<xfStaticCallControl*>(kvtest::FieldWidgetOf(view->GetCanvas(), L"CALL"));
+    ASSERT_NE(call, nullptr);
+    EXPECT_FALSE(call->isVisible());
+    // Repaints take nothing more: the command left the field when the screen was drawn.
+    for (int paint = 0; paint < 3; ++paint) {
+        (void)view->grab();
+    }
+    EXPECT_EQ(call->GetPendingCommand(), L"CALLTO;TEL;0612345678;A;");
+    EXPECT_TRUE(desktop.files.empty());
+    // Four seconds on, the control's next tick acts on the command.
+    clock.AdvanceSeconds(4);
+    QTimerEvent tick(call->GetTimerId());
+    QApplication::sendEvent(call, &tick);
+    EXPECT_EQ(desktop.files, std::vector<std::wstring>{L"tel:0612345678"});
+
+    QTest::keyClick(host->window.windowHandle(), Qt::Key_Return);
+    QApplication::processEvents();
+    const std::vector<kvtest::Json> sent = Requests("PROCEED");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(kvtest::RequestHead(sent.back(), "MSTFMTN"), "KVENTRY");
+    EXPECT_EQ(Posted("CALL"), "");
+    EXPECT_EQ(sent.back()["body"].text.find("CALLTO"), std::string::npos);
+    EXPECT_EQ(desktop.files.size(), 1u);
 }
 
 } // namespace
