@@ -82,7 +82,8 @@ void BM_ScrollTextTick(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollTextTick)->Unit(benchmark::kMicrosecond);
 
-// The floor: the whole box painted again.
+// The floor: the whole box painted again, the way the window repaints it (asked for, then drawn when the
+// window's drawing catches up).
 void BM_ScrollTextRepaint(benchmark::State& state) {
     TickerScreen screen;
     if (screen.ticker == nullptr) {
@@ -90,7 +91,7 @@ void BM_ScrollTextRepaint(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        screen.ticker->repaint();
+        screen.ticker->update();
         QCoreApplication::sendPostedEvents();
     }
 }
