@@ -28,9 +28,8 @@ inline std::string ScreenDescription() {
     return s + "</CHILDREN></COMP></CHILDREN></DSPFILE>";
 }
 
-// Reads the screen into the master model; answers its entry format.
-inline xfFormatModel* ReadScreen(xfFormatModel& master) {
-    const std::string text = ScreenDescription();
+// Reads a display file of one format into the master model; answers that format.
+inline xfFormatModel* ReadFormat(xfFormatModel& master, const std::string& text) {
     xmlDocPtr doc =
         xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET);
     xmlNodePtr root = xmlDocGetRootElement(doc);
@@ -47,5 +46,8 @@ inline xfFormatModel* ReadScreen(xfFormatModel& master) {
     xmlFreeDoc(doc);
     return entry;
 }
+
+// Reads the screen into the master model; answers its entry format.
+inline xfFormatModel* ReadScreen(xfFormatModel& master) { return ReadFormat(master, ScreenDescription()); }
 
 } // namespace kvbench

@@ -2,6 +2,7 @@
 // copies move a pixel and the window's drawing catches up) against the floor of repainting the whole box.
 // A tick only moves what is drawn and draws the column coming in, so it should cost at most 0.3 times a
 // full repaint.
+#include "kvBenchScreen.h"
 #include "xfFieldModel.h"
 #include "xfFormatModel.h"
 #include "xfFormatViewport.h"
@@ -12,10 +13,6 @@
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
-#include <libxml/parser.h>
-
-#include <memory>
-#include <string>
 
 namespace {
 
@@ -27,18 +24,7 @@ constexpr const char* kScreen =
 
 struct TickerScreen {
     TickerScreen() {
-        const std::string text = kScreen;
-        xmlDocPtr doc =
-            xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET);
-        xmlNodePtr root = xmlDocGetRootElement(doc);
-        master.ReadDescription(root);
-        xmlNodePtr comp = xmlFirstElementChild(xmlFirstElementChild(root));
-        auto format = std::make_unique<xfFormatModel>();
-        format->ReadDescription(comp);
-        news = format.get();
-        master.AddFormatModel(std::move(format));
-        news->AddFieldModel(xfFieldModel::CreateFromElement(xmlFirstElementChild(xmlFirstElementChild(comp)), news));
-        xmlFreeDoc(doc);
+        news = kvbench::ReadFormat(master, kScreen);
         master.GetActiveFormats() = {L"NEWSFMT"};
         news->SetDisplayed(1);
         xfFieldModel* field = news->FindField(L"NEWS", false);
