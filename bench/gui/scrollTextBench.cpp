@@ -18,7 +18,8 @@ namespace {
 
 constexpr const char* kScreen =
     "<DSPFILE XFFMTN=\"TICKDSPF\" XFSIZX=\"80\" XFSIZY=\"24\" XFPOSX=\"1\" XFPOSY=\"1\"><CHILDREN>"
-    "<COMP XFSTYP=\"0\" XFFMTN=\"NEWSFMT\" XFTYPE=\"1\" XFSIZX=\"80\" XFSIZY=\"24\" XFPOSX=\"1\" XFPOSY=\"1\">"
+    "<COMP XFSTYP=\"0\" XFFMTN=\"NEWSFMT\" XFTYPE=\"1\" XFSIZX=\"80\" XFSIZY=\"24\" XFPOSX=\"1\" "
+    "XFPOSY=\"1\">"
     "<CHILDREN><COMP XFSTYP=\"1\" XFCTYP=\"46\" XFFLDT=\"A\" XFFLDN=\"NEWS\" XFLEN=\"200\" XFSIZX=\"60\" "
     "XFSIZY=\"1\" XFPOSX=\"2\" XFPOSY=\"2\"/></CHILDREN></COMP></CHILDREN></DSPFILE>";
 
@@ -29,9 +30,10 @@ struct TickerScreen {
         news->SetDisplayed(1);
         xfFieldModel* field = news->FindField(L"NEWS", false);
         field->SetDisplayed(1);
-        field->SetValue(L"<A HREF=\"www.kestrav400.it\" tc=\"RED\" bc=\"YLW\">Nuovo listino prezzi dal 1 gennaio</A>"
-                        L"<A HREF=\"/kvdemo/clienti.txt\">Chiusura per inventario il 24 dicembre</A>",
-                        false);
+        field->SetValue(
+            L"<A HREF=\"www.kestrav400.it\" tc=\"RED\" bc=\"YLW\">Nuovo listino prezzi dal 1 gennaio</A>"
+            L"<A HREF=\"/kvdemo/clienti.txt\">Chiusura per inventario il 24 dicembre</A>",
+            false);
         window.resize(800, 200);
         view.SetWindow(&window);
         view.SetModel(news);

@@ -1,7 +1,7 @@
 #include "xfShockwaveFlash.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 #include <cwchar>
 
@@ -21,7 +21,8 @@ void xfShockwaveFlash::SetBGColor(const std::wstring& colour) {
 std::wstring xfShockwaveFlash::ColourText(xfColorRef colour) {
     wchar_t text[8] = {};
     std::swprintf(text, 8, L"%02x%02x%02x", static_cast<unsigned>(colour & 0xFFU),
-                  static_cast<unsigned>((colour >> 8) & 0xFFU), static_cast<unsigned>((colour >> 16) & 0xFFU));
+                  static_cast<unsigned>((colour >> 8) & 0xFFU),
+                  static_cast<unsigned>((colour >> 16) & 0xFFU));
     return text;
 }
 

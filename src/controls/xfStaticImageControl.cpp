@@ -2,12 +2,12 @@
 
 #include "xfDrawingAndFormatting.h"
 #include "xfDrawingStyle.h"
-#include "xfFieldParentView.h"
 #include "xfFieldModel.h"
+#include "xfFieldParentView.h"
 #include "xfFileHelpers.h"
 #include "xfFormatModel.h"
-#include "xfJobModel.h"
 #include "xfHostEnvironmentLink.h"
+#include "xfJobModel.h"
 #include "xfKvCmd.h"
 #include "xfObjectURL.h"
 #include "xfRunLinkedObject.h"
@@ -140,7 +140,8 @@ void xfStaticImageControl::ShowMovie(const std::wstring& value) {
     }
     if (m_movie->GetMovie() != path) {
         za400EnvironmentControl* environment = xfGetEnvironment();
-        const xfDrawingStyle* style = environment != nullptr ? environment->FindDrawingStyle(std::nullopt) : nullptr;
+        const xfDrawingStyle* style =
+            environment != nullptr ? environment->FindDrawingStyle(std::nullopt) : nullptr;
         const int face = style != nullptr ? style->GetNamedColour(xfSystemColour::COLOR_BTNFACE)
                                           : xfGetSystemColour(xfSystemColour::COLOR_BTNFACE);
         m_movie->SetBGColor(xfShockwaveFlash::ColourText(static_cast<xfColorRef>(face)));

@@ -328,7 +328,8 @@ void xfFieldModel::GetGraphItemTip(std::wstring_view code, std::wstring& tip) {
         tip = std::move(text);
         return;
     }
-    if (const xfFormatModel* format = GetOwnerFormat(); format == nullptr || !format->LookupImageText(code, tip)) {
+    if (const xfFormatModel* format = GetOwnerFormat();
+        format == nullptr || !format->LookupImageText(code, tip)) {
         tip.clear();
     }
 }
