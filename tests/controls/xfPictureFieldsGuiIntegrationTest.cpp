@@ -81,6 +81,24 @@ TEST_F(PictureFieldSession, TheLogoIsFetchedOnceInTheBackgroundAndDrawnAtTheNext
     EXPECT_GT(qRed(centre), 150);
     EXPECT_LT(qGreen(centre), 80);
     EXPECT_EQ(Fetches("/kvdemo/logo.jpg"), 1u);
+
+    // A later answer of the same screen draws the copy the cache has: nothing is fetched again.
+    QTest::keyClick(host->window.windowHandle(), Qt::Key_Return);
+    QApplication::processEvents();
+    QTest::keyClick(host->window.windowHandle(), Qt::Key_F12);
+    QApplication::processEvents();
+    const std::vector<kvtest::Json> sent = Requests("PROCEED");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(kvtest::RequestHead(sent.back(), "DSPAID"), "3C");
+    auto* again = dynamic_cast<xfStaticImageControl*>(kvtest::FieldWidgetOf(view->GetCanvas(), L"LOGO"));
+    ASSERT_NE(again, nullptr);
+    for (int paint = 0; paint < 3; ++paint) {
+        (void)again->grab();
+    }
+    xfJoinObjectFetches();
+    EXPECT_FALSE(again->IsDownloadTimerRunning());
+    EXPECT_FALSE(again->GetResolvedPath().empty());
+    EXPECT_EQ(Fetches("/kvdemo/logo.jpg"), 1u);
 }
 
 TEST_F(PictureFieldSession, TheEntryScreensNewsRunAsTwoAnchors) {
