@@ -1,6 +1,7 @@
 // A picture field in a session against the simulated gateway: the entry screen of the "fields" scenario
 // shows the logo the gateway serves. The form asks for it once, does not wait for it, fetches it in the
-// background into the objects cache and draws it at the poll after it arrived. The same screen's call
+// background into the objects cache and draws it at the poll after it arrived; an icon of the host's
+// resource folder is fetched once too, and neither comes again with a later answer. The same screen's call
 // field hands the host's call command to the desktop and goes back empty.
 #include "../env/kvUIEnvironmentFixture.h"
 #include "../services/kvAttachmentsEnvironment.h"
@@ -11,6 +12,7 @@
 #include "xfFormView.h"
 #include "xfObjectFetch.h"
 #include "xfStaticCallControl.h"
+#include "xfStaticHyperlink.h"
 #include "xfStaticImageControl.h"
 #include "xfStaticScroll.h"
 
@@ -62,9 +64,18 @@ TEST_F(PictureFieldSession, TheLogoIsFetchedOnceInTheBackgroundAndDrawnAtTheNext
     ASSERT_NE(view, nullptr);
     auto* logo = dynamic_cast<xfStaticImageControl*>(kvtest::FieldWidgetOf(view->GetCanvas(), L"LOGO"));
     ASSERT_NE(logo, nullptr);
+    auto* icons = dynamic_cast<xfStaticImageControl*>(kvtest::FieldWidgetOf(view->GetCanvas(), L"ICONS"));
+    ASSERT_NE(icons, nullptr);
+    EXPECT_NE(dynamic_cast<xfStaticHyperlink*>(kvtest::FieldWidgetOf(view->GetCanvas(), L"SITO")), nullptr);
     for (int paint = 0; paint < 3; ++paint) {
         (void)logo->grab();
+        (void)icons->grab();
     }
+    // The icon container comes from the host's resource folder once; its tip is the value's text part.
+    EXPECT_EQ(Fetches("/KESTRAV400/RES/LOGO.WDF"), 1u);
+    EXPECT_EQ(icons->ToolTipText(), QStringLiteral("Kestrav400"));
+    const QImage icon = icons->grab().toImage();
+    EXPECT_NE(icon.pixel(icon.width() / 2, 8), icon.pixel(icon.width() - 1, icon.height() - 1)) << "no icon drawn";
     xfJoinObjectFetches();
     for (int paint = 0; paint < 3; ++paint) {
         (void)logo->grab();
@@ -92,13 +103,17 @@ TEST_F(PictureFieldSession, TheLogoIsFetchedOnceInTheBackgroundAndDrawnAtTheNext
     EXPECT_EQ(kvtest::RequestHead(sent.back(), "DSPAID"), "3C");
     auto* again = dynamic_cast<xfStaticImageControl*>(kvtest::FieldWidgetOf(view->GetCanvas(), L"LOGO"));
     ASSERT_NE(again, nullptr);
+    auto* iconsAgain = dynamic_cast<xfStaticImageControl*>(kvtest::FieldWidgetOf(view->GetCanvas(), L"ICONS"));
+    ASSERT_NE(iconsAgain, nullptr);
     for (int paint = 0; paint < 3; ++paint) {
         (void)again->grab();
+        (void)iconsAgain->grab();
     }
     xfJoinObjectFetches();
     EXPECT_FALSE(again->IsDownloadTimerRunning());
     EXPECT_FALSE(again->GetResolvedPath().empty());
     EXPECT_EQ(Fetches("/kvdemo/logo.jpg"), 1u);
+    EXPECT_EQ(Fetches("/KESTRAV400/RES/LOGO.WDF"), 1u);
 }
 
 TEST_F(PictureFieldSession, TheEntryScreensNewsRunAsTwoAnchors) {
