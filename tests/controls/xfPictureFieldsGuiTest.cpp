@@ -334,6 +334,14 @@ TEST_F(PictureFields, AnIconContainerTipIsItsTextPartElseItsImageText) {
     EXPECT_EQ(pic->ToolTipText(), QStringLiteral("Logo aziendale"));
     Field(L"PIC")->SetValue(L"LOGO.WDF", false);
     EXPECT_TRUE(pic->ToolTipText().isEmpty());
+    pics->GetImageTexts().Add(L"LOGO", L"", L"Marchio della ditta");
+    EXPECT_EQ(pic->ToolTipText(), QStringLiteral("Marchio della ditta"));
+    // The text the field keyword 2202 names comes first.
+    auto* named = Create<xfStaticImageControl>(L"PICREF");
+    ASSERT_NE(named, nullptr);
+    Field(L"PICREF")->SetValue(L"LOGO.WDF", false);
+    Field(L"SOURCE")->SetValue(L"Vedi il sito", false);
+    EXPECT_EQ(named->ToolTipText(), QStringLiteral("Vedi il sito"));
 }
 
 TEST(xfStaticImageControl, IconSides) {
