@@ -700,6 +700,9 @@ protected:
 };
 
 TEST_F(PictureStrip, ItemsGiveTheirCodesAndTips) {
+    const fs::path folder = fs::path(KV_BUILD_DIR) / "screenshots";
+    fs::create_directories(folder);
+    ASSERT_TRUE(pic->grab().save(QString::fromStdString((folder / "pictureStrip.png").string())));
     EXPECT_EQ(pic->StripItemAt(firstItemX), L"#CMD1");
     EXPECT_EQ(pic->StripItemAt(secondItemX), L"#SET1");
     EXPECT_EQ(pic->StripItemAt(pastItemsX), L"");
