@@ -2,12 +2,12 @@
 
 #include "xfFieldModel.h"
 #include "xfFormatModel.h"
+#include "xfTimerEvent.h"
 #include "xfTrace.h"
 #include "za400UIEnvironmentControl.h"
 
 #include <QByteArray>
 #include <QString>
-#include <QTimerEvent>
 #include <QUrl>
 
 #include <utility>
@@ -62,10 +62,25 @@ void xfStaticCallControl::RefreshText() {
     if (value.empty()) {
         return;
     }
-    m_pending = value;
-    m_timer.start(kCommandDelayMs, this);
+    (void)SetViewportTimer(kCommandDelayMs);
+    field->AddTimerEvent(std::make_unique<xfTimerEvent>(xfTimerEvent::kPoll, 0, 0, new std::wstring(value),
+                                                        kCommandPeriodSeconds, 1, 1));
     field->SetValue(L"", false);
     field->SetChanged(true);
+}
+
+std::wstring xfStaticCallControl::GetPendingCommand() const {
+    xfFieldModel* field = GetField();
+    if (field == nullptr) {
+        return {};
+    }
+    xfTimerEventList& events = field->GetTimerEvents();
+    for (std::size_t i = 0; i < events.GetSize(); ++i) {
+        if (events[i]->GetKind() == xfTimerEvent::kPoll && events[i]->GetTarget<std::wstring>() != nullptr) {
+            return *events[i]->GetTarget<std::wstring>();
+        }
+    }
+    return {};
 }
 
 int xfStaticCallControl::UpdateState() {
@@ -154,22 +169,16 @@ void xfStaticCallControl::ApplyCallValue(const std::wstring& value) {
     }
 }
 
-int xfStaticCallControl::OnTimerEvent() {
-    m_timer.stop();
-    if (m_applying || m_pending.empty()) {
+int xfStaticCallControl::OnTimerEvent(xfTimerEvent& event) {
+    // Acting on a command may bring a nested tick (a message box): the event is not entered twice.
+    if (event.IsBusy()) {
         return 0;
     }
-    m_applying = true;
-    const std::wstring command = std::exchange(m_pending, std::wstring());
-    ApplyCallValue(command);
-    m_applying = false;
-    return 1;
-}
-
-void xfStaticCallControl::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == m_timer.timerId()) {
-        (void)OnTimerEvent();
-        return;
+    const std::wstring* command = event.GetTarget<std::wstring>();
+    if (command != nullptr && !command->empty()) {
+        event.SetBusy(true);
+        ApplyCallValue(*command);
+        event.SetBusy(false);
     }
-    xfStaticControl::timerEvent(event);
+    return 1;
 }

@@ -7,8 +7,6 @@
 // to the desktop's telephone handler as a "tel:" (protocol 1) or "sip:" (protocol 16) address.
 #include "xfStaticControl.h"
 
-#include <QBasicTimer>
-
 #include <memory>
 #include <string>
 
@@ -42,8 +40,10 @@ private:
 
 class xfStaticCallControl final : public xfStaticControl {
 public:
-    // The wait between taking a command and acting on it.
+    // A command taken waits on the field as a timer event of this period (seconds): the control's timer
+    // looks at it every half second and acts on it once the period has passed.
     static constexpr int kCommandDelayMs = 500;
+    static constexpr int kCommandPeriodSeconds = 3;
 
     // The parts of the last command; parts a command does not reach keep their previous values.
     struct Command {
@@ -58,8 +58,8 @@ public:
     ~xfStaticCallControl() override;
 
     bool Create(xfFieldModel* model, xfFormatViewport* view) override;
-    // Takes a command from the field: empties the field, marks it changed and acts on the command when
-    // the delay ran out (OnTimerEvent).
+    // Takes a command from the field: empties the field, marks it changed and leaves the command on the
+    // field as a timer event, acted on when it is due (OnTimerEvent).
     void RefreshText() override;
     // The command is never shown: the control stays hidden whatever the field's state.
     int UpdateState() override;
@@ -69,24 +69,19 @@ public:
 
     void ParseCallValue(const std::wstring& value);
     void ApplyCallValue(const std::wstring& value);
-    // The delay ran out: acts on the command taken. 1 when one was waiting.
-    int OnTimerEvent();
+    // A command's timer event is due: acts on the command it carries. Always handled, so the event goes.
+    int OnTimerEvent(xfTimerEvent& event) override;
 
     // Replaces the dialer (a recording one in tests).
     void SetDialer(std::unique_ptr<xfDialer> dialer) { m_dialer = std::move(dialer); }
     [[nodiscard]] const Command& GetCommand() const { return m_command; }
     [[nodiscard]] bool IsCallActive() const { return m_callActive; }
-    [[nodiscard]] const std::wstring& GetPendingCommand() const { return m_pending; }
-    [[nodiscard]] bool IsCommandTimerRunning() const { return m_timer.isActive(); }
-
-protected:
-    void timerEvent(QTimerEvent* event) override;
+    // The first command waiting on the field; empty when none waits.
+    [[nodiscard]] std::wstring GetPendingCommand() const;
+    [[nodiscard]] bool IsCommandTimerRunning() const { return IsTimerRunning(); }
 
 private:
     std::unique_ptr<xfDialer> m_dialer;
     Command m_command;
     bool m_callActive = false;
-    bool m_applying = false;
-    std::wstring m_pending;
-    QBasicTimer m_timer;
 };

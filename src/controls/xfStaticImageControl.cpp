@@ -1,14 +1,20 @@
 #include "xfStaticImageControl.h"
 
 #include "xfDrawingAndFormatting.h"
+#include "xfDrawingStyle.h"
 #include "xfFieldModel.h"
+#include "xfFieldParentView.h"
 #include "xfFileHelpers.h"
 #include "xfFormatModel.h"
+#include "xfHostEnvironmentLink.h"
 #include "xfJobModel.h"
+#include "xfKvCmd.h"
 #include "xfObjectURL.h"
 #include "xfRunLinkedObject.h"
+#include "xfShockwaveFlash.h"
 #include "xfStaticTextControl.h"
 #include "xfText.h"
+#include "xfToolbarCommands.h"
 #include "za400UIEnvironmentControl.h"
 
 #include <QHelpEvent>
@@ -20,6 +26,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 
 namespace {
 
@@ -33,6 +40,8 @@ bool IsGraphValue(const std::wstring& value) { return !value.empty() && value.fr
 bool IsStripValue(const std::wstring& value) {
     return value.size() >= 2 && value.front() == L'#' && value[1] != L'B' && value[1] != L'b';
 }
+
+bool IsMovieValue(const std::wstring& value) { return ExtensionOf(value) == L".SWF"; }
 
 bool IsContainerValue(const std::wstring& value) {
     return value.find(L".WDF") != std::wstring::npos || value.find(L".wdf") != std::wstring::npos;
@@ -60,7 +69,7 @@ xfStaticImageControl::xfStaticImageControl(QWidget* parent) : xfStaticControl(pa
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-xfStaticImageControl::~xfStaticImageControl() = default;
+xfStaticImageControl::~xfStaticImageControl() { DestroyMovie(); }
 
 bool xfStaticImageControl::Create(xfFieldModel* model, xfFormatViewport* view) {
     if (!CreateWindow(model, view, true)) {
@@ -73,11 +82,87 @@ bool xfStaticImageControl::Create(xfFieldModel* model, xfFormatViewport* view) {
 void xfStaticImageControl::RefreshText() {
     if (GetField() != nullptr && GetOwner() != nullptr) {
         setVisible(ShouldShow());
+        UpdateMovie();
     }
     update();
 }
 
+int xfStaticImageControl::DoDataExchange(int save) {
+    if (save != 0) {
+        if (IsMovieValue(CurrentValue())) {
+            DestroyMovie();
+            hide();
+        }
+        return 1;
+    }
+    return xfStaticControl::DoDataExchange(save);
+}
+
+void xfStaticImageControl::UpdateMovie() {
+    const std::wstring value = CurrentValue();
+    if (IsMovieValue(value)) {
+        ShowMovie(value);
+    } else if (m_movie != nullptr) {
+        m_movie->StopPlay();
+        m_movie->hide();
+    }
+}
+
+void xfStaticImageControl::ShowMovie(const std::wstring& value) {
+    hide();
+    xfFormatModel* format = GetFieldFormat();
+    if (format != nullptr && !format->IsFormatActive(format->GetName())) {
+        DestroyMovie();
+        return;
+    }
+    if (m_movie == nullptr && !m_movieFailed) {
+        QWidget* parent = parentWidget();
+        if (parent == nullptr) {
+            m_movieFailed = true;
+            return;
+        }
+        m_movie = new xfShockwaveFlash(parent, format != nullptr ? format->NextSequence() : 0);
+        m_movie->setGeometry(geometry());
+        m_movie->show();
+    }
+    if (m_movie == nullptr) {
+        return;
+    }
+    // The movie is named by its place in the objects cache; nothing fetches or opens it, since nothing
+    // here can play it.
+    std::wstring path;
+    if (format != nullptr) {
+        xfObjectURL object(value, xfScreenHeader(*format).displayFileLibrary);
+        object.FormatLocalCachePath(value, path);
+    }
+    if (path.empty()) {
+        path = value;
+    }
+    if (m_movie->GetMovie() != path) {
+        za400EnvironmentControl* environment = xfGetEnvironment();
+        const xfDrawingStyle* style =
+            environment != nullptr ? environment->FindDrawingStyle(std::nullopt) : nullptr;
+        const int face = style != nullptr ? style->GetNamedColour(xfSystemColour::COLOR_BTNFACE)
+                                          : xfGetSystemColour(xfSystemColour::COLOR_BTNFACE);
+        m_movie->SetBGColor(xfShockwaveFlash::ColourText(static_cast<xfColorRef>(face)));
+        m_movie->SetQuality(1);
+        m_movie->SetMovie(path);
+    }
+    if (!m_movie->IsPlaying()) {
+        m_movie->show();
+    }
+}
+
+xfShockwaveFlash* xfStaticImageControl::GetMovieWindow() const { return m_movie.data(); }
+
+void xfStaticImageControl::DestroyMovie() {
+    delete m_movie.data();
+    m_movie = nullptr;
+    m_movieFailed = false;
+}
+
 int xfStaticImageControl::UpdateState() {
+    UpdateMovie();
     if (!ShouldShow()) {
         setVisible(false);
         return 1;
@@ -268,7 +353,7 @@ void xfStaticImageControl::mouseReleaseEvent(QMouseEvent* event) {
 
 bool xfStaticImageControl::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
-        const QString tip = ToolTipText();
+        const QString tip = ToolTipText(static_cast<QHelpEvent*>(event)->pos().x());
         auto* help = static_cast<QHelpEvent*>(event);
         if (tip.isEmpty()) {
             QToolTip::hideText();
@@ -282,10 +367,17 @@ bool xfStaticImageControl::event(QEvent* event) {
     return xfStaticControl::event(event);
 }
 
-QString xfStaticImageControl::ToolTipText() const {
+QString xfStaticImageControl::ToolTipText(int x) const {
     xfFieldModel* field = GetField();
     if (field == nullptr) {
         return {};
+    }
+    std::wstring codes;
+    field->CollectCodes(codes);
+    if (codes.size() >= 5 && IsStripValue(codes)) {
+        std::wstring tip;
+        field->GetGraphItemTip(StripItemAt(x), tip);
+        return QString::fromStdWString(tip);
     }
     std::wstring referenced;
     (void)field->GetReferencedFieldValue(referenced, -1);
@@ -312,13 +404,111 @@ QString xfStaticImageControl::ToolTipText() const {
 
 int xfStaticImageControl::OnLButtonUp(int x, int y) {
     xfFieldModel* field = GetField();
-    if (field == nullptr) {
+    if (field == nullptr || (m_movie != nullptr && m_movie->IsPlaying())) {
         return 0;
     }
-    if (xfRunLinkedObject(*this) != 0) {
+    // A strip's code text names no object: only its items run.
+    if (!IsStripValue(GetLinkedFieldText()) && xfRunLinkedObject(*this) != 0) {
         return 1;
     }
+    if (IsStripValue(CurrentValue())) {
+        if (const std::wstring code = StripItemAt(x); !code.empty()) {
+            return RunStripItem(code);
+        }
+    }
     return xfFieldViewport::OnLButtonUp(x, y);
+}
+
+std::wstring xfStaticImageControl::StripItemAt(int x) const {
+    xfFieldModel* field = GetField();
+    xfDrawingAndFormatting* drawing = xfGetDrawingAndFormatting();
+    if (field == nullptr || drawing == nullptr) {
+        return {};
+    }
+    std::wstring codes;
+    field->CollectCodes(codes);
+    if (codes.size() < 5 || !IsStripValue(codes)) {
+        return {};
+    }
+    std::wstring code;
+    drawing->DrawSeparatedValues(codes + L";", x, code, rect().translated(-3, 0));
+    return code;
+}
+
+int xfStaticImageControl::RunStripItem(const std::wstring& code) {
+    xfFieldModel* field = GetField();
+    xfFormatModel* format = GetFieldFormat();
+    if (field == nullptr || format == nullptr) {
+        return 0;
+    }
+    std::wstring text;
+    field->GetGraphItemCommand(code, text);
+    std::wstring command;
+    std::wstring formatName;
+    std::wstring fieldName;
+    std::wstring value;
+    int key = 0;
+    xfFieldModel::ParseEditSpec(text, command, formatName, fieldName, value, key);
+    if (!command.empty()) {
+        std::erase(command, L'#');
+        return command.empty() ? 0 : RunStripCommands(command);
+    }
+    if (fieldName.empty()) {
+        return 0;
+    }
+    xfFormatModel* target = format;
+    if (!formatName.empty()) {
+        xfFormatModel* outermost = format;
+        while (outermost->GetParentModel() != nullptr) {
+            outermost = outermost->GetParentModel();
+        }
+        target = outermost->FindFormat(formatName);
+    }
+    xfFieldModel* assigned = target != nullptr ? target->FindField(fieldName, false) : nullptr;
+    if (assigned == nullptr) {
+        return 0;
+    }
+    assigned->SetValue(value, true);
+    assigned->SetChanged(true);
+    (void)(key == 0 ? PressEnter() : PressFunctionKey(key));
+    return 1;
+}
+
+int xfStaticImageControl::RunStripCommands(const std::wstring& key) {
+    xfFieldParentView* view = GetParentView();
+    xfFormatModel* format = GetFieldFormat();
+    xfFormatJob* job = format != nullptr ? format->GetJob() : nullptr;
+    if (view == nullptr || job == nullptr) {
+        return 0;
+    }
+    const xfFieldSnapshot snapshot = TakeSnapshot();
+    xfToolbarCatalogue catalogue;
+    {
+        std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+        catalogue = xfCopyToolbarCatalogue(xfGetHostLink().GetCommands());
+    }
+    // Every entry of the key that this field can run, in catalogue order.
+    std::vector<xfCommandItem> items(1);
+    items.front().key = key;
+    std::vector<xfPendingCommand> accepted;
+    (void)xfResolveToolbarCommands(items, catalogue, snapshot, accepted);
+    std::vector<xfFieldCommand> commands;
+    commands.reserve(accepted.size());
+    for (const xfPendingCommand& pending : accepted) {
+        commands.push_back(xfMakeFieldCommand(pending, snapshot));
+    }
+    const QPointer<xfStaticImageControl> alive(this);
+    for (xfFieldCommand& command : commands) {
+        // The view runs the pending command of its id, as a menu choice would.
+        const int id = command.id;
+        job->GetPendingCommands() = {std::move(command)};
+        view->ExecuteMenuCommand(id);
+        // A command that brought a new screen took this control with it.
+        if (alive == nullptr) {
+            break;
+        }
+    }
+    return commands.empty() ? 0 : 1;
 }
 
 xfStaticBtnImageControl::xfStaticBtnImageControl(QWidget* parent) : xfStaticImageControl(parent) {
@@ -327,6 +517,7 @@ xfStaticBtnImageControl::xfStaticBtnImageControl(QWidget* parent) : xfStaticImag
 }
 
 int xfStaticBtnImageControl::UpdateState() {
+    UpdateMovie();
     xfFormatModel* format = GetFieldFormat();
     xfFieldModel* field = GetField();
     if (format == nullptr || !format->IsFormatActive(format->GetName()) || field == nullptr ||

@@ -4,6 +4,7 @@
 //   "*<kind>;..."   a value graph of that kind;
 //   "#<codes>"      an icon strip (but "#B..."/"#b..." is an object reference, such as "#BMP(2027)");
 //   "<NAME>.WDF..." an icon of a packed icon container of the host's resource folder;
+//   "<name>.swf"    a movie: the control hides and a movie window stands over its place (nothing plays);
 //   anything else   an object reference fetched into the objects cache and drawn by its extension.
 // An object not yet in the cache is asked for once; the control then polls the cache every second until
 // the copy is there. A click runs the object the value names. The control paints itself and is its own
@@ -12,11 +13,13 @@
 #include "xfStaticControl.h"
 
 #include <QBasicTimer>
+#include <QPointer>
 #include <QString>
 
 #include <string>
 
 class QPainter;
+class xfShockwaveFlash;
 
 class xfStaticImageControl : public xfStaticControl {
 public:
@@ -35,11 +38,23 @@ public:
     void LoadPicture(QPainter& painter);
     // The poll of a pending object: 1 when the picture became available (and is drawn at the next paint).
     int OnTimerEvent();
-    // Runs the object the value (or the field keyword 2202 names) names; 1 when it ran.
+    // Runs the object the value (or the field keyword 2202 names) names; on an icon strip, the item under
+    // the mouse. 1 when something ran.
     int OnLButtonUp(int x, int y) override;
-    // The tip at a point of the control: the text the field keyword 2202 names, else the value's text part,
-    // else the image text of an icon container; plain text.
-    [[nodiscard]] QString ToolTipText() const;
+    // Towards the model a movie's window goes (the next drawing makes a new one); towards the control the
+    // value is drawn again.
+    int DoDataExchange(int save) override;
+    // The tip at a point of the control (x across the control): on an icon strip the tip of the item under
+    // the mouse; else the text the field keyword 2202 names, else the value's text part, else the image
+    // text of an icon container; plain text.
+    [[nodiscard]] QString ToolTipText(int x = -1) const;
+    // The code of the icon-strip item at x; empty off the items or when the value is no strip.
+    [[nodiscard]] std::wstring StripItemAt(int x) const;
+    // Runs what a strip item names: catalogue commands of the key "#KEY" names, or a field assignment
+    // "[Fnn:][format.]field=value" followed by Enter or the function key. 1 when something ran.
+    int RunStripItem(const std::wstring& code);
+    // The movie window of a ".swf" value; nullptr when none is made.
+    [[nodiscard]] xfShockwaveFlash* GetMovieWindow() const;
 
     // The value drawn: the shown text, else the shown text of the field keyword 2202 names.
     [[nodiscard]] std::wstring CurrentValue() const;
@@ -53,6 +68,9 @@ public:
     [[nodiscard]] static int IconSide(int width, int height);
 
 protected:
+    // A ".swf" value hides the control behind its movie window; the window goes when the format is no
+    // longer active. Any other value hides a movie window.
+    void UpdateMovie();
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     bool event(QEvent* event) override;
@@ -63,11 +81,17 @@ protected:
 private:
     void DrawObject(QPainter& painter, const std::wstring& value);
     void DrawResolved(QPainter& painter);
+    void ShowMovie(const std::wstring& value);
+    void DestroyMovie();
+    int RunStripCommands(const std::wstring& key);
 
     std::wstring m_resolved;
     std::wstring m_pending;
     QBasicTimer m_timer;
     xfPicture m_picture;
+    // Owned by the parent window, which it shares with the control.
+    QPointer<xfShockwaveFlash> m_movie;
+    bool m_movieFailed = false;
 };
 
 // The image button: the hand cursor over it, and a click runs the action text of its value instead of the

@@ -11,7 +11,9 @@
 
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QStaticText>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -44,6 +46,8 @@ QColor Colour(xfColorRef c) { return xfToQColor(c); }
 
 xfStaticScroll::xfStaticScroll(QWidget* parent) : xfStaticControl(parent) {
     setMouseTracking(true);
+    // Every paint covers what it is asked for, which lets a tick move the drawn strip instead of drawing it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 xfStaticScroll::~xfStaticScroll() { m_timer.stop(); }
@@ -172,6 +176,7 @@ bool xfStaticScroll::Restart(bool reset) {
             piece.width = metrics.horizontalAdvance(text);
             piece.height = metrics.height();
         }
+        PrepareTexts();
         m_schedule = {Copy{0, InnerRect().right() + 1}};
         update();
     }
@@ -199,8 +204,23 @@ void xfStaticScroll::Tick() {
         const int next = (last.piece + 1) % static_cast<int>(m_pieces.size());
         m_schedule.push_back({next, inner.right() + 1});
     }
-    // Only the strip moves: the frame stays as it is.
-    update(inner);
+    // Every copy moved one pixel to the left: the strip already drawn moves with them, and only the column
+    // coming in at the right edge is drawn anew. The frame stays as it is.
+    scroll(-1, 0, inner);
+}
+
+void xfStaticScroll::PrepareTexts() {
+    m_texts.clear();
+    m_texts.reserve(m_pieces.size());
+    for (const xfTextFrame& piece : m_pieces) {
+        // One line of plain text, no mnemonics: what the host sends is drawn as it stands.
+        QString text = QString::fromStdWString(piece.text);
+        text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+        QStaticText prepared(text);
+        prepared.setTextFormat(Qt::PlainText);
+        prepared.prepare(QTransform(), font());
+        m_texts.push_back(std::move(prepared));
+    }
 }
 
 void xfStaticScroll::paintEvent(QPaintEvent* event) {
@@ -212,25 +232,38 @@ void xfStaticScroll::paintEvent(QPaintEvent* event) {
         return;
     }
     RefreshValue();
+    if (m_texts.size() != m_pieces.size()) {
+        PrepareTexts();
+    }
     QPainter painter(this);
-    const xfColorRef background = FieldBackgroundColour();
-    const xfColorRef text = FieldTextColour();
-    painter.fillRect(rect(), Colour(background));
+    const Colours colours = FieldColours();
+    const xfColorRef background = colours.background;
+    const xfColorRef text = colours.text;
+    // A tick asks for a column of the strip only: what lies outside it is not drawn at all.
+    const QRect asked = event->rect();
+    painter.fillRect(asked, Colour(background));
     const QRect inner = InnerRect();
     painter.save();
     painter.setClipRect(inner);
     painter.setFont(font());
+    const int textTop = inner.top() + (inner.height() - QFontMetrics(font()).height()) / 2;
     for (const Copy& copy : m_schedule) {
         const xfTextFrame& piece = m_pieces[static_cast<std::size_t>(copy.piece)];
-        const QRect box(copy.x, inner.top(), inner.right() + 1 - copy.x, inner.height());
+        // A glyph may reach a pixel or two past the measured width.
+        constexpr int kOverhang = 3;
+        if (copy.x > asked.right() || copy.x + piece.width + kOverhang < asked.left()) {
+            continue;
+        }
         painter.fillRect(QRect(copy.x, inner.top(), piece.width, inner.height()),
                          Colour(BackgroundKeywordColour(piece.backgroundColour, background)));
         painter.setPen(Colour(TextKeywordColour(piece.textColour, text)));
-        // Plain text, no mnemonics: what the host sends is drawn as it stands.
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         QString::fromStdWString(piece.text));
+        // Laid out once per value: a tick draws only the sliver the clip lets through.
+        painter.drawStaticText(copy.x, textTop, m_texts[static_cast<std::size_t>(copy.piece)]);
     }
     painter.restore();
+    if (inner.contains(asked)) {
+        return; // the frame lies outside the strip
+    }
     const QColor light = Colour(static_cast<xfColorRef>(xfGetSystemColour(xfSystemColour::COLOR_BTNHIGHLIGHT)));
     const QColor shadow = Colour(static_cast<xfColorRef>(xfGetSystemColour(xfSystemColour::COLOR_BTNSHADOW)));
     const auto frame = [&painter](const QRect& r, const QColor& topLeft, const QColor& bottomRight) {
@@ -243,7 +276,6 @@ void xfStaticScroll::paintEvent(QPaintEvent* event) {
     };
     frame(rect().adjusted(1, 1, -1, -1), light, shadow);
     frame(rect(), shadow, light);
-    (void)event;
 }
 
 void xfStaticScroll::timerEvent(QTimerEvent* event) {

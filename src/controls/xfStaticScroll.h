@@ -10,6 +10,7 @@
 
 #include <QBasicTimer>
 #include <QRect>
+#include <QStaticText>
 
 #include <string>
 #include <vector>
@@ -64,6 +65,8 @@ protected:
 
 private:
     [[nodiscard]] int HitTest(int x, int y) const;
+    // Lays out the pieces' texts in the field font, once per value.
+    void PrepareTexts();
     struct Colours {
         xfColorRef text = 0;
         xfColorRef background = 0;
@@ -75,6 +78,7 @@ private:
 
     std::vector<xfTextFrame> m_pieces;
     std::vector<Copy> m_schedule;
+    std::vector<QStaticText> m_texts; // per piece
     std::wstring m_value;
     int m_hovered = -1;
     QBasicTimer m_timer;

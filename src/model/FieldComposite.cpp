@@ -302,6 +302,38 @@ bool xfFieldModel::SplitValueParts(std::wstring& text, std::wstring& value) {
     return true;
 }
 
+void xfFieldModel::GetGraphItemCommand(std::wstring_view code, std::wstring& command) {
+    command.clear();
+    if (code.empty()) {
+        return;
+    }
+    // FindTaggedPart answers the action first, then the text part.
+    std::wstring action;
+    std::wstring text;
+    if (FindTaggedPart(code, action, text) && !action.empty()) {
+        command = std::move(action);
+        return;
+    }
+    command.assign(code);
+}
+
+void xfFieldModel::GetGraphItemTip(std::wstring_view code, std::wstring& tip) {
+    tip.clear();
+    if (code.empty()) {
+        return;
+    }
+    std::wstring action;
+    std::wstring text;
+    if (FindTaggedPart(code, action, text) && !text.empty()) {
+        tip = std::move(text);
+        return;
+    }
+    if (const xfFormatModel* format = GetOwnerFormat();
+        format == nullptr || !format->LookupImageText(code, tip)) {
+        tip.clear();
+    }
+}
+
 int xfFieldModel::BuildCodeDescription(std::wstring_view code, std::wstring& text, std::wstring& longest) {
     std::wstring collected;
     CollectCodes(collected);

@@ -444,6 +444,11 @@ public:
     int BuildCodeDescription(std::wstring_view code, std::wstring& text, std::wstring& longest);
     // The value and text of an untagged "text:value:text;" shown value; false without ":".
     bool SplitValueParts(std::wstring& text, std::wstring& value);
+    // One item of an icon strip, "#CODE:text:action;" in the shown value: what a click on it runs (its
+    // action, the code itself when the item names none) and its tip (its text part, else the owner
+    // format's image text of the code, else nothing).
+    void GetGraphItemCommand(std::wstring_view code, std::wstring& command);
+    void GetGraphItemTip(std::wstring_view code, std::wstring& tip);
     // The order of two fields for a grid sort: -1, 0 or 1. Fields of different types (or a missing one)
     // are equal; dates compare by year, month and day, numbers by value, other texts by code unit.
     [[nodiscard]] static int CompareValues(xfFieldModel* a, xfFieldModel* b);

@@ -8,9 +8,15 @@
 #include "xfAttribute.h"
 #include "xfDrawingAndFormatting.h"
 #include "xfDrawingStyle.h"
+#include "xfFieldParentView.h"
+#include "xfFieldViewport.h"
 #include "xfFormatViewport.h"
+#include "xfHostEnvironmentLink.h"
+#include "xfKvCmd.h"
+#include "xfMessages.h"
 #include "xfObjectURL.h"
 #include "xfPicture.h"
+#include "xfShockwaveFlash.h"
 #include "xfStaticHyperlink.h"
 #include "xfStaticImageControl.h"
 #include "xfStaticScroll.h"
@@ -27,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -327,6 +334,14 @@ TEST_F(PictureFields, AnIconContainerTipIsItsTextPartElseItsImageText) {
     EXPECT_EQ(pic->ToolTipText(), QStringLiteral("Logo aziendale"));
     Field(L"PIC")->SetValue(L"LOGO.WDF", false);
     EXPECT_TRUE(pic->ToolTipText().isEmpty());
+    pics->GetImageTexts().Add(L"LOGO", L"", L"Marchio della ditta");
+    EXPECT_EQ(pic->ToolTipText(), QStringLiteral("Marchio della ditta"));
+    // The text the field keyword 2202 names comes first.
+    auto* named = Create<xfStaticImageControl>(L"PICREF");
+    ASSERT_NE(named, nullptr);
+    Field(L"PICREF")->SetValue(L"LOGO.WDF", false);
+    Field(L"SOURCE")->SetValue(L"Vedi il sito", false);
+    EXPECT_EQ(named->ToolTipText(), QStringLiteral("Vedi il sito"));
 }
 
 TEST(xfStaticImageControl, IconSides) {
@@ -591,6 +606,208 @@ TEST_F(PictureFields, ANonDisplayLinkTakesTheFormatsColoursAndAHiddenFieldShowsN
     window.show();
     (void)hidden->grab();
     EXPECT_FALSE(hidden->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// The window that runs a field's command-list entries, recording their ids.
+class RecordingParentView final : public xfFieldParentView {
+public:
+    void FocusNextControl(xfBaseViewport& /*from*/) override {}
+    void FocusPreviousControl(xfBaseViewport& /*from*/) override {}
+    void EnsureVisible(xfBaseViewport& /*control*/) override {}
+    void ExecuteMenuCommand(int id) override { commands.push_back(id); }
+    std::vector<int> commands;
+};
+
+// The function keys and Enter a format passes on to its view.
+class KeyRecorder final : public xfModelObserver {
+public:
+    void OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& message) override {
+        if (message.GetMessageType() == xfMessageType::Window) {
+            const auto& window = static_cast<const xfWindowMessage&>(message);
+            keys.emplace_back(window.code, window.param1);
+        }
+    }
+    std::vector<std::pair<int, int>> keys;
+};
+
+// A catalogue command of the key whose one parameter takes a field of that name.
+std::unique_ptr<xfKvCmd> StripCommand(const wchar_t* key, const wchar_t* fieldName, int id) {
+    auto command = std::make_unique<xfKvCmd>();
+    command->m_commandKey = key;
+    command->m_category = L"1";
+    command->m_text = L"Comando";
+    command->m_menuId = id;
+    command->m_parameterCount = 1;
+    command->m_parameters[0].m_names = {fieldName};
+    command->m_parameters[0].m_dtFlag = 1;
+    return command;
+}
+
+// An icon strip of two items whose icons the library has: the first names a catalogue key, the second a
+// field assignment with function key 5. Each item's tip is its text part.
+class PictureStrip : public PictureFields {
+protected:
+    void SetUp() override {
+        PictureFields::SetUp();
+        library = scratch.path() / "icons";
+        fs::create_directories(library);
+        const fs::path star = fs::path(KV_SOURCE_DIR) / "tests/view/data/icons/IDI_STAR1.ico";
+        fs::copy_file(star, library / "IDI_#CMD1.ico");
+        fs::copy_file(star, library / "IDI_#SET1.ico");
+        xfGetDrawingAndFormatting()->SetIconLibrary(library);
+        {
+            std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+            xfKvCmdMap& map = xfGetHostLink().GetCommands();
+            map.AddCommand(StripCommand(L"CMD1", L"PIC", 15001));
+            // Of the same key, but the picture field fills nothing of it.
+            map.AddCommand(StripCommand(L"CMD1", L"NOTHERE", 15002));
+            map.AddCommand(StripCommand(L"CMD2", L"PIC", 15003));
+        }
+        pics->AddObserver(&keys);
+        Field(L"PIC")->SetValue(L"#CMD1:Esegui il comando;#SET1:Imposta la fonte:F05:PICS.SOURCE=X;", false);
+        pic = Create<xfStaticImageControl>(L"PIC");
+        ASSERT_NE(pic, nullptr);
+        pic->SetParentView(&parent);
+        window.show();
+        // The items as the strip lays them out over the field, 3 pixels to the left: icons of one size,
+        // 2 pixels apart.
+        QRect first;
+        const QRect shifted = pic->rect().translated(-3, 0);
+        xfGetDrawingAndFormatting()->GetFirstIconRect(L"#CMD1;#SET1", first, shifted.left(), shifted.top(),
+                                                       shifted.right(), shifted.bottom());
+        ASSERT_GT(first.width(), 4);
+        firstItemX = first.center().x();
+        secondItemX = first.right() + 3 + first.width() / 2;
+        pastItemsX = first.right() + 2 * (first.width() + 2) + 4;
+    }
+    void TearDown() override {
+        pics->RemoveObserver(&keys);
+        xfGetHostLink().GetCommands().RemoveAll();
+        PictureFields::TearDown();
+    }
+    int firstItemX = 0;
+    int secondItemX = 0;
+    int pastItemsX = 0;
+
+    fs::path library;
+    RecordingParentView parent;
+    KeyRecorder keys;
+    xfStaticImageControl* pic = nullptr;
+};
+
+TEST_F(PictureStrip, ItemsGiveTheirCodesAndTips) {
+    const fs::path folder = fs::path(KV_BUILD_DIR) / "screenshots";
+    fs::create_directories(folder);
+    ASSERT_TRUE(pic->grab().save(QString::fromStdString((folder / "pictureStrip.png").string())));
+    EXPECT_EQ(pic->StripItemAt(firstItemX), L"#CMD1");
+    EXPECT_EQ(pic->StripItemAt(secondItemX), L"#SET1");
+    EXPECT_EQ(pic->StripItemAt(pastItemsX), L"");
+    EXPECT_EQ(pic->ToolTipText(firstItemX), QStringLiteral("Esegui il comando"));
+    EXPECT_EQ(pic->ToolTipText(secondItemX), QStringLiteral("Imposta la fonte"));
+    EXPECT_TRUE(pic->ToolTipText(pastItemsX).isEmpty());
+    // An item without a text part takes the image text of its code.
+    pics->GetImageTexts().Add(L"#CMD1", L"", L"Comando del cliente");
+    Field(L"PIC")->SetValue(L"#CMD1;#SET1", false);
+    EXPECT_EQ(pic->ToolTipText(firstItemX), QStringLiteral("Comando del cliente"));
+    EXPECT_TRUE(pic->ToolTipText(secondItemX).isEmpty());
+}
+
+TEST_F(PictureStrip, AnItemNamingAKeyRunsTheCatalogueEntriesTheFieldCanRun) {
+    QTest::mouseClick(pic, Qt::LeftButton, {}, QPoint(firstItemX, 5));
+    EXPECT_EQ(parent.commands, std::vector<int>{15001});
+    ASSERT_EQ(job.GetPendingCommands().size(), 1u);
+    EXPECT_EQ(job.GetPendingCommands().front().key, L"CMD1");
+    EXPECT_EQ(job.GetPendingCommands().front().field, L"PIC");
+    // The strip's own text is no object: nothing opened.
+    EXPECT_TRUE(desktop.files.empty());
+    EXPECT_TRUE(keys.keys.empty());
+    // Off the items nothing runs.
+    EXPECT_EQ(pic->OnLButtonUp(pastItemsX, 5), 0);
+    EXPECT_EQ(parent.commands.size(), 1u);
+}
+
+TEST_F(PictureStrip, AnItemNamingAFieldSetsItAndPressesItsKey) {
+    Field(L"SOURCE")->SetChanged(false);
+    EXPECT_EQ(pic->OnLButtonUp(secondItemX, 5), 1);
+    EXPECT_EQ(Field(L"SOURCE")->GetValue(), L"X");
+    EXPECT_TRUE(Field(L"SOURCE")->IsChanged());
+    const std::pair<int, int> f5{kMsgCommand, 9005};
+    const std::pair<int, int> enter{kMsgKeyDown, kVirtualKeyReturn};
+    EXPECT_EQ(keys.keys, (std::vector<std::pair<int, int>>{f5}));
+    EXPECT_TRUE(parent.commands.empty());
+    // Without a key, Enter; a field of a format that is not there takes nothing.
+    Field(L"PIC")->SetValue(L"#SET1:Fonte:SOURCE=Y;", false);
+    EXPECT_EQ(pic->OnLButtonUp(firstItemX, 5), 1);
+    EXPECT_EQ(Field(L"SOURCE")->GetValue(), L"Y");
+    EXPECT_EQ(keys.keys, (std::vector<std::pair<int, int>>{f5, enter}));
+    Field(L"PIC")->SetValue(L"#SET1:Fonte:F05:NOFMT.SOURCE=Z;", false);
+    EXPECT_EQ(pic->OnLButtonUp(firstItemX, 5), 0);
+    EXPECT_EQ(Field(L"SOURCE")->GetValue(), L"Y");
+}
+
+TEST(xfShockwaveFlash, TheBackgroundColourIsRedGreenBlueInLowerCaseHex) {
+    EXPECT_EQ(xfShockwaveFlash::ColourText(0x0C0B0A), L"0a0b0c");
+    EXPECT_EQ(xfShockwaveFlash::ColourText(0xFFFFFF), L"ffffff");
+    EXPECT_EQ(xfShockwaveFlash::ColourText(0x0000FF), L"ff0000");
+}
+
+TEST_F(PictureFields, AMovieHidesTheFieldBehindOneMovieWindowThatNeverOpensTheFile) {
+    xfDrawingStyle* style = env->FindDrawingStyle(std::nullopt);
+    if (style == nullptr) {
+        env->ResetDrawingStyles();
+        style = env->FindDrawingStyle(std::nullopt);
+    }
+    ASSERT_NE(style, nullptr);
+    // Red 0x0A, green 0x0B, blue 0x0C.
+    ASSERT_TRUE(style->Parse("BTNFACE", std::to_wstring(0x0C0B0A)));
+    const std::wstring movie = L"http://srv:4400/kvdemo/intro.swf";
+    Field(L"PIC")->SetValue(movie, false);
+    xfStaticImageControl* pic = Create<xfStaticImageControl>(L"PIC");
+    ASSERT_NE(pic, nullptr);
+    window.show();
+    pic->RefreshText();
+    (void)pic->UpdateState();
+    EXPECT_FALSE(pic->isVisible());
+    xfShockwaveFlash* flash = pic->GetMovieWindow();
+    ASSERT_NE(flash, nullptr);
+    // The window took the format's next control id.
+    const int next = master.NextSequence();
+    EXPECT_EQ(flash->GetControlId(), next - 1);
+    EXPECT_EQ(flash->GetBGColor(), L"0a0b0c");
+    EXPECT_EQ(flash->GetQuality(), 1);
+    EXPECT_EQ(flash->GetMovie(), CachePath(movie));
+    EXPECT_TRUE(flash->isVisible());
+    EXPECT_EQ(flash->geometry(), pic->geometry());
+    EXPECT_EQ(flash->grab().toImage().pixel(2, 2), QColor(0x0A, 0x0B, 0x0C).rgb());
+    // Made once; nothing is fetched and no file is opened.
+    pic->RefreshText();
+    (void)pic->grab();
+    EXPECT_EQ(pic->GetMovieWindow(), flash);
+    EXPECT_EQ(master.NextSequence(), next + 1);
+    EXPECT_TRUE(requested.empty());
+    EXPECT_TRUE(desktop.files.empty());
+    EXPECT_FALSE(fs::exists(xfToPath(CachePath(movie))));
+
+    // Storing the form's values for a request takes the window; the next drawing makes a new one.
+    pic->DoDataExchange(1);
+    EXPECT_EQ(pic->GetMovieWindow(), nullptr);
+    pic->DoDataExchange(0);
+    ASSERT_NE(pic->GetMovieWindow(), nullptr);
+    // A format no longer active takes it too.
+    master.GetActiveFormats().clear();
+    (void)pic->UpdateState();
+    EXPECT_EQ(pic->GetMovieWindow(), nullptr);
+    EXPECT_FALSE(pic->isVisible());
+    // Another picture after a movie: no window is made.
+    master.GetActiveFormats() = {L"PICS"};
+    Field(L"PIC")->SetValue(L"*3;10;2;8", false);
+    pic->RefreshText();
+    EXPECT_EQ(pic->GetMovieWindow(), nullptr);
+    EXPECT_TRUE(pic->isVisibleTo(&window));
 }
 
 } // namespace

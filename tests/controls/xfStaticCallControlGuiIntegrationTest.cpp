@@ -6,6 +6,7 @@
 #include "../view/kvControllerDoubles.h"
 #include "../view/kvGatewaySessionFixture.h"
 #include "kvGatewayLog.h"
+#include "xfClock.h"
 #include "xfFieldModel.h"
 #include "xfFormView.h"
 #include "xfPopupForm.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimerEvent>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,8 @@ protected:
 };
 
 TEST_F(CallFieldSession, F6OnTheDetailCallsTheCustomerAndSendsTheFieldBackEmpty) {
+    xfManualClock clock;
+    xfScopedClock scopedClock(clock);
     xfFormView* view = OpenEntryScreen();
     ASSERT_NE(view, nullptr);
     Press(Qt::Key_Return);
@@ -66,11 +70,12 @@ TEST_F(CallFieldSession, F6OnTheDetailCallsTheCustomerAndSendsTheFieldBackEmpty)
     }
     ASSERT_NE(call, nullptr);
     EXPECT_FALSE(call->isVisible());
-    EXPECT_TRUE(call->GetPendingCommand().empty() || desktop.files.empty());
-    // The command's delay runs out (a slow machine may have got there already).
-    if (call->IsCommandTimerRunning()) {
-        EXPECT_EQ(call->OnTimerEvent(), 1);
-    }
+    EXPECT_EQ(call->GetPendingCommand(), L"CALLTO;TEL;02 1234567;A;");
+    EXPECT_TRUE(desktop.files.empty());
+    // The command's time comes, and the control's next tick acts on it.
+    clock.AdvanceSeconds(4);
+    QTimerEvent tick(call->GetTimerId());
+    QApplication::sendEvent(call, &tick);
     EXPECT_EQ(desktop.files, std::vector<std::wstring>{L"tel:02%201234567"});
 
     Press(Qt::Key_Return);

@@ -3,9 +3,12 @@
 #include "../env/kvUIEnvironmentFixture.h"
 #include "../model/kvFormatTree.h"
 #include "kvRegisteredControls.h"
+#include "xfClock.h"
 #include "xfFormatViewport.h"
 #include "xfStaticCallControl.h"
 
+#include <QCoreApplication>
+#include <QTimerEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -149,9 +152,18 @@ TEST_F(CallField, TheDesktopGetsTheAddressEncodedUnderTheProtocolsScheme) {
     }
 }
 
+// One tick of the control's timer, as the window system delivers it: through the field's controller.
+void Tick(xfStaticCallControl& control) {
+    QTimerEvent tick(control.GetTimerId());
+    QCoreApplication::sendEvent(&control, &tick);
+}
+
 // Through the view's own control and dialer: the host's command leaves the field at once (emptied and
-// changed), and when the delay ran out the desktop opens the call's address.
-TEST_F(CallField, AHostCommandIsConsumedAndTheDesktopOpensTheCall) {
+// changed) and waits on the field; the control's timer acts on it once its three seconds have passed, and
+// the desktop opens the call's address.
+TEST_F(CallField, AHostCommandIsConsumedAndTheDesktopOpensTheCallWhenItIsDue) {
+    xfManualClock clock;
+    xfScopedClock scopedClock(clock);
     field->SetValue(L"CALLTO;TEL;0612 345;A;", false);
     field->SetChanged(false);
     xfStaticCallControl* control = Create();
@@ -160,22 +172,31 @@ TEST_F(CallField, AHostCommandIsConsumedAndTheDesktopOpensTheCall) {
     EXPECT_EQ(field->GetShownText(), L"");
     EXPECT_TRUE(field->IsChanged());
     EXPECT_TRUE(control->IsCommandTimerRunning());
+    EXPECT_EQ(control->GetTimerElapse(), xfStaticCallControl::kCommandDelayMs);
+    EXPECT_EQ(control->GetPendingCommand(), L"CALLTO;TEL;0612 345;A;");
+    clock.AdvanceSeconds(3);
+    Tick(*control);
     EXPECT_TRUE(desktop.files.empty());
-    EXPECT_EQ(control->OnTimerEvent(), 1);
+    clock.AdvanceSeconds(1);
+    Tick(*control);
     EXPECT_EQ(desktop.files, std::vector<std::wstring>{L"tel:0612%20345"});
     EXPECT_TRUE(control->IsCallActive());
+    EXPECT_EQ(control->GetPendingCommand(), L"");
 
     // The next command ends the call; a new call is then placed over SIP.
     field->SetValue(L"DISCONNECT;", false);
     control->DoDataExchange(0);
-    EXPECT_EQ(control->OnTimerEvent(), 1);
+    clock.AdvanceSeconds(4);
+    Tick(*control);
     EXPECT_FALSE(control->IsCallActive());
     field->SetValue(L"CONNECT;SIP;100;AVP;line2;", false);
     control->DoDataExchange(0);
-    EXPECT_EQ(control->OnTimerEvent(), 1);
+    clock.AdvanceSeconds(4);
+    Tick(*control);
     EXPECT_EQ(desktop.files, (std::vector<std::wstring>{L"tel:0612%20345", L"sip:100"}));
     // Nothing waits any more.
-    EXPECT_EQ(control->OnTimerEvent(), 0);
+    EXPECT_EQ(control->GetPendingCommand(), L"");
+    EXPECT_TRUE(field->GetTimerEvents().GetSize() == 0);
 }
 
 } // namespace

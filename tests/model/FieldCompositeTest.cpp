@@ -210,6 +210,29 @@ TEST(FieldCodes, CodeListsAndTheirTaggedParts) {
     EXPECT_EQ(text, L"->Cliente attivo\r\n- Fornitore\r\n- #IMG3\r\n->#IMG4");
     EXPECT_EQ(longest, L"- Cliente attivo");
 
+    // Strip items as a click and a tip take them: "#CODE:text:action;", the action defaulting to the code
+    // and the tip to the format's image text of the code.
+    field.SetValue(L"#IMG1:Cliente attivo:F05:ORD.STATO=A;#IMG2;#IMG3::#CMD9;", false);
+    const struct {
+        const wchar_t* code;
+        const wchar_t* command;
+        const wchar_t* tip;
+    } items[] = {
+        {L"#IMG1", L"F05:ORD.STATO=A", L"Cliente attivo"},
+        {L"#IMG2", L"#IMG2", L"Fornitore"},
+        {L"#IMG3", L"#CMD9", L""},
+        {L"", L"", L""},
+    };
+    for (const auto& item : items) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(item.code)));
+        std::wstring command = L"x";
+        std::wstring tip = L"x";
+        field.GetGraphItemCommand(item.code, command);
+        field.GetGraphItemTip(item.code, tip);
+        EXPECT_EQ(command, item.command);
+        EXPECT_EQ(tip, item.tip);
+    }
+
     field.SetValue(L"Stato:A:Attivo;", false);
     std::wstring value;
     EXPECT_TRUE(field.SplitValueParts(text, value));
