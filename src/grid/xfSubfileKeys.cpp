@@ -401,9 +401,12 @@ void xfSubfileControl::OnLeftCell(int row, int column) {
     }
     const int record = GetRecordIndex(row, column);
     if (record >= 0 && record != m_subfile->GetCurrentRowIndex()) {
-        // Queries that follow the current record run again once the user rests on the new one.
+        // The current record is kept whatever the grid shows, since field commands read their "&KV..."
+        // parameters from it; queries that follow it run again once the user rests on the new one.
         m_subfile->SetCurrentRowIndex(record);
-        StartRefreshTimer();
+        if (m_dependentQueries) {
+            StartRefreshTimer();
+        }
     }
     const int top = GetRecordIndex(GetTopRow(), 1);
     m_subfile->SetCursorForRecord(record + 1, std::max(top, 0) + 1);

@@ -70,7 +70,6 @@ TEST_F(GridTimersRun, TheCustomerListLooksUpItsCellRefusesForeignDropsAndFiresIt
     });
     env->SetOption(xfUiOption::DisableCmdSrvTimer, 1);
     grid->SetCurrentCell(4, 2);
-    grid->ScheduleCommandsLookup();
     EXPECT_EQ(lookups, 1);
     EXPECT_EQ(seen.record, 2);
     EXPECT_EQ(seen.recordCount, 12);

@@ -116,11 +116,10 @@ TEST_F(GridTimers, QuickMovesLookUpOnceAndTheOptionLooksUpAtEveryMove) {
         looked = copy.field.field + L"/" + copy.field.shownText;
         return std::vector<xfFieldCommand>{};
     });
+    // Each move of the current cell schedules the lookup.
     grid->SetCurrentCell(2, 1);
-    grid->ScheduleCommandsLookup();
     clock.Advance(30ms);
     grid->SetCurrentCell(3, 2);
-    grid->ScheduleCommandsLookup();
     clock.Advance(30ms);
     // 60 ms after the first move, 30 after the second: the wait started again.
     Tick(grid, grid->GetCommandsTimerId());
@@ -137,7 +136,6 @@ TEST_F(GridTimers, QuickMovesLookUpOnceAndTheOptionLooksUpAtEveryMove) {
     env.SetOption(xfUiOption::DisableCmdSrvTimer, 1);
     grid->ScheduleCommandsLookup();
     grid->SetCurrentCell(4, 3);
-    grid->ScheduleCommandsLookup();
     EXPECT_EQ(lookups.load(), 3) << "each move looks up at once";
     EXPECT_EQ(looked, L"AMOUNT/AMOUNT3");
     EXPECT_FALSE(grid->IsCommandsTimerRunning());
