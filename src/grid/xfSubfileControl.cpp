@@ -336,6 +336,7 @@ xfSubfileControl::xfSubfileControl(QWidget* parent) : xfGridWnd(parent) {
             SortByColumn(section + 1);
         }
     });
+    ConnectOptionHooks();
     hide();
 }
 

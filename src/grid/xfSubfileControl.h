@@ -275,8 +275,43 @@ public:
     // the queries that depend on the current record (1 s after it changed).
     void ScheduleCommandsLookup();
     void StartRefreshTimer();
-    // An option value the host or a menu gives for every selected row.
-    void SetOptionOnSelectedRows(const std::wstring& /*value*/) {}
+    // Options, double clicks and column moves (xfSubfileOptions.cpp).
+    // An option value the host or the options bar gives for every selected row: each selected record's
+    // option cell takes it, marked changed, unless the option field is protected in that record.
+    void SetOptionOnSelectedRows(const std::wstring& value);
+    // The subfile's option field and its option values, and the names of its locked columns: none until
+    // the subfile's description names them.
+    void SetOptionField(std::wstring name, std::vector<std::wstring> values);
+    [[nodiscard]] const std::wstring& GetOptionFieldName() const { return m_optionField; }
+    void SetLockedColumns(std::vector<std::wstring> names) { m_lockedColumns = std::move(names); }
+    // A double click on a grid cell (column 0: the row heading). A row heading puts the first option value
+    // into its record and presses Enter; a data cell's text runs as an object reference (a print list's
+    // "CALL" shows its spool file). 1 when handled.
+    int OnDblClkCell(int row, int column);
+    // The spool file a print list's cell calls for; the print list's document actions show it.
+    virtual void ShowSpoolFile(const std::wstring& /*command*/, int /*flag*/) {}
+    // The record numbers (from 1) of the record last double-clicked and of the first one in view; 0: none.
+    [[nodiscard]] int GetClickedRecordNumber() const { return m_clickedRecord; }
+    [[nodiscard]] int GetClickedTopRecordNumber() const { return m_clickedTopRecord; }
+    // Columns first to last dragged before column `destination`: 1 when moved, 0 when refused (moves off
+    // for the session, into the locked columns or of a locked column). A flat grid saves its new column
+    // order with each column's saved width.
+    int OnMoveColumns(int first, int last, int destination, int flags);
+    [[nodiscard]] static bool AllowsColumnMoves();
+    // The row headings' double click reaches OnDblClkCell.
+    void ConnectOptionHooks();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    std::wstring m_optionField;
+    std::vector<std::wstring> m_optionValues;
+    std::vector<std::wstring> m_lockedColumns;
+    int m_clickedRecord = 0;
+    int m_clickedTopRecord = 0;
+
+public:
     // The user is selecting a range of cells.
     [[nodiscard]] bool IsSelecting() const { return m_selecting; }
     // The cell last worked on by a menu or by typing: its record index and field index, -1 when none.

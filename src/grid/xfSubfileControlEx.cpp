@@ -51,8 +51,9 @@ bool xfSubfileControlEx::HasSummaries() const {
 void xfSubfileControlEx::OnRowsLoaded() {
     xfSubfileModelEx* model = GetSubfile();
     m_levelFieldIndex = -1;
-    // Only the data columns of a tree move by dragging their headings.
-    horizontalHeader()->setSectionsMovable(IsFlat() != 0 && GetTreeColumnsBeforeData() > 0);
+    // Headings move by dragging in the flat arrangement while the session allows it (a tree's data
+    // columns only).
+    horizontalHeader()->setSectionsMovable(IsFlat() != 0 && AllowsColumnMoves());
     if (model == nullptr || !IsFlat() || model->GetRowCount() == 0) {
         m_indexed = false;
         CountShownOrdinals();
@@ -451,7 +452,7 @@ void xfSubfileControlEx::OnHeadingMoved(int oldVisual, int newVisual) {
     horizontalHeader()->moveSection(newVisual, oldVisual);
     m_undoingMove = false;
     const int first = oldVisual + 1;
-    (void)StoreMoveCols(first, first, newVisual > oldVisual ? newVisual + 2 : newVisual + 1);
+    (void)OnMoveColumns(first, first, newVisual > oldVisual ? newVisual + 2 : newVisual + 1, 0);
 }
 
 int xfSubfileControlEx::OnOwnCommand(int id) {
