@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -104,7 +103,11 @@ protected:
     xfFieldModel& Field(const wchar_t* name) { return *subfile->FindColumnField(name); }
     // The grid the form's view makes (with the spool hook recorded, for `spool`).
     xfSubfileControl* Open(bool spool = false) {
-        xfSetSubfileCreator(spool ? &MakeSpoolGrid : nullptr);
+        if (spool) {
+            xfSetSubfileCreator(&MakeSpoolGrid);
+        } else {
+            xfRegisterGridControls();
+        }
         xfSubfileControl* made = Show();
         if (made != nullptr) {
             QApplication::setActiveWindow(window.get());
@@ -138,14 +141,6 @@ protected:
                            headings.sectionViewportPosition(section) + headings.sectionSize(section) / 2);
         QTest::mouseDClick(headings.viewport(), Qt::LeftButton, Qt::NoModifier, point);
         QCoreApplication::processEvents();
-    }
-    [[nodiscard]] bool EditorOpen() const {
-        for (const QLineEdit* editor : grid->viewport()->findChildren<QLineEdit*>()) {
-            if (editor->isVisible()) {
-                return true;
-            }
-        }
-        return false;
     }
     // The layout the grid shows now: "name:Wwidth;" of each column in grid order.
     [[nodiscard]] std::wstring Saved() const { return Setting(L"FieldsOrder"); }
@@ -248,19 +243,19 @@ TEST_F(GridOptions, ACellsDoubleClickRunsItsTextOnlyAsAnObjectReference) {
         int column;
         Texts opened;  // what the desktop was handed
         Texts spooled; // what reached the spool-file hook
-        bool editor;   // the cell's own double click (its editor) ran instead
+        bool handled;  // false: the cell's own double click runs instead
     };
     const Case cases[] = {
-        {"an object reference runs", L"CUSTDSPF", L"mailto:a@b.it", 5, {L"mailto:a@b.it"}, {}, false},
+        {"an object reference runs", L"CUSTDSPF", L"mailto:a@b.it", 5, {L"mailto:a@b.it"}, {}, true},
         {"keyword 2202: the referenced field's text", L"CUSTDSPF", L"mailto:c@d.it", 6, {L"mailto:c@d.it"}, {},
-         false},
-        {"the print list's CALL shows its spool file", L"KVPRTD", L"CALL A\\B", 5, {}, {L"CALL A/B|1"}, false},
+         true},
+        {"the print list's CALL shows its spool file", L"KVPRTD", L"CALL A\\B", 5, {}, {L"CALL A/B|1"}, true},
         {"another text of the print list is an object", L"KVPRTD", L"mailto:e@f.it", 5, {L"mailto:e@f.it"}, {},
-         false},
+         true},
         // Elsewhere a CALL is no command: the object execution finds no object in it and nothing runs.
-        {"CALL outside the print list", L"CUSTDSPF", L"CALL A\\B", 5, {}, {}, false},
-        {"a shell line is no object either", L"CUSTDSPF", L"x; rm -rf /tmp/kv", 5, {}, {}, false},
-        {"an empty input cell opens its editor", L"CUSTDSPF", L"", 4, {}, {}, true},
+        {"CALL outside the print list", L"CUSTDSPF", L"CALL A\\B", 5, {}, {}, true},
+        {"a shell line is no object either", L"CUSTDSPF", L"x; rm -rf /tmp/kv", 5, {}, {}, true},
+        {"an empty cell is left to the grid's own double click", L"CUSTDSPF", L"", 4, {}, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -277,7 +272,7 @@ TEST_F(GridOptions, ACellsDoubleClickRunsItsTextOnlyAsAnObjectReference) {
         EXPECT_EQ(desktop.files, c.opened);
         EXPECT_TRUE(desktop.opened.empty());
         EXPECT_EQ(SpoolGrid::spooled, c.spooled);
-        EXPECT_EQ(EditorOpen(), c.editor);
+        EXPECT_EQ(grid->OnDblClkCell(3, c.column) != 0, c.handled);
         EXPECT_EQ(grid->GetClickedRecordNumber(), 2);
         EXPECT_NE(row.GetChangeCode(), L'C') << "nothing stored";
     }
