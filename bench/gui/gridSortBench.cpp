@@ -6,6 +6,7 @@
 #include "kvBenchGridScreen.h"
 #include "xfSubfileControlEx.h"
 #include "xfSubfileRow.h"
+#include "xfSubfileRows.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -45,6 +46,8 @@ void BM_GridAltClickSort(benchmark::State& state) {
     auto grid = std::make_unique<xfSubfileControlEx>();
     grid->CreateGridWindow(screen.subfile, &screen.view);
     kvbench::ShowAtGridSize(*grid);
+    // The heading takes clicks only in a shown form.
+    screen.window.show();
     QCoreApplication::processEvents();
     QHeaderView& heading = *grid->horizontalHeader();
     double clicks = 0;
@@ -68,14 +71,16 @@ void BM_GridAltClickSort(benchmark::State& state) {
         AltClick(heading, grid->GetFieldColumn(column) - 1);
         clicks += MillisecondsSince(clickStart);
     }
-    // The first record now holds the smallest text of the column clicked last.
+    // The records follow the model's own order of the column clicked last.
     const int last = kSortColumns[(turn + std::size(kSortColumns) - 1) % std::size(kSortColumns)];
-    const std::wstring smallest = TextOf(*screen.subfile->GetRow(0), last);
-    for (int i = 1; i < screen.subfile->GetRowCount(); ++i) {
-        if (TextOf(*screen.subfile->GetRow(i), last) < smallest) {
-            state.SkipWithError("the click did not sort the records");
-            break;
-        }
+    xfSubfileRows& rows = screen.subfile->GetRows();
+    const std::vector<std::wstring>& keys = screen.subfile->GetSortFieldNames();
+    bool sorted = !keys.empty() && keys.front() == kvbench::kRowColumns[last].name;
+    for (int i = 1; sorted && i < screen.subfile->GetRowCount(); ++i) {
+        sorted = rows.CompareRows(screen.subfile->GetRow(i - 1), screen.subfile->GetRow(i)) <= 0;
+    }
+    if (!sorted) {
+        state.SkipWithError("the click did not sort the records");
     }
     const auto n = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
     state.counters["click_ms"] = clicks / n;
