@@ -80,6 +80,9 @@ protected:
     void SetUp() override {
         GridScreenTest::SetUp();
         MakeSubfile(kFields);
+        for (const GridField& f : kFields) {
+            Field(f.name.c_str()).SetLength(f.width);
+        }
         Add(Field(L"WHEN"), 2197, L"*DMY");
         Add(Field(L"OPT"), kKeywordPutRule, L"*put:? t:Cerca");
         Add(Field(L"OPT"), 2041, L"PR", L"40");
@@ -410,7 +413,9 @@ TEST_F(GridMenus, AHeadingsRightClickAsksToHideItsColumn) {
         SCOPED_TRACE(c.name);
         Store(L"HiddenFields", L"");
         env.GetSessionConfig().KVELCOL = c.kvelcol;
-        boxes.Script({c.answer});
+        if (c.asked) {
+            boxes.Script({c.answer});
+        }
         const std::size_t before = boxes.Shown().size();
         QTest::mouseClick(headings->viewport(), Qt::RightButton, Qt::NoModifier, point);
         ASSERT_EQ(boxes.Shown().size(), before + (c.asked ? 1U : 0U));
@@ -450,12 +455,13 @@ TEST_F(GridMenus, TheCalendarsDateGoesIntoTheRecordsCell) {
         row->SetChangeCode(L' ');
         row->GetIndicators().SetIndicator(27, false);
         const std::wstring templateValue = Rules(c.field)->GetShownText();
+        const std::wstring otherRecord = subfile->GetRow(0)->FindField(c.field)->GetShownText();
         EXPECT_EQ(grid->OnCalendarDate(c.chosen, c.date), 0);
         EXPECT_EQ(row->FindField(c.field)->GetShownText(), c.stored);
         EXPECT_EQ(row->GetChangeCode(), L'C');
         // The column's template field is left alone; the other records too.
         EXPECT_EQ(Rules(c.field)->GetShownText(), templateValue);
-        EXPECT_EQ(subfile->GetRow(0)->FindField(c.field)->GetShownText(), std::wstring(c.field) + L"1");
+        EXPECT_EQ(subfile->GetRow(0)->FindField(c.field)->GetShownText(), otherRecord);
         // Keyword 2016 of DUE turns its indicator on.
         EXPECT_EQ(row->GetIndicators().IsOn(27), std::wstring(c.field) == L"DUE");
     }
