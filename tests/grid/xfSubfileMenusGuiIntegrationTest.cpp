@@ -67,9 +67,10 @@ TEST_F(GridMenusRun, RightClicksOnTheCustomerListOpenTheCellAndSubfileMenus) {
     StartDemoGateway();
     ASSERT_TRUE(StartClient());
     Settle();
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr);
-    QTest::keyClick(focus, Qt::Key_Return);
+    const QList<QMdiSubWindow*> sessions = app->GetMainFrame()->GetMdiArea()->subWindowList();
+    ASSERT_EQ(sessions.size(), 1);
+    ASSERT_NE(sessions[0]->focusWidget(), nullptr);
+    QTest::keyClick(sessions[0]->focusWidget(), Qt::Key_Return);
     Settle();
     xfSubfileControl* grid = Grid();
     ASSERT_NE(grid, nullptr);
