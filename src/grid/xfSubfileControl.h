@@ -26,7 +26,9 @@
 #include <string>
 #include <vector>
 
+class QDate;
 class QKeyEvent;
+class QMenu;
 class QLineEdit;
 class xfFieldModel;
 class xfFormatViewport;
@@ -422,4 +424,67 @@ private:
     int m_contextField = -1;
     // Keys: the cell current when Right went down.
     std::pair<int, int> m_rightPressCell{-1, -1};
+
+public:
+    // Context menus and the calendar's date (xfSubfileMenus.cpp). A right click on the grid goes through
+    // the form's controller to OnContextMenu (the point in the form window's coordinates): the corner
+    // opens the subfile menu, a heading the hide-column question, a data cell the cell menu and a row
+    // heading the commands menu. Each menu is built first (Build...Menu, which tests read) and then shown
+    // (xfTrackPopupMenu); the command chosen goes to OnCommand.
+    enum class MenuPlace { None, Corner, Heading, Cell, RowHeading };
+    struct MenuHit {
+        MenuPlace place = MenuPlace::None;
+        int row = -1;
+        int column = -1;
+    };
+    int OnContextMenu(int x, int y) override;
+    // What lies under a global point of the grid: the grid row and column of a cell or a heading.
+    [[nodiscard]] MenuHit HitTestMenuPoint(const QPoint& global) const;
+    int OnContextMenuAt(const QPoint& global);
+    void BuildSubfileMenu(QMenu& menu);
+    // False, with nothing added, when the cell has no field.
+    bool BuildCellMenu(QMenu& menu, int row, int column);
+    // False without a model.
+    bool BuildCommandsMenu(QMenu& menu);
+    void ShowSubfileMenu(const QPoint& global);
+    void ShowCellMenu(int row, int column);
+    void ShowCommandsMenu();
+    // A heading's right click: with KVELCOL on and Yes to the question, the column's field is hidden from
+    // the next load on.
+    void HideColumn(int column);
+    // A menu command: 1 when it was run. The commands of services still to come are taken and do nothing.
+    int OnCommand(int id);
+    // The calendar's answer for the cell last worked on: the date chosen (chosen 1) or cleared (0). 0.
+    int OnCalendarDate(int chosen, const QDate& date);
+    [[nodiscard]] std::pair<int, int> GetContextCell() const { return {m_contextRow, m_contextColumn}; }
+    // The attachment marks of the rows are on (the check sets it, "Cancella verifica" clears it).
+    void SetAttachmentsChecked(bool checked) { m_attachmentsChecked = checked; }
+    [[nodiscard]] bool IsAttachmentsChecked() const { return m_attachmentsChecked; }
+    // The program that keeps the subfile's settings, and whether its settings are in force already.
+    void SetSettingsProgram(std::wstring name, bool programSettings) {
+        m_settingsProgram = std::move(name);
+        m_programSettings = programSettings;
+    }
+    // The commands (kind 2185) and attachment commands (2186) that concern hidden columns; the row
+    // heading's menu offers each list that is not empty.
+    [[nodiscard]] std::vector<xfFieldCommand>& GetHiddenFieldCommands(int kind) {
+        return kind == 2186 ? m_hiddenLinks : m_hiddenCommands;
+    }
+    virtual void RebuildHiddenFieldCommands(int /*kind*/) {}
+    // The help topic a cell's field offers in the cell menu (its path), empty for none; empty restores
+    // the default, which finds none.
+    static void SetHelpTopicFinder(std::function<std::wstring(const xfFieldModel& field)> finder);
+
+private:
+    QObject* InstallMenuFilter();
+    int m_contextRow = -1;
+    int m_contextColumn = -1;
+    QPoint m_menuPoint;
+    bool m_attachmentsChecked = false;
+    std::wstring m_settingsProgram;
+    bool m_programSettings = false;
+    std::vector<xfFieldCommand> m_hiddenCommands;
+    std::vector<xfFieldCommand> m_hiddenLinks;
+    // Sees the right clicks on the grid's cells, headings and corner.
+    QObject* m_menuFilter = InstallMenuFilter();
 };
