@@ -16,6 +16,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QFontDatabase>
+#include <QImage>
 #include <QStringDecoder>
 #include <QTextDocument>
 #include <QUrl>
@@ -243,7 +244,15 @@ QVariant xfHTMLActiveXController::loadResource(int type, const QUrl& name) {
     }
     if (part == nullptr) {
         m_refused.push_back(name.toString());
-        return {};
+        // An empty answer, never none: given none, the document would look for the reference in the local
+        // file system itself.
+        if (type == QTextDocument::ImageResource) {
+            return QImage();
+        }
+        if (type == QTextDocument::StyleSheetResource || type == QTextDocument::HtmlResource) {
+            return QString(QLatin1String(""));
+        }
+        return QByteArray("");
     }
     const QByteArray bytes(part->body.data(), static_cast<qsizetype>(part->body.size()));
     if (type == QTextDocument::StyleSheetResource || type == QTextDocument::HtmlResource) {

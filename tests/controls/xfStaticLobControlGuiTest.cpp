@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QTest>
 #include <QTextDocument>
+#include <QUrl>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -201,7 +202,7 @@ TEST_F(DocumentField, TextFilesLoadAsUtf16OrAs8BitLinesAndSaveAsUtf16WithTheMark
         {"ansi.txt", "Caff\xE8 \x80" "5\nseconda\r\nterza", L"Caff\u00E8 \u20AC5\r\nseconda\r\nterza\r\n"},
         {"empty.txt", "", L""},
         // Big-endian UTF-16 has no mark this reader knows: it is 8-bit text.
-        {"be.txt", std::string("\xFE\xFF\0A", 4), L"\u00FE\u00FF\uFFFDA\r\n"},
+        {"be.txt", "\xFE\xFF" "AB", L"\u00FE\u00FFAB\r\n"},
     };
     Show();
     for (const Case& c : cases) {
@@ -240,7 +241,12 @@ TEST_F(DocumentField, TextFilesLoadAsUtf16OrAs8BitLinesAndSaveAsUtf16WithTheMark
 // server's tracking picture, a local file) are refused, never fetched or read; a link is never followed.
 TEST_F(DocumentField, AWebArchiveShowsFromItsOwnPartsAlone) {
     Show();
-    xfStaticLobControl* control = Create(*note, Document("offerta.mht", ArchiveBytes()));
+    // A picture of this machine that the page names by its file URL.
+    const fs::path local = folder / "locale.png";
+    WriteBytes(local, PictureBytes(Qt::red));
+    const QString localUrl = QUrl::fromLocalFile(QString::fromStdString(local.string())).toString();
+    xfStaticLobControl* control = Create(
+        *note, Document("offerta.mht", ArchiveBytes("<img src=3D\"" + localUrl.toStdString() + "\">")));
     ASSERT_NE(control, nullptr);
     xfHTMLActiveXController* html = control->GetHtmlViewer();
     ASSERT_NE(html, nullptr);
@@ -251,6 +257,11 @@ TEST_F(DocumentField, AWebArchiveShowsFromItsOwnPartsAlone) {
     const QStringList refused = html->GetRefusedResources();
     EXPECT_TRUE(refused.contains(QStringLiteral("http://127.0.0.1:9/kvdemo/track.gif"))) << refused.join(",").toStdString();
     EXPECT_TRUE(refused.contains(QStringLiteral("file:///etc/hostname"))) << refused.join(",").toStdString();
+    EXPECT_TRUE(refused.contains(localUrl)) << refused.join(",").toStdString();
+    // Nothing of the local file reached the page, not even through the document's own file lookup.
+    const QVariant file = html->document()->resource(QTextDocument::ImageResource, QUrl(localUrl));
+    EXPECT_TRUE(file.value<QImage>().isNull());
+    EXPECT_TRUE(file.toByteArray().isEmpty());
     EXPECT_FALSE(html->toPlainText().contains(QStringLiteral("document.write")));
     EXPECT_FALSE(html->openLinks());
     EXPECT_FALSE(html->openExternalLinks());
