@@ -3,7 +3,7 @@
 // - TextViewerLoad: a 4 MiB 8-bit text file read into the text viewer (checked, read line by line,
 //   decoded, shown) against the floor of decoding the whole file at once and setPlainText. It should cost
 //   at most 1.5 times the floor.
-// - WebArchiveLoad: a 2 MiB web archive (a page and a picture) read into the HTML viewer (read, parsed,
+// - WebArchiveLoad: a 2 MiB web archive (a page and its picture) read into the HTML viewer (read, parsed,
 //   the page decoded and shown) against the floor of setHtml of the page already decoded. It should cost
 //   at most 2 times the floor.
 #include "xfFileHelpers.h"
@@ -12,6 +12,8 @@
 #include "xfText.h"
 #include "xfWebArchive.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QTextBrowser>
 
@@ -47,7 +49,7 @@ struct Documents {
         WriteBytes(textFile, text);
 
         std::string page = "<html><body><h1>Listino</h1>";
-        for (int row = 0; page.size() < kArchiveBytes * 3 / 4; ++row) {
+        for (int row = 0; page.size() < kArchiveBytes * 15 / 16; ++row) {
             page += "<p class=\"r\">Articolo " + std::to_string(row) +
                     " &mdash; prezzo = 12,50 &euro; <b>disponibile</b> <img src=\"p.gif\"></p>\n";
         }
@@ -62,7 +64,14 @@ struct Documents {
         xfWebArchivePart picture;
         picture.headers = {{"Content-Type", "image/gif"}, {"Content-Location", "http://kvdemo.example/p.gif"}};
         picture.mediaType = "image/gif";
-        picture.body = std::string(kArchiveBytes / 4, '\x47');
+        // The page's one picture, a real one (a few kilobytes), named by every row.
+        QImage image(64, 64, QImage::Format_RGB32);
+        image.fill(QColor(40, 110, 190));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        picture.body = png.toStdString();
         archive.parts = {html, picture};
         archive.page = 0;
         archiveFile = folder / "listino.mht";

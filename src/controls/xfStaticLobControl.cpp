@@ -185,7 +185,9 @@ void xfHTMLActiveXController::LoadFile(const std::wstring& path) {
             base = QUrl(QString::fromStdString(part.location));
         }
     }
-    // The base first, so that the page's relative references resolve against its own place in the archive.
+    // The pictures of the archive shown before go with it; the base first, so that the page's relative
+    // references resolve against its own place in the archive.
+    document()->clear();
     document()->setBaseUrl(base);
     setHtml(page);
     SetModified(false);
@@ -242,23 +244,33 @@ QVariant xfHTMLActiveXController::loadResource(int type, const QUrl& name) {
     if (part == nullptr && name.isRelative()) {
         part = m_archive.FindPart(document()->baseUrl().resolved(name).toString().toStdString());
     }
+    QVariant value;
     if (part == nullptr) {
-        m_refused.push_back(name.toString());
+        if (!m_refused.contains(name.toString())) {
+            m_refused.push_back(name.toString());
+        }
         // An empty answer, never none: given none, the document would look for the reference in the local
         // file system itself.
         if (type == QTextDocument::ImageResource) {
-            return QImage();
+            value = QImage();
+        } else if (type == QTextDocument::StyleSheetResource || type == QTextDocument::HtmlResource) {
+            value = QString(QLatin1String(""));
+        } else {
+            value = QByteArray("");
         }
-        if (type == QTextDocument::StyleSheetResource || type == QTextDocument::HtmlResource) {
-            return QString(QLatin1String(""));
+    } else {
+        const QByteArray bytes(part->body.data(), static_cast<qsizetype>(part->body.size()));
+        if (type == QTextDocument::ImageResource) {
+            value = QImage::fromData(bytes);
+        } else if (type == QTextDocument::StyleSheetResource || type == QTextDocument::HtmlResource) {
+            value = QString::fromUtf8(bytes);
+        } else {
+            value = bytes;
         }
-        return QByteArray("");
     }
-    const QByteArray bytes(part->body.data(), static_cast<qsizetype>(part->body.size()));
-    if (type == QTextDocument::StyleSheetResource || type == QTextDocument::HtmlResource) {
-        return QString::fromUtf8(bytes);
-    }
-    return bytes;
+    // Each reference is looked up once per page, however often the page names it.
+    document()->addResource(type, name, value);
+    return value;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -312,16 +324,21 @@ std::wstring xfTEXTActiveXController::DecodeDocument(std::string_view bytes) {
         }
         return QString::fromUtf16(utf16.data(), static_cast<qsizetype>(utf16.size())).toStdWString();
     }
+    // A single-byte code page decodes byte by byte, so the whole text is decoded at once and its lines then
+    // ended with "\r\n" as they are read: a "\r" before the "\n" belongs to the line end, and the last line
+    // gets one too.
+    const std::wstring decoded = xfDecode(bytes, xfCodePage::Cp1252);
+    text.reserve(decoded.size() + decoded.size() / 32 + 2);
     std::size_t at = 0;
-    while (at < bytes.size()) {
-        std::size_t end = bytes.find('\n', at);
-        std::string_view line = bytes.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
-        at = end == std::string_view::npos ? bytes.size() : end + 1;
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
+    while (at < decoded.size()) {
+        const std::size_t end = decoded.find(L'\n', at);
+        std::size_t stop = end == std::wstring::npos ? decoded.size() : end;
+        if (stop > at && decoded[stop - 1] == L'\r') {
+            --stop;
         }
-        text += xfDecode(line, xfCodePage::Cp1252);
+        text.append(decoded, at, stop - at);
         text += L"\r\n";
+        at = end == std::wstring::npos ? decoded.size() : end + 1;
     }
     return text;
 }

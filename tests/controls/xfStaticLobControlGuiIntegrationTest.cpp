@@ -8,6 +8,7 @@
 #include "kvGatewayLog.h"
 #include "xfChildFrame.h"
 #include "xfFormView.h"
+#include "xfPopupForm.h"
 #include "xfStaticLobControl.h"
 
 #include <QApplication>
@@ -108,6 +109,32 @@ TEST_F(DocumentFieldSession, TheOfferFetchesNothingAndTheTypedNoteGoesBackAsUtf1
         EXPECT_EQ(entry["path"].text.find("/kvdemo/script"), std::string::npos);
         EXPECT_EQ(entry["path"].text.find("listino"), std::string::npos);
     }
+}
+
+// The demo's customer window shows the customer's note from the host.
+class DemoNoteSession : public kvtest::GatewaySessionTest {
+protected:
+    void SetUp() override {
+        GatewaySessionTest::SetUp();
+        StartGateway("");
+    }
+};
+
+TEST_F(DemoNoteSession, TheCustomerWindowShowsTheCustomersNote) {
+    xfFormView* view = OpenEntryScreen();
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(host->window.windowHandle(), Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    ASSERT_FALSE(view->GetPopupForms().empty());
+    auto* note = dynamic_cast<xfStaticLobControl*>(
+        kvtest::FieldWidgetOf(*view->GetPopupForms().back(), L"WLOB_NOTE"));
+    ASSERT_NE(note, nullptr);
+    ASSERT_NE(note->GetTextViewer(), nullptr);
+    EXPECT_TRUE(note->GetTextViewer()->isVisible());
+    EXPECT_EQ(note->GetTextViewer()->GetDocumentText(),
+              L"Cliente storico dal 1998.\r\nRichiamare per il rinnovo del listino.");
 }
 
 } // namespace

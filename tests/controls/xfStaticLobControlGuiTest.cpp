@@ -66,7 +66,7 @@ std::string PictureBytes(QColor colour) {
 // A web archive as a browser saves it: the page in quoted-printable, its picture (named relative to the
 // page) in Base64, and references the archive does not hold: a tracking picture on a web server, a local
 // file and a script.
-std::string ArchiveBytes(const std::string& extraHtml = "") {
+std::string ArchiveBytes(const std::string& extraHtml = "", QColor logoColour = QColor(40, 110, 190)) {
     const std::string page =
         "<html><head><script>document.write('x')</script></head><body><h2>Offerta 35</h2>"
         "<p>Consegna entro il 30 giugno, prezzo =E2=82=AC 1.200</p>"
@@ -81,7 +81,7 @@ std::string ArchiveBytes(const std::string& extraHtml = "") {
            "Content-Location: http://kvdemo.example/offerta/page.htm\r\n\r\n" +
            page + "\r\n------=_NextPart_01\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n"
                   "Content-Location: http://kvdemo.example/offerta/logo.png\r\n\r\n" +
-           xfEncodeMimeBase64(PictureBytes(QColor(40, 110, 190))) + "\r\n------=_NextPart_01--\r\n";
+           xfEncodeMimeBase64(PictureBytes(logoColour)) + "\r\n------=_NextPart_01--\r\n";
 }
 
 // The document format in a window under a user-interface environment, its documents in a folder of the
@@ -263,6 +263,14 @@ TEST_F(DocumentField, AWebArchiveShowsFromItsOwnPartsAlone) {
     EXPECT_TRUE(file.value<QImage>().isNull());
     EXPECT_TRUE(file.toByteArray().isEmpty());
     EXPECT_FALSE(html->toPlainText().contains(QStringLiteral("document.write")));
+    // Another archive naming its picture alike shows its own picture, not the one shown before.
+    note->SetValue(Document("altra.mht", ArchiveBytes("", QColor(200, 30, 30))), false);
+    control->DoDataExchange(0);
+    (void)html->grab();
+    const QImage other =
+        html->document()->resource(QTextDocument::ImageResource, QUrl("logo.png")).value<QImage>();
+    ASSERT_FALSE(other.isNull());
+    EXPECT_EQ(other.pixelColor(1, 1), QColor(200, 30, 30));
     EXPECT_FALSE(html->openLinks());
     EXPECT_FALSE(html->openExternalLinks());
     // A click on the link leaves the page where it is.
