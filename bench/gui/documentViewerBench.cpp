@@ -43,7 +43,8 @@ struct Documents {
         folder = xfCreateUniqueTempFolder();
         std::string text;
         for (int line = 0; text.size() < kTextBytes; ++line) {
-            text += "Riga " + std::to_string(line) + ": consegna al cliente, importo \x80 1.234,50 caff\xE8\r\n";
+            text +=
+                "Riga " + std::to_string(line) + ": consegna al cliente, importo \x80 1.234,50 caff\xE8\r\n";
         }
         textFile = folder / "nota.txt";
         WriteBytes(textFile, text);
@@ -62,7 +63,8 @@ struct Documents {
         html.mediaType = "text/html";
         html.body = page;
         xfWebArchivePart picture;
-        picture.headers = {{"Content-Type", "image/gif"}, {"Content-Location", "http://kvdemo.example/p.gif"}};
+        picture.headers = {{"Content-Type", "image/gif"},
+                           {"Content-Location", "http://kvdemo.example/p.gif"}};
         picture.mediaType = "image/gif";
         // The page's one picture, a real one (a few kilobytes), named by every row.
         QImage image(64, 64, QImage::Format_RGB32);
@@ -103,7 +105,8 @@ void BM_TextViewerLoad(benchmark::State& state) {
     if (viewer.GetDocumentText().size() < kTextBytes) {
         state.SkipWithError("the text did not load");
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kTextBytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kTextBytes));
 }
 BENCHMARK(BM_TextViewerLoad)->Unit(benchmark::kMillisecond);
 
@@ -115,7 +118,8 @@ void BM_TextViewerLoadFloor(benchmark::State& state) {
         const std::string bytes = ReadBytes(Files().textFile);
         edit.setPlainText(QString::fromStdWString(xfDecode(bytes, xfCodePage::Cp1252)));
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kTextBytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kTextBytes));
 }
 BENCHMARK(BM_TextViewerLoadFloor)->Unit(benchmark::kMillisecond);
 

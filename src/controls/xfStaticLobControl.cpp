@@ -14,9 +14,9 @@
 #include "xfTrace.h"
 
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QFontDatabase>
 #include <QImage>
+#include <QKeyEvent>
 #include <QStringDecoder>
 #include <QTextDocument>
 #include <QUrl>
@@ -44,8 +44,8 @@ std::optional<std::string> ReadDocument(const std::wstring& path) {
     }
     std::error_code ec;
     const std::filesystem::path file = std::filesystem::canonical(xfToPath(path), ec);
-    if (ec || !std::filesystem::is_regular_file(file, ec) || std::filesystem::file_size(file, ec) > kMaxDocumentBytes ||
-        ec) {
+    if (ec || !std::filesystem::is_regular_file(file, ec) ||
+        std::filesystem::file_size(file, ec) > kMaxDocumentBytes || ec) {
         return std::nullopt;
     }
     return xfReadFileBytes(file);
@@ -92,7 +92,8 @@ QString DecodePage(const xfWebArchivePart& page) {
     const QByteArrayView bytes(page.body.data(), static_cast<qsizetype>(page.body.size()));
     std::string charset = page.charset;
     if (charset.empty()) {
-        if (const std::optional<QStringConverter::Encoding> declared = QStringConverter::encodingForHtml(bytes)) {
+        if (const std::optional<QStringConverter::Encoding> declared =
+                QStringConverter::encodingForHtml(bytes)) {
             QStringDecoder decoder(*declared);
             return decoder.decode(bytes);
         }

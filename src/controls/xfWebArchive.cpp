@@ -18,8 +18,8 @@ std::string LowerText(std::string_view text) {
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                               [](char x, char y) { return Lower(x) == Lower(y); });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 std::string_view Trim(std::string_view text) {
@@ -186,7 +186,8 @@ xfWebArchivePart MakePart(Headers headers, std::string_view body) {
 }
 
 // The body parts between the delimiter lines "--boundary"; the preamble and the epilogue are dropped.
-bool SplitMultipart(std::string_view body, const std::string& boundary, std::vector<std::string_view>& pieces) {
+bool SplitMultipart(std::string_view body, const std::string& boundary,
+                    std::vector<std::string_view>& pieces) {
     const std::string delimiter = "--" + boundary;
     std::size_t at = 0;
     std::size_t partStart = std::string_view::npos;
@@ -323,7 +324,8 @@ xfWebArchiveError xfReadWebArchive(std::string_view bytes, xfWebArchive& archive
         // A lone page: the message's own content fields describe it.
         Headers content;
         for (const auto& field : read.headers) {
-            if (field.first.size() > 8 && EqualNoCase(std::string_view(field.first).substr(0, 8), "Content-")) {
+            if (field.first.size() > 8 &&
+                EqualNoCase(std::string_view(field.first).substr(0, 8), "Content-")) {
                 content.push_back(field);
             }
         }
@@ -368,7 +370,8 @@ std::string xfWriteWebArchive(const xfWebArchive& archive) {
             if (IsHeaderOfEncoding(name) || (isPage && EqualNoCase(name, "Content-Type"))) {
                 continue;
             }
-            if (carried == kCarriedHeaders || text.size() + name.size() + value.size() + 4 > kCarriedHeaderBytes) {
+            if (carried == kCarriedHeaders ||
+                text.size() + name.size() + value.size() + 4 > kCarriedHeaderBytes) {
                 break;
             }
             ++carried;
@@ -404,8 +407,9 @@ std::string xfWriteWebArchive(const xfWebArchive& archive) {
     std::string out;
     std::size_t carried = 0;
     for (const auto& [name, value] : archive.headers) {
-        if (EqualNoCase(name, "Content-Type") || EqualNoCase(name, "MIME-Version") || IsHeaderOfEncoding(name) ||
-            EqualNoCase(name, "Content-Location") || EqualNoCase(name, "Content-ID")) {
+        if (EqualNoCase(name, "Content-Type") || EqualNoCase(name, "MIME-Version") ||
+            IsHeaderOfEncoding(name) || EqualNoCase(name, "Content-Location") ||
+            EqualNoCase(name, "Content-ID")) {
             continue;
         }
         if (carried == kCarriedHeaders || out.size() + name.size() + value.size() + 4 > kCarriedHeaderBytes) {

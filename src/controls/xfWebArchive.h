@@ -21,11 +21,11 @@ inline constexpr std::size_t kWebArchiveMaxHeaderBytes = 16u * 1024u;
 struct xfWebArchivePart {
     // The header fields as read, names and values trimmed, folded lines joined.
     std::vector<std::pair<std::string, std::string>> headers;
-    std::string mediaType;    // lower case, "text/html"; "text/plain" when the part names none
-    std::string charset;      // lower case, empty when not named
-    std::string location;     // Content-Location, as written
-    std::string contentId;    // Content-ID without its angle brackets
-    std::string body;         // the decoded bytes
+    std::string mediaType; // lower case, "text/html"; "text/plain" when the part names none
+    std::string charset;   // lower case, empty when not named
+    std::string location;  // Content-Location, as written
+    std::string contentId; // Content-ID without its angle brackets
+    std::string body;      // the decoded bytes
 };
 
 struct xfWebArchive {
@@ -43,11 +43,11 @@ struct xfWebArchive {
 
 enum class xfWebArchiveError {
     None,
-    TooLarge,      // more than kWebArchiveMaxBytes
-    BadHeader,     // a header block too long, or too many fields
-    NoBoundary,    // a multipart without a usable boundary
-    TooManyParts,  // more than kWebArchiveMaxParts
-    NoPage         // no part holds a page
+    TooLarge,     // more than kWebArchiveMaxBytes
+    BadHeader,    // a header block too long, or too many fields
+    NoBoundary,   // a multipart without a usable boundary
+    TooManyParts, // more than kWebArchiveMaxParts
+    NoPage        // no part holds a page
 };
 
 // Reads an archive; on failure `archive` is left empty and the error says why.

@@ -74,7 +74,8 @@ TEST_F(DocumentFieldSession, TheOfferFetchesNothingAndTheTypedNoteGoesBackAsUtf1
     (void)offer->GetHtmlViewer()->grab();
     QApplication::processEvents();
     EXPECT_TRUE(offer->GetHtmlViewer()->toPlainText().contains(QStringLiteral("Offerta n. 35")));
-    EXPECT_TRUE(offer->GetHtmlViewer()->GetRefusedResources().join(' ').contains(QStringLiteral("track.gif")));
+    EXPECT_TRUE(
+        offer->GetHtmlViewer()->GetRefusedResources().join(' ').contains(QStringLiteral("track.gif")));
 
     xfTEXTActiveXController* text = note->GetTextViewer();
     QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
@@ -128,8 +129,8 @@ TEST_F(DemoNoteSession, TheCustomerWindowShowsTheCustomersNote) {
         QApplication::processEvents();
     }
     ASSERT_FALSE(view->GetPopupForms().empty());
-    auto* note = dynamic_cast<xfStaticLobControl*>(
-        kvtest::FieldWidgetOf(*view->GetPopupForms().back(), L"WLOB_NOTE"));
+    auto* note =
+        dynamic_cast<xfStaticLobControl*>(kvtest::FieldWidgetOf(*view->GetPopupForms().back(), L"WLOB_NOTE"));
     ASSERT_NE(note, nullptr);
     ASSERT_NE(note->GetTextViewer(), nullptr);
     EXPECT_TRUE(note->GetTextViewer()->isVisible());

@@ -74,13 +74,15 @@ std::string ArchiveBytes(const std::string& extraHtml = "", QColor logoColour = 
         "<img src=3D\"file:///etc/hostname\"><a href=3D\"http://example.com/\">sito</a>" +
         extraHtml + "</body></html>";
     return "From: <Saved by the browser>\r\nSubject: Offerta\r\nMIME-Version: 1.0\r\n"
-           "Content-Type: multipart/related;\r\n\ttype=\"text/html\";\r\n\tboundary=\"----=_NextPart_01\"\r\n\r\n"
+           "Content-Type: "
+           "multipart/related;\r\n\ttype=\"text/html\";\r\n\tboundary=\"----=_NextPart_01\"\r\n\r\n"
            "This is a multi-part message in MIME format.\r\n\r\n"
            "------=_NextPart_01\r\nContent-Type: text/html; charset=\"utf-8\"\r\n"
            "Content-Transfer-Encoding: quoted-printable\r\n"
            "Content-Location: http://kvdemo.example/offerta/page.htm\r\n\r\n" +
-           page + "\r\n------=_NextPart_01\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n"
-                  "Content-Location: http://kvdemo.example/offerta/logo.png\r\n\r\n" +
+           page +
+           "\r\n------=_NextPart_01\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n"
+           "Content-Location: http://kvdemo.example/offerta/logo.png\r\n\r\n" +
            xfEncodeMimeBase64(PictureBytes(logoColour)) + "\r\n------=_NextPart_01--\r\n";
 }
 
@@ -199,10 +201,16 @@ TEST_F(DocumentField, TextFilesLoadAsUtf16OrAs8BitLinesAndSaveAsUtf16WithTheMark
         // The mark is not part of the text.
         {"utf16.txt", Utf16(u"Caff\u00E8 \u20AC5\r\nseconda", true), L"Caff\u00E8 \u20AC5\r\nseconda"},
         // 8-bit text is CP1252, read line by line, every line ended with "\r\n".
-        {"ansi.txt", "Caff\xE8 \x80" "5\nseconda\r\nterza", L"Caff\u00E8 \u20AC5\r\nseconda\r\nterza\r\n"},
+        {"ansi.txt",
+         "Caff\xE8 \x80"
+         "5\nseconda\r\nterza",
+         L"Caff\u00E8 \u20AC5\r\nseconda\r\nterza\r\n"},
         {"empty.txt", "", L""},
         // Big-endian UTF-16 has no mark this reader knows: it is 8-bit text.
-        {"be.txt", "\xFE\xFF" "AB", L"\u00FE\u00FFAB\r\n"},
+        {"be.txt",
+         "\xFE\xFF"
+         "AB",
+         L"\u00FE\u00FFAB\r\n"},
     };
     Show();
     for (const Case& c : cases) {
@@ -255,7 +263,8 @@ TEST_F(DocumentField, AWebArchiveShowsFromItsOwnPartsAlone) {
     const QVariant logo = html->document()->resource(QTextDocument::ImageResource, QUrl("logo.png"));
     EXPECT_TRUE(logo.isValid());
     const QStringList refused = html->GetRefusedResources();
-    EXPECT_TRUE(refused.contains(QStringLiteral("http://127.0.0.1:9/kvdemo/track.gif"))) << refused.join(",").toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("http://127.0.0.1:9/kvdemo/track.gif")))
+        << refused.join(",").toStdString();
     EXPECT_TRUE(refused.contains(QStringLiteral("file:///etc/hostname"))) << refused.join(",").toStdString();
     EXPECT_TRUE(refused.contains(localUrl)) << refused.join(",").toStdString();
     // Nothing of the local file reached the page, not even through the document's own file lookup.
@@ -427,9 +436,10 @@ TEST_F(DocumentField, ScreenshotOfANoteAndAnArchive) {
     window.resize(620, 300);
     Show();
     xfStaticLobControl* text =
-        Create(*note, Document("nota.txt", Utf16(u"Cliente: Rossi S.p.A.\r\nRichiamare luned\u00EC per l'offerta.\r\n"
-                                                  u"Sconto concordato 5%.",
-                                                  true)));
+        Create(*note, Document("nota.txt",
+                               Utf16(u"Cliente: Rossi S.p.A.\r\nRichiamare luned\u00EC per l'offerta.\r\n"
+                                     u"Sconto concordato 5%.",
+                                     true)));
     xfStaticLobControl* archive = Create(*page, Document("offerta.mht", ArchiveBytes()));
     ASSERT_NE(text, nullptr);
     ASSERT_NE(archive, nullptr);

@@ -99,7 +99,8 @@ TEST(WebArchive, AWrittenArchiveReadsBackWithThePageFirstAndEveryByteKept) {
     ASSERT_EQ(xfReadWebArchive(kTwoParts, archive), xfWebArchiveError::None);
     // The edited page: UTF-8, with line ends of both kinds, trailing blanks, "=" and text that looks like
     // the writer's own boundary.
-    archive.parts[1].body = "<p>caff\xC3\xA8 = 1</p>  \n<p>x</p>\r\n------=_NextPart_KV_000\n" + std::string(200, 'w');
+    archive.parts[1].body =
+        "<p>caff\xC3\xA8 = 1</p>  \n<p>x</p>\r\n------=_NextPart_KV_000\n" + std::string(200, 'w');
     archive.parts[0].body = std::string("\0\xFF\r\n--b1--\r\n", 11);
     const std::string written = xfWriteWebArchive(archive);
     xfWebArchive again;
@@ -120,11 +121,7 @@ TEST(WebArchive, CodingHelpers) {
         std::string qp;
     };
     const Case cases[] = {
-        {"abc", "abc"},
-        {"a=b", "a=3Db"},
-        {"tail ", "tail=20"},
-        {"x\r\ny", "x\r\ny"},
-        {"\xE8", "=E8"},
+        {"abc", "abc"}, {"a=b", "a=3Db"}, {"tail ", "tail=20"}, {"x\r\ny", "x\r\ny"}, {"\xE8", "=E8"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(xfEncodeQuotedPrintable(c.plain), c.qp) << c.plain;
