@@ -448,15 +448,16 @@ bool xfStaticLobControl::CreateViewer() {
         return m_viewer != nullptr;
     }
     QRect rect = geometry();
-    int id = 0;
-    if (xfFormatModel* format = GetFieldFormat()) {
-        id = format->NextSequence();
-    }
+    // A viewer made takes the format's next control id.
+    const auto nextId = [this] {
+        xfFormatModel* format = GetFieldFormat();
+        return format != nullptr ? format->NextSequence() : 0;
+    };
     if (m_kind == kViewerHtml) {
         rect.adjust(1, 1, -1, -1);
         if (m_html.isNull()) {
             auto* viewer = new xfHTMLActiveXController();
-            if (viewer->CreateViewer(this, rect, parentWidget(), id)) {
+            if (viewer->CreateViewer(this, rect, parentWidget(), nextId())) {
                 m_html = viewer;
             } else {
                 delete viewer;
@@ -466,7 +467,7 @@ bool xfStaticLobControl::CreateViewer() {
     } else {
         if (m_text.isNull()) {
             auto* viewer = new xfTEXTActiveXController();
-            if (viewer->CreateViewer(this, rect, parentWidget(), id)) {
+            if (viewer->CreateViewer(this, rect, parentWidget(), nextId())) {
                 m_text = viewer;
             } else {
                 delete viewer;
