@@ -15,6 +15,7 @@
 #include "xfStaticCallControl.h"
 #include "xfStaticHyperlink.h"
 #include "xfStaticImageControl.h"
+#include "xfStaticLobControl.h"
 #include "xfStaticScroll.h"
 #include "xfStaticTextControl.h"
 
@@ -54,4 +55,5 @@ void xfRegisterFieldControls() {
     xfSetControlCreator(xfControlKind::StaticScroll, &MakeStaticControl<xfStaticScroll>);
     xfSetControlCreator(xfControlKind::StaticCall, &MakeStaticControl<xfStaticCallControl>);
     xfSetControlCreator(xfControlKind::ExtendedComboEdit, &MakeStaticControl<xfExtendedComboEdit>);
+    xfSetControlCreator(xfControlKind::StaticLob, &MakeStaticControl<xfStaticLobControl>);
 }

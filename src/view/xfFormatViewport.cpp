@@ -558,7 +558,9 @@ xfBaseViewport* xfFormatViewport::CreateStaticCallControl(xfFieldModel& field) {
 xfBaseViewport* xfFormatViewport::CreateExtendedComboEdit(xfFieldModel& field) {
     return CreateRegistered(xfControlKind::ExtendedComboEdit, field);
 }
-xfBaseViewport* xfFormatViewport::CreateStaticLobControl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateStaticLobControl(xfFieldModel& field) {
+    return CreateRegistered(xfControlKind::StaticLob, field);
+}
 xfBaseViewport* xfFormatViewport::CreateGroupboxFrame(xfFieldModel& field) { return CreateGroup(field, 0); }
 xfBaseViewport* xfFormatViewport::CreateButtonGroup(xfFieldModel& field) { return CreateGroup(field, 1); }
 xfBaseViewport* xfFormatViewport::CreateRadioGroup(xfFieldModel& field) { return CreateGroup(field, 2); }

@@ -58,6 +58,7 @@ enum class xfControlKind : int {
     StaticScroll,
     StaticCall,
     ExtendedComboEdit,
+    StaticLob,
     Count
 };
 using xfControlCreator = std::unique_ptr<xfBaseViewport> (*)(xfFieldModel& field, xfFormatViewport& view);

@@ -1,6 +1,7 @@
 """A scenario: the users, the answers and the faults that one run of the
 gateway serves, read from a folder of data files and its rules.json."""
 
+import base64
 import io
 import json
 import os
@@ -26,6 +27,9 @@ _FAULT_KEYS = _MATCH_KEYS | {"count", "status", "delay_ms", "drop", "cut", "garb
 CUT_KINDS = ("close", "length", "chunked")
 
 _PLACEHOLDER = re.compile(r"\{\{(PORT|HOST|SSL|USER)\}\}")
+_PLACEHOLDER_BYTES = re.compile(rb"\{\{(PORT|HOST|SSL|USER)\}\}")
+# A file of the scenario, its own placeholders filled in, as Base64 (a document field's content).
+_BASE64_FILE = re.compile(r"\{\{BASE64:([A-Za-z0-9][A-Za-z0-9._-]*)\}\}")
 _HEADER_NAME = re.compile(r"^[A-Za-z0-9-]+$")
 _CERTIFICATE_NAME = re.compile(r"^[A-Za-z0-9]([A-Za-z0-9.-]{0,251}[A-Za-z0-9])?$")
 
@@ -133,6 +137,14 @@ class Rule(_Matcher):
             raise ScenarioError("%s: answer file %s is empty" % (where, self.name))
         if self.file.endswith(".xml") and head != b"<?xml":
             raise ScenarioError("%s: answer file %s does not begin with <?xml" % (where, self.name))
+        self.embedded = {}
+        if self.file.endswith(".xml"):
+            with open(self.file, "rb") as f:
+                for name in _BASE64_FILE.findall(f.read().decode("utf-8", "replace")):
+                    found = find_file(name)
+                    if found is None:
+                        raise ScenarioError("%s: file %s named in %s not found" % (where, name, self.name))
+                    self.embedded[name] = found
 
     def body(self, context: dict) -> bytes:
         """The answer's bytes, placeholders filled in (XML files only) and
@@ -144,6 +156,7 @@ class Rule(_Matcher):
             data = f.read()
         if self.file.endswith(".xml"):
             text = data.decode("utf-8")
+            text = _BASE64_FILE.sub(lambda m: self._base64_of(m.group(1), context), text)
             text = _PLACEHOLDER.sub(lambda m: xml.sax.saxutils.escape(str(context.get(m.group(1), ""))), text)
             data = text.encode("utf-8")
         if self.zip:
@@ -152,6 +165,13 @@ class Rule(_Matcher):
                 archive.writestr(os.path.basename(self.file), data)
             data = buffer.getvalue()
         return data
+
+
+    def _base64_of(self, name, context):
+        with open(self.embedded[name], "rb") as f:
+            data = f.read()
+        data = _PLACEHOLDER_BYTES.sub(lambda m: str(context.get(m.group(1).decode(), "")).encode("utf-8"), data)
+        return base64.b64encode(data).decode("ascii")
 
 
 class Fault(_Matcher):

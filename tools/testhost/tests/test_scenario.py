@@ -49,6 +49,7 @@ class ScenarioTest(unittest.TestCase):
             ("certificate name with a slash", {"certificate_name": "a/b"}, {}),
             ("certificate name not a text", {"certificate_name": 1}, {}),
             ("unknown base", {"base": "nowhere"}, {}),
+            ("embedded file missing", {"rules": [ok]}, {"a.xml": '<?xml version="1.0"?><D>{{BASE64:no.txt}}</D>'}),
             ("service user not a user", {"users": {"A": "B"}, "service_user": "C"}, {}),
         ]
         for what, rules, files in cases:
@@ -89,6 +90,16 @@ class ScenarioTest(unittest.TestCase):
             with self.subTest(action=x.action, values=x.values, path=x.path):
                 rule = s.rule_for(x)
                 self.assertEqual(rule.status if rule else None, status)
+
+    def test_embedded_files_come_in_base64_with_their_placeholders_filled(self):
+        import base64
+        s = Scenario(self.folder({"rules": [{"action": "A", "answer": "a.xml"}]}, {
+            "a.xml": '<?xml version="1.0"?><D>{{BASE64:doc.mht}}</D><P>{{PORT}}</P>',
+            "doc.mht": "<img src=\"http://{{HOST}}:{{PORT}}/t.gif\">&"}))
+        body = s.rule_for(Exchange("GET", CGI, "A")).body({"PORT": 4711, "HOST": "127.0.0.1"}).decode()
+        encoded = body[body.index("<D>") + 3:body.index("</D>")]
+        self.assertEqual(base64.b64decode(encoded), b'<img src="http://127.0.0.1:4711/t.gif">&')
+        self.assertIn("<P>4711</P>", body)
 
     def test_counted_rules_give_way_to_the_next(self):
         s = Scenario(self.folder({"rules": [{"action": "A", "answer": "a.xml", "count": 2},
