@@ -34,6 +34,7 @@
 #include <cwctype>
 #include <filesystem>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -205,18 +206,18 @@ xfFieldModel* xfCellCaseField(const xfSubfileControl& grid, int row, int column,
 
 namespace {
 
-// The key event with its character put through the case rule; nullopt when the rule changes nothing.
-std::optional<QKeyEvent> UpperCased(const QKeyEvent& event, const xfFieldModel* field) {
+// The key event with its character put through the case rule; nullptr when the rule changes nothing.
+std::unique_ptr<QKeyEvent> UpperCased(const QKeyEvent& event, const xfFieldModel* field) {
     const QString text = event.text();
     if (text.size() != 1 || field == nullptr) {
-        return std::nullopt;
+        return nullptr;
     }
     const wchar_t c = static_cast<wchar_t>(text.at(0).unicode());
     const wchar_t upper = xfApplyUpperCaseRule(field, c);
     if (upper == c) {
-        return std::nullopt;
+        return nullptr;
     }
-    return QKeyEvent(event.type(), event.key(), event.modifiers(), QString(QChar(static_cast<char16_t>(upper))),
+    return std::make_unique<QKeyEvent>(event.type(), event.key(), event.modifiers(), QString(QChar(static_cast<char16_t>(upper))),
                      event.isAutoRepeat(), static_cast<ushort>(event.count()));
 }
 
@@ -240,8 +241,8 @@ int xfSubfileEditControl::NeedsUpperCase(wchar_t c) const {
 }
 
 void xfSubfileEditControl::keyPressEvent(QKeyEvent* event) {
-    if (std::optional<QKeyEvent> changed = UpperCased(*event, CaseField())) {
-        QLineEdit::keyPressEvent(&*changed);
+    if (std::unique_ptr<QKeyEvent> changed = UpperCased(*event, CaseField())) {
+        QLineEdit::keyPressEvent(changed.get());
         event->setAccepted(changed->isAccepted());
         return;
     }
@@ -356,8 +357,10 @@ void xfSubfileComboControl::keyPressEvent(QKeyEvent* event) {
 }
 
 void xfSubfileComboControl::hidePopup() {
+    // Only a list that was open closes.
+    const bool open = view() != nullptr && view()->window() != nullptr && view()->window()->isVisible();
     QComboBox::hidePopup();
-    if (!m_closing) {
+    if (open && !m_closing) {
         m_closing = true;
         OnListClosed();
         m_closing = false;
@@ -756,6 +759,9 @@ bool xfSubfileCellDelegate::LeaveEditCell(xfSubfileEditControl& editor) const {
     if (editor.IsRefused() && text.empty()) {
         return false;
     }
+    if (editor.isModified()) {
+        rules->SetEditArmed(true);
+    }
     const int result = rules->Validate(checked, true);
     if (result != 1) {
         std::wstring message;
@@ -804,7 +810,14 @@ bool xfSubfileCellDelegate::LeaveEditCell(xfSubfileEditControl& editor) const {
     const QString shown = QString::fromStdWString(m_grid.ComposeCellStyle(row, column, true).value);
     editor.setText(shown);
     m_grid.viewport()->update(m_grid.visualRect(m_grid.IndexOfCell(row, column)));
-    m_grid.OnCellModified(row, column);
+    // The cell-modified step (the change indicator) once the cell has been left: the cursor is already on
+    // its way elsewhere, so no second move starts from here.
+    QTimer::singleShot(0, &m_grid, [grid = QPointer<xfSubfileControl>(&m_grid), row, column] {
+        QWidget* focus = QApplication::focusWidget();
+        if (grid != nullptr && (focus == nullptr || !grid->viewport()->isAncestorOf(focus))) {
+            grid->OnCellModified(row, column);
+        }
+    });
     return false;
 }
 
