@@ -99,7 +99,7 @@ TEST_F(CellControlsRun, TheCustomerListsOptionIsAListWhoseChoiceReachesTheHostWi
     grid->setFocus();
     grid->SetCurrentCell(3, option);
     QTest::keyClick(grid, Qt::Key_5);
-    auto* combo = dynamic_cast<xfSubfileComboControl*>(QApplication::focusWidget());
+    auto* combo = dynamic_cast<xfSubfileComboControl*>(grid->indexWidget(grid->currentIndex()));
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->count(), 2);
     EXPECT_EQ(combo->currentText(), QStringLiteral("5"));
@@ -112,8 +112,12 @@ TEST_F(CellControlsRun, TheCustomerListsOptionIsAListWhoseChoiceReachesTheHostWi
     }
     shot.save(QStringLiteral(KV_BUILD_DIR "/grid-combo-open.png"));
     combo->hidePopup();
-    combo->setFocus();
-    QTest::keyClick(combo, Qt::Key_Return);
+    // Enter: in the list while it is still open, else on the grid once the list has given its choice.
+    if (QWidget* open = grid->indexWidget(grid->currentIndex())) {
+        QTest::keyClick(open, Qt::Key_Return);
+    } else {
+        QTest::keyClick(grid, Qt::Key_Return);
+    }
     Settle();
 
     const std::vector<kvtest::Json> sent = kvtest::GatewayRequests(*gateway, "PROCEED");
