@@ -472,6 +472,11 @@ bool xfSubfileImageControl::Draw(QPainter& painter, const QRect& rect, xfSubfile
     }
     std::wstring local = cell->GetObjectFile();
     std::error_code error;
+    if ((local.empty() || !std::filesystem::is_regular_file(xfToPath(local), error)) &&
+        xfCellObjectArrived(reference, xfScreenHeader(*subfile).displayFileLibrary, local) &&
+        IsPictureExtension(ReferenceExtension(local))) {
+        cell->SetObjectFile(local);
+    }
     if (local.empty() || !std::filesystem::is_regular_file(xfToPath(local), error)) {
         xfObjectURL object(reference, xfScreenHeader(*subfile).displayFileLibrary);
         std::wstring resolved;
@@ -539,6 +544,21 @@ std::wstring xfSubfileImageControl::ToolTipText(xfSubfileControl& grid, int row,
     std::wstring reference;
     (void)rules->GetReferencedFieldValue(reference, grid.GetRecordIndex(row, column));
     return reference;
+}
+
+bool xfCellObjectArrived(const std::wstring& reference, const std::wstring& library, std::wstring& local) {
+    xfObjectURL object(reference, library);
+    std::wstring cached;
+    object.FormatLocalCachePath(reference, cached);
+    std::error_code error;
+    if (cached.empty() || !std::filesystem::is_regular_file(xfToPath(cached), error)) {
+        return false;
+    }
+    if (!object.IsReady(cached) && object.IsRequestPending(cached)) {
+        return false;
+    }
+    local = cached;
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -149,6 +149,11 @@ public:
     [[nodiscard]] static QRect TipRect(const QRect& cell, const QPoint& pointer, const QSize& textSize);
 };
 
+// The local copy of a cell's object once it has arrived in the objects cache (the file is there and no
+// request for it is still out, or its ready marker is): its path in `local`. A copy already there is used
+// as it is, without asking for it again.
+bool xfCellObjectArrived(const std::wstring& reference, const std::wstring& library, std::wstring& local);
+
 // The tip's text as rich text that shows the host's text literally (never read as markup).
 [[nodiscard]] QString xfPlainTipText(const QString& text);
 

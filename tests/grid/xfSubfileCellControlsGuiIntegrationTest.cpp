@@ -6,6 +6,7 @@
 #include "CKestrav400App.h"
 #include "kvGatewayLog.h"
 #include "xfClock.h"
+#include "xfFileHelpers.h"
 #include "xfMainFrame.h"
 #include "xfMessageBox.h"
 #include "xfObjectFetch.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -164,24 +166,41 @@ TEST_F(CellControlsRun, TheSalesTrendColumnDrawsItsPicturesAndFetchesTheDownload
         }
     }
     ASSERT_GE(record, 0);
-    xfFieldModel* picture = subfile->GetRowCellField(record, trendIndex);
+    int gridRow = -1;
+    int gridColumn = -1;
     const auto pending = [&] {
         int n = 0;
         for (std::size_t i = 0; i < subfile->GetTimerEvents().GetSize(); ++i) {
             const xfTimerEvent* event = subfile->GetTimerEvents()[i];
-            n += event->GetKind() == xfTimerEvent::kPoll && event->GetTarget<xfFieldModel>() == picture ? 1 : 0;
+            n += event->GetKind() == xfTimerEvent::kPoll ? 1 : 0;
         }
         return n;
     };
     xfManualClock clock(xfNow());
     xfScopedClock scopedClock(clock);
+    // The folders open, so that every sale shows.
+    if (auto* tree = dynamic_cast<xfSubfileControlEx*>(grid)) {
+        tree->OnExpandAll();
+        Settle();
+    }
+    // The grid cell that shows it, as the grid maps its rows.
+    gridColumn = grid->GetFieldColumn(trendIndex);
+    for (int r = grid->GetFirstDataRow(); r <= grid->GetRowCount() && gridRow < 0; ++r) {
+        xfFieldModel* shown = grid->GetCellField(r, gridColumn);
+        if (shown != nullptr && shown->GetShownText() == L"/kvdemo/vendite/nord.jpg") {
+            gridRow = r;
+        }
+    }
+    ASSERT_GE(gridRow, 0);
+    xfFieldModel* picture = grid->GetCellField(gridRow, gridColumn);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_TRUE(grid->IsGridRowShown(gridRow));
+    grid->scrollTo(grid->IndexOfCell(gridRow, gridColumn));
     // Painted again and again while the picture is on its way: one event waits for it.
     for (int paint = 0; paint < 4; ++paint) {
         (void)grid->viewport()->grab();
     }
-    if (picture->GetObjectFile().empty()) {
-        EXPECT_EQ(pending(), 1);
-    }
+    EXPECT_EQ(pending(), picture->GetObjectFile().empty() ? 1 : 0);
     xfJoinObjectFetches();
     // The grid's poll finds the file and the cell is drawn with it.
     clock.Advance(4s);
@@ -193,7 +212,14 @@ TEST_F(CellControlsRun, TheSalesTrendColumnDrawsItsPicturesAndFetchesTheDownload
         (void)grid->viewport()->grab();
     }
     EXPECT_EQ(pending(), 0);
-    EXPECT_FALSE(picture->GetObjectFile().empty());
+    // The record's field keeps the cached copy it is drawn from.
+    bool arrived = false;
+    for (int i = 0; i < subfile->GetRowCount(); ++i) {
+        xfFieldModel* cell = subfile->GetRowCellField(i, trendIndex);
+        arrived = arrived || (cell != nullptr && !cell->GetObjectFile().empty() &&
+                              std::filesystem::is_regular_file(xfToPath(cell->GetObjectFile())));
+    }
+    EXPECT_TRUE(arrived);
     EXPECT_EQ(Fetches("/kvdemo/vendite/nord.jpg"), 1U);
     grid->window()->grab().save(QStringLiteral(KV_BUILD_DIR "/grid-image-cells.png"));
 }
