@@ -23,7 +23,8 @@ constexpr int kCells = 40;
 const wchar_t* const kGraph = L"#STAR1;#STAR2;#STAR1";
 
 void UseTestIcons() {
-    const std::filesystem::path source = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    const std::filesystem::path source =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
     if (xfDrawingAndFormatting* drawing = xfGetDrawingAndFormatting()) {
         drawing->SetIconLibrary(source / "tests/view/data/icons");
     }

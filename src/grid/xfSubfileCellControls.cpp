@@ -186,7 +186,9 @@ wchar_t xfApplyUpperCaseRule(const xfFieldModel* field, wchar_t c) {
     if (field == nullptr || field->IsLowerCaseAllowed()) {
         return c;
     }
-    return std::iswupper(static_cast<wint_t>(c)) != 0 ? c : static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+    return std::iswupper(static_cast<wint_t>(c)) != 0
+               ? c
+               : static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
 }
 
 xfFieldModel* xfCellCaseField(const xfSubfileControl& grid, int row, int column, bool columnFallback) {
@@ -217,8 +219,9 @@ std::unique_ptr<QKeyEvent> UpperCased(const QKeyEvent& event, const xfFieldModel
     if (upper == c) {
         return nullptr;
     }
-    return std::make_unique<QKeyEvent>(event.type(), event.key(), event.modifiers(), QString(QChar(static_cast<char16_t>(upper))),
-                     event.isAutoRepeat(), static_cast<ushort>(event.count()));
+    return std::make_unique<QKeyEvent>(event.type(), event.key(), event.modifiers(),
+                                       QString(QChar(static_cast<char16_t>(upper))), event.isAutoRepeat(),
+                                       static_cast<ushort>(event.count()));
 }
 
 } // namespace
@@ -249,8 +252,8 @@ void xfSubfileEditControl::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
 }
 
-xfSubfileMaskEditControl::xfSubfileMaskEditControl(xfSubfileControl& grid, int row, int column, QWidget* parent,
-                                                   const std::wstring& mask, wchar_t prompt)
+xfSubfileMaskEditControl::xfSubfileMaskEditControl(xfSubfileControl& grid, int row, int column,
+                                                   QWidget* parent, const std::wstring& mask, wchar_t prompt)
     : xfSubfileEditControl(grid, row, column, parent), m_prompt(prompt) {
     xfSetEditMask(*this, mask, prompt);
 }
@@ -338,8 +341,9 @@ void xfSubfileComboControl::keyPressEvent(QKeyEvent* event) {
         return;
     }
     // The opening key follows the cell's own field, a typed key the column's.
-    const xfFieldModel* field = m_openingKey ? xfCellCaseField(m_grid, m_row, m_column, true)
-                                             : m_grid.GetColumnFieldAt(m_grid.GetCellFieldIndex(m_row, m_column));
+    const xfFieldModel* field = m_openingKey
+                                    ? xfCellCaseField(m_grid, m_row, m_column, true)
+                                    : m_grid.GetColumnFieldAt(m_grid.GetCellFieldIndex(m_row, m_column));
     m_openingKey = false;
     const wchar_t c = xfApplyUpperCaseRule(field, static_cast<wchar_t>(text.at(0).unicode()));
     std::wstring match;
@@ -413,7 +417,8 @@ void xfSubfileImageControl::DrawGraph(QPainter& painter, const QRect& rect, xfFi
     drawing->DrawGraphByKind(GraphKind(text), painter, text, rect);
 }
 
-bool xfSubfileImageControl::Draw(QPainter& painter, const QRect& rect, xfSubfileControl& grid, int row, int column) {
+bool xfSubfileImageControl::Draw(QPainter& painter, const QRect& rect, xfSubfileControl& grid, int row,
+                                 int column) {
     xfSubfileModelEx* subfile = grid.GetSubfile();
     const int record = grid.GetRecordIndex(row, column);
     const int index = grid.GetCellFieldIndex(row, column);
@@ -590,7 +595,8 @@ QString xfPlainTipText(const QString& text) {
 // ---------------------------------------------------------------------------
 // The delegate
 
-xfSubfileCellDelegate::xfSubfileCellDelegate(xfSubfileControl& grid) : QStyledItemDelegate(&grid), m_grid(grid) {
+xfSubfileCellDelegate::xfSubfileCellDelegate(xfSubfileControl& grid)
+    : QStyledItemDelegate(&grid), m_grid(grid) {
     // The headings' tips come through their view.
     if (QHeaderView* heading = grid.horizontalHeader()) {
         heading->viewport()->installEventFilter(this);
@@ -646,16 +652,16 @@ void xfSubfileCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         // A check box: checked while the value is the field's first value.
         QStyleOptionButton box;
         const int side = std::min(area.height() - 2, 13);
-        box.rect =
-            QRect(area.left() + (area.width() - side) / 2, area.top() + (area.height() - side) / 2, side, side);
+        box.rect = QRect(area.left() + (area.width() - side) / 2, area.top() + (area.height() - side) / 2,
+                         side, side);
         box.state = (style.value == style.checkedValue ? QStyle::State_On : QStyle::State_Off) |
                     (style.readOnly ? QStyle::State_None : QStyle::State_Enabled);
         m_grid.style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, &m_grid);
     } else if (!style.value.empty()) {
         const QString text = QString::fromStdWString(style.value);
-        painter->setPen(selected             ? option.palette.highlightedText().color()
-                        : style.text >= 0    ? ColourOf(style.text)
-                                             : option.palette.text().color());
+        painter->setPen(selected          ? option.palette.highlightedText().color()
+                        : style.text >= 0 ? ColourOf(style.text)
+                                          : option.palette.text().color());
         QFont font = option.font;
         font.setBold(style.bold);
         painter->setFont(font);
@@ -664,7 +670,8 @@ void xfSubfileCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
                                                   : style.horizontal == xfCellAlign::Centre ? Qt::AlignHCenter
                                                                                             : Qt::AlignLeft);
         // Host texts are plain text: drawn as they are, never read as markup or a picture.
-        painter->drawText(textArea, alignment, option.fontMetrics.elidedText(text, Qt::ElideRight, textArea.width()));
+        painter->drawText(textArea, alignment,
+                          option.fontMetrics.elidedText(text, Qt::ElideRight, textArea.width()));
     }
     painter->setPen(kGridLine);
     // A tree cell leaves off the borders that would cut its lines.
@@ -715,8 +722,8 @@ void xfSubfileCellDelegate::setEditorData(QWidget* editor, const QModelIndex& in
         const QString value = index.data(Qt::EditRole).toString();
         std::wstring match;
         const int at = xfSubfileComboControl::FindStringInChoiceList(
-            match, value.toStdWString(),
-            m_grid.ComposeCellStyle(combo->GetRow(), combo->GetColumn()).choices, true);
+            match, value.toStdWString(), m_grid.ComposeCellStyle(combo->GetRow(), combo->GetColumn()).choices,
+            true);
         if (at >= 0) {
             combo->setCurrentIndex(at);
         }
@@ -725,7 +732,8 @@ void xfSubfileCellDelegate::setEditorData(QWidget* editor, const QModelIndex& in
     QStyledItemDelegate::setEditorData(editor, index);
 }
 
-void xfSubfileCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+void xfSubfileCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                         const QModelIndex& index) const {
     if (auto* combo = dynamic_cast<xfSubfileComboControl*>(editor)) {
         model->setData(index, combo->currentText(), Qt::EditRole);
         return;
@@ -760,14 +768,16 @@ bool xfSubfileCellDelegate::LeaveEditCell(xfSubfileEditControl& editor) const {
         return true;
     }
     std::wstring text = editor.CellText();
-    const wchar_t prompt = editor.IsMasked() ? static_cast<xfSubfileMaskEditControl&>(editor).GetPrompt() : L'\0';
+    const wchar_t prompt =
+        editor.IsMasked() ? static_cast<xfSubfileMaskEditControl&>(editor).GetPrompt() : L'\0';
     const bool date = rules->FindAttribute(kKeywordDateFormat) != nullptr;
     std::wstring checked = text;
     if (editor.IsMasked()) {
         if (date) {
             // A date left as its mask alone is blank: the field's blank date is stored.
             checked = xfMaskDataText(editor);
-            if (std::none_of(checked.begin(), checked.end(), [](wchar_t c) { return std::iswdigit(static_cast<wint_t>(c)) != 0; })) {
+            if (std::none_of(checked.begin(), checked.end(),
+                             [](wchar_t c) { return std::iswdigit(static_cast<wint_t>(c)) != 0; })) {
                 return true;
             }
         } else {
@@ -841,8 +851,8 @@ bool xfSubfileCellDelegate::LeaveEditCell(xfSubfileEditControl& editor) const {
     return false;
 }
 
-bool xfSubfileCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                      const QModelIndex& index) {
+bool xfSubfileCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                      const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (event == nullptr || view == nullptr || !index.isValid() || event->type() != QEvent::ToolTip) {
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
@@ -852,7 +862,8 @@ bool xfSubfileCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
     const QRect cell = view->visualRect(index);
-    const std::wstring tip = xfSubfileImageControl::ToolTipText(m_grid, row, column, event->pos().x() - cell.left(), cell);
+    const std::wstring tip =
+        xfSubfileImageControl::ToolTipText(m_grid, row, column, event->pos().x() - cell.left(), cell);
     if (tip.empty()) {
         QToolTip::hideText();
         return true;
@@ -860,7 +871,8 @@ bool xfSubfileCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view
     const QPoint pointer = event->globalPos();
     const QFontMetrics metrics(view->font());
     const QSize size = metrics.size(0, QString::fromStdWString(tip));
-    ShowTip(QString::fromStdWString(tip), QRect(pointer + QPoint(0, 20), size + QSize(6, 4)), pointer, view->viewport());
+    ShowTip(QString::fromStdWString(tip), QRect(pointer + QPoint(0, 20), size + QSize(6, 4)), pointer,
+            view->viewport());
     return true;
 }
 
@@ -884,13 +896,15 @@ bool xfSubfileCellDelegate::ShowHeadingTip(QHelpEvent& event) {
     const QString text = QString::fromStdWString(tip);
     const QSize size = QFontMetrics(font).size(0, text);
     const int x = heading->sectionViewportPosition(section);
-    const QRect cell(heading->viewport()->mapToGlobal(QPoint(x, 0)), QSize(heading->sectionSize(section), heading->height()));
+    const QRect cell(heading->viewport()->mapToGlobal(QPoint(x, 0)),
+                     QSize(heading->sectionSize(section), heading->height()));
     const QPoint pointer = event.globalPos();
     ShowTip(text, xfSubfileHeaderControl::TipRect(cell, pointer, size), pointer, heading->viewport());
     return true;
 }
 
-void xfSubfileCellDelegate::ShowTip(const QString& text, const QRect& place, const QPoint& pointer, QWidget* over) {
+void xfSubfileCellDelegate::ShowTip(const QString& text, const QRect& place, const QPoint& pointer,
+                                    QWidget* over) {
     m_lastTip = text;
     m_lastTipRect = place;
     // QToolTip places its label below the point it is given: the point is moved so that the label lands
@@ -905,7 +919,8 @@ bool xfSubfileCellDelegate::eventFilter(QObject* watched, QEvent* event) {
         return ShowHeadingTip(*static_cast<QHelpEvent*>(event));
     }
     // The grid sees the editor's keys first: Tab, Enter and the arrows at the text's ends are its own.
-    if (auto* editor = qobject_cast<QLineEdit*>(watched); editor != nullptr && m_grid.FilterEditorKey(*editor, *event)) {
+    if (auto* editor = qobject_cast<QLineEdit*>(watched);
+        editor != nullptr && m_grid.FilterEditorKey(*editor, *event)) {
         return true;
     }
     if (auto* combo = dynamic_cast<xfSubfileComboControl*>(watched);

@@ -45,7 +45,8 @@ void xfSetOwnerCursorName(const xfFormatModel* owner, std::wstring name);
 
 // The field whose case rule a typed key of a cell follows: the record's own copy (nullptr when the record
 // has none) or, with columnFallback, the column's field when the record has no copy.
-[[nodiscard]] xfFieldModel* xfCellCaseField(const xfSubfileControl& grid, int row, int column, bool columnFallback);
+[[nodiscard]] xfFieldModel* xfCellCaseField(const xfSubfileControl& grid, int row, int column,
+                                            bool columnFallback);
 
 // A line editor of the grid's input cells that applies the case rule to each typed character.
 class xfSubfileEditControl : public QLineEdit {
@@ -143,7 +144,9 @@ class xfSubfileHeaderControl {
 public:
     // The column field's keyword text, "//" shown as " "; empty: no tip.
     [[nodiscard]] static std::wstring ToolTipText(xfSubfileControl& grid, int column);
-    [[nodiscard]] static bool HasToolTip(xfSubfileControl& grid, int column) { return !ToolTipText(grid, column).empty(); }
+    [[nodiscard]] static bool HasToolTip(xfSubfileControl& grid, int column) {
+        return !ToolTipText(grid, column).empty();
+    }
     // Where the tip goes (global coordinates): centred on the heading cell, its bottom 5 pixels above the
     // pointer; text size plus 6 by 4.
     [[nodiscard]] static QRect TipRect(const QRect& cell, const QPoint& pointer, const QSize& textSize);
@@ -162,7 +165,8 @@ class xfSubfileCellDelegate final : public QStyledItemDelegate {
 public:
     explicit xfSubfileCellDelegate(xfSubfileControl& grid);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;

@@ -2,7 +2,8 @@
 // edited here and shows its composed text.
 #include "xfSubfileCellControls.h"
 
-QWidget* CreateExtComboCellEditor(QWidget* /*parent*/, xfSubfileControl& /*grid*/, int /*row*/, int /*column*/) {
+QWidget* CreateExtComboCellEditor(QWidget* /*parent*/, xfSubfileControl& /*grid*/, int /*row*/,
+                                  int /*column*/) {
     return nullptr;
 }
 

@@ -65,10 +65,12 @@ protected:
         return -1;
     }
     static std::string RowOf(const std::string& body, const std::string& rrn) {
-        for (std::size_t at = body.find("<KVROW>"); at != std::string::npos; at = body.find("<KVROW>", at + 1)) {
+        for (std::size_t at = body.find("<KVROW>"); at != std::string::npos;
+             at = body.find("<KVROW>", at + 1)) {
             const std::size_t end = body.find("</KVROW>", at);
             const std::string row = body.substr(at, end == std::string::npos ? std::string::npos : end - at);
-            if (row.find("RRN\">" + rrn + "<") != std::string::npos || row.find("RRN>" + rrn + "<") != std::string::npos) {
+            if (row.find("RRN\">" + rrn + "<") != std::string::npos ||
+                row.find("RRN>" + rrn + "<") != std::string::npos) {
                 return row;
             }
         }
@@ -108,7 +110,8 @@ TEST_F(CellControlsRun, TheCustomerListsOptionIsAListWhoseChoiceReachesTheHostWi
     combo->showPopup();
     Settle();
     QPixmap shot = grid->window()->grab();
-    if (QWidget* popup = combo->view() != nullptr ? combo->view()->window() : nullptr; popup != nullptr && popup->isVisible()) {
+    if (QWidget* popup = combo->view() != nullptr ? combo->view()->window() : nullptr;
+        popup != nullptr && popup->isVisible()) {
         QPainter painter(&shot);
         painter.drawPixmap(grid->window()->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
     }

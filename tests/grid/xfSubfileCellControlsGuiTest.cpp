@@ -72,7 +72,9 @@ protected:
         }
         return -1;
     }
-    xfFieldModel* Cell(int record, const wchar_t* name) const { return subfile->GetRowCellField(record, Index(name)); }
+    xfFieldModel* Cell(int record, const wchar_t* name) const {
+        return subfile->GetRowCellField(record, Index(name));
+    }
     // Makes the cell current and types the key into the grid: the key opens the cell's editor.
     QWidget* Type(int record, const wchar_t* name, Qt::Key key, const QString& text) {
         grid->setFocus();
@@ -80,7 +82,7 @@ protected:
         QTest::keyClick(grid, key, Qt::NoModifier);
         (void)text;
         return grid->indexWidget(grid->currentIndex()) != nullptr ? grid->indexWidget(grid->currentIndex())
-                                                                   : QApplication::focusWidget();
+                                                                  : QApplication::focusWidget();
     }
     // Leaves the cell for the first cell of the next record.
     void Leave(int record) {
@@ -133,7 +135,8 @@ TEST_F(CellControls, TheThreeTypingControlsUpperCaseUnlessTheFieldAllowsLowerCas
         {"mask, no LC", L"MASK", false, false, Qt::Key_A, QStringLiteral("A")},
         {"mask, LC", L"MASK", true, false, Qt::Key_A, QStringLiteral("a")},
         {"mask, digit", L"MASK", false, false, Qt::Key_1, QStringLiteral("1")},
-        {"list, opening key follows the cell's own field", L"PICK", true, false, Qt::Key_A, QStringLiteral("a")},
+        {"list, opening key follows the cell's own field", L"PICK", true, false, Qt::Key_A,
+         QStringLiteral("a")},
         {"list, opening key without LC", L"PICK", false, true, Qt::Key_A, QStringLiteral("A")},
         {"list, digit", L"PICK", false, false, Qt::Key_1, QStringLiteral("1")},
     };
@@ -215,19 +218,22 @@ TEST_F(CellControls, LeavingACellValidatesReformatsAndStoresIntoTheRecordOnly) {
     const Case cases[] = {
         {"RB always reformats", L"CODE", QStringLiteral("AB"), false, false, L"   AB", 0, false},
         {"RZ on a number reformats", L"QTY", QStringLiteral("7"), false, false, L"00007", 0, false},
-        {"RZ on a text with RZAttribute on is stored as typed", L"NAME", QStringLiteral("XY"), false, false, L"XY", 0,
+        {"RZ on a text with RZAttribute on is stored as typed", L"NAME", QStringLiteral("XY"), false, false,
+         L"XY", 0, false},
+        {"refused with a message: a stop box, emptied, back to the cell", L"QTY", QStringLiteral("999"),
+         false, false, L"", 1, true},
+        {"the cell the cursor names is not validated", L"QTY", QStringLiteral("999"), true, false, L"00999",
+         0, false},
+        {"nor while a field's change is handled", L"QTY", QStringLiteral("998"), false, true, L"00998", 0,
          false},
-        {"refused with a message: a stop box, emptied, back to the cell", L"QTY", QStringLiteral("999"), false, false,
-         L"", 1, true},
-        {"the cell the cursor names is not validated", L"QTY", QStringLiteral("999"), true, false, L"00999", 0, false},
-        {"nor while a field's change is handled", L"QTY", QStringLiteral("998"), false, true, L"00998", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int record = 1;
         subfile->GetRow(record)->SetFieldValue(Cell(record, c.field), L"", false);
-        xfSetOwnerCursorName(subfile,
-                             c.cursorHere ? subfile->GetName() + std::wstring(c.field) + std::to_wstring(record) : L"");
+        xfSetOwnerCursorName(subfile, c.cursorHere ? subfile->GetName() + std::wstring(c.field) +
+                                                         std::to_wstring(record)
+                                                   : L"");
         xfSetFieldChangeFlag(c.changeFlag);
         const std::size_t before = boxes.Shown().size();
         grid->setFocus();
@@ -243,7 +249,8 @@ TEST_F(CellControls, LeavingACellValidatesReformatsAndStoresIntoTheRecordOnly) {
         ASSERT_EQ(boxes.Shown().size(), before + static_cast<std::size_t>(c.boxes));
         if (c.boxes > 0) {
             EXPECT_EQ(boxes.Shown().back().icon, xfMsgIcon::Error);
-            EXPECT_NE(boxes.Shown().back().text.find(L"QTY"), std::wstring::npos) << "the field's own message";
+            EXPECT_NE(boxes.Shown().back().text.find(L"QTY"), std::wstring::npos)
+                << "the field's own message";
         }
         if (c.backToCell) {
             EXPECT_EQ(grid->GetCurrentCell(), std::make_pair(record + 2, Column(c.field)));
@@ -285,7 +292,8 @@ TEST_F(CellControls, AMaskedCellDropsEveryPromptCharacterOnTheStorePath) {
         QString typed;
         const wchar_t* value;
     };
-    for (const Case& c : {Case{L"NUM", QStringLiteral("12"), L"12"}, Case{L"TXT", QStringLiteral("A.B.C"), L"ABC"}}) {
+    for (const Case& c :
+         {Case{L"NUM", QStringLiteral("12"), L"12"}, Case{L"TXT", QStringLiteral("A.B.C"), L"ABC"}}) {
         SCOPED_TRACE(QString::fromWCharArray(c.field).toStdString());
         grid->setFocus();
         grid->SetCurrentCell(2, Column(c.field));
@@ -312,17 +320,15 @@ TEST_F(CellControls, TheChoiceSearchFindsTheTypedChoice) {
         int position;
     };
     const Case cases[] = {
-        {L"AB", L"Abc\nABD\n", false, L"ABD", 1},
-        {L"ab", L"ABC\n", false, L"ABC", 0},
-        {L"ab", L"ABC\n", true, L"", -1},
-        {L"", L"ABC\n", false, L"", -1},
-        {L"ABX", L"A\nAB\nC\n", false, L"AB", 1},
-        {L"Q", L"A\nB\n", false, L"", -1},
+        {L"AB", L"Abc\nABD\n", false, L"ABD", 1}, {L"ab", L"ABC\n", false, L"ABC", 0},
+        {L"ab", L"ABC\n", true, L"", -1},         {L"", L"ABC\n", false, L"", -1},
+        {L"ABX", L"A\nAB\nC\n", false, L"AB", 1}, {L"Q", L"A\nB\n", false, L"", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString::fromWCharArray(c.typed).toStdString());
         std::wstring match = L"stale";
-        EXPECT_EQ(xfSubfileComboControl::FindStringInChoiceList(match, c.typed, c.choices, c.exact), c.position);
+        EXPECT_EQ(xfSubfileComboControl::FindStringInChoiceList(match, c.typed, c.choices, c.exact),
+                  c.position);
         EXPECT_EQ(match, c.match);
     }
 }
@@ -366,14 +372,16 @@ TEST_F(CellControls, ImageCellsDrawGraphsValueGraphsAndPicturesOrTheirText) {
     MakeSubfile({{L"PIC", L'A', 35, 30, 1, 2}, {L"NAME", L'A', 2, 6, 1, 40}});
     Add(*subfile->FindColumnField(L"PIC"), 2041, L"FIT");
     AddRecords(5);
-    const wchar_t* values[] = {L"*1;10;40;80", L"#Bxyz", L"LOGO.WDF:Marchio", L"/docs/offerta.pdf", L"../../LOGO.WDF"};
+    const wchar_t* values[] = {L"*1;10;40;80", L"#Bxyz", L"LOGO.WDF:Marchio", L"/docs/offerta.pdf",
+                               L"../../LOGO.WDF"};
     for (int r = 0; r < 5; ++r) {
         subfile->GetRow(r)->SetFieldValue(Cell(r, L"PIC"), values[r], false);
     }
     // The resource folder holds the container the host would send.
     const std::filesystem::path res = xfToPath(env.GetResDirectory());
     std::filesystem::create_directories(res);
-    std::filesystem::copy_file(kvtest::SourceFolder() / "tools/testhost/scenarios/fields/ifs/KESTRAV400/RES/LOGO.WDF",
+    std::filesystem::copy_file(kvtest::SourceFolder() /
+                                   "tools/testhost/scenarios/fields/ifs/KESTRAV400/RES/LOGO.WDF",
                                res / "LOGO.WDF", std::filesystem::copy_options::overwrite_existing);
     xfDrawingAndFormatting* drawing = xfGetDrawingAndFormatting();
     ASSERT_NE(drawing, nullptr);
@@ -437,7 +445,8 @@ TEST_F(CellControls, HeadingAndImageTipsArePlainTextPlacedAboveThePointer) {
     EXPECT_EQ(xfSubfileHeaderControl::ToolTipText(*grid, Column(L"AMOUNT")).find(L"//"), std::wstring::npos);
 
     // The placement: centred on the heading cell, 5 pixels above the pointer.
-    const QRect place = xfSubfileHeaderControl::TipRect(QRect(100, 50, 80, 30), QPoint(130, 70), QSize(60, 12));
+    const QRect place =
+        xfSubfileHeaderControl::TipRect(QRect(100, 50, 80, 30), QPoint(130, 70), QSize(60, 12));
     EXPECT_EQ(place, QRect(QRect(100, 50, 80, 30).center().x() - 33, 70 - 5 - 16, 66, 16));
 
     auto* delegate = dynamic_cast<xfSubfileCellDelegate*>(grid->itemDelegate());
@@ -451,8 +460,9 @@ TEST_F(CellControls, HeadingAndImageTipsArePlainTextPlacedAboveThePointer) {
     EXPECT_EQ(delegate->GetLastTip().toStdWString(), headingText);
     EXPECT_EQ(xfAsciiUpper(headingText), L"IMPORTI NETTO");
     EXPECT_EQ(delegate->GetLastTipRect().bottom() + 1, heading->viewport()->mapToGlobal(at).y() - 5);
-    const QRect sectionRect(heading->viewport()->mapToGlobal(QPoint(heading->sectionViewportPosition(section), 0)),
-                            QSize(heading->sectionSize(section), heading->height()));
+    const QRect sectionRect(
+        heading->viewport()->mapToGlobal(QPoint(heading->sectionViewportPosition(section), 0)),
+        QSize(heading->sectionSize(section), heading->height()));
     EXPECT_LE(std::abs(delegate->GetLastTipRect().center().x() - sectionRect.center().x()), 1);
     if (QToolTip::isVisible()) {
         QWidget* tip = nullptr;
