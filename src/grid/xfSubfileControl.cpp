@@ -7,6 +7,7 @@
 #include "xfMessageBox.h"
 #include "xfResourceString.h"
 #include "SubfileColumnOrder.h"
+#include "xfSubfileCellControls.h"
 #include "xfSubfileItemModel.h"
 #include "xfSubfileModelEx.h"
 #include "xfTrace.h"
@@ -166,132 +167,6 @@ private:
 
     xfSubfileControl& m_grid;
 };
-
-namespace {
-
-// A built-in tree picture at the cell's left edge, centred on the row; connectors in a taller row are
-// stretched to its height so that the lines of neighbouring rows meet.
-void PaintTreeBitmap(QPainter& painter, const QRect& cell, xfTreeBitmap bitmap) {
-    const QImage& image = xfTreeBitmapImage(bitmap);
-    if (image.isNull()) {
-        return;
-    }
-    if (xfTreeBitmapStretches(bitmap) && cell.height() > image.height()) {
-        painter.drawImage(QRect(cell.left(), cell.top(), image.width(), cell.height()), image);
-    } else {
-        painter.drawImage(QPoint(cell.left(), cell.top() + (cell.height() - image.height()) / 2), image);
-    }
-}
-
-// Paints one cell of the grid, or its share of a merged cell: the merged cell's text is drawn over the whole
-// range and clipped to the cell, and the grid lines are drawn only on the range's outer edges.
-class xfSubfileCellDelegate final : public QStyledItemDelegate {
-public:
-    explicit xfSubfileCellDelegate(xfSubfileControl& grid) : QStyledItemDelegate(&grid), m_grid(grid) {}
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const int row = m_grid.GridRowOfView(index.row());
-        const int column = index.column() + 1;
-        const std::optional<xfCellRange> range = m_grid.GetCoveredCellsRowCol(row, column);
-        QRect area = option.rect;
-        int textRow = row;
-        int textColumn = column;
-        int lastRow = row;
-        int lastColumn = column;
-        if (range) {
-            const QModelIndex topLeft =
-                index.model()->index(std::max(m_grid.ViewRowOfGrid(range->top), 0), range->left - 1);
-            const QModelIndex bottomRight = index.model()->index(
-                std::min(m_grid.ViewRowOfGrid(range->bottom), index.model()->rowCount() - 1), range->right - 1);
-            area = m_grid.visualRect(topLeft).united(m_grid.visualRect(bottomRight));
-            textRow = range->top;
-            textColumn = range->left;
-            lastRow = range->bottom;
-            lastColumn = range->right;
-        }
-        painter->save();
-        painter->setClipRect(option.rect);
-        // A merged cell is marked by its focus frame alone: a highlight of one of its parts would hide it.
-        const bool selected = (option.state & QStyle::State_Selected) != 0 && !range &&
-                              m_grid.GetCellKind(row, column) == xfSubfileControl::CellKind::Data;
-        const QColor background = m_grid.GetCellBackground(row, column);
-        if (selected) {
-            painter->fillRect(option.rect, option.palette.highlight());
-        } else if (background.isValid()) {
-            painter->fillRect(option.rect, background);
-        }
-        // One composition serves the text, its colour, its alignment and the cell's control.
-        const xfCellStyle style = m_grid.ComposeCellStyle(textRow, textColumn);
-        if (style.bitmap != xfTreeBitmap::None) {
-            PaintTreeBitmap(*painter, option.rect, style.bitmap);
-        }
-        if (style.control == kCellControlCheckBox) {
-            // A check box: checked while the value is the field's first value.
-            QStyleOptionButton box;
-            const int side = std::min(area.height() - 2, 13);
-            box.rect = QRect(area.left() + (area.width() - side) / 2, area.top() + (area.height() - side) / 2, side,
-                             side);
-            box.state = (style.value == style.checkedValue ? QStyle::State_On : QStyle::State_Off) |
-                        (style.readOnly ? QStyle::State_None : QStyle::State_Enabled);
-            m_grid.style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, &m_grid);
-        } else if (!style.value.empty()) {
-            const QString text = QString::fromStdWString(style.value);
-            painter->setPen(selected             ? option.palette.highlightedText().color()
-                            : style.text >= 0    ? ColourOf(style.text)
-                                                 : option.palette.text().color());
-            QFont font = option.font;
-            font.setBold(style.bold);
-            painter->setFont(font);
-            const QRect textArea = area.adjusted(2, 0, -2, 0);
-            const int alignment = Qt::AlignVCenter | (style.horizontal == xfCellAlign::Right    ? Qt::AlignRight
-                                                      : style.horizontal == xfCellAlign::Centre ? Qt::AlignHCenter
-                                                                                                : Qt::AlignLeft);
-            // Host texts are plain text: drawn as they are, never read as markup or a picture.
-            painter->drawText(textArea, alignment, option.fontMetrics.elidedText(text, Qt::ElideRight, textArea.width()));
-        }
-        painter->setPen(kGridLine);
-        // A tree cell leaves off the borders that would cut its lines.
-        const xfCellStyle& edges = range ? m_grid.ComposeCellStyle(row, column) : style;
-        if (column == lastColumn && (edges.bordersOff & kBorderRightOff) == 0) {
-            painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
-        }
-        if (row == lastRow && (edges.bordersOff & kBorderBottomOff) == 0) {
-            painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
-        }
-        if (m_grid.hasFocus() && index == m_grid.currentIndex()) {
-            painter->setPen(QPen(option.palette.text().color(), 1, Qt::DotLine));
-            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
-        }
-        painter->restore();
-    }
-
-    // Input cells edit in a line of the field's input length.
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& /*option*/,
-                          const QModelIndex& index) const override {
-        auto* editor = new QLineEdit(parent);
-        editor->setFrame(false);
-        const xfCellStyle style = m_grid.ComposeCellStyle(m_grid.GridRowOfView(index.row()), index.column() + 1);
-        if (style.maxLength > 0) {
-            editor->setMaxLength(style.maxLength);
-        }
-        m_grid.AttachEditor(*editor, m_grid.GridRowOfView(index.row()), index.column() + 1);
-        return editor;
-    }
-
-    // The grid sees the editor's keys first: Tab, Enter and the arrows at the text's ends are its own.
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (auto* editor = qobject_cast<QLineEdit*>(watched);
-            editor != nullptr && m_grid.FilterEditorKey(*editor, *event)) {
-            return true;
-        }
-        return QStyledItemDelegate::eventFilter(watched, event);
-    }
-
-private:
-    xfSubfileControl& m_grid;
-};
-
-} // namespace
 
 xfSubfileControl::xfSubfileControl(QWidget* parent) : xfGridWnd(parent) {
     m_items = new xfSubfileItemModel(*this);

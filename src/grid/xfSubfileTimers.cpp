@@ -9,6 +9,7 @@
 #include "xfJobModel.h"
 #include "xfMainFrameServices.h"
 #include "xfObjectURL.h"
+#include "xfSubfileCellControls.h"
 #include "xfSubfileModelEx.h"
 #include "xfTimerEvent.h"
 #include "xfTrace.h"
@@ -393,7 +394,9 @@ int xfSubfileControl::OnTimerEvent(xfTimerEvent& event) {
     xfObjectURL object(reference, xfScreenHeader(*m_subfile).displayFileLibrary);
     std::wstring local;
     int kind = 0;
-    if (object.Resolve(reference, local, kind) != xfObjectURL::kReady || local.empty()) {
+    // A copy already in the cache is taken as it is; otherwise the reference is resolved again.
+    if (!xfCellObjectArrived(reference, xfScreenHeader(*m_subfile).displayFileLibrary, local) &&
+        (object.Resolve(reference, local, kind) != xfObjectURL::kReady || local.empty())) {
         return 0;
     }
     field->SetObjectFile(local);
