@@ -8,6 +8,7 @@
 #include "xfResourceString.h"
 #include "SubfileColumnOrder.h"
 #include "xfSubfileItemModel.h"
+#include "xfSubfileExtComboControl.h"
 #include "xfSubfileModelEx.h"
 #include "xfTrace.h"
 #include "xfTreeBitmaps.h"
@@ -234,6 +235,8 @@ public:
             box.state = (style.value == style.checkedValue ? QStyle::State_On : QStyle::State_Off) |
                         (style.readOnly ? QStyle::State_None : QStyle::State_Enabled);
             m_grid.style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, &m_grid);
+        } else if (style.control == kCellControlExtendedCombo) {
+            xfPaintExtComboCell(*painter, area, m_grid, textRow, textColumn);
         } else if (!style.value.empty()) {
             const QString text = QString::fromStdWString(style.value);
             painter->setPen(selected             ? option.palette.highlightedText().color()
@@ -268,6 +271,9 @@ public:
     // Input cells edit in a line of the field's input length.
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& /*option*/,
                           const QModelIndex& index) const override {
+        if (index.data(kCellControlRole).toInt() == kCellControlExtendedCombo) {
+            return xfCreateExtComboCellEditor(m_grid, parent, m_grid.GridRowOfView(index.row()), index.column() + 1);
+        }
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
         const xfCellStyle style = m_grid.ComposeCellStyle(m_grid.GridRowOfView(index.row()), index.column() + 1);
