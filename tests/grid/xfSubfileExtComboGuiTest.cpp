@@ -167,6 +167,8 @@ TEST_F(ExtComboCell, KeysAndClicksAsOneTable) {
         int row;
         std::wstring value; // the record's value afterwards
         bool opens;
+        // The key is the grid's own: the cursor goes on to the next record.
+        bool moves = false;
     };
     const Setup single;
     Setup multi;
@@ -185,7 +187,7 @@ TEST_F(ExtComboCell, KeysAndClicksAsOneTable) {
         {"a click in the arrow's strip opens", single, Act::ClickArrow, 2, L"AA", true},
         {"a click on the text steps", single, Act::ClickText, 2, L"BB", false},
         {"a click on the text of several choices opens", multi, Act::ClickText, 2, L"AA", true},
-        {"Down does not step several choices", multi, Act::Down, 2, L"AA", false},
+        {"Down does not step several choices: it moves on", multi, Act::Down, 2, L"AA", false, true},
         {"a protected record does not open on a space", protectedRow, Act::Space, 3, L"AA", false},
         {"a protected record does not open on the arrow", protectedRow, Act::ClickArrow, 3, L"AA", false},
         {"a protected record does not step on a click", protectedRow, Act::ClickText, 3, L"AA", false},
@@ -219,7 +221,7 @@ TEST_F(ExtComboCell, KeysAndClicksAsOneTable) {
         const int record = c.row - 2;
         EXPECT_EQ(Value(record), c.value);
         EXPECT_EQ(OpenList() != nullptr, c.opens);
-        EXPECT_EQ(grid->GetCurrentCell(), std::make_pair(c.row, column)) << "the cell stays current";
+        EXPECT_EQ(grid->GetCurrentCell(), std::make_pair(c.moves ? c.row + 1 : c.row, column));
         if (c.value != L"AA") {
             EXPECT_EQ(subfile->GetRow(record)->GetChangeCode(), L'C');
         }
