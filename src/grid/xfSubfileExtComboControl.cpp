@@ -246,6 +246,13 @@ bool xfSubfileExtComboControl::OnSelectionChanged(int autoEnter) {
     // The record's own field, never the column's: new records are copied from the column's field.
     m_subfileRow->SetFieldValue(m_cellField, FormatValue(m_cellField), true);
     PublishValue();
+    if (m_list != nullptr) {
+        // The open list's face follows the choices.
+        BuildDisplayText(0);
+        if (auto* face = m_list->findChild<QLabel*>(QStringLiteral("kvExtComboFace"))) {
+            face->setText(ShownText());
+        }
+    }
     m_grid->viewport()->update();
     if (autoEnter != 0 && m_columnField->IsAutoEnterReady(&m_subfileRow->GetIndicators()) != 0) {
         const QPointer<xfSubfileExtComboControl> self(this);
