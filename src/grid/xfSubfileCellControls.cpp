@@ -1,4 +1,5 @@
 #include "xfSubfileCellControls.h"
+#include "xfSubfileExtComboControl.h"
 
 #include "xfDrawingAndFormatting.h"
 #include "xfFieldModel.h"
@@ -644,7 +645,8 @@ void xfSubfileCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     if (style.control == kCellControlImage) {
         drawn = xfSubfileImageControl::Draw(*painter, area, m_grid, textRow, textColumn);
     } else if (style.control == kCellControlExtendedCombo) {
-        drawn = PaintExtComboCell(*painter, area, m_grid, textRow, textColumn);
+        xfPaintExtComboCell(*painter, area, m_grid, textRow, textColumn);
+        drawn = true;
     }
     if (drawn) {
         // The picture or graph is the cell's content.
@@ -698,7 +700,7 @@ QWidget* xfSubfileCellDelegate::createEditor(QWidget* parent, const QStyleOption
     case kCellControlCombo:
         return new xfSubfileComboControl(m_grid, row, column, parent, style.choices);
     case kCellControlExtendedCombo:
-        return CreateExtComboCellEditor(parent, m_grid, row, column);
+        return xfCreateExtComboCellEditor(m_grid, parent, row, column);
     case kCellControlMaskedEdit: {
         const wchar_t prompt = style.promptChar.empty() ? L'_' : style.promptChar.front();
         auto* editor = new xfSubfileMaskEditControl(m_grid, row, column, parent, style.inputMask, prompt);

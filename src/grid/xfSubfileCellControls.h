@@ -24,12 +24,6 @@ class xfFieldModel;
 class xfFormatModel;
 class xfSubfileControl;
 
-// Hooks of the multi-choice cell (control id 10015), which lives with its own control: the editor of a
-// cell, and the painting of a closed cell (true when it painted the cell). The delegate calls nothing else
-// of that control.
-QWidget* CreateExtComboCellEditor(QWidget* parent, xfSubfileControl& grid, int row, int column);
-bool PaintExtComboCell(QPainter& painter, const QRect& rect, xfSubfileControl& grid, int row, int column);
-
 // What decides whether a left cell is validated: the field-change flag (set while a field's change notice
 // is handled: no cell is validated then) and the cursor name each format keeps ("<format><field><record>"
 // of the cell last reported to it: leaving the cell it names is no real leave). Both are user-interface

@@ -7,6 +7,7 @@
 #include "xfFormView.h"
 #include "xfFormatViewport.h"
 #include "xfMainFrameServices.h"
+#include "xfSubfileExtComboControl.h"
 #include "xfSubfileModelEx.h"
 
 #include <QApplication>
@@ -172,6 +173,7 @@ void xfSubfileControl::mouseReleaseEvent(QMouseEvent* event) {
     if (m_selecting && event->button() == Qt::LeftButton) {
         OnEndSelecting();
     }
+    (void)xfExtComboCellClick(*this, *event);
 }
 
 void xfSubfileControl::OnCopy() {

@@ -13,6 +13,7 @@
 #include "xfJobModel.h"
 #include "xfMessages.h"
 #include "xfSubfileItemModel.h"
+#include "xfSubfileExtComboControl.h"
 #include "xfSubfileModelEx.h"
 #include "za400EnvironmentControl.h"
 
@@ -171,6 +172,9 @@ bool xfSubfileControl::ProcessKeys(const QKeyEvent& event) {
     if (m_subfile == nullptr ||
         (m_subfile->GetParentModel() == nullptr && m_subfile->GetOwnerModel() == nullptr)) {
         return false;
+    }
+    if (xfExtComboCellKey(*this, event)) {
+        return true;
     }
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
     const int key = event.key();
