@@ -1,6 +1,7 @@
 #include "xfFieldControls.h"
 
 #include "xfButtonControl.h"
+#include "xfChartFieldCreator.h"
 #include "xfComboBoxControl.h"
 #include "xfCsEditCtrl.h"
 #include "xfDateMaskControl.h"
@@ -15,6 +16,7 @@
 #include "xfStaticCallControl.h"
 #include "xfStaticHyperlink.h"
 #include "xfStaticImageControl.h"
+#include "xfStaticSWFGraphControl.h"
 #include "xfStaticScroll.h"
 #include "xfStaticTextControl.h"
 
@@ -54,4 +56,5 @@ void xfRegisterFieldControls() {
     xfSetControlCreator(xfControlKind::StaticScroll, &MakeStaticControl<xfStaticScroll>);
     xfSetControlCreator(xfControlKind::StaticCall, &MakeStaticControl<xfStaticCallControl>);
     xfSetControlCreator(xfControlKind::ExtendedComboEdit, &MakeStaticControl<xfExtendedComboEdit>);
+    xfSetChartFieldCreator(&MakeStaticControl<xfStaticSWFGraphControl>);
 }
