@@ -7,9 +7,11 @@
 
 #include <QAreaSeries>
 #include <QBarSeries>
+#include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QHorizontalBarSeries>
+#include <QImage>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QWidget>

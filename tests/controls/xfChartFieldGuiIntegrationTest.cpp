@@ -19,6 +19,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QImage>
+#include <QLineSeries>
 
 #include <gtest/gtest.h>
 
@@ -188,8 +189,14 @@ TEST_F(ChartFieldSession, EachValueFetchesWhatItNamesAndShowsOrHidesTheChart) {
                 EXPECT_NE(read.background, L"ff0000") << name;
                 // "R&amp;D" reached the chart whole.
                 EXPECT_EQ(read.categories, (std::vector<std::wstring>{L"Gen", L"R&D", L"Mar"})) << name;
-                ASSERT_NE(Bars(*flash), nullptr);
-                EXPECT_DOUBLE_EQ(Bars(*flash)->barSets()[0]->at(1), 80.5);
+                // A "line" movie: the sets as a line.
+                auto* chartView = qobject_cast<QChartView*>(flash->GetChartView());
+                ASSERT_NE(chartView, nullptr) << name;
+                ASSERT_EQ(chartView->chart()->series().size(), 1) << name;
+                auto* line = qobject_cast<QLineSeries*>(chartView->chart()->series().front());
+                ASSERT_NE(line, nullptr) << name;
+                ASSERT_EQ(line->count(), 3) << name;
+                EXPECT_DOUBLE_EQ(line->at(1).y(), 80.5) << name;
             }
         }
         // A later refresh without a request in between fetches nothing when the chart is shown, and tries

@@ -45,7 +45,7 @@ protected:
         control->SetName(L"KVLISTCTL");
         control->SetRecordType(4);
         control->SetDescription(L"Vendite per regione");
-        control->AddAttribute(std::make_unique<xfAttribute>(2133, L"T();R(LIST);E()"));
+        (void)control->AddAttribute(std::make_unique<xfAttribute>(2133, L"T();R(LIST);E()"));
         for (const auto& [name, text] : settings) {
             auto field = std::make_unique<xfFieldModel>(name, L'A');
             field->SetComponentKind(2);
@@ -72,7 +72,7 @@ protected:
             if (c.type == L'N') {
                 field->SetDecimals(2);
             }
-            field->AddAttribute(std::make_unique<xfAttribute>(2176, L"T();R(" + c.heading + L");E()"));
+            (void)field->AddAttribute(std::make_unique<xfAttribute>(2176, L"T();R(" + c.heading + L");E()"));
             x += 12;
             subfile->AddFieldModel(std::move(field));
         }
