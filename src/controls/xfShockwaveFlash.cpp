@@ -8,6 +8,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsLayout>
 #include <QHorizontalBarSeries>
 #include <QLineSeries>
 #include <QPaintEvent>
@@ -112,6 +113,10 @@ void xfShockwaveFlash::BuildChart() {
     chart->setTitle(QString::fromStdWString(m_chart.caption));
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setAlignment(Qt::AlignBottom);
+    // A field is small: the chart takes all of it.
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setBackgroundRoundness(0);
     const QColor background = ColourOf(m_chart.background);
     if (background.isValid()) {
         chart->setBackgroundBrush(background);
@@ -141,6 +146,7 @@ void xfShockwaveFlash::BuildChart() {
     case ChartKind::Lines:
     case ChartKind::Areas: {
         auto* values = new QValueAxis();
+        values->setLabelFormat(QStringLiteral("%g"));
         chart->addAxis(values, Qt::AlignLeft);
         QBarCategoryAxis* axis = nullptr;
         for (const xfChartSeries& data : m_chart.series) {
@@ -190,6 +196,7 @@ void xfShockwaveFlash::BuildChart() {
         const bool horizontal = m_kind == ChartKind::Bars;
         (void)categoryAxis(horizontal ? Qt::AlignLeft : Qt::AlignBottom, bars);
         auto* values = new QValueAxis();
+        values->setLabelFormat(QStringLiteral("%g"));
         chart->addAxis(values, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
         bars->attachAxis(values);
         break;

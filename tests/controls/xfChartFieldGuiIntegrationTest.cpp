@@ -120,6 +120,9 @@ TEST_F(ChartFieldSession, TheEntryScreensChartFetchesItsMovieOnceAndItsDataWhich
                                std::to_wstring(chart->height())))
         << xfToUtf8(vars);
 
+    QApplication::processEvents();
+    (void)view->grab();
+    QApplication::processEvents();
     const QImage image = view->grab().toImage();
     const fs::path folder = fs::path(KV_BUILD_DIR) / "screenshots";
     fs::create_directories(folder);

@@ -185,6 +185,10 @@ TEST_F(ChartPane, TwentyFiveRowsChartTheFirstTenAndLaterPaintsAddNothing) {
     EXPECT_EQ(Sets(*pane)[0]->count(), 10);
     EXPECT_EQ(pane->GetChart()->series().size(), 1);
 
+    // The chart lays its axes and legend out from the event loop.
+    QCoreApplication::processEvents();
+    (void)window.grab();
+    QCoreApplication::processEvents();
     const QImage image = window.grab().toImage();
     const fs::path folder = fs::path(KV_BUILD_DIR) / "screenshots";
     fs::create_directories(folder);
