@@ -89,7 +89,8 @@ void xfChartControl::ReadSettings(xfFormatModel& control) {
         std::size_t start = 0;
         while (true) {
             const std::size_t end = list.find(L';', start);
-            m_seriesFields.push_back(list.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
+            m_seriesFields.push_back(
+                list.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
             if (end == std::wstring::npos) {
                 break;
             }

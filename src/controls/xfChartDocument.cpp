@@ -129,7 +129,8 @@ bool xfBuildChartXml(std::string_view bytes, std::wstring_view faceColour, std::
     return !data.empty();
 }
 
-bool xfBuildChartXmlFile(const std::filesystem::path& file, std::wstring_view faceColour, std::wstring& data) {
+bool xfBuildChartXmlFile(const std::filesystem::path& file, std::wstring_view faceColour,
+                         std::wstring& data) {
     data.clear();
     std::error_code error;
     const auto size = std::filesystem::file_size(file, error);

@@ -72,12 +72,15 @@ void xfShockwaveFlash::SetMovie(const std::wstring& movie) {
     BuildChart();
 }
 
-void xfShockwaveFlash::Rewind() { BuildChart(); }
+void xfShockwaveFlash::Rewind() {
+    BuildChart();
+}
 
 xfShockwaveFlash::ChartKind xfShockwaveFlash::KindOfMovie(std::wstring_view movie) {
     std::wstring name(movie.substr(std::min(movie.size(), movie.find_last_of(L"/\\") + 1)));
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; });
+    std::transform(name.begin(), name.end(), name.begin(), [](wchar_t c) {
+        return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+    });
     if (name.find(L"pie") != std::wstring::npos) {
         return ChartKind::Pie;
     }
@@ -180,8 +183,9 @@ void xfShockwaveFlash::BuildChart() {
     }
     case ChartKind::Bars:
     case ChartKind::Columns: {
-        QAbstractBarSeries* bars = m_kind == ChartKind::Bars ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries())
-                                                             : static_cast<QAbstractBarSeries*>(new QBarSeries());
+        QAbstractBarSeries* bars = m_kind == ChartKind::Bars
+                                       ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries())
+                                       : static_cast<QAbstractBarSeries*>(new QBarSeries());
         for (const xfChartSeries& data : m_chart.series) {
             auto* set = new QBarSet(QString::fromStdWString(data.name));
             for (const double value : data.values) {

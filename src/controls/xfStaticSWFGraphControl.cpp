@@ -36,7 +36,8 @@ std::wstring TrimRight(std::wstring_view text) {
 // The default drawing style's face colour, as the movie's bgColor text.
 std::wstring FaceColourText() {
     za400EnvironmentControl* environment = xfGetEnvironment();
-    const xfDrawingStyle* style = environment != nullptr ? environment->FindDrawingStyle(std::nullopt) : nullptr;
+    const xfDrawingStyle* style =
+        environment != nullptr ? environment->FindDrawingStyle(std::nullopt) : nullptr;
     const int face = style != nullptr ? style->GetNamedColour(xfSystemColour::COLOR_BTNFACE)
                                       : xfGetSystemColour(xfSystemColour::COLOR_BTNFACE);
     return xfShockwaveFlash::ColourText(static_cast<xfColorRef>(face));
@@ -53,7 +54,9 @@ bool IsInProcessTempFolder(const fs::path& file) {
 
 xfStaticSWFGraphControl::xfStaticSWFGraphControl(QWidget* parent) : xfStaticImageControl(parent) {}
 
-xfStaticSWFGraphControl::~xfStaticSWFGraphControl() { DestroyChart(); }
+xfStaticSWFGraphControl::~xfStaticSWFGraphControl() {
+    DestroyChart();
+}
 
 bool xfStaticSWFGraphControl::Create(xfFieldModel* model, xfFormatViewport* view) {
     if (!CreateWindow(model, view, true)) {
@@ -63,13 +66,19 @@ bool xfStaticSWFGraphControl::Create(xfFieldModel* model, xfFormatViewport* view
     return true;
 }
 
-void xfStaticSWFGraphControl::RefreshText() { hide(); }
+void xfStaticSWFGraphControl::RefreshText() {
+    hide();
+}
 
-xfShockwaveFlash* xfStaticSWFGraphControl::GetChartWindow() const { return m_chart.data(); }
+xfShockwaveFlash* xfStaticSWFGraphControl::GetChartWindow() const {
+    return m_chart.data();
+}
 
 void xfStaticSWFGraphControl::paintEvent(QPaintEvent* /*event*/) {}
 
-int xfStaticSWFGraphControl::OnLButtonUp(int /*x*/, int /*y*/) { return 0; }
+int xfStaticSWFGraphControl::OnLButtonUp(int /*x*/, int /*y*/) {
+    return 0;
+}
 
 int xfStaticSWFGraphControl::DoDataExchange(int save) {
     if (save != 0) {
@@ -180,7 +189,8 @@ bool xfStaticSWFGraphControl::LoadChartData() {
     }
 
     // The movie: kept in the resource folder under its file name, which must be a name and nothing more.
-    const std::wstring movieName = movie.substr(movie.rfind(L'/') == std::wstring::npos ? 0 : movie.rfind(L'/') + 1);
+    const std::wstring movieName =
+        movie.substr(movie.rfind(L'/') == std::wstring::npos ? 0 : movie.rfind(L'/') + 1);
     const std::wstring resources = environment->GetResDirectory();
     if (!xfIsPlainFolderName(movieName) || resources.empty()) {
         xfTrace(L"xfStaticSWFGraphControl: the chart movie's name is refused");

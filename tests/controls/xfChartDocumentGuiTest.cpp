@@ -68,11 +68,12 @@ TEST(xfChartDocument, ADocumentOverTheLimitIsNotRead) {
 
 TEST(xfChartDocument, AnAmpersandOfTheDataDoesNotEndTheStartVariable) {
     std::wstring data;
-    ASSERT_TRUE(xfBuildChartXml("<graph caption=\"R&amp;D 100%+\"><set name=\"R&amp;D\" value=\"5\"/></graph>",
-                                L"ffffff", data));
+    ASSERT_TRUE(xfBuildChartXml(
+        "<graph caption=\"R&amp;D 100%+\"><set name=\"R&amp;D\" value=\"5\"/></graph>", L"ffffff", data));
     const std::wstring variables = xfChartStartVariables(data, 320, 200);
-    EXPECT_EQ(variables, L"&dataXML=<graph bgColor=\"ffffff\" caption=\"R%26amp;D 100%25%2B\"><set name=\"R%26amp;D\" "
-                         L"value=\"5\"/></graph>&chartWidth=320&chartHeight=200");
+    EXPECT_EQ(variables,
+              L"&dataXML=<graph bgColor=\"ffffff\" caption=\"R%26amp;D 100%25%2B\"><set name=\"R%26amp;D\" "
+              L"value=\"5\"/></graph>&chartWidth=320&chartHeight=200");
     EXPECT_EQ(xfChartStartVariable(variables, L"dataXML"), data);
     EXPECT_EQ(xfChartStartVariable(variables, L"chartWidth"), L"320");
     EXPECT_EQ(xfChartStartVariable(variables, L"chartHeight"), L"200");
@@ -85,9 +86,10 @@ TEST(xfChartDocument, AnAmpersandOfTheDataDoesNotEndTheStartVariable) {
 
 TEST(xfChartDocument, SetsMakeOneSeriesAndDatasetsOneEachWithinTheLimits) {
     xfChartData single;
-    ASSERT_TRUE(xfReadChartData("<graph caption=\"Vendite\" bgColor=\"eeeeee\"><set name=\"Gen\" value=\"120.5\"/>"
-                                "<set label=\"Feb\" value=\"x\"/><set name=\"Mar\" value=\"-3e2\"/></graph>",
-                                single));
+    ASSERT_TRUE(
+        xfReadChartData("<graph caption=\"Vendite\" bgColor=\"eeeeee\"><set name=\"Gen\" value=\"120.5\"/>"
+                        "<set label=\"Feb\" value=\"x\"/><set name=\"Mar\" value=\"-3e2\"/></graph>",
+                        single));
     EXPECT_EQ(single.caption, L"Vendite");
     EXPECT_EQ(single.background, L"eeeeee");
     EXPECT_EQ(single.categories, (std::vector<std::wstring>{L"Gen", L"Feb", L"Mar"}));
@@ -96,10 +98,11 @@ TEST(xfChartDocument, SetsMakeOneSeriesAndDatasetsOneEachWithinTheLimits) {
     EXPECT_EQ(single.series[0].values, (std::vector<double>{120.5, 0.0, -300.0}));
 
     xfChartData multi;
-    ASSERT_TRUE(xfReadChartData("<chart><categories><category name=\"Q1\"/><category label=\"Q2\"/></categories>"
-                                "<dataset seriesName=\"Nord\" color=\"1D8BD1\"><set value=\"10\"/><set value=\"12\"/>"
-                                "</dataset><dataset seriesName=\"Sud\"><set value=\"7\"/></dataset></chart>",
-                                multi));
+    ASSERT_TRUE(
+        xfReadChartData("<chart><categories><category name=\"Q1\"/><category label=\"Q2\"/></categories>"
+                        "<dataset seriesName=\"Nord\" color=\"1D8BD1\"><set value=\"10\"/><set value=\"12\"/>"
+                        "</dataset><dataset seriesName=\"Sud\"><set value=\"7\"/></dataset></chart>",
+                        multi));
     EXPECT_EQ(multi.categories, (std::vector<std::wstring>{L"Q1", L"Q2"}));
     ASSERT_EQ(multi.series.size(), 2u);
     EXPECT_EQ(multi.series[0].name, L"Nord");
@@ -124,9 +127,12 @@ TEST(xfChartDocument, SetsMakeOneSeriesAndDatasetsOneEachWithinTheLimits) {
 TEST(xfShockwaveFlash, TheMoviesNameSaysTheKindOfChart) {
     using Kind = xfShockwaveFlash::ChartKind;
     const std::pair<const wchar_t*, Kind> cases[] = {
-        {L"file:///res/Pie3D.swf", Kind::Pie},     {L"file:///res/MSLine.swf", Kind::Lines},
-        {L"file:///res/Area2D.swf", Kind::Areas},  {L"file:///res/StackedBar2D.swf", Kind::Bars},
-        {L"file:///res/column.swf", Kind::Columns}, {L"file:///pie/other.swf", Kind::Columns},
+        {L"file:///res/Pie3D.swf", Kind::Pie},
+        {L"file:///res/MSLine.swf", Kind::Lines},
+        {L"file:///res/Area2D.swf", Kind::Areas},
+        {L"file:///res/StackedBar2D.swf", Kind::Bars},
+        {L"file:///res/column.swf", Kind::Columns},
+        {L"file:///pie/other.swf", Kind::Columns},
         {L"", Kind::Columns},
     };
     for (const auto& [movie, kind] : cases) {
@@ -140,11 +146,12 @@ TEST(xfShockwaveFlash, DrawsTheChartOfItsStartVariablesAndOnlyTheColourWithout) 
     xfShockwaveFlash flash(&parent, 7);
     flash.setGeometry(0, 0, 400, 300);
     std::wstring data;
-    ASSERT_TRUE(xfBuildChartXml("<chart caption=\"T\"><categories><category name=\"A\"/><category name=\"B\"/>"
-                                "</categories><dataset seriesName=\"X\"><set value=\"1\"/><set value=\"2\"/>"
-                                "</dataset><dataset seriesName=\"Y\"><set value=\"3\"/><set value=\"4\"/>"
-                                "</dataset></chart>",
-                                L"ffffff", data));
+    ASSERT_TRUE(
+        xfBuildChartXml("<chart caption=\"T\"><categories><category name=\"A\"/><category name=\"B\"/>"
+                        "</categories><dataset seriesName=\"X\"><set value=\"1\"/><set value=\"2\"/>"
+                        "</dataset><dataset seriesName=\"Y\"><set value=\"3\"/><set value=\"4\"/>"
+                        "</dataset></chart>",
+                        L"ffffff", data));
     flash.SetFlashVars(xfChartStartVariables(data, 400, 300));
     struct Case {
         const wchar_t* movie;
@@ -152,11 +159,14 @@ TEST(xfShockwaveFlash, DrawsTheChartOfItsStartVariablesAndOnlyTheColourWithout) 
         int series;
     };
     const Case cases[] = {
-        {L"file:///r/column.swf", [](QAbstractSeries* s) { return qobject_cast<QBarSeries*>(s) != nullptr; }, 1},
+        {L"file:///r/column.swf", [](QAbstractSeries* s) { return qobject_cast<QBarSeries*>(s) != nullptr; },
+         1},
         {L"file:///r/bar.swf",
          [](QAbstractSeries* s) { return qobject_cast<QHorizontalBarSeries*>(s) != nullptr; }, 1},
-        {L"file:///r/line.swf", [](QAbstractSeries* s) { return qobject_cast<QLineSeries*>(s) != nullptr; }, 2},
-        {L"file:///r/area.swf", [](QAbstractSeries* s) { return qobject_cast<QAreaSeries*>(s) != nullptr; }, 2},
+        {L"file:///r/line.swf", [](QAbstractSeries* s) { return qobject_cast<QLineSeries*>(s) != nullptr; },
+         2},
+        {L"file:///r/area.swf", [](QAbstractSeries* s) { return qobject_cast<QAreaSeries*>(s) != nullptr; },
+         2},
         {L"file:///r/pie.swf", [](QAbstractSeries* s) { return qobject_cast<QPieSeries*>(s) != nullptr; }, 1},
     };
     for (const Case& c : cases) {
@@ -169,7 +179,10 @@ TEST(xfShockwaveFlash, DrawsTheChartOfItsStartVariablesAndOnlyTheColourWithout) 
         EXPECT_EQ(view->geometry(), flash.rect());
     }
     auto* bars = qobject_cast<QBarSeries*>(
-        (flash.SetMovie(L"file:///r/column.swf"), qobject_cast<QChartView*>(flash.GetChartView()))->chart()->series().front());
+        (flash.SetMovie(L"file:///r/column.swf"), qobject_cast<QChartView*>(flash.GetChartView()))
+            ->chart()
+            ->series()
+            .front());
     ASSERT_EQ(bars->count(), 2);
     EXPECT_EQ(bars->barSets()[1]->label(), QStringLiteral("Y"));
     EXPECT_DOUBLE_EQ(bars->barSets()[1]->at(1), 4.0);

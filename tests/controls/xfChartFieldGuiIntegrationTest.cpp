@@ -155,10 +155,18 @@ TEST_F(ChartFieldSession, EachValueFetchesWhatItNamesAndShowsOrHidesTheChart) {
          nullptr},
         // The movie is there now: only the data comes, and a document named by path stays on the host.
         {L"line.swf;/home/data/sales.xml", {"/KESTRAV400/home/data/sales.xml"}, {}, true, L"336699"},
-        {L"charts/line.swf;sales.xml", {"/KESTRAV400/Res/sales.xml"}, {"/KESTRAV400/Res/sales.xml"}, true, nullptr},
+        {L"charts/line.swf;sales.xml",
+         {"/KESTRAV400/Res/sales.xml"},
+         {"/KESTRAV400/Res/sales.xml"},
+         true,
+         nullptr},
         {L"line.swf sales.xml", {}, {}, false, nullptr},
         {L"line.swf;guasto.xml", {"/KESTRAV400/Res/guasto.xml"}, {}, false, nullptr},
-        {L"line.swf;nochart.xml", {"/KESTRAV400/Res/nochart.xml"}, {"/KESTRAV400/Res/nochart.xml"}, false, nullptr},
+        {L"line.swf;nochart.xml",
+         {"/KESTRAV400/Res/nochart.xml"},
+         {"/KESTRAV400/Res/nochart.xml"},
+         false,
+         nullptr},
         // A movie name that would leave the resource folder is not used: nothing is fetched.
         {L"charts/..;sales.xml", {}, {}, false, nullptr},
     };
@@ -169,7 +177,8 @@ TEST_F(ChartFieldSession, EachValueFetchesWhatItNamesAndShowsOrHidesTheChart) {
         const std::vector<std::string> after = Objects("GETIFSOBJ");
         const std::vector<std::string> removedAfter = Objects("RMIFSOBJ");
         const std::string name = xfToUtf8(c.value);
-        EXPECT_EQ(std::vector<std::string>(after.begin() + static_cast<long>(before.size()), after.end()), c.fetched)
+        EXPECT_EQ(std::vector<std::string>(after.begin() + static_cast<long>(before.size()), after.end()),
+                  c.fetched)
             << name;
         EXPECT_EQ(std::vector<std::string>(removedAfter.begin() + static_cast<long>(removedBefore.size()),
                                            removedAfter.end()),

@@ -134,7 +134,9 @@ TEST_F(ChartPane, TheSettingsComeFromTheControlRecordAndTheTitleDefaultsToItsDes
          L"Vendite 2024",
          {L"QTA", L"VAL"}},
         // No title field: the control format's description.
-        {{{L"KVGRAPHIDX", L"REGION"}, {L"KVGRAPHGRP", L"QTA;;VAL"}}, L"Vendite per regione", {L"QTA", L"", L"VAL"}},
+        {{{L"KVGRAPHIDX", L"REGION"}, {L"KVGRAPHGRP", L"QTA;;VAL"}},
+         L"Vendite per regione",
+         {L"QTA", L"", L"VAL"}},
         // A title field with no text: no title.
         {{{L"KVGRAPHTL", L""}, {L"KVGRAPHGRP", L"VAL"}}, L"", {L"VAL"}},
     };
