@@ -1,6 +1,7 @@
 #include "xfFieldControls.h"
 
 #include "xfButtonControl.h"
+#include "xfChartFieldCreator.h"
 #include "xfComboBoxControl.h"
 #include "xfCsEditCtrl.h"
 #include "xfDateMaskControl.h"
@@ -16,6 +17,7 @@
 #include "xfStaticHyperlink.h"
 #include "xfStaticImageControl.h"
 #include "xfStaticLobControl.h"
+#include "xfStaticSWFGraphControl.h"
 #include "xfStaticScroll.h"
 #include "xfStaticTextControl.h"
 
@@ -56,4 +58,5 @@ void xfRegisterFieldControls() {
     xfSetControlCreator(xfControlKind::StaticCall, &MakeStaticControl<xfStaticCallControl>);
     xfSetControlCreator(xfControlKind::ExtendedComboEdit, &MakeStaticControl<xfExtendedComboEdit>);
     xfSetControlCreator(xfControlKind::StaticLob, &MakeStaticControl<xfStaticLobControl>);
+    xfSetChartFieldCreator(&MakeStaticControl<xfStaticSWFGraphControl>);
 }

@@ -1,5 +1,6 @@
 #include "xfFormatViewport.h"
 
+#include "xfChartFieldCreator.h"
 #include "xfSubfileGridView.h"
 #include "xfController.h"
 #include "xfDescriptionLimits.h"
@@ -380,6 +381,13 @@ void xfSetSubfileCreator(xfSubfileCreator creator) {
     SubfileCreator() = creator;
 }
 
+static xfControlCreator& ChartFieldCreator() {
+    static xfControlCreator creator = nullptr;
+    return creator;
+}
+
+void xfSetChartFieldCreator(xfControlCreator creator) { ChartFieldCreator() = creator; }
+
 void xfSetControlCreator(xfControlKind kind, xfControlCreator creator) {
     ControlCreators()[static_cast<std::size_t>(kind)] = creator;
 }
@@ -551,7 +559,16 @@ xfBaseViewport* xfFormatViewport::CreateDynamicSQLField(xfFieldModel& field) { r
 xfBaseViewport* xfFormatViewport::CreateStaticBtnImageControl(xfFieldModel& field) {
     return CreateRegistered(xfControlKind::StaticBtnImage, field);
 }
-xfBaseViewport* xfFormatViewport::CreateStaticSWFGraphControl(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateStaticSWFGraphControl(xfFieldModel& field) {
+    std::unique_ptr<xfBaseViewport> control =
+        ChartFieldCreator() != nullptr ? ChartFieldCreator()(field, *this) : nullptr;
+    if (control == nullptr) {
+        return CreatePlainView(field);
+    }
+    xfBaseViewport* result = control.get();
+    AddComponent(std::move(control));
+    return result;
+}
 xfBaseViewport* xfFormatViewport::CreateStaticCallControl(xfFieldModel& field) {
     return CreateRegistered(xfControlKind::StaticCall, field);
 }
