@@ -1,4 +1,5 @@
 #include "xfSubfileControl.h"
+#include "xfSplitterControl.h"
 
 #include "xfDrawingStyle.h"
 #include "xfFieldModel.h"
@@ -367,6 +368,11 @@ int xfSubfileControl::CreateGridWindow(xfSubfileModelEx* model, xfFormatViewport
 
 void xfSubfileControl::Reposition() {
     if (m_subfile == nullptr) {
+        return;
+    }
+    // In a splitter the splitter takes the grid's place and lays its panes out.
+    if (auto* splitter = dynamic_cast<xfSplitterControl*>(parentWidget())) {
+        splitter->Reposition();
         return;
     }
     const xfSubfileGridFacts& facts = m_subfile->GetGridFacts();
@@ -796,6 +802,10 @@ void xfSubfileControl::LoadRows() {
         LoadRowsFlat();
     } else {
         LoadRowsMultiRow();
+    }
+    // The filter pane above follows the grid's left column.
+    if (auto* splitter = dynamic_cast<xfSplitterControl*>(parentWidget())) {
+        splitter->ForwardToFirstPane(std::max(columnAt(0), 0) + 1, 0);
     }
 }
 

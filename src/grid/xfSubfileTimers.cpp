@@ -2,6 +2,7 @@
 // the re-run of the form's dependent queries 1 s after the current record changed), its part of the
 // window's timer, the model's notifications and the grid's state on the form.
 #include "xfSubfileControl.h"
+#include "xf3DTabControl.h"
 
 #include "xfFieldModel.h"
 #include "xfFormatJob.h"
@@ -344,6 +345,8 @@ void xfSubfileControl::OnRefreshTimer() {
         name = L"KV" + name;
     }
     view->RequeryDependentQueries(name);
+    // The visible query of every tab container of the form too.
+    xfRequeryTabQueries(*view, name);
 }
 
 // ---------------------------------------------------------------------------

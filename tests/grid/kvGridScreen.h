@@ -8,6 +8,7 @@
 #include "xfFormatViewport.h"
 #include "xfGridControls.h"
 #include "xfIniFile.h"
+#include "xfSplitterControl.h"
 #include "xfSubfileControl.h"
 #include "xfSubfileModelEx.h"
 #include "za400EnvironmentControl.h"
@@ -101,7 +102,7 @@ protected:
         view->CreateController();
         view->MeasureCellSize();
         xfBaseViewport* made = view->CreateSubfileView(*subfile);
-        grid = dynamic_cast<xfSubfileControl*>(made);
+        grid = xfSubfileGridOf(made);
         window->show();
         QCoreApplication::processEvents();
         return grid;

@@ -80,7 +80,7 @@ protected:
         view->SetModel(&master);
         view->CreateController();
         view->MeasureCellSize();
-        grid = dynamic_cast<xfSubfileControl*>(view->CreateSubfileView(*subfile));
+        grid = xfSubfileGridOf(view->CreateSubfileView(*subfile));
         window->show();
         QCoreApplication::processEvents();
         return grid;
