@@ -288,6 +288,11 @@ int xf3DTabControl::UpdateState() {
         show();
         xfFormatViewport::UpdateState();
         for (const auto& page : m_pages) {
+            // The query shows while its field does (an answer may have changed that).
+            xfDynamicSQLModel* query = page->GetQueryModel();
+            if (query != nullptr && query->GetQueryField() != nullptr) {
+                query->SetDisplayed(query->GetQueryField()->IsDisplayed());
+            }
             page->UpdateState();
         }
     } else {

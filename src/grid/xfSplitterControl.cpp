@@ -69,6 +69,8 @@ int xfSplitterControl::CreateStatic() {
         return 0;
     }
     Reposition();
+    // Closed until the update applies the height kept for the subfile.
+    SetFilterAreaHeight(0);
     return 1;
 }
 
@@ -103,6 +105,8 @@ int xfSplitterControl::CreateSubfilePane(int row, int /*column*/, int /*width*/,
     // After the grid's controller, so that Alt+F is seen first.
     Watch(*made);
     Watch(*made->viewport());
+    // The grid loaded its rows before it joined the splitter: the filter pane follows its left column now.
+    ForwardToFirstPane(std::max(made->columnAt(0), 0) + 1, 0);
     (void)height;
     return 1;
 }
@@ -131,12 +135,12 @@ QSplitterHandle* xfSplitterControl::createHandle() {
 }
 
 void xfSplitterControl::Reposition() {
-    const xfFormatModel* format = GetFormat();
+    xfFormatModel* format = GetFormat();
     if (format == nullptr) {
         return;
     }
     xfPixelRect r = format->GetPixelRect();
-    if (const auto* subfile = dynamic_cast<const xfSubfileModelEx*>(format);
+    if (auto* subfile = dynamic_cast<xfSubfileModelEx*>(format);
         subfile != nullptr && subfile->GetGridFacts().hasOverrideRect) {
         r = subfile->GetGridFacts().overrideRect;
     }
@@ -297,7 +301,8 @@ void xfSplitterControl::OnModelUpdate(xfBaseModel& model, const xfModelMessage& 
     if (message.GetMessageType() == xfMessageType::Window) {
         if (grid != nullptr) {
             const auto& window = static_cast<const xfParamMessage&>(message);
-            QCoreApplication::postEvent(grid, new xfPostedWindowMessage(window.code, window.param1, window.param2));
+            QCoreApplication::postEvent(grid,
+                                        new xfPostedWindowMessage(window.code, window.param1, window.param2));
         }
         return;
     }

@@ -10,6 +10,7 @@
 #include "xfIniFile.h"
 #include "xfSplitterControl.h"
 #include "xfSubfileControl.h"
+#include "xfSubfileControlEx.h"
 #include "xfSubfileModelEx.h"
 #include "za400EnvironmentControl.h"
 

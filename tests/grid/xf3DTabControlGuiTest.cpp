@@ -73,6 +73,7 @@ protected:
         master.AddFormatModel(std::move(made));
         master.GetActiveFormats().push_back(L"KVSTATTAB");
         master.SetDisplayed(1);
+        tabs->SetDisplayed(1);
     }
     void TearDown() override {
         if (view) {
@@ -148,6 +149,7 @@ TEST_F(TabContainer, ThreeQueryFieldsShowThreeLabelledTabsAndOnlyTheFirstQuerySt
     EXPECT_EQ(starts, std::vector<std::wstring>{L"DSF_QRYREGION"});
     EXPECT_TRUE(container->isVisible());
     EXPECT_EQ(container->currentIndex(), 0);
+    EXPECT_TRUE(container->GetQueryGrid(0)->isVisible());
     // A load of the screen's data starts nothing more.
     view->UpdateState();
     view->DoDataExchange(0);
@@ -193,8 +195,8 @@ TEST_F(TabContainer, TheVisibleQueryRunsAgainWhenAFieldItRefersToChanges) {
     const struct {
         const wchar_t* name;
         bool runs;
-    } cases[] = {{L"CUSTNO", true}, {L"KVCUSTNO", true}, {L"CUSTN", false}, {L"PROV", false},
-                 {L"KVPROV", false}, {L"KV", false},    {L"", false}};
+    } cases[] = {{L"CUSTNO", true},  {L"KVCUSTNO", true}, {L"CUSTN", false}, {L"PROV", false},
+                 {L"KVPROV", false}, {L"KV", false},      {L"", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name, c.name + std::wcslen(c.name)));
         starts.clear();

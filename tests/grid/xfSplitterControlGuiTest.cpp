@@ -16,7 +16,8 @@ namespace {
 class SplitterPanes : public kvtest::GridScreenTest {
 protected:
     xfSplitterControl* ShowList() {
-        MakeSubfile({{L"CODE", L'A', 1, 6, 1, 2}, {L"NAME", L'A', 2, 20, 1, 10}, {L"CITY", L'A', 2, 12, 1, 32}});
+        MakeSubfile(
+            {{L"CODE", L'A', 1, 6, 1, 2}, {L"NAME", L'A', 2, 20, 1, 10}, {L"CITY", L'A', 2, 12, 1, 32}});
         AddRecords(4);
         Show();
         QApplication::setActiveWindow(window.get());
@@ -41,7 +42,8 @@ TEST_F(SplitterPanes, AltFOpensTheFilterPaneAndAgainClosesItBackInTheSameColumn)
         const char* name;
         int column; // 0: no current cell yet
         int expectedColumn;
-    } cases[] = {{"from the second column", 2, 2}, {"from the third column", 3, 3}, {"without a current cell", 0, 1}};
+    } cases[] = {
+        {"from the second column", 2, 2}, {"from the third column", 3, 3}, {"without a current cell", 0, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.column > 0) {
@@ -54,10 +56,12 @@ TEST_F(SplitterPanes, AltFOpensTheFilterPaneAndAgainClosesItBackInTheSameColumn)
         QTest::keyClick(grid, Qt::Key_F, Qt::AltModifier);
         EXPECT_EQ(splitter->GetFilterAreaHeight(), xfSplitterControl::kOpenFilterHeight);
         EXPECT_EQ(QApplication::focusWidget(), filters);
-        EXPECT_EQ(filters->GetCurrentCell(), std::make_pair(xfFiltersGrid::kFirstFilterRow, c.expectedColumn));
+        EXPECT_EQ(filters->GetCurrentCell(),
+                  std::make_pair(xfFiltersGrid::kFirstFilterRow, c.expectedColumn));
         if (c.column == 3) {
             QDir().mkpath(QStringLiteral(KV_BUILD_DIR "/screenshots"));
-            EXPECT_TRUE(splitter->grab().save(QStringLiteral(KV_BUILD_DIR "/screenshots/splitterFilters.png")));
+            EXPECT_TRUE(
+                splitter->grab().save(QStringLiteral(KV_BUILD_DIR "/screenshots/splitterFilters.png")));
         }
 
         QTest::keyClick(filters, Qt::Key_F, Qt::AltModifier);

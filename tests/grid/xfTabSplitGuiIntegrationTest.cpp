@@ -45,8 +45,7 @@ protected:
         return windows.size() == 1 ? windows[0] : nullptr;
     }
     // The shown widget of that class in the session window, or nullptr.
-    template <typename T>
-    [[nodiscard]] T* Find() const {
+    template <typename T> [[nodiscard]] T* Find() const {
         QMdiSubWindow* session = Session();
         if (session == nullptr) {
             return nullptr;
