@@ -274,8 +274,10 @@ int xf3DTabControl::DoDataExchange(int save) {
             break;
         }
     }
-    if (save == 0 && currentIndex() >= 0) {
-        // After the data were saved the visible tab's query runs again.
+    // After the data were saved the visible tab's query runs again, while the tabs are on the screen.
+    const xfFormatModel* format = GetFormat();
+    const xfFormatModel* owner = format != nullptr ? format->GetOwnerModel() : nullptr;
+    if (save == 0 && currentIndex() >= 0 && owner != nullptr && owner->IsFormatActive(format->GetName())) {
         OnTabSelected(currentIndex());
     }
     return 1;
