@@ -8,7 +8,8 @@
 
 xfFiltersGrid::xfFiltersGrid(QWidget* parent) : QTableWidget(parent) {
     setObjectName(QStringLiteral("filters"));
-    setFocusPolicy(Qt::StrongFocus);
+    // Alt+F or a click brings the focus here; a closed pane never takes it from the screen's fields.
+    setFocusPolicy(Qt::ClickFocus);
     horizontalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(18);
     verticalHeader()->setMinimumSectionSize(1);

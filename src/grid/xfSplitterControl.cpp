@@ -44,7 +44,8 @@ xfSplitterControl::xfSplitterControl(xfFormatModel& subfile, xfFormatViewport& v
     setObjectName(QStringLiteral("splitter"));
     setHandleWidth(kSplitBar);
     setChildrenCollapsible(true);
-    setFocusPolicy(Qt::TabFocus);
+    // The panes take the focus; the splitter only passes on what it is given.
+    setFocusPolicy(Qt::NoFocus);
     SetWindow(this);
     SetModel(&subfile);
     // The panes' views hang below the form's tree before the splitter joins the form's list.
