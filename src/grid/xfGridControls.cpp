@@ -2,10 +2,10 @@
 
 #include "xf3DTabControl.h"
 #include "xfFormatViewport.h"
-#include "xfTabControlHook.h"
 #include "xfSplitterControl.h"
 #include "xfSubfileControlEx.h"
 #include "xfSubfileModelEx.h"
+#include "xfTabControlHook.h"
 
 namespace {
 

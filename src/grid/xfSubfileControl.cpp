@@ -1,5 +1,4 @@
 #include "xfSubfileControl.h"
-#include "xfSplitterControl.h"
 
 #include "xfDrawingStyle.h"
 #include "xfFieldModel.h"
@@ -9,6 +8,7 @@
 #include "xfResourceString.h"
 #include "SubfileColumnOrder.h"
 #include "xfSubfileItemModel.h"
+#include "xfSplitterControl.h"
 #include "xfSubfileModelEx.h"
 #include "xfTrace.h"
 #include "xfTreeBitmaps.h"

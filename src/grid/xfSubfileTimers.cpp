@@ -2,8 +2,8 @@
 // the re-run of the form's dependent queries 1 s after the current record changed), its part of the
 // window's timer, the model's notifications and the grid's state on the form.
 #include "xfSubfileControl.h"
-#include "xf3DTabControl.h"
 
+#include "xf3DTabControl.h"
 #include "xfFieldModel.h"
 #include "xfFormatJob.h"
 #include "xfFormatViewport.h"
