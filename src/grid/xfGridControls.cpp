@@ -1,8 +1,11 @@
 #include "xfGridControls.h"
 
+#include "xf3DTabControl.h"
 #include "xfFormatViewport.h"
+#include "xfSplitterControl.h"
 #include "xfSubfileControlEx.h"
 #include "xfSubfileModelEx.h"
+#include "xfTabControlHook.h"
 
 namespace {
 
@@ -11,15 +14,22 @@ std::unique_ptr<xfBaseViewport> MakeSubfileGrid(xfFormatModel& subfile, xfFormat
     if (model == nullptr) {
         return nullptr;
     }
-    auto grid = std::make_unique<xfSubfileControlEx>();
-    if (grid->CreateGridWindow(model, &view) == 0) {
+    if (view.GetWindow() == nullptr) {
         return nullptr;
     }
-    return grid;
+    // The grid sits in the lower pane of a splitter whose upper pane holds its filters.
+    auto splitter = std::make_unique<xfSplitterControl>(*model, view);
+    splitter->SetSubfileContainer(1);
+    if (splitter->CreateStatic() == 0) {
+        return nullptr;
+    }
+    splitter->show();
+    return splitter;
 }
 
 } // namespace
 
 void xfRegisterGridControls() {
     xfSetSubfileCreator(&MakeSubfileGrid);
+    xfSetTabControlCreator(&xfMakeTabControl);
 }

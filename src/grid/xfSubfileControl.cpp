@@ -9,6 +9,7 @@
 #include "SubfileColumnOrder.h"
 #include "xfSubfileCellControls.h"
 #include "xfSubfileItemModel.h"
+#include "xfSplitterControl.h"
 #include "xfSubfileModelEx.h"
 #include "xfTrace.h"
 #include "xfTreeBitmaps.h"
@@ -243,6 +244,11 @@ int xfSubfileControl::CreateGridWindow(xfSubfileModelEx* model, xfFormatViewport
 
 void xfSubfileControl::Reposition() {
     if (m_subfile == nullptr) {
+        return;
+    }
+    // In a splitter the splitter takes the grid's place and lays its panes out.
+    if (auto* splitter = dynamic_cast<xfSplitterControl*>(parentWidget())) {
+        splitter->Reposition();
         return;
     }
     const xfSubfileGridFacts& facts = m_subfile->GetGridFacts();
@@ -672,6 +678,10 @@ void xfSubfileControl::LoadRows() {
         LoadRowsFlat();
     } else {
         LoadRowsMultiRow();
+    }
+    // The filter pane above follows the grid's left column.
+    if (auto* splitter = dynamic_cast<xfSplitterControl*>(parentWidget())) {
+        splitter->ForwardToFirstPane(std::max(columnAt(0), 0) + 1, 0);
     }
 }
 

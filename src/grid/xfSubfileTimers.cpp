@@ -3,6 +3,7 @@
 // window's timer, the model's notifications and the grid's state on the form.
 #include "xfSubfileControl.h"
 
+#include "xf3DTabControl.h"
 #include "xfFieldModel.h"
 #include "xfFormatJob.h"
 #include "xfFormatViewport.h"
@@ -345,6 +346,8 @@ void xfSubfileControl::OnRefreshTimer() {
         name = L"KV" + name;
     }
     view->RequeryDependentQueries(name);
+    // The visible query of every tab container of the form too.
+    xfRequeryTabQueries(*view, name);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "xfChartFieldCreator.h"
 #include "xfSubfileGridView.h"
+#include "xfTabControlHook.h"
 #include "xfController.h"
 #include "xfDescriptionLimits.h"
 #include "xfDrawingAndFormatting.h"
@@ -95,6 +96,11 @@ private:
 
 xfSubfileCreator& SubfileCreator() {
     static xfSubfileCreator creator = nullptr;
+    return creator;
+}
+
+xfTabControlCreator& TabControlCreator() {
+    static xfTabControlCreator creator = nullptr;
     return creator;
 }
 
@@ -282,7 +288,10 @@ int xfFormatViewport::CreateFormatView(xfFormatModel& child) {
         format->SetPixelRect(child.GetPixelRect());
         return 1;
     case kKindTabControl:
-        // The tab container arrives with its own step; until then its pages show nested in place.
+        if (const xfTabControlCreator creator = TabControlCreator()) {
+            return creator(child, *this) != nullptr ? 1 : 0;
+        }
+        // Without the tab container the pages' fields show nested in place.
         return CreateNestedFormatView(child) != nullptr ? 1 : 0;
     default:
         return 0;
@@ -387,6 +396,10 @@ static xfControlCreator& ChartFieldCreator() {
 }
 
 void xfSetChartFieldCreator(xfControlCreator creator) { ChartFieldCreator() = creator; }
+
+void xfSetTabControlCreator(xfTabControlCreator creator) {
+    TabControlCreator() = creator;
+}
 
 void xfSetControlCreator(xfControlKind kind, xfControlCreator creator) {
     ControlCreators()[static_cast<std::size_t>(kind)] = creator;
@@ -1115,8 +1128,24 @@ void xfFormatViewport::ChooseInitialFocus(xfFormatViewport& chooser, const xfFoc
         if (model == nullptr) {
             continue;
         }
+        // The cursor's subfile offers its grid (itself, or the grid pane of the splitter that holds it):
+        // taken when nothing is chosen yet, or when the host asked for the cursor in the subfile; the level
+        // reached so far stays.
+        const auto offerGrid = [&](xfBaseViewport& grid) {
+            if (chooser.m_focusChoice == nullptr || search.subfile->EvaluateKeywords2052() != 0) {
+                chooser.m_focusChoice = &grid;
+            }
+        };
         if (auto* nested = dynamic_cast<xfFormatViewport*>(component.get())) {
             const xfFormatModel* inner = nested->GetFormat();
+            if (nested->IsSubfileContainer() != 0 && model == search.subfile && search.subfile != nullptr) {
+                for (const auto& pane : nested->GetComponents()) {
+                    if (pane->GetModel() == model && dynamic_cast<xfSubfileGridView*>(pane.get()) != nullptr) {
+                        offerGrid(*pane);
+                    }
+                }
+                continue;
+            }
             if (nested != cursorView && inner != nullptr && inner->GetRecordType() != kRecordTypeSubfile) {
                 nested->ChooseInitialFocus(chooser, {});
             }
@@ -1124,11 +1153,7 @@ void xfFormatViewport::ChooseInitialFocus(xfFormatViewport& chooser, const xfFoc
         }
         if (model == search.subfile && search.subfile != nullptr &&
             dynamic_cast<xfSubfileGridView*>(component.get()) != nullptr) {
-            // The cursor's subfile offers its grid: taken when nothing is chosen yet, or when the host
-            // asked for the cursor in the subfile; the level reached so far stays.
-            if (chooser.m_focusChoice == nullptr || search.subfile->EvaluateKeywords2052() != 0) {
-                chooser.m_focusChoice = component.get();
-            }
+            offerGrid(*component);
             continue;
         }
         xfFieldModel* field = AsField(model);

@@ -8,7 +8,9 @@
 #include "xfFormatViewport.h"
 #include "xfGridControls.h"
 #include "xfIniFile.h"
+#include "xfSplitterControl.h"
 #include "xfSubfileControl.h"
+#include "xfSubfileControlEx.h"
 #include "xfSubfileModelEx.h"
 #include "za400EnvironmentControl.h"
 
@@ -101,7 +103,7 @@ protected:
         view->CreateController();
         view->MeasureCellSize();
         xfBaseViewport* made = view->CreateSubfileView(*subfile);
-        grid = dynamic_cast<xfSubfileControl*>(made);
+        grid = xfSubfileGridOf(made);
         window->show();
         QCoreApplication::processEvents();
         return grid;

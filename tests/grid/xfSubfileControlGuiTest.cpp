@@ -35,9 +35,12 @@ TEST_F(SubfileGrid, TheFormsSubfileBecomesAGridBoundToItsModel) {
     AddRecords(3);
     ASSERT_NE(Show(), nullptr);
     EXPECT_EQ(grid->GetSubfile(), subfile);
-    EXPECT_EQ(grid->parentWidget(), window.get());
+    // The grid sits in the splitter placed at the subfile's rectangle.
+    ASSERT_NE(grid->parentWidget(), nullptr);
+    EXPECT_EQ(grid->parentWidget()->parentWidget(), window.get());
     EXPECT_EQ(grid->IsSubfileContainer(), 1);
-    EXPECT_EQ(grid->geometry().topLeft(), QPoint(subfile->GetPixelRect().left, subfile->GetPixelRect().top));
+    EXPECT_EQ(grid->parentWidget()->geometry().topLeft(),
+              QPoint(subfile->GetPixelRect().left, subfile->GetPixelRect().top));
     EXPECT_TRUE(grid->isVisibleTo(window.get()));
     // Flat: headings in rows 0 and 1, record b on row b + 2; column 0 the row headings.
     EXPECT_EQ(grid->IsFlat(), 1);

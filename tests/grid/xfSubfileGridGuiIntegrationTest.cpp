@@ -62,9 +62,11 @@ TEST_F(GridRun, TheCustomerListRollsPageByPageToItsEnd) {
     ASSERT_NE(subfile, nullptr);
     EXPECT_EQ(subfile->GetName(), L"KVCUSTSFL");
     const xfPixelRect& rect = subfile->GetPixelRect();
-    EXPECT_EQ(grid->geometry().left(), rect.left);
-    EXPECT_EQ(grid->geometry().top(), rect.top);
-    EXPECT_EQ(grid->geometry().bottom() + 1, rect.bottom);
+    // The splitter that holds the grid takes the subfile's place.
+    const QRect placed = grid->parentWidget()->geometry();
+    EXPECT_EQ(placed.left(), rect.left);
+    EXPECT_EQ(placed.top(), rect.top);
+    EXPECT_EQ(placed.bottom() + 1, rect.bottom);
     EXPECT_EQ(subfile->GetRowCount(), 12);
     EXPECT_EQ(grid->GetRowCount(), 12 + 2) << "twelve customers and the row that says more follow";
     EXPECT_FALSE(grid->GetCellText(2, 2).empty());

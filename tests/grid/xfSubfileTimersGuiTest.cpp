@@ -80,7 +80,7 @@ protected:
         view->SetModel(&master);
         view->CreateController();
         view->MeasureCellSize();
-        grid = dynamic_cast<xfSubfileControl*>(view->CreateSubfileView(*subfile));
+        grid = xfSubfileGridOf(view->CreateSubfileView(*subfile));
         window->show();
         QCoreApplication::processEvents();
         return grid;
@@ -381,7 +381,9 @@ TEST_F(GridTimers, TheFormAroundTheGridMovesItsEdgeOverTheOverlappingFields) {
             EXPECT_EQ(facts.overrideRect.right, own.right);
             EXPECT_EQ(facts.overrideRect.bottom, own.bottom + 12 * c.rows);
             EXPECT_EQ(facts.overrideRect.top, c.rows < 0 ? own.top + 12 * c.rows : own.top);
-            EXPECT_EQ(grid->geometry().bottom() + 1, facts.overrideRect.bottom) << "placed there at once";
+            // The splitter that holds the grid.
+            EXPECT_EQ(grid->parentWidget()->geometry().bottom() + 1, facts.overrideRect.bottom)
+                << "placed there at once";
         }
     }
     // A subfile that left the screen leaves with its grid.
