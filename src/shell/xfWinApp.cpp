@@ -20,6 +20,7 @@
 #include "xfRequestStop.h"
 #include "xfRequestWait.h"
 #include "xfResourceString.h"
+#include "xfSubfileControl.h"
 #include "xfText.h"
 #include "xfTrace.h"
 #include "za400UIEnvironmentControl.h"
@@ -479,6 +480,8 @@ int xfWinApp::ExitInstance() {
     delete m_mainFrame.data();
     // A fetch still running reads the session's values: it ends before they go.
     xfJoinObjectFetches();
+    // So does a grid's commands lookup, which works inside the environment's commands lock.
+    xfSubfileControl::JoinLookupWorkers();
     // Every way out ends the run here too (a cancelled sign-on, a signal): the final QUIT of single-job
     // mode goes and the temporary folder is removed. After a closed frame this does nothing more.
     m_environment->Shutdown();

@@ -54,8 +54,9 @@ TEST_F(CallFieldSession, F6OnTheDetailCallsTheCustomerAndSendsTheFieldBackEmpty)
     Press(Qt::Key_Return);
     Press(Qt::Key_Return);
     ASSERT_EQ(view->GetPopupForms().size(), 1u);
-    // The detail window has nothing to type in: its keys are the window's, not the hidden call field's.
-    EXPECT_EQ(QApplication::focusWidget(), view->GetPopupForms()[0]->GetBody());
+    // The detail window has nothing to type in: its web link takes the first focus, never the hidden call
+    // field, and its keys are the window's.
+    EXPECT_EQ(QApplication::focusWidget(), kvtest::FieldWidgetOf(*view->GetPopupForms()[0], L"SITO"));
     Press(Qt::Key_F6);
     std::vector<kvtest::Json> sent = Requests("PROCEED");
     ASSERT_FALSE(sent.empty());

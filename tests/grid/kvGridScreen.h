@@ -51,6 +51,8 @@ protected:
         }
         view.reset();
         window.reset();
+        // A commands lookup a test's last move started works inside the environment: it ends first.
+        xfSubfileControl::JoinLookupWorkers();
         xfSetSubfileCreator(nullptr);
         xfSetEnvironment(nullptr);
     }

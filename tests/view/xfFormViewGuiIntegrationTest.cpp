@@ -320,12 +320,13 @@ TEST_F(DemoSession, AWindowWithoutInputFieldsTakesTheKeysOfItsScreen) {
     ASSERT_NE(view, nullptr);
     Press(Qt::Key_Return);
     QApplication::processEvents();
-    // Enter on the list opens the customer's detail window, which has nothing to type in.
+    // Enter on the list opens the customer's detail window, which has nothing to type in: its web link
+    // takes the first focus, never the hidden call field, and the window's keys still reach the host.
     Press(Qt::Key_Return);
     QApplication::processEvents();
     ASSERT_EQ(view->GetPopupForms().size(), 1u);
     xfPopupForm* detail = view->GetPopupForms()[0];
-    EXPECT_EQ(QApplication::focusWidget(), detail->GetBody());
+    EXPECT_EQ(QApplication::focusWidget(), kvtest::FieldWidgetOf(*detail, L"SITO"));
     Press(Qt::Key_F12);
     const std::vector<kvtest::Json> sent = Requests("PROCEED");
     ASSERT_EQ(sent.size(), 3u);
