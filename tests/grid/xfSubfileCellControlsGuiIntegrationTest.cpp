@@ -3,6 +3,7 @@
 // sales subfile draws its trend column (value graphs, an icon of the host's resource folder and a picture
 // downloaded once into the objects cache, the cell redrawn at the poll after it arrived).
 #include "../shell/kvClientRunFixture.h"
+#include "kvGridRun.h"
 #include "CKestrav400App.h"
 #include "kvGatewayLog.h"
 #include "xfClock.h"
@@ -34,36 +35,9 @@ using namespace std::chrono_literals;
 
 class CellControlsRun : public kvtest::ClientRunTest {
 protected:
-    [[nodiscard]] xfSubfileControl* Grid() const {
-        if (app == nullptr || app->GetMainFrame() == nullptr) {
-            return nullptr;
-        }
-        const QList<QMdiSubWindow*> windows = app->GetMainFrame()->GetMdiArea()->subWindowList();
-        if (windows.size() != 1) {
-            return nullptr;
-        }
-        for (xfSubfileControl* grid : windows[0]->findChildren<xfSubfileControl*>()) {
-            if (grid->isVisibleTo(windows[0])) {
-                return grid;
-            }
-        }
-        return nullptr;
-    }
-    static void Settle() {
-        for (int i = 0; i < 8; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-    static int ColumnOf(xfSubfileControl& grid, const wchar_t* name) {
-        xfSubfileModelEx* subfile = grid.GetSubfile();
-        for (int i = 0; i < subfile->GetColumnCount(); ++i) {
-            if (subfile->GetColumnField(i)->GetName() == name) {
-                return grid.GetFieldColumn(i);
-            }
-        }
-        return -1;
-    }
+    [[nodiscard]] xfSubfileControl* Grid() const { return kvtest::ShownSessionGrid(app.get()); }
+    static void Settle() { kvtest::SettleEvents(); }
+    static int ColumnOf(xfSubfileControl& grid, const wchar_t* name) { return kvtest::GridColumnOf(grid, name); }
     static std::string RowOf(const std::string& body, const std::string& rrn) {
         for (std::size_t at = body.find("<KVROW>"); at != std::string::npos;
              at = body.find("<KVROW>", at + 1)) {

@@ -2,6 +2,7 @@
 // a click opens the record's labels, two are checked, the list closes and Enter sends the record with the
 // two codes packed in the field.
 #include "../shell/kvClientRunFixture.h"
+#include "kvGridRun.h"
 #include "CKestrav400App.h"
 #include "kvGatewayLog.h"
 #include "xfExtendedComboBox.h"
@@ -27,27 +28,8 @@ namespace {
 
 class ExtComboRun : public kvtest::ClientRunTest {
 protected:
-    xfSubfileControlEx* Grid() const {
-        if (app == nullptr || app->GetMainFrame() == nullptr) {
-            return nullptr;
-        }
-        const QList<QMdiSubWindow*> windows = app->GetMainFrame()->GetMdiArea()->subWindowList();
-        if (windows.size() != 1) {
-            return nullptr;
-        }
-        for (xfSubfileControlEx* grid : windows[0]->findChildren<xfSubfileControlEx*>()) {
-            if (grid->isVisibleTo(windows[0])) {
-                return grid;
-            }
-        }
-        return nullptr;
-    }
-    static void Settle() {
-        for (int i = 0; i < 8; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
+    xfSubfileControlEx* Grid() const { return kvtest::ShownSessionGrid(app.get()); }
+    static void Settle() { kvtest::SettleEvents(); }
     static int RowOf(xfSubfileControlEx& tree, const wchar_t* field, const wchar_t* text, bool folder) {
         xfSubfileModelEx& model = *tree.GetSubfile();
         for (int i = 0; i < model.GetRowCount(); ++i) {

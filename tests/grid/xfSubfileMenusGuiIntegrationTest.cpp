@@ -2,6 +2,7 @@
 // list opens the cell menu of that cell's field, and a right click on the grid's corner the subfile menu,
 // whose "Lettura Facilitata" turns easy reading off.
 #include "../shell/kvClientRunFixture.h"
+#include "kvGridRun.h"
 #include "CKestrav400App.h"
 #include "xfFieldMenu.h"
 #include "xfMainFrame.h"
@@ -43,21 +44,8 @@ protected:
         const QList<QMdiSubWindow*> windows = app->GetMainFrame()->GetMdiArea()->subWindowList();
         return windows.size() == 1 ? windows[0]->findChild<xfSubfileControl*>() : nullptr;
     }
-    void Settle() {
-        for (int i = 0; i < 8; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-    static int ColumnOf(xfSubfileControl& grid, const wchar_t* name) {
-        xfSubfileModelEx* subfile = grid.GetSubfile();
-        for (int i = 0; i < subfile->GetColumnCount(); ++i) {
-            if (subfile->GetColumnField(i)->GetName() == name) {
-                return grid.GetFieldColumn(i);
-            }
-        }
-        return -1;
-    }
+    static void Settle() { kvtest::SettleEvents(); }
+    static int ColumnOf(xfSubfileControl& grid, const wchar_t* name) { return kvtest::GridColumnOf(grid, name); }
 
     xfScriptedMessageBox boxes;
     xfScopedMessageBox scopedBoxes{boxes};
