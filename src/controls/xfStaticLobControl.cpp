@@ -108,6 +108,17 @@ QString DecodePage(const xfWebArchivePart& page) {
     return decoder.decode(bytes);
 }
 
+// A viewer of the document field placed over the field's rectangle in the form, named by its control id.
+bool PlaceViewer(QWidget& viewer, const xfStaticLobControl* owner, const QRect& rect, QWidget* parent, int id) {
+    if (owner == nullptr || parent == nullptr) {
+        return false;
+    }
+    viewer.setParent(parent);
+    viewer.setObjectName(QStringLiteral("lob%1").arg(id));
+    viewer.setGeometry(rect);
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -153,12 +164,9 @@ xfHTMLActiveXController::~xfHTMLActiveXController() = default;
 
 bool xfHTMLActiveXController::CreateViewer(xfStaticLobControl* owner, const QRect& rect, QWidget* parent,
                                            int id) {
-    if (owner == nullptr || parent == nullptr) {
+    if (!PlaceViewer(*this, owner, rect, parent, id)) {
         return false;
     }
-    setParent(parent);
-    setObjectName(QStringLiteral("lob%1").arg(id));
-    setGeometry(rect);
     BindToOwner(owner);
     return true;
 }
@@ -292,12 +300,9 @@ xfTEXTActiveXController::~xfTEXTActiveXController() = default;
 
 bool xfTEXTActiveXController::CreateViewer(xfStaticLobControl* owner, const QRect& rect, QWidget* parent,
                                            int id) {
-    if (owner == nullptr || parent == nullptr) {
+    if (!PlaceViewer(*this, owner, rect, parent, id)) {
         return false;
     }
-    setParent(parent);
-    setObjectName(QStringLiteral("lob%1").arg(id));
-    setGeometry(rect);
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(10);
