@@ -20,8 +20,9 @@ constexpr int kTreeByLevels = 1;
 } // namespace
 
 xfSubfileControlEx::xfSubfileControlEx(QWidget* parent) : xfSubfileControl(parent) {
-    QObject::connect(horizontalHeader(), &QHeaderView::sectionMoved, this,
-                     [this](int /*logical*/, int oldVisual, int newVisual) { OnHeadingMoved(oldVisual, newVisual); });
+    QObject::connect(
+        horizontalHeader(), &QHeaderView::sectionMoved, this,
+        [this](int /*logical*/, int oldVisual, int newVisual) { OnHeadingMoved(oldVisual, newVisual); });
 }
 
 xfSubfileControlEx::~xfSubfileControlEx() = default;
@@ -154,14 +155,15 @@ void xfSubfileControlEx::SyncRows(int first, int last) {
         RemapViewRows([this] { CountShownOrdinals(); });
         HideUnusedLevelColumns();
     } else {
-        // One batch: the view lays its rows out once, when updates come back on.
+        // One batch: the view lays its rows out once, when updates come back on. The rows' visibility is
+        // read once, by the count of the shown rows (a row that counts is shown).
+        CountShownOrdinals();
         setUpdatesEnabled(false);
         QHeaderView* header = verticalHeader();
         const bool blocked = header->blockSignals(true);
         const int headingRows = GetFirstDataRow() - kGridRowOffset;
         for (int i = std::max(first, 0); i <= last && i < model->GetRowCount(); ++i) {
-            const xfSubfileRow* row = model->GetRow(i);
-            const bool hidden = row != nullptr && row->IsVisible() == 0;
+            const bool hidden = GetShownOrdinal(i) == 0 && model->GetRow(i) != nullptr;
             // View row i is grid row i + 2.
             if (header->isSectionHidden(i + headingRows) != hidden) {
                 header->setSectionHidden(i + headingRows, hidden);
@@ -171,7 +173,6 @@ void xfSubfileControlEx::SyncRows(int first, int last) {
         // The view heard nothing of each row: its scroll range follows once.
         updateGeometries();
         setUpdatesEnabled(true);
-        CountShownOrdinals();
         header->viewport()->update();
     }
     viewport()->update();
@@ -210,7 +211,7 @@ void xfSubfileControlEx::OnExpandAll() {
     }
     xfSubfileRows& rows = model->GetRows();
     model->SetShownLevel(rows.GetGroupingMode() == kTreeByLevels ? rows.GetMaximumLevel()
-                                                                   : model->GetGroupFieldCount());
+                                                                 : model->GetGroupFieldCount());
     rows.ExpandGroups(kExpandAllGroups, kNoLevelLimit, WritesTreeState());
     SyncRows(1, model->GetRowCount() - 1);
 }
@@ -270,8 +271,8 @@ void xfSubfileControlEx::OnCollapseLevel() {
     const auto closeSummaryFolders = [&](int fromLevel) {
         for (int i = 0; i < model->GetRowCount(); ++i) {
             xfSubfileRow* row = model->GetRow(i);
-            if (row != nullptr && row->IsGroupRow() != 0 && row->IsGenerated() != 0 && row->GetLevel() >= fromLevel &&
-                row->IsCollapsed() == 0) {
+            if (row != nullptr && row->IsGroupRow() != 0 && row->IsGenerated() != 0 &&
+                row->GetLevel() >= fromLevel && row->IsCollapsed() == 0) {
                 row->Collapse(true, true);
                 changed = true;
             }

@@ -13,7 +13,9 @@ constexpr int kFieldKindNoCell = 805;
 
 } // namespace
 
-xfSubfileRow::xfSubfileRow() = default;
+xfSubfileRow::xfSubfileRow() {
+    ValuesChanged();
+}
 
 // ---------------------------------------------------------------------------
 // Layouts and rows that hold values only
@@ -301,6 +303,7 @@ std::shared_ptr<const xfSubfileRowLayout> xfSubfileRowLayout::WithoutCellAndFiel
 }
 
 void xfSubfileRow::AddColumnField(xfFieldModel* column) {
+    ValuesChanged();
     if (m_layout != nullptr && column != nullptr) {
         if (std::shared_ptr<const xfSubfileRowLayout> changed = m_layout->WithField(column)) {
             // A new copy is empty and unchanged.
@@ -319,6 +322,7 @@ void xfSubfileRow::AddColumnField(xfFieldModel* column) {
 }
 
 void xfSubfileRow::ResetForReuse() {
+    ValuesChanged();
     m_subRows.RemoveAndDeleteAll();
     // The values' texts stay, emptied, so the next ones fill their room.
     std::vector<Value> values = std::move(m_values);
@@ -356,6 +360,7 @@ void xfSubfileRow::ResetForReuse() {
 
 void xfSubfileRow::InitFromLayout(std::shared_ptr<const xfSubfileRowLayout> layout,
                                   const std::vector<const std::wstring*>& values) {
+    ValuesChanged();
     std::vector<Value> kept = std::move(m_values);
     RemoveAllFieldsAndCells();
     m_values = std::move(kept);
@@ -392,6 +397,7 @@ void xfSubfileRow::InitFromLayout(std::shared_ptr<const xfSubfileRowLayout> layo
 }
 
 void xfSubfileRow::MakeFieldsAndCells() {
+    ValuesChanged();
     const std::shared_ptr<const xfSubfileRowLayout> layout = std::move(m_layout);
     m_layout.reset();
     const std::size_t count = layout->sources.size();
@@ -439,6 +445,7 @@ void xfSubfileRow::MakeFieldsAndCells() {
 }
 
 void xfSubfileRow::SetValue(int i, const std::wstring& text, bool notify) {
+    ValuesChanged();
     if (m_layout == nullptr) {
         if (xfFieldModel* field = m_fields.GetAt(i)) {
             field->SetValue(text, notify);
@@ -581,6 +588,7 @@ int xfSubfileRow::GetCellValueField(int cell) const {
 }
 
 xfSubfileRow::~xfSubfileRow() {
+    ValuesChanged();
     m_subRows.RemoveAndDeleteAll();
     RemoveAllFieldsAndCells();
 }
@@ -589,6 +597,7 @@ xfSubfileRow::~xfSubfileRow() {
 // Fields and cells
 
 void xfSubfileRow::AddField(xfFieldModel* field) {
+    ValuesChanged();
     Materialize();
     if (field == nullptr) {
         return;
@@ -613,6 +622,7 @@ void xfSubfileRow::AddField(xfFieldModel* field) {
 }
 
 void xfSubfileRow::AddCell(std::unique_ptr<xfSubfileCell> cell) {
+    ValuesChanged();
     Materialize();
     if (cell == nullptr) {
         return;
@@ -622,6 +632,7 @@ void xfSubfileRow::AddCell(std::unique_ptr<xfSubfileCell> cell) {
 }
 
 void xfSubfileRow::RemoveCell(int i) {
+    ValuesChanged();
     if (m_layout != nullptr) {
         int field = -1;
         if (std::shared_ptr<const xfSubfileRowLayout> changed = m_layout->WithoutCellAndField(i, field)) {
@@ -650,6 +661,7 @@ void xfSubfileRow::RemoveCell(int i) {
 }
 
 void xfSubfileRow::DropField(xfFieldModel* field) {
+    ValuesChanged();
     // Another cell may still show the field as an alternative or a secondary group name.
     for (const auto& cell : m_cells) {
         cell->ForgetField(field);
@@ -680,6 +692,7 @@ int xfSubfileRow::FindFirstFieldIndex(std::wstring_view name) const {
 }
 
 void xfSubfileRow::CopyFrom(xfSubfileRow& other) {
+    ValuesChanged();
     if (&other == this) {
         return;
     }
@@ -717,6 +730,7 @@ void xfSubfileRow::CopyFrom(xfSubfileRow& other) {
 }
 
 void xfSubfileRow::CopyRowStateFrom(const xfSubfileRow& other) {
+    ValuesChanged();
     m_recordNumber = other.m_recordNumber;
     m_changeCode = other.m_changeCode;
     m_groupRow = other.m_groupRow;
@@ -730,6 +744,7 @@ void xfSubfileRow::CopyRowStateFrom(const xfSubfileRow& other) {
 }
 
 void xfSubfileRow::ClearValues() {
+    ValuesChanged();
     if (m_layout != nullptr) {
         for (int i = 0; i < static_cast<int>(m_values.size()); ++i) {
             SetValue(i, std::wstring(), false);
@@ -742,6 +757,7 @@ void xfSubfileRow::ClearValues() {
 }
 
 void xfSubfileRow::SetFieldValue(xfFieldModel* field, const std::wstring& text, bool mark) {
+    ValuesChanged();
     if (field == nullptr) {
         return;
     }
@@ -750,6 +766,7 @@ void xfSubfileRow::SetFieldValue(xfFieldModel* field, const std::wstring& text, 
 }
 
 void xfSubfileRow::SetFieldNumber(xfFieldModel* field, double number, bool mark) {
+    ValuesChanged();
     if (field == nullptr) {
         return;
     }
@@ -758,6 +775,7 @@ void xfSubfileRow::SetFieldNumber(xfFieldModel* field, double number, bool mark)
 }
 
 void xfSubfileRow::MarkChanged(xfFieldModel* field, bool mark) {
+    ValuesChanged();
     if (mark) {
         field->SetChanged(true);
         m_changeCode = L'C';
@@ -765,6 +783,7 @@ void xfSubfileRow::MarkChanged(xfFieldModel* field, bool mark) {
 }
 
 void xfSubfileRow::AttachGroupFields(const xfSubfileGroupFieldList& groupFields) {
+    ValuesChanged();
     Materialize();
     for (const auto& group : groupFields) {
         if (!group->IsSecondary()) {
@@ -779,6 +798,7 @@ void xfSubfileRow::AttachGroupFields(const xfSubfileGroupFieldList& groupFields)
 }
 
 void xfSubfileRow::RemoveAllFieldsAndCells() {
+    ValuesChanged();
     m_groupMainField = nullptr;
     m_groupCell = nullptr;
     if (m_layout != nullptr) {
@@ -804,6 +824,7 @@ void xfSubfileRow::RemoveAllFieldsAndCells() {
 }
 
 int xfSubfileRow::MoveHiddenCellsLast() {
+    ValuesChanged();
     Materialize();
     std::vector<std::unique_ptr<xfSubfileCell>> hidden;
     std::vector<std::unique_ptr<xfSubfileCell>> shown;
@@ -936,6 +957,7 @@ int xfSubfileRow::Expand(bool recursive, int levelLimit, bool write) {
 }
 
 int xfSubfileRow::SetTreeState(int state, bool noMark) {
+    ValuesChanged();
     // Reading the state needs no field model when the row keeps the field's shown value.
     if (state == kTreeStateRead && m_treeStateFieldIndex >= 0) {
         if (const std::wstring* shown = FindShownValue(m_treeStateFieldIndex)) {
@@ -1027,6 +1049,7 @@ bool xfSubfileRow::MatchesFilterValues(const xfAndRulesArray* rules, xfFieldMode
 }
 
 void xfSubfileRow::DeleteCell(int i) {
+    ValuesChanged();
     if (m_layout != nullptr) {
         if (std::shared_ptr<const xfSubfileRowLayout> changed = m_layout->WithoutCell(i)) {
             m_layout = std::move(changed);
@@ -1044,6 +1067,7 @@ void xfSubfileRow::DeleteCell(int i) {
 }
 
 void xfSubfileRow::ReorderCells(const std::vector<int>& order) {
+    ValuesChanged();
     if (m_layout != nullptr) {
         if (std::shared_ptr<const xfSubfileRowLayout> changed = m_layout->WithCellsReordered(order)) {
             m_layout = std::move(changed);

@@ -11,6 +11,7 @@
 #include "xfInd99Model.h"
 #include "xfSubfileCell.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -283,6 +284,18 @@ public:
     private:
         bool m_owner = false;
     };
+    // A count that moves on whenever any row is made, goes, or changes its values, layout, fields or
+    // cells: what was read of the rows' values holds while it stays the same.
+    [[nodiscard]] static std::uint64_t GetValuesEpoch() {
+        return s_valuesEpoch.load(std::memory_order_acquire);
+    }
+    // Asks for the row's layout and where its values are ahead of use (a hint, as FetchTreeFlags).
+    static void FetchLayout(const xfSubfileRow* row) {
+        if (row != nullptr) {
+            __builtin_prefetch(&row->m_layout);
+            __builtin_prefetch(&row->m_values);
+        }
+    }
     // Asks for the row's tree flags and links ahead of use (a hint: nothing is read or written).
     static void FetchTreeFlags(const xfSubfileRow* row) {
         if (row != nullptr) {
@@ -423,5 +436,7 @@ private:
     // While the row holds values only: its layout, and a value per field of it.
     std::shared_ptr<const xfSubfileRowLayout> m_layout;
     std::vector<Value> m_values;
+    static void ValuesChanged() { s_valuesEpoch.fetch_add(1, std::memory_order_acq_rel); }
+    static inline std::atomic<std::uint64_t> s_valuesEpoch{0};
     std::unique_ptr<std::vector<std::wstring>> m_mAttributes;
 };

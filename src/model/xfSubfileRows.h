@@ -8,6 +8,7 @@
 #include "xfSubfileRow.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -71,13 +72,15 @@ inline constexpr int kExpandAllGroups = -1;
 inline constexpr int kExpandFromTreeStates = -2;
 // The level limit that lets every level expand.
 inline constexpr int kNoLevelLimit = 9999;
+// From this many rows on, a sort reads the rows' keys in two threads.
+inline constexpr std::size_t kSortWalkSplit = 20000;
 // Grouping levels a store builds at most: the group names come from the host, and each level is one more
 // step of the nested group walk.
 inline constexpr int kMaxGroupLevels = 256;
 
 class xfSubfileRows : public xfRefList<xfSubfileRow> {
 public:
-    xfSubfileRows() = default;
+    xfSubfileRows();
     ~xfSubfileRows();
     xfSubfileRows(const xfSubfileRows&) = delete;
     xfSubfileRows& operator=(const xfSubfileRows&) = delete;
@@ -204,11 +207,19 @@ public:
 
 private:
     void SortByPreparedKeys();
+    [[nodiscard]] std::vector<std::uint32_t> PlacesInMemoryOrder();
     // The field a key compares in a row: the main field of the key's cell, or the first of its name.
     [[nodiscard]] xfFieldModel* GetKeyField(xfSubfileRow& row, std::size_t k) const;
+    // What the layout of the rows being sorted answers for the keys (ValueKeyField): each walk over the
+    // rows keeps its own.
+    struct KeyLayoutAnswers {
+        const xfSubfileRowLayout* layout = nullptr;
+        bool shown = false;
+        std::vector<int> fields;
+    };
     // For a row that holds values only and shows them as they stand: the index of the field key k reads
     // (-1 otherwise, and the key field's model is read instead).
-    [[nodiscard]] int ValueKeyField(const xfSubfileRow& row, std::size_t k);
+    [[nodiscard]] int ValueKeyField(const xfSubfileRow& row, std::size_t k, KeyLayoutAnswers& answers) const;
     // The group field that is not secondary for a level, or none.
     [[nodiscard]] xfSubfileGroupField* GetLevelGroupField(int level) const;
     // Gives a group, summary or total row its group cell at the level's column and that cell's main field
@@ -222,13 +233,12 @@ private:
     // Unlinks the total row from the row it follows.
     void DetachTotalRow();
 
+    // What the last sorts read of the rows' keys, kept while no row is made, goes or changes.
+    struct SortKeyCache;
+    std::unique_ptr<SortKeyCache> m_sortKeyCache;
     xfSubfileGroupFieldList m_groupFields;
     std::vector<std::wstring> m_sortKeyNames;
     std::vector<int> m_sortKeyCells;
-    // What the layout of the rows being sorted answers for the keys (ValueKeyField).
-    const xfSubfileRowLayout* m_keyLayout = nullptr;
-    bool m_keyLayoutShown = false;
-    std::vector<int> m_keyLayoutFields;
     std::vector<int> m_groupColumns;
     int m_groupCount = 0;
     int m_cursor = 0;

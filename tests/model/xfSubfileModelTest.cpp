@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -167,7 +168,11 @@ TEST_F(SubfileModel, AHeadingSortPutsItsFieldFirstAndTurnsTheLeaderRound) {
     const std::vector<Case> cases = {
         {"not listed, list empty", L"", L"AMOUNT", {L"AMOUNT"}, 1},
         {"not listed, put first", L"REGION;", L"AMOUNT", {L"AMOUNT", L"REGION"}, 1},
-        {"listed later, moved first", L"REGION;AMOUNT;AGENT;", L"AMOUNT", {L"AMOUNT", L"REGION", L"AGENT"}, 1},
+        {"listed later, moved first",
+         L"REGION;AMOUNT;AGENT;",
+         L"AMOUNT",
+         {L"AMOUNT", L"REGION", L"AGENT"},
+         1},
         {"already first, turned round", L"AMOUNT;REGION;", L"AMOUNT", {L"AMOUNT", L"REGION"}, 0},
     };
     for (const Case& c : cases) {
@@ -639,6 +644,126 @@ TEST_F(SubfileModel, RowsKeepingValuesSortAsRowsWithFieldModels) {
     }
 }
 
+// A sort keeps what it read of the rows' values for the next sorts. Each later sort must still read what
+// changed since: a value a row keeps, a row that got field models, and a field of such a row (which the
+// rows' change count does not see). The order is always that of rows with field models.
+TEST_F(SubfileModel, ALaterSortReadsWhatChangedSinceTheLast) {
+    xfSubfileModelEx other;
+    Describe(other);
+    const wchar_t* regions[] = {L"NORD", L"SUD", L"EST", L"OVEST", L"CENTRO"};
+    const auto set = [](xfSubfileRow* row, const wchar_t* name, const std::wstring& value) {
+        if (row->HoldsValuesOnly()) {
+            row->SetValue(row->FindLastFieldIndex(name), value, false);
+        } else {
+            row->FindField(name)->SetValue(value, false);
+        }
+    };
+    for (int n = 0; n < 40; ++n) {
+        xfSubfileRow* row = model.NewRow(n + 1);
+        xfSubfileRow* modelled = other.NewRow(n + 1);
+        for (xfSubfileRow* r : {row, modelled}) {
+            set(r, L"REGION", regions[n % 5]);
+            set(r, L"AGENT", L"AG" + std::to_wstring(n * 7 % 13));
+            set(r, L"AMOUNT", std::to_wstring(n % 9 - 4));
+        }
+        (void)modelled->GetField(0);
+    }
+    // A row whose cell is being edited has field models.
+    (void)model.GetAllRows().GetAt(3)->GetField(0);
+    const auto order = [](xfSubfileModelEx& m) {
+        std::vector<int> numbers;
+        for (xfSubfileRow* row : m.GetRows()) {
+            numbers.push_back(row->GetRecordNumber());
+        }
+        return numbers;
+    };
+    const auto sortBoth = [&](const std::vector<std::wstring>& keys) {
+        for (xfSubfileModelEx* m : {&model, &other}) {
+            m->GetRows().SortByRecordNumber();
+            m->GetRows().Sort(keys);
+        }
+        EXPECT_EQ(order(model), order(other));
+    };
+    const auto change = [&](int recordIndex, const wchar_t* name, const std::wstring& value) {
+        set(model.GetAllRows().GetAt(recordIndex), name, value);
+        set(other.GetAllRows().GetAt(recordIndex), name, value);
+    };
+    sortBoth({L"AGENT", L"REGION"});
+    sortBoth({L"REGION", L"AGENT"});
+    const std::uint64_t unchanged = xfSubfileRow::GetValuesEpoch();
+    sortBoth({L"AGENT", L"REGION"});
+    sortBoth({L"AMOUNT", L"AGENT"});
+    EXPECT_EQ(xfSubfileRow::GetValuesEpoch(), unchanged) << "sorting changed no row";
+    {
+        SCOPED_TRACE("a field of the row with field models");
+        change(3, L"AGENT", L"AA0");
+        EXPECT_EQ(xfSubfileRow::GetValuesEpoch(), unchanged);
+        sortBoth({L"AGENT", L"REGION"});
+        EXPECT_EQ(model.GetRows().GetAt(0)->GetRecordNumber(), 4);
+    }
+    {
+        SCOPED_TRACE("a value a row keeps");
+        change(7, L"AGENT", L"A");
+        sortBoth({L"AGENT", L"REGION"});
+        EXPECT_EQ(model.GetRows().GetAt(0)->GetRecordNumber(), 8);
+        change(8, L"AMOUNT", L"-99");
+        sortBoth({L"AMOUNT", L"AGENT"});
+        EXPECT_EQ(model.GetRows().GetAt(0)->GetRecordNumber(), 9);
+    }
+    {
+        SCOPED_TRACE("a row that gets field models, then a new value");
+        (void)model.GetAllRows().GetAt(20)->GetField(0);
+        change(20, L"REGION", L"AAA");
+        sortBoth({L"REGION", L"AGENT"});
+        EXPECT_EQ(model.GetRows().GetAt(0)->GetRecordNumber(), 21);
+    }
+}
+
+// A long store is read by two threads at once; rows with field models among rows that keep values are
+// read by the thread that may make field models. The order is that of the row comparison's partition
+// steps, also for texts past the folded characters and characters past one byte.
+TEST_F(SubfileModel, ALongStoreSortsInTheOrderOfTheRowComparison) {
+    xfSubfileModelEx other;
+    Describe(other);
+    std::mt19937 random(5);
+    const std::wstring regions[] = {L"NORD", L"NORDOVEST_LONTANO", L"NORDOVEST_VICINO", L"ZŁOTY", L"",
+                                    L"NORD"};
+    const int rows = static_cast<int>(kSortWalkSplit) + 500;
+    for (int n = 0; n < rows; ++n) {
+        const std::wstring region = regions[random() % std::size(regions)];
+        const std::wstring agent = L"A" + std::to_wstring(random() % 40);
+        const std::wstring amount = std::to_wstring(static_cast<int>(random() % 200) - 100);
+        xfSubfileRow* row = model.NewRow(n + 1);
+        row->SetValue(row->FindLastFieldIndex(L"REGION"), region, false);
+        row->SetValue(row->FindLastFieldIndex(L"AGENT"), agent, false);
+        row->SetValue(row->FindLastFieldIndex(L"AMOUNT"), amount, false);
+        if (n % 997 == 0) {
+            (void)row->GetField(0);
+        }
+        xfSubfileRow* modelled = other.NewRow(n + 1);
+        modelled->FindField(L"REGION")->SetValue(region, false);
+        modelled->FindField(L"AGENT")->SetValue(agent, false);
+        modelled->FindField(L"AMOUNT")->SetValue(amount, false);
+    }
+    for (const std::vector<std::wstring>& keys : {std::vector<std::wstring>{L"REGION", L"AGENT"},
+                                                  std::vector<std::wstring>{L"AGENT", L"AMOUNT", L"REGION"},
+                                                  std::vector<std::wstring>{L"REGION", L"AGENT"}}) {
+        SCOPED_TRACE(keys.front());
+        model.GetRows().Sort(keys);
+        xfSubfileRows& compared = other.GetRows();
+        compared.SetSortKeys(keys);
+        compared.QuickSort([&](xfSubfileRow* a, xfSubfileRow* b) { return compared.CompareRows(a, b); }, 0,
+                           static_cast<std::ptrdiff_t>(compared.GetSize()) - 1);
+        std::vector<int> sorted;
+        std::vector<int> expected;
+        for (int i = 0; i < rows; ++i) {
+            sorted.push_back(model.GetRows().GetAt(i)->GetRecordNumber());
+            expected.push_back(compared.GetAt(i)->GetRecordNumber());
+        }
+        ASSERT_EQ(sorted, expected);
+    }
+}
+
 // The grouping, tree and summary passes read the values rows keep without making field models for them,
 // and build what they build over rows with field models: the same group, summary and tree rows, numbers,
 // levels, links and totals.
@@ -987,8 +1112,12 @@ TEST(SubfileSummaryRow, ExactSumOfManySmallAmounts) {
 TEST_F(SubfileModel, GroupingAfterATreeGroupsTheDataRowsOnceEach) {
     // A tree marks its parent rows as folders; when the screen then groups the same rows instead, those
     // marks must not make the grouping take its own group rows for data and grow without end.
-    AddRows({{L"N", L"A1", L"1", L"0"}, {L"N", L"A2", L"2", L"1"}, {L"S", L"A1", L"3", L"2"},
-             {L"S", L"B", L"4", L"1"}, {L"C", L"B", L"5", L"0"}, {L"N", L"A1", L"6", L"1"}});
+    AddRows({{L"N", L"A1", L"1", L"0"},
+             {L"N", L"A2", L"2", L"1"},
+             {L"S", L"A1", L"3", L"2"},
+             {L"S", L"B", L"4", L"1"},
+             {L"C", L"B", L"5", L"0"},
+             {L"N", L"A1", L"6", L"1"}});
     Keyword(604, L"LEVELFLD;");
     model.GetRows().SetGroupingMode(1);
     model.GetRows().SetTreeLevelField(model.GetTreeLevelFieldName());
