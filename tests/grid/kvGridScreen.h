@@ -25,6 +25,25 @@
 
 namespace kvtest {
 
+// A keyword of the field, held while its condition holds.
+inline void Add(xfFieldModel& field, int id, const wchar_t* value, const wchar_t* condition = L"") {
+    auto entry = std::make_unique<xfAttribute>(id, value);
+    entry->value = value;
+    entry->condition = condition;
+    field.AddAttribute(std::move(entry));
+}
+
+// What the form's format hears from the grid and its fields: the keys they press.
+class KeyRecorder final : public xfModelObserver {
+public:
+    void OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& message) override {
+        if (message.GetMessageType() == xfMessageType::Window) {
+            keys.push_back(static_cast<const xfParamMessage&>(message).param1);
+        }
+    }
+    std::vector<int> keys;
+};
+
 struct GridField {
     std::wstring name;
     wchar_t type = L'A';

@@ -77,8 +77,8 @@ TEST(CellStyle, HeadingsThatDoNotFitAreCutOnTheSecondLine) {
 }
 
 TEST(CellStyle, DoubleSlashHeadingsShareTheirKeyOverNeighbouringColumns) {
-    const std::vector<xfColumnHeading> grouped =
-        xfBuildGroupHeadings({L"Importi//Netto", L"Importi //Lordo", L"Codice", L"Importi//Iva"}, {20, 20, 20, 20});
+    const std::vector<xfColumnHeading> grouped = xfBuildGroupHeadings(
+        {L"Importi//Netto", L"Importi //Lordo", L"Codice", L"Importi//Iva"}, {20, 20, 20, 20});
     ASSERT_EQ(grouped.size(), 4U);
     EXPECT_FALSE(grouped[0].bothRows);
     EXPECT_EQ(grouped[0].top, L"Importi");

@@ -52,21 +52,24 @@ TEST(xfGridLayout, ColumnWidthsFollowTheLayoutTheKindAndTheMinimum) {
         {"picture without size", Field(L"P", 1, L'A', 35), L"", true, -1, 12},
         {"picture first value 10 alone", With(Field(L"P", 1, L'A', 35), [](auto& f) { f.pictureWidth = 10; }),
          L"", true, -1, 14},
-        {"picture (6, 3)", With(Field(L"P", 1, L'A', 35), [](auto& f) {
-             f.pictureWidth = 6;
-             f.pictureHeight = 3;
-         }),
+        {"picture (6, 3)",
+         With(Field(L"P", 1, L'A', 35),
+              [](auto& f) {
+                  f.pictureWidth = 6;
+                  f.pictureHeight = 3;
+              }),
          L"", true, -1, 26},
         {"extended combo W:8", With(Field(L"X", 2, L'A', 53), [](auto& f) { f.keyword2311 = L"W:8;"; }), L"",
          true, -1, 7 * w + 7},
-        {"extended combo longer than 2", With(Field(L"X", 3, L'A', 53), [](auto& f) { f.keyword2311 = L"W:8;"; }),
-         L"", true, -1, 3 * w + w / 2 + 1},
+        {"extended combo longer than 2",
+         With(Field(L"X", 3, L'A', 53), [](auto& f) { f.keyword2311 = L"W:8;"; }), L"", true, -1,
+         3 * w + w / 2 + 1},
         {"KVMICOL raises an unsaved width", With(Field(L"F", 3), [](auto& f) { f.headingLength = 15; }), L"",
          true, 12, 15 * w + 1},
         {"KVMICOL never raises a saved one", With(Field(L"F", 3), [](auto& f) { f.headingLength = 15; }),
          L"F:W3;", true, 12, 3 * w + w / 2 + 1},
-        {"KVMICOL with a short heading", With(Field(L"F", 3), [](auto& f) { f.headingLength = 12; }), L"", true,
-         12, 3 * w + w / 2 + 1},
+        {"KVMICOL with a short heading", With(Field(L"F", 3), [](auto& f) { f.headingLength = 12; }), L"",
+         true, 12, 3 * w + w / 2 + 1},
         {"first entry without a leading ;", Field(L"AB", 5), L"AB:W4;CD:W6;", true, -1, 4 * w + w / 2 + 1},
         {"later entry", Field(L"CD", 5), L"AB:W4;CD:W6;", true, -1, 6 * w + w / 2 + 1},
         {"AB is never read from XAB", Field(L"AB", 5), L"XAB:W9;", true, -1, 5 * w + w / 2 + 1},
@@ -185,7 +188,8 @@ TEST(xfGridLayout, MultiRowLayoutBeyondItsLimitsGoesFlatAndAnEmptyOneKeepsARow) 
     EXPECT_FALSE(xfComputeMultiRowLayout({{0, 1, 200}, {1, 1, 100}, {2, 2, 10}}).fits);
     EXPECT_FALSE(xfComputeMultiRowLayout({{0, 1, 300}, {1, 2, 10}}).fits);
     // Widening counts too: the lines align on the longest one.
-    EXPECT_FALSE(xfComputeMultiRowLayout({{0, 1, 100}, {1, 1, 100}, {2, 1, 57}, {3, 2, 250}, {4, 2, 10}}).fits);
+    EXPECT_FALSE(
+        xfComputeMultiRowLayout({{0, 1, 100}, {1, 1, 100}, {2, 1, 57}, {3, 2, 250}, {4, 2, 10}}).fits);
 
     const xfMultiRowLayout none = xfComputeMultiRowLayout({});
     EXPECT_TRUE(none.fits);
@@ -207,8 +211,8 @@ TEST(xfGridLayout, SpanMatrixMergesWithinABlockRowAndDownColumnZeroNeverAcrossBl
     spans.SetValues(two.rows, two.columns, two.values);
     EXPECT_TRUE(spans.IsBuilt());
     const std::vector<xfCellRange> expected = {
-        {0, 0, 1, 0}, {0, 1, 0, 3}, {0, 4, 0, 8}, {0, 9, 0, 10}, {0, 11, 0, 14},
-        {1, 1, 1, 3}, {1, 4, 1, 8}, {1, 9, 1, 14},
+        {0, 0, 1, 0},   {0, 1, 0, 3}, {0, 4, 0, 8}, {0, 9, 0, 10},
+        {0, 11, 0, 14}, {1, 1, 1, 3}, {1, 4, 1, 8}, {1, 9, 1, 14},
     };
     EXPECT_EQ(spans.GetRanges(), expected);
 
@@ -218,10 +222,10 @@ TEST(xfGridLayout, SpanMatrixMergesWithinABlockRowAndDownColumnZeroNeverAcrossBl
         std::optional<xfCellRange> covered;
     };
     const std::vector<Case> cases = {
-        {5, 6, xfCellRange{5, 4, 5, 8}},  // D of record 1
-        {4, 0, xfCellRange{4, 0, 5, 0}},  // the record-number cell of record 1's block
-        {5, 0, xfCellRange{4, 0, 5, 0}},  //
-        {6, 0, xfCellRange{6, 0, 7, 0}},  // the next block has its own
+        {5, 6, xfCellRange{5, 4, 5, 8}},   // D of record 1
+        {4, 0, xfCellRange{4, 0, 5, 0}},   // the record-number cell of record 1's block
+        {5, 0, xfCellRange{4, 0, 5, 0}},   //
+        {6, 0, xfCellRange{6, 0, 7, 0}},   // the next block has its own
         {2, 10, xfCellRange{2, 9, 2, 10}}, // J
         {2, 15, std::nullopt},             // beyond the block
         {-1, 1, std::nullopt},
@@ -260,7 +264,8 @@ TEST(xfGridLayout, CellMappingInBothArrangements) {
         int record;
         int field;
     };
-    for (const Case& c : std::vector<Case>{{0, 1, -1, 3}, {1, 2, -1, 1}, {2, 0, 0, -1}, {2, 3, 0, 4}, {9, 4, 7, -1}}) {
+    for (const Case& c :
+         std::vector<Case>{{0, 1, -1, 3}, {1, 2, -1, 1}, {2, 0, 0, -1}, {2, 3, 0, 4}, {9, 4, 7, -1}}) {
         EXPECT_EQ(flat.GetRecordIndex(c.row, c.column), c.record) << c.row;
         EXPECT_EQ(flat.GetCellFieldIndex(c.row, c.column), c.field) << c.column;
     }
@@ -289,7 +294,8 @@ TEST(xfGridLayout, CellMappingInBothArrangements) {
     multi.rowsPerRecord = 2;
     multi.spans = &spans;
     EXPECT_EQ(multi.FirstDataRow(), 2);
-    for (const Case& c : std::vector<Case>{{0, 1, -1, A}, {1, 5, -1, D}, {2, 0, 0, N}, {5, 6, 1, D}, {6, 10, 2, J}}) {
+    for (const Case& c :
+         std::vector<Case>{{0, 1, -1, A}, {1, 5, -1, D}, {2, 0, 0, N}, {5, 6, 1, D}, {6, 10, 2, J}}) {
         EXPECT_EQ(multi.GetRecordIndex(c.row, c.column), c.record) << c.row;
         EXPECT_EQ(multi.GetCellFieldIndex(c.row, c.column), c.field) << c.row << "," << c.column;
     }

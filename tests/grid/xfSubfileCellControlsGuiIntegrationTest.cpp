@@ -3,9 +3,9 @@
 // sales subfile draws its trend column (value graphs, an icon of the host's resource folder and a picture
 // downloaded once into the objects cache, the cell redrawn at the poll after it arrived).
 #include "../shell/kvClientRunFixture.h"
-#include "kvGridRun.h"
 #include "CKestrav400App.h"
 #include "kvGatewayLog.h"
+#include "kvGridRun.h"
 #include "xfClock.h"
 #include "xfFileHelpers.h"
 #include "xfMainFrame.h"
@@ -37,7 +37,9 @@ class CellControlsRun : public kvtest::ClientRunTest {
 protected:
     [[nodiscard]] xfSubfileControl* Grid() const { return kvtest::ShownSessionGrid(app.get()); }
     static void Settle() { kvtest::SettleEvents(); }
-    static int ColumnOf(xfSubfileControl& grid, const wchar_t* name) { return kvtest::GridColumnOf(grid, name); }
+    static int ColumnOf(xfSubfileControl& grid, const wchar_t* name) {
+        return kvtest::GridColumnOf(grid, name);
+    }
     static std::string RowOf(const std::string& body, const std::string& rrn) {
         for (std::size_t at = body.find("<KVROW>"); at != std::string::npos;
              at = body.find("<KVROW>", at + 1)) {
@@ -111,20 +113,9 @@ TEST_F(CellControlsRun, TheSalesTrendColumnDrawsItsPicturesAndFetchesTheDownload
     StartDemoGateway();
     ASSERT_TRUE(StartClient());
     Settle();
-    const QList<QMdiSubWindow*> windows = app->GetMainFrame()->GetMdiArea()->subWindowList();
-    ASSERT_EQ(windows.size(), 1);
-    ASSERT_NE(windows[0]->focusWidget(), nullptr);
-    QTest::keyClick(windows[0]->focusWidget(), Qt::Key_Return);
-    Settle();
-    xfSubfileControl* list = Grid();
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->GetSubfile()->GetName(), L"KVLIST");
-    QTest::keyClick(list, Qt::Key_F6);
-    Settle();
-    xfSubfileControl* grid = Grid();
+    xfSubfileControl* grid = kvtest::ShowFromTheList(app.get(), Qt::Key_F6, L"KVSALES");
     ASSERT_NE(grid, nullptr);
     xfSubfileModelEx* subfile = grid->GetSubfile();
-    ASSERT_EQ(subfile->GetName(), L"KVSALES");
     const int trendIndex = [&] {
         for (int i = 0; i < subfile->GetColumnCount(); ++i) {
             if (subfile->GetColumnField(i)->GetName() == L"TREND") {

@@ -28,14 +28,8 @@
 
 namespace {
 
+using kvtest::Add;
 using kvtest::GridField;
-
-void Add(xfFieldModel& field, int id, const wchar_t* value, const wchar_t* condition = L"") {
-    auto entry = std::make_unique<xfAttribute>(id, value);
-    entry->value = value;
-    entry->condition = condition;
-    field.AddAttribute(std::move(entry));
-}
 
 // The key messages the form is sent (the grid's Enter goes to the form through its model).
 class FormKeys final : public xfModelObserver {

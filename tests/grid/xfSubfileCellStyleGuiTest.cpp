@@ -1,7 +1,7 @@
+#include "SubfileDefinitions.h"
 #include "kvGridScreen.h"
 #include "xfAttribute.h"
 #include "xfSubfileItemModel.h"
-#include "SubfileDefinitions.h"
 #include "xfSubfileRow.h"
 
 #include <QApplication>
@@ -13,23 +13,17 @@
 
 namespace {
 
+using kvtest::Add;
 using kvtest::GridField;
 
 // One fixture row: an input code with the six colours (indicators 41-46), RI (50) and PR (60); a name
 // with BL, HI, RI, UL (31-34) and ND (35); a number; an image text; an empty combo; a date with a blank
 // value; a check box with ND (70); a field shown only while 71 holds.
 const std::vector<GridField> kStyled = {
-    {L"CODE", L'A', 1, 6, 1, 2},   {L"NAME", L'A', 2, 12, 1, 10}, {L"AMOUNT", L'N', 2, 9, 1, 24},
+    {L"CODE", L'A', 1, 6, 1, 2},   {L"NAME", L'A', 2, 12, 1, 10},   {L"AMOUNT", L'N', 2, 9, 1, 24},
     {L"PIC", L'A', 35, 16, 1, 35}, {L"CHOICE", L'A', 37, 3, 1, 52}, {L"DT", L'A', 1, 8, 1, 57},
     {L"FLAG", L'A', 5, 1, 1, 67},  {L"SHOWN", L'A', 1, 4, 1, 70},
 };
-
-void Add(xfFieldModel& field, int id, const wchar_t* value, const wchar_t* condition = L"") {
-    auto entry = std::make_unique<xfAttribute>(id, value);
-    entry->value = value;
-    entry->condition = condition;
-    field.AddAttribute(std::move(entry));
-}
 
 int Colorref(const QVariant& v) {
     const QColor c = v.value<QColor>();
@@ -115,7 +109,10 @@ TEST_F(CellStyles, ConditionColoursAndAttributesComposeAtEveryRequest) {
         int text;
         int background;
     } attributes[] = {
-        {{31}, 0x0000FF, def}, {{33, 32}, def, 0xFF0000}, {{33, 31}, 0x000000, 0x0000FF}, {{}, 0x000000, def},
+        {{31}, 0x0000FF, def},
+        {{33, 32}, def, 0xFF0000},
+        {{33, 31}, 0x000000, 0x0000FF},
+        {{}, 0x000000, def},
     };
     for (const auto& a : attributes) {
         Indicators(a.on);

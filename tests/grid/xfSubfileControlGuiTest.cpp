@@ -260,8 +260,8 @@ TEST_F(SubfileGrid, LayoutCommandsStoreTheirSettings) {
     EXPECT_EQ(boxes.Shown()[1].icon, xfMsgIcon::Information);
 
     // Ctrl and the wheel zoom, stored; 9223 goes back to 100.
-    QWheelEvent wheel(QPointF(20, 20), grid->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120), Qt::NoButton,
-                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(20, 20), grid->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(grid->viewport(), &wheel);
     EXPECT_EQ(grid->GetZoom(), 110);
     EXPECT_EQ(Setting(L"ZoomFactor"), L"110");

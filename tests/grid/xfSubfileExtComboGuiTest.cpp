@@ -24,25 +24,8 @@
 
 namespace {
 
+using kvtest::Add;
 using kvtest::GridField;
-
-void Add(xfFieldModel& field, int id, const wchar_t* value, const wchar_t* condition = L"") {
-    auto entry = std::make_unique<xfAttribute>(id, value);
-    entry->value = value;
-    entry->condition = condition;
-    field.AddAttribute(std::move(entry));
-}
-
-// What the form's format hears from its fields: the Enter a field presses.
-class RecordingObserver final : public xfModelObserver {
-public:
-    void OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& message) override {
-        if (message.GetMessageType() == xfMessageType::Window) {
-            keys.push_back(static_cast<const xfParamMessage&>(message).param1);
-        }
-    }
-    std::vector<int> keys;
-};
 
 // The rows another field lists: codes AA, BB, CC ... with their texts.
 std::wstring Rows(int count) {
@@ -79,7 +62,8 @@ protected:
     // KEY (output), PICK (the extended combo, input length `length`), LIST (the rows, hidden); three
     // records, each PICK holding `value`.
     void Build(const Setup& setup) {
-        MakeSubfile({{L"KEY", L'A', 2, 6, 1, 2}, {L"PICK", L'A', 53, 6, 1, 10}, {L"LIST", L'A', 2, 1, 1, 20}});
+        MakeSubfile(
+            {{L"KEY", L'A', 2, 6, 1, 2}, {L"PICK", L'A', 53, 6, 1, 10}, {L"LIST", L'A', 2, 1, 1, 20}});
         xfFieldModel& pick = *subfile->FindColumnField(L"PICK");
         pick.SetLength(setup.length);
         Add(pick, kKeywordExtendedComboOptions, setup.options);
@@ -108,7 +92,8 @@ protected:
     }
     [[nodiscard]] std::wstring Value(int record) const {
         std::wstring value = subfile->GetRow(record)->GetField(1)->GetShownText();
-        value.erase(value.find_last_not_of(L' ') == std::wstring::npos ? 0 : value.find_last_not_of(L' ') + 1);
+        value.erase(value.find_last_not_of(L' ') == std::wstring::npos ? 0
+                                                                       : value.find_last_not_of(L' ') + 1);
         return value;
     }
     [[nodiscard]] QRect CellRect(int row) const { return grid->visualRect(grid->IndexOfCell(row, column)); }
@@ -152,7 +137,7 @@ protected:
         return shot.pixelColor(cell.left() + dx, cell.top() + dy);
     }
 
-    RecordingObserver enters;
+    kvtest::KeyRecorder enters;
     xfScriptedMessageBox boxes;
     xfScopedMessageBox scopedBoxes{boxes};
     int column = -1;
@@ -264,7 +249,8 @@ TEST_F(ExtComboCell, TheListSitsOverTheCellSizedByItsRows) {
         const QFontMetrics metrics(list->font());
         int widest = 0;
         for (int row = 0; row < list->GetCount(); ++row) {
-            widest = std::max(widest, metrics.horizontalAdvance(rows->model()->index(row, 0).data().toString()));
+            widest =
+                std::max(widest, metrics.horizontalAdvance(rows->model()->index(row, 0).data().toString()));
         }
         EXPECT_EQ(list->width(), widest + 62);
         EXPECT_EQ(list->height(), cell.height() * (c.shown + 1));
@@ -394,7 +380,8 @@ TEST_F(ExtComboCell, TheClosedCellDrawsItsChoiceAndArrow) {
             }
         }
         EXPECT_EQ(blue, c.drawn);
-        EXPECT_EQ(image.pixelColor(c.cellWidth - 8, 10), QColor(Qt::black)) << "the arrow is drawn either way";
+        EXPECT_EQ(image.pixelColor(c.cellWidth - 8, 10), QColor(Qt::black))
+            << "the arrow is drawn either way";
     }
 }
 

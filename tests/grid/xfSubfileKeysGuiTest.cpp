@@ -17,15 +17,9 @@
 
 namespace {
 
+using kvtest::Add;
 using kvtest::GridField;
 using Cell = std::pair<int, int>;
-
-void Add(xfFieldModel& field, int id, const wchar_t* value, const wchar_t* condition = L"") {
-    auto entry = std::make_unique<xfAttribute>(id, value);
-    entry->value = value;
-    entry->condition = condition;
-    field.AddAttribute(std::move(entry));
-}
 
 // The form around the grid: where Tab and a full last entry send the focus.
 class RecordingForm final : public xfFieldParentView {
@@ -35,18 +29,6 @@ public:
     void EnsureVisible(xfBaseViewport& /*control*/) override {}
     void ExecuteMenuCommand(int /*id*/) override {}
     std::vector<std::string> moves;
-};
-
-// What the form's format hears from its fields: the Enter a full auto-enter field presses.
-class RecordingObserver final : public xfModelObserver {
-public:
-    void OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& message) override {
-        if (message.GetMessageType() == xfMessageType::Window) {
-            const auto& window = static_cast<const xfParamMessage&>(message);
-            keys.push_back(window.param1);
-        }
-    }
-    std::vector<int> keys;
 };
 
 // The grid with its calendar and calculator hooks recorded.
@@ -136,7 +118,7 @@ protected:
     }
 
     RecordingForm form;
-    RecordingObserver enters;
+    kvtest::KeyRecorder enters;
     xfScriptedMessageBox boxes;
     xfScopedMessageBox scopedBoxes{boxes};
 };

@@ -2,8 +2,8 @@
 // list opens the cell menu of that cell's field, and a right click on the grid's corner the subfile menu,
 // whose "Lettura Facilitata" turns easy reading off.
 #include "../shell/kvClientRunFixture.h"
-#include "kvGridRun.h"
 #include "CKestrav400App.h"
+#include "kvGridRun.h"
 #include "xfFieldMenu.h"
 #include "xfMainFrame.h"
 #include "xfMessageBox.h"
@@ -30,9 +30,9 @@ std::string Ids(const QMenu& menu) {
     std::string out;
     for (const QAction* action : menu.actions()) {
         out += out.empty() ? "" : " ";
-        out += action->isSeparator()         ? std::string("-")
-               : action->menu() != nullptr   ? action->text().toStdString()
-                                             : std::to_string(action->data().toInt());
+        out += action->isSeparator()       ? std::string("-")
+               : action->menu() != nullptr ? action->text().toStdString()
+                                           : std::to_string(action->data().toInt());
     }
     return out;
 }
@@ -45,7 +45,9 @@ protected:
         return windows.size() == 1 ? windows[0]->findChild<xfSubfileControl*>() : nullptr;
     }
     static void Settle() { kvtest::SettleEvents(); }
-    static int ColumnOf(xfSubfileControl& grid, const wchar_t* name) { return kvtest::GridColumnOf(grid, name); }
+    static int ColumnOf(xfSubfileControl& grid, const wchar_t* name) {
+        return kvtest::GridColumnOf(grid, name);
+    }
 
     xfScriptedMessageBox boxes;
     xfScopedMessageBox scopedBoxes{boxes};
@@ -83,7 +85,8 @@ TEST_F(GridMenusRun, RightClicksOnTheCustomerListOpenTheCellAndSubfileMenus) {
 
     // The corner: the subfile menu; "Lettura Facilitata" chosen.
     QAbstractButton* corner = nullptr;
-    for (QAbstractButton* button : grid->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (QAbstractButton* button :
+         grid->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) {
         corner = button->isVisible() ? button : corner;
     }
     ASSERT_NE(corner, nullptr);

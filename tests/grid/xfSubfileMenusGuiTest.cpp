@@ -23,14 +23,8 @@
 
 namespace {
 
+using kvtest::Add;
 using kvtest::GridField;
-
-void Add(xfFieldModel& field, int id, const wchar_t* value, const wchar_t* condition = L"") {
-    auto entry = std::make_unique<xfAttribute>(id, value);
-    entry->value = value;
-    entry->condition = condition;
-    field.AddAttribute(std::move(entry));
-}
 
 // A menu as one line: ids, "-" for a separator, "(off)" after an item that cannot be chosen, "*" after a
 // checked one, a submenu as its title with its items in braces.
@@ -120,7 +114,9 @@ protected:
     }
     // The grid column showing the field, and the column field the grid reads its rules from.
     [[nodiscard]] int Col(const wchar_t* name) const { return grid->GetFieldColumn(FieldIndex(name)); }
-    [[nodiscard]] xfFieldModel* Rules(const wchar_t* name) const { return grid->GetColumnFieldAt(FieldIndex(name)); }
+    [[nodiscard]] xfFieldModel* Rules(const wchar_t* name) const {
+        return grid->GetColumnFieldAt(FieldIndex(name));
+    }
     void RefreshCommandFlags() {
         for (int i = 0; i < subfile->GetColumnCount(); ++i) {
             grid->GetColumnFieldAt(i)->UpdateCommonActionFlags();
@@ -172,8 +168,7 @@ TEST_F(GridMenus, TheCellMenuOffersWhatTheCellsFieldAndTheSessionAllow) {
         {"numeric input of 8: calendar and calculator", L"DAY8", 0, nullptr, "9039 9040 - 9041 9207"},
         {"numeric input of 5: calculator alone", L"QTY", 0, nullptr, "9040 - 9041 9207"},
         {"a date field: the calendar", L"WHEN", 0, nullptr, "9039 - 9041 9207"},
-        {"a disabled form offers neither", L"DUE", 0, [this] { window->setEnabled(false); },
-         "9041 9207"},
+        {"a disabled form offers neither", L"DUE", 0, [this] { window->setEnabled(false); }, "9041 9207"},
         {"a put rule: its entry", L"OPT", 0, nullptr, "9202 - 9041 9207"},
         {"a put rule on a protected record: none", L"OPT", 0,
          [this] { subfile->GetRow(0)->GetIndicators().SetIndicator(40, true); }, "9041 9207"},
@@ -184,8 +179,7 @@ TEST_F(GridMenus, TheCellMenuOffersWhatTheCellsFieldAndTheSessionAllow) {
              mail = true;
          },
          "9046 9225 9226 9227 9228 9049 - 9041 9207"},
-        {"mail without the signature tools", L"DOC", 1, [this] { mail = true; },
-         "9046 9049 - 9041 9207"},
+        {"mail without the signature tools", L"DOC", 1, [this] { mail = true; }, "9046 9049 - 9041 9207"},
         {"an ftp reference is no web object", L"DOC", 2, [this] { mail = true; }, "9041 9207"},
         {"the signature tools never show on a plain text", L"DOC", 0,
          [this] { xfWriteProfileBool(kUserSection, L"SignatureTools", true); }, "9041 9207"},
@@ -229,7 +223,8 @@ TEST_F(GridMenus, TheCellMenuTextsAndTheHelpTopicItem) {
     RefreshCommandFlags();
     // Help topics come from category "3"; the finder stands in for the topic list.
     struct Topics final : xfCommandCatalogue {
-        bool AnyCommand(std::wstring_view category, const std::function<bool(const xfCommandRule&)>&) const override {
+        bool AnyCommand(std::wstring_view category,
+                        const std::function<bool(const xfCommandRule&)>&) const override {
             return category == L"3";
         }
         [[nodiscard]] bool HasCommandKey(std::wstring_view) const override { return true; }
@@ -317,10 +312,11 @@ TEST_F(GridMenus, TheSubfileMenuOffersWhatTheGridAndTheSessionAllow) {
     for (const QAction* action : menu.actions()) {
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
-    EXPECT_EQ(texts.join(QStringLiteral("|")),
-              QStringLiteral("Opzioni Subfile|-|Lettura Facilitata|Grafico su dati selezionati|Reset disposizione "
-                             "colonne|Reset Zoom|Disposizione su più righe|-|Verifica Allegati|Cancella "
-                             "verifica|Gerarchizzazioni"));
+    EXPECT_EQ(
+        texts.join(QStringLiteral("|")),
+        QStringLiteral("Opzioni Subfile|-|Lettura Facilitata|Grafico su dati selezionati|Reset disposizione "
+                       "colonne|Reset Zoom|Disposizione su più righe|-|Verifica Allegati|Cancella "
+                       "verifica|Gerarchizzazioni"));
 }
 
 TEST_F(GridMenus, TheRowHeadingMenuOffersTheHiddenColumnsCommands) {
@@ -332,10 +328,8 @@ TEST_F(GridMenus, TheRowHeadingMenuOffersTheHiddenColumnsCommands) {
         int dblnks;
         const char* expected;
     } cases[] = {
-        {"no commands", false, false, 1, 1, ""},
-        {"commands", true, false, 1, 1, "9200"},
-        {"both", true, true, 1, 1, "9200 9201"},
-        {"KVSCMD off", true, true, 0, 1, "9201"},
+        {"no commands", false, false, 1, 1, ""},    {"commands", true, false, 1, 1, "9200"},
+        {"both", true, true, 1, 1, "9200 9201"},    {"KVSCMD off", true, true, 0, 1, "9201"},
         {"KVDBLNKS off", true, true, 1, 0, "9200"},
     };
     for (const Case& c : cases) {
@@ -376,7 +370,8 @@ TEST_F(GridMenus, RightClicksOpenTheMenuOfThePartClicked) {
 
     // The corner's menu: "Lettura Facilitata" chosen turns easy reading off.
     QAbstractButton* corner = nullptr;
-    for (QAbstractButton* button : grid->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (QAbstractButton* button :
+         grid->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) {
         corner = button->isVisible() ? button : corner;
     }
     ASSERT_NE(corner, nullptr);
@@ -388,7 +383,8 @@ TEST_F(GridMenus, RightClicksOpenTheMenuOfThePartClicked) {
     EXPECT_EQ(grid->GetEasyReading(), 0);
 
     // A point outside the grid opens nothing.
-    EXPECT_EQ(grid->HitTestMenuPoint(grid->mapToGlobal(QPoint(-5, -5))).place, xfSubfileControl::MenuPlace::None);
+    EXPECT_EQ(grid->HitTestMenuPoint(grid->mapToGlobal(QPoint(-5, -5))).place,
+              xfSubfileControl::MenuPlace::None);
     EXPECT_EQ(grid->OnContextMenuAt(grid->mapToGlobal(QPoint(-5, -5))), 0);
     EXPECT_EQ(opened.size(), 3U);
 }

@@ -24,28 +24,11 @@
 
 namespace {
 
+using kvtest::Add;
 using kvtest::GridField;
 using Texts = std::vector<std::wstring>;
 
 constexpr int kProtect = 40;
-
-void Add(xfFieldModel& field, int id, const wchar_t* value, const wchar_t* condition = L"") {
-    auto entry = std::make_unique<xfAttribute>(id, value);
-    entry->value = value;
-    entry->condition = condition;
-    field.AddAttribute(std::move(entry));
-}
-
-// What the form's format hears from the grid: the keys it presses.
-class RecordingObserver final : public xfModelObserver {
-public:
-    void OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& message) override {
-        if (message.GetMessageType() == xfMessageType::Window) {
-            keys.push_back(static_cast<const xfParamMessage&>(message).param1);
-        }
-    }
-    std::vector<int> keys;
-};
 
 // The grid with the print list's spool-file hook recorded.
 class SpoolGrid final : public xfSubfileControlEx {
@@ -67,7 +50,7 @@ std::unique_ptr<xfBaseViewport> MakeSpoolGrid(xfFormatModel& subfile, xfFormatVi
 // OPT (input, protected while 40 is on), CODE, XCODE (a name holding CODE), NOTE (input), LINK (an object
 // text), REF (keyword 2202 naming LINK). Record b shows on grid row b + 2, the fields on columns 1 to 6.
 const std::vector<GridField> kFields = {
-    {L"OPT", L'A', 1, 1, 1, 2},   {L"CODE", L'A', 2, 6, 1, 5},   {L"XCODE", L'A', 2, 4, 1, 13},
+    {L"OPT", L'A', 1, 1, 1, 2},    {L"CODE", L'A', 2, 6, 1, 5},   {L"XCODE", L'A', 2, 4, 1, 13},
     {L"NOTE", L'A', 1, 10, 1, 19}, {L"LINK", L'A', 2, 20, 1, 31}, {L"REF", L'A', 2, 8, 1, 53},
 };
 
@@ -147,7 +130,7 @@ protected:
 
     kvtest::RecordingDesktop desktop;
     std::unique_ptr<za400UIEnvironmentControl> ui;
-    RecordingObserver keys;
+    kvtest::KeyRecorder keys;
 };
 
 TEST_F(GridOptions, AnOptionValueReachesEverySelectedRecordItMayGoInto) {
@@ -160,11 +143,23 @@ TEST_F(GridOptions, AnOptionValueReachesEverySelectedRecordItMayGoInto) {
         std::wstring changes;
     };
     const Case cases[] = {
-        {"three selected rows, one protected", L"OPT", {{2, 2}, {3, 2}, {4, 2}}, {1},
-         {L"5", L"", L"5", L""}, L"C-C-"},
-        {"a record with several selected cells counts once", L"OPT", {{5, 2}, {5, 4}, {5, 6}}, {},
-         {L"", L"", L"", L"5"}, L"---C"},
-        {"whatever column is selected, the option cell takes it", L"OPT", {{3, 6}}, {}, {L"", L"5", L"", L""},
+        {"three selected rows, one protected",
+         L"OPT",
+         {{2, 2}, {3, 2}, {4, 2}},
+         {1},
+         {L"5", L"", L"5", L""},
+         L"C-C-"},
+        {"a record with several selected cells counts once",
+         L"OPT",
+         {{5, 2}, {5, 4}, {5, 6}},
+         {},
+         {L"", L"", L"", L"5"},
+         L"---C"},
+        {"whatever column is selected, the option cell takes it",
+         L"OPT",
+         {{3, 6}},
+         {},
+         {L"", L"5", L"", L""},
          L"-C--"},
         {"no option field named: nothing", L"", {{2, 1}, {3, 1}}, {}, {L"", L"", L"", L""}, L"----"},
         {"an option field the subfile lacks: nothing", L"XOPT", {{2, 1}}, {}, {L"", L"", L"", L""}, L"----"},
@@ -247,10 +242,20 @@ TEST_F(GridOptions, ACellsDoubleClickRunsItsTextOnlyAsAnObjectReference) {
     };
     const Case cases[] = {
         {"an object reference runs", L"CUSTDSPF", L"mailto:a@b.it", 5, {L"mailto:a@b.it"}, {}, true},
-        {"keyword 2202: the referenced field's text", L"CUSTDSPF", L"mailto:c@d.it", 6, {L"mailto:c@d.it"}, {},
+        {"keyword 2202: the referenced field's text",
+         L"CUSTDSPF",
+         L"mailto:c@d.it",
+         6,
+         {L"mailto:c@d.it"},
+         {},
          true},
         {"the print list's CALL shows its spool file", L"KVPRTD", L"CALL A\\B", 5, {}, {L"CALL A/B|1"}, true},
-        {"another text of the print list is an object", L"KVPRTD", L"mailto:e@f.it", 5, {L"mailto:e@f.it"}, {},
+        {"another text of the print list is an object",
+         L"KVPRTD",
+         L"mailto:e@f.it",
+         5,
+         {L"mailto:e@f.it"},
+         {},
          true},
         // Elsewhere a CALL is no command: the object execution finds no object in it and nothing runs.
         {"CALL outside the print list", L"CUSTDSPF", L"CALL A\\B", 5, {}, {}, true},
@@ -295,7 +300,13 @@ TEST_F(GridOptions, AColumnMoveIsRefusedWhereForbiddenElseSavedWithEachColumnsWi
         {"into the locked columns", 1, {L"OPT", L"XCODE"}, 4, 4, 2, 0, unchanged},
         {"a locked column moved", 1, {L"OPT", L"XCODE"}, 2, 2, 5, 0, unchanged},
         {"a block holding a locked column", 1, {L"OPT"}, 1, 2, 5, 0, unchanged},
-        {"past the locked columns", 1, {L"OPT", L"XCODE"}, 4, 4, 3, 1,
+        {"past the locked columns",
+         1,
+         {L"OPT", L"XCODE"},
+         4,
+         4,
+         3,
+         1,
          L"OPT:W3;XCODE:W9;NOTE:W12;CODE:W4;LINK:W20;REF:W8;"},
         {"a free move to the front", 1, {}, 6, 6, 1, 1, L"REF:W8;OPT:W3;XCODE:W9;CODE:W4;NOTE:W12;LINK:W20;"},
         {"a block to the end", 1, {}, 1, 2, 7, 1, L"CODE:W4;NOTE:W12;LINK:W20;REF:W8;OPT:W3;XCODE:W9;"},
@@ -329,7 +340,8 @@ TEST_F(GridOptions, AColumnMoveIsRefusedWhereForbiddenElseSavedWithEachColumnsWi
 // Through the form's own grid: a heading dragged onto another, a row heading and a cell double-clicked.
 TEST_F(GridOptions, TheFormsGridMovesDraggedHeadingsAndAnswersDoubleClicks) {
     Store(L"FieldsOrder", L"OPT:W3;XCODE:W9;CODE:W4;NOTE:W12;LINK:W20;REF:W8;");
-    subfile->GetRow(0)->SetFieldValue(subfile->GetRow(0)->FindField(L"LINK"), L"mailto:rossi@example.it", false);
+    subfile->GetRow(0)->SetFieldValue(subfile->GetRow(0)->FindField(L"LINK"), L"mailto:rossi@example.it",
+                                      false);
     ASSERT_NE(Open(), nullptr);
     ASSERT_NE(dynamic_cast<xfSubfileControlEx*>(grid), nullptr);
     grid->SetOptionField(L"OPT", {L"5"});
@@ -339,7 +351,8 @@ TEST_F(GridOptions, TheFormsGridMovesDraggedHeadingsAndAnswersDoubleClicks) {
     ASSERT_TRUE(heading.sectionsMovable());
     const auto point = [&heading](int column, bool leftEdge) {
         const int section = column - 1;
-        return QPoint(heading.sectionViewportPosition(section) + (leftEdge ? 2 : heading.sectionSize(section) / 2),
+        return QPoint(heading.sectionViewportPosition(section) +
+                          (leftEdge ? 2 : heading.sectionSize(section) / 2),
                       heading.height() / 2);
     };
     const QPoint start = point(4, false);

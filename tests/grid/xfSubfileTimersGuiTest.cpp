@@ -12,8 +12,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDragEnterEvent>
-#include <QMdiSubWindow>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTimerEvent>
@@ -51,7 +51,8 @@ public:
     ~DragCatalogue() { xfSetCommandCatalogue(nullptr); }
     DragCatalogue(const DragCatalogue&) = delete;
     DragCatalogue& operator=(const DragCatalogue&) = delete;
-    bool AnyCommand(std::wstring_view category, const std::function<bool(const xfCommandRule&)>&) const override {
+    bool AnyCommand(std::wstring_view category,
+                    const std::function<bool(const xfCommandRule&)>&) const override {
         return category == L"2";
     }
     bool HasCommandKey(std::wstring_view) const override { return false; }
@@ -325,8 +326,9 @@ TEST_F(GridTimers, TheFormAroundTheGridMovesItsEdgeOverTheOverlappingFields) {
         int hidden;
         int kind;
     };
-    for (const Placed& p : {Placed{L"BELOW", 18, 0, 1}, Placed{L"INSIDE", 14, 0, 1}, Placed{L"HIDDEN", 19, 1, 1},
-                            Placed{L"NOCELL", 19, 0, 805}, Placed{L"ABOVE", 3, 0, 1}, Placed{L"FAR", 20, 0, 1}}) {
+    for (const Placed& p :
+         {Placed{L"BELOW", 18, 0, 1}, Placed{L"INSIDE", 14, 0, 1}, Placed{L"HIDDEN", 19, 1, 1},
+          Placed{L"NOCELL", 19, 0, 805}, Placed{L"ABOVE", 3, 0, 1}, Placed{L"FAR", 20, 0, 1}}) {
         auto field = std::make_unique<xfFieldModel>(p.name, L'A');
         field->SetPosY(p.row);
         field->SetSizeY(1);
@@ -422,8 +424,9 @@ TEST_F(GridTimers, TheSelectionEdgeAnswersOnlyWhereADragCanStart) {
         SCOPED_TRACE(c.what);
         grid->SetCurrentCell(2, c.current);
         grid->SetSelectionEdgeOptions(c.frame, c.fill);
-        const QRect cell = c.row >= grid->GetFirstDataRow() ? grid->visualRect(grid->IndexOfCell(c.row, c.column))
-                                                            : QRect(0, 0, 60, 16);
+        const QRect cell = c.row >= grid->GetFirstDataRow()
+                               ? grid->visualRect(grid->IndexOfCell(c.row, c.column))
+                               : QRect(0, 0, 60, 16);
         const QPoint point = c.where == Case::Left          ? QPoint(cell.left() + 1, cell.center().y())
                              : c.where == Case::BottomRight ? cell.bottomRight() - QPoint(1, 1)
                                                             : cell.center();
@@ -492,8 +495,9 @@ TEST_F(GridTimers, TabAndCtrlOverTheGridBringTheNextSessionForward) {
         int column;
         int answer;
     };
-    for (const Case& c : {Case{"a column with a drag setting", 2, 2, 1}, Case{"a column without one", 2, 1, 0},
-                          Case{"outside the grid", 9999, 2, 0}, Case{"no cell", -1, -1, 0}}) {
+    for (const Case& c :
+         {Case{"a column with a drag setting", 2, 2, 1}, Case{"a column without one", 2, 1, 0},
+          Case{"outside the grid", 9999, 2, 0}, Case{"no cell", -1, -1, 0}}) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(grid->OnDragQueryKey(c.row, c.column), c.answer);
     }
@@ -573,8 +577,8 @@ TEST_F(GridTimers, AltBackspaceTakesBackWhatWasTypedIntoTheCell) {
     const QString before = editor->text();
     editor->insert(QStringLiteral("XY"));
     ASSERT_NE(editor->text(), before);
-    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), grid->viewport()->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), grid->viewport()->mapToGlobal(QPointF(5, 5)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(grid->viewport(), &move);
     ASSERT_TRUE(grid->HasPendingTip());
     const QKeyEvent key(QEvent::KeyPress, Qt::Key_Backspace, Qt::AltModifier);

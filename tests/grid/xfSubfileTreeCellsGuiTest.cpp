@@ -28,8 +28,9 @@ class SubfileTreeCells : public kvtest::GridScreenTest {
 protected:
     // Sales rows grouped by region, every folder open.
     xfSubfileControlEx* ShowSales(const std::wstring& summaries = L"") {
-        MakeSubfile({{L"REGION", L'A', 1, 5, 1, 2}, {L"NAME", L'A', 1, 12, 1, 10}, {L"AMOUNT", L'N', 1, 9, 1, 24}},
-                    L"KVSALES");
+        MakeSubfile(
+            {{L"REGION", L'A', 1, 5, 1, 2}, {L"NAME", L'A', 1, 12, 1, 10}, {L"AMOUNT", L'N', 1, 9, 1, 24}},
+            L"KVSALES");
         subfile->AddAttribute(std::make_unique<xfAttribute>(kKeywordGroupFields, L"REGION;"));
         if (!summaries.empty()) {
             subfile->AddAttribute(std::make_unique<xfAttribute>(607, summaries));
@@ -91,7 +92,8 @@ protected:
     }
     // Every opaque pixel of a folder picture shows in the cell, centred on the row at its left edge (the
     // cell's outer pixels are left to the grid lines and the focus frame).
-    static bool CellShowsPicture(xfSubfileControlEx& tree, const QImage& shot, int index, int column, B bitmap) {
+    static bool CellShowsPicture(xfSubfileControlEx& tree, const QImage& shot, int index, int column,
+                                 B bitmap) {
         const QRect cell = tree.visualRect(tree.IndexOfCell(index + 2, column));
         const QImage picture = xfTreeBitmapImage(bitmap).convertToFormat(QImage::Format_ARGB32);
         const QPoint origin(cell.left(), cell.top() + (cell.height() - picture.height()) / 2);
@@ -122,12 +124,13 @@ TEST_F(SubfileTreeCells, TheBuiltInPicturesHaveTheirSizes) {
         int width;
         int height;
     };
-    for (const Case c : {Case{B::FolderPlus, "FOLDER_PLUS", 40, 16}, Case{B::FolderMinus, "FOLDER_MINUS", 40, 16},
-                         Case{B::FolderSum, "FOLDER_SUM", 40, 16}, Case{B::TeeConn2, "TEE_CONN2", 40, 24},
-                         Case{B::AngleConn2, "ANGLE_CONN2", 40, 24}, Case{B::FolderClose, "FOLDER_CLOSE", 17, 15},
-                         Case{B::FolderOpen, "FOLDER_OPEN", 18, 15}, Case{B::TeeConn3, "TEE_CONN3", 20, 24},
-                         Case{B::AngleConn3, "ANGLE_CONN3", 24, 24}, Case{B::VertConn1, "VERT_CONN1", 16, 16},
-                         Case{B::HorzConn, "HORZ_CONN", 40, 16}}) {
+    for (const Case c :
+         {Case{B::FolderPlus, "FOLDER_PLUS", 40, 16}, Case{B::FolderMinus, "FOLDER_MINUS", 40, 16},
+          Case{B::FolderSum, "FOLDER_SUM", 40, 16}, Case{B::TeeConn2, "TEE_CONN2", 40, 24},
+          Case{B::AngleConn2, "ANGLE_CONN2", 40, 24}, Case{B::FolderClose, "FOLDER_CLOSE", 17, 15},
+          Case{B::FolderOpen, "FOLDER_OPEN", 18, 15}, Case{B::TeeConn3, "TEE_CONN3", 20, 24},
+          Case{B::AngleConn3, "ANGLE_CONN3", 24, 24}, Case{B::VertConn1, "VERT_CONN1", 16, 16},
+          Case{B::HorzConn, "HORZ_CONN", 40, 16}}) {
         EXPECT_STREQ(xfTreeBitmapName(c.bitmap), c.name);
         EXPECT_EQ(xfTreeBitmapImage(c.bitmap).size(), QSize(c.width, c.height)) << c.name;
     }
@@ -176,7 +179,8 @@ TEST_F(SubfileTreeCells, AGroupingShowsFolderPicturesLabelsAndConnectors) {
     EXPECT_GT(sums, 0);
     // Painted: the open folder's picture, then the closed one after a click on it.
     EXPECT_TRUE(CellShowsPicture(*tree, Painted(*tree), 0, 1, B::FolderMinus));
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(tree->IndexOfCell(2, 1)).center());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->visualRect(tree->IndexOfCell(2, 1)).center());
     EXPECT_EQ(tree->ComposeCellStyle(2, 1).bitmap, B::FolderPlus);
     EXPECT_TRUE(CellShowsPicture(*tree, Painted(*tree), 0, 1, B::FolderPlus));
 }
@@ -238,7 +242,8 @@ TEST_F(SubfileTreeCells, ALevelTreeShadesItsDataByThePositionAmongTheShownRows) 
     ASSERT_NE(tree, nullptr);
     const int data = tree->GetGridColumnCount();
     const QColor white(Qt::white);
-    const QColor alternate(tree->GetAlternateBackground() & 0xFF, (tree->GetAlternateBackground() >> 8) & 0xFF,
+    const QColor alternate(tree->GetAlternateBackground() & 0xFF,
+                           (tree->GetAlternateBackground() >> 8) & 0xFF,
                            (tree->GetAlternateBackground() >> 16) & 0xFF);
     ASSERT_NE(alternate, white);
     const auto shades = [&] {
@@ -251,7 +256,8 @@ TEST_F(SubfileTreeCells, ALevelTreeShadesItsDataByThePositionAmongTheShownRows) 
     EXPECT_EQ(shades(), (std::vector<QColor>{white, alternate, white, alternate, white}));
     EXPECT_EQ(Background(*tree, 1, 1), white);
     // Nord closed: Milano hidden, Acquisti becomes the fourth row shown.
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(tree->IndexOfCell(4, 3)).center());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->visualRect(tree->IndexOfCell(4, 3)).center());
     ASSERT_FALSE(tree->IsGridRowShown(5));
     EXPECT_EQ(tree->GetShownOrdinal(4), 4);
     EXPECT_EQ(Background(*tree, 4, data), alternate);
@@ -266,7 +272,8 @@ TEST_F(SubfileTreeCells, AGroupingShadesItsDataRowsByTheirShownPosition) {
     ASSERT_NE(tree->GetEasyReading(), 0);
     const int data = tree->GetGridColumnCount();
     const QColor odd(250, 238, 198);
-    const QColor alternate(tree->GetAlternateBackground() & 0xFF, (tree->GetAlternateBackground() >> 8) & 0xFF,
+    const QColor alternate(tree->GetAlternateBackground() & 0xFF,
+                           (tree->GetAlternateBackground() >> 8) & 0xFF,
                            (tree->GetAlternateBackground() >> 16) & 0xFF);
     // Shown: NORD 1, Rossi 2, Bianchi 3, SUD 4, Verdi 5...
     EXPECT_EQ(Background(*tree, 0, data), QColor(Qt::white));

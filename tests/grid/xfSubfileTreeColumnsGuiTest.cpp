@@ -35,7 +35,9 @@ protected:
             Store(L"FieldsOrder", fieldsOrder);
         }
         const std::vector<std::vector<std::wstring>> records = {
-            {L"1", L"b", L"Rossi", L"30"},  {L"2", L"a", L"Bianchi", L"100"}, {L"1", L"d", L"Verdi", L"4"},
+            {L"1", L"b", L"Rossi", L"30"},
+            {L"2", L"a", L"Bianchi", L"100"},
+            {L"1", L"d", L"Verdi", L"4"},
             {L"2", L"c", L"Neri", L"25"},
         };
         for (std::size_t r = 0; r < records.size(); ++r) {
@@ -79,12 +81,13 @@ protected:
         return out;
     }
     static QPoint SectionPoint(const QHeaderView& heading, int section, bool leftEdge) {
-        const int x = heading.sectionViewportPosition(section) +
-                      (leftEdge ? 1 : heading.sectionSize(section) / 2);
+        const int x =
+            heading.sectionViewportPosition(section) + (leftEdge ? 1 : heading.sectionSize(section) / 2);
         return {x, heading.height() / 2};
     }
     static void ClickHeading(QHeaderView& heading, int column, Qt::KeyboardModifiers modifiers) {
-        QTest::mouseClick(heading.viewport(), Qt::LeftButton, modifiers, SectionPoint(heading, column - 1, false));
+        QTest::mouseClick(heading.viewport(), Qt::LeftButton, modifiers,
+                          SectionPoint(heading, column - 1, false));
         QCoreApplication::processEvents();
     }
     // The heading of grid column `from` dragged onto the left edge of grid column `onto`.
@@ -142,9 +145,17 @@ TEST_F(SubfileTreeColumns, DraggingAHeadingMovesDataColumnsOnlyAndSavesTheirOrde
         Names before; // the data columns
     };
     const std::vector<Case> cases = {
-        {"grouped", kKeywordGroupFields, L"REGION;", L"REGION:W5;XNAME:W3;NAME:W14;AMOUNT:W11;", 1,
+        {"grouped",
+         kKeywordGroupFields,
+         L"REGION;",
+         L"REGION:W5;XNAME:W3;NAME:W14;AMOUNT:W11;",
+         1,
          {L"XNAME", L"NAME", L"AMOUNT"}},
-        {"level tree", kKeywordTreeFields, L"REGION;", L"REGION:W5;XNAME:W3;NAME:W14;AMOUNT:W11;", 10,
+        {"level tree",
+         kKeywordTreeFields,
+         L"REGION;",
+         L"REGION:W5;XNAME:W3;NAME:W14;AMOUNT:W11;",
+         10,
          {L"REGION", L"XNAME", L"NAME", L"AMOUNT"}},
     };
     for (const Case& c : cases) {
@@ -179,7 +190,8 @@ TEST_F(SubfileTreeColumns, DraggingAHeadingMovesDataColumnsOnlyAndSavesTheirOrde
         moved.pop_back();
         moved.insert(moved.begin(), L"AMOUNT");
         const Names now = Columns(*tree);
-        EXPECT_EQ(Names(now.begin(), now.begin() + c.trees), Names(columns.begin(), columns.begin() + c.trees))
+        EXPECT_EQ(Names(now.begin(), now.begin() + c.trees),
+                  Names(columns.begin(), columns.begin() + c.trees))
             << c.what;
         EXPECT_EQ(Names(now.begin() + c.trees, now.end()), moved) << c.what;
         const std::wstring expected =

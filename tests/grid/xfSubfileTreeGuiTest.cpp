@@ -170,7 +170,8 @@ TEST_F(SubfileTree, AGroupedGridIsNotSortedByAHeading) {
     }
     tree->SortByColumn(tree->GetGridColumnCount());
     for (int r = 2; r < subfile->GetRowCount() + 2; ++r) {
-        EXPECT_EQ(tree->GetCellText(r, tree->GetGridColumnCount()), before[static_cast<std::size_t>(r - 2)]) << r;
+        EXPECT_EQ(tree->GetCellText(r, tree->GetGridColumnCount()), before[static_cast<std::size_t>(r - 2)])
+            << r;
     }
 }
 
@@ -264,7 +265,8 @@ TEST_F(SubfileTree, SummaryFoldersOpenFirstAndCloseAloneAtTheSmallestLevel) {
     std::vector<int> summaryFolders;
     for (int i = 0; i < subfile->GetRowCount(); ++i) {
         const xfSubfileRow* row = subfile->GetRow(i);
-        if (row->IsGroupRow() != 0 && row->IsGenerated() != 0 && row->GetLevel() == subfile->GetShownLevel()) {
+        if (row->IsGroupRow() != 0 && row->IsGenerated() != 0 &&
+            row->GetLevel() == subfile->GetShownLevel()) {
             summaryFolders.push_back(i);
         }
     }
