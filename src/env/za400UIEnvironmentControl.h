@@ -114,6 +114,10 @@ public:
     void SetDesktop(xfUiDesktop* desktop) { m_desktop = desktop; }
     void SetActiveJob(xfActiveJob* job) { m_activeJob = job; }
     [[nodiscard]] xfActiveJob* GetActiveJob() const { return m_activeJob; }
+    // Whether a screen's defaults may be saved under none of the customisation keys (language, company,
+    // group, user): then they hold for everyone. Off unless set.
+    [[nodiscard]] int GetDefaultsWithoutKeys() const { return m_defaultsWithoutKeys; }
+    void SetDefaultsWithoutKeys(int on) { m_defaultsWithoutKeys = on; }
 
     void RunCommand(const std::wstring& command) override;
     void RunQueryCommand(const std::wstring& command) override;
@@ -216,6 +220,7 @@ private:
     int m_confirmOpens = 0;
     xfUiDesktop* m_desktop = nullptr;
     xfActiveJob* m_activeJob = nullptr;
+    int m_defaultsWithoutKeys = 0;
     std::filesystem::path m_iconLibrary;
 };
 

@@ -3,6 +3,7 @@
 #include "ZXMLWriter.h"
 #include "xfFormatModel.h"
 #include "xfPathConfinement.h"
+#include "xfSavedValueKinds.h"
 #include "xfProfile.h"
 #include "xfTextConversion.h"
 #include "xfXml.h"
@@ -53,6 +54,10 @@ template <class T, class Find> T* ResolveElement(xmlNodePtr element, Find find) 
 }
 
 } // namespace
+
+bool xfIsKindWithoutSavedValue(int kind) {
+    return NotLoaded(kind);
+}
 
 // ---------------------------------------------------------------------------
 // Saved screen values

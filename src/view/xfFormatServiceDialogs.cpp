@@ -3,6 +3,8 @@
 
 #include <utility>
 
+inline namespace xfSavedDefaults {
+
 namespace {
 
 std::shared_ptr<xfFormatServiceDialogs>& Installed() {
@@ -19,3 +21,5 @@ void xfSetFormatServiceDialogs(std::shared_ptr<xfFormatServiceDialogs> dialogs) 
 std::shared_ptr<xfFormatServiceDialogs> xfGetFormatServiceDialogs() {
     return Installed();
 }
+
+} // namespace xfSavedDefaults
