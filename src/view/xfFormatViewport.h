@@ -25,7 +25,7 @@
 
 class xfFieldModel;
 class xfFormatController;
-struct xfCommandItem;
+struct xfMenuCommandItem;
 
 // GridToPixels flags.
 inline constexpr int kGridToPixels = 1;
@@ -264,7 +264,7 @@ public:
     void ApplySavedDefaults();
     // The command item of the menu id: a record format's first (its use counted), else a field's.
     void ExecuteMenuCommand(int id);
-    void ExecuteCommandItem(const xfCommandItem& item);
+    void ExecuteCommandItem(const xfMenuCommandItem& item);
     // The lines as the host list program's input; its output lands in the local file. 1 when it ran.
     int RunHostListProgram(const std::vector<std::wstring>& lines, const std::filesystem::path& localFile);
     // After new data: the job's drill-down links again, and model event 5 to the format's observers.

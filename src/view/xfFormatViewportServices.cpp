@@ -57,12 +57,12 @@ xfTabRequery& TabRequery() {
     return requery;
 }
 
-std::map<const xfFormatJob*, std::vector<xfCommandItem>>& RecordItems() {
-    static std::map<const xfFormatJob*, std::vector<xfCommandItem>> items;
+std::map<const xfFormatJob*, std::vector<xfMenuCommandItem>>& RecordItems() {
+    static std::map<const xfFormatJob*, std::vector<xfMenuCommandItem>> items;
     return items;
 }
 
-xfCommandValues ValuesOf(const xfCommandItem& item) {
+xfCommandValues ValuesOf(const xfMenuCommandItem& item) {
     xfCommandValues values;
     const std::size_t count = std::min(item.values.size(), kParameterSlots);
     values.m_texts.assign(item.values.begin(), item.values.begin() + static_cast<long>(count));
@@ -73,7 +73,7 @@ xfCommandValues ValuesOf(const xfCommandItem& item) {
     return values;
 }
 
-std::wstring Substituted(const xfCommandItem& item, const std::wstring& text) {
+std::wstring Substituted(const xfMenuCommandItem& item, const std::wstring& text) {
     std::wstring out;
     xfSubstituteParameters(ValuesOf(item), text, out, 0);
     return out;
@@ -166,7 +166,7 @@ void ShowCommandFailed(const std::wstring& command) {
 
 // A host command item: the job runs its text, in a job of its own for start mode 0 and in the running
 // job for start mode 1; the user's shortcut and the waiting command's values are cleared first.
-void RunHostCommand(const xfCommandItem& item, xfJobModel& job) {
+void RunHostCommand(const xfMenuCommandItem& item, xfJobModel& job) {
     const std::wstring text = xfCommandItemText(item);
     if (za400EnvironmentControl* environment = xfGetEnvironment()) {
         environment->SaveCurrentShortcut(L"");
@@ -182,7 +182,7 @@ void RunHostCommand(const xfCommandItem& item, xfJobModel& job) {
 // A link item: a web address opens on the desktop ("WWW." with "http://" first); anything else is a
 // program and its arguments, split before the parameters get their values, so that a value stays one
 // argument, and started without a shell.
-void OpenLink(const xfCommandItem& item) {
+void OpenLink(const xfMenuCommandItem& item) {
     auto* ui = dynamic_cast<za400UIEnvironmentControl*>(xfGetEnvironment());
     const std::wstring text = Substituted(item, item.command);
     if (IsWebAddress(text)) {
@@ -204,7 +204,7 @@ void OpenLink(const xfCommandItem& item) {
 }
 
 // The use count of a record format's item one higher in its command settings file.
-void RecordCommandUse(const xfCommandItem& item) {
+void RecordCommandUse(const xfMenuCommandItem& item) {
     const std::wstring folder = xfConfineName(item.settingsFolder);
     if (folder.empty() || item.key.empty()) {
         return;
@@ -235,7 +235,7 @@ void RecordCommandUse(const xfCommandItem& item) {
 // ---------------------------------------------------------------------------
 // Plain helpers
 
-std::vector<xfCommandItem>& xfRecordCommandItems(const xfFormatJob& job) {
+std::vector<xfMenuCommandItem>& xfRecordCommandItems(const xfFormatJob& job) {
     return RecordItems()[&job];
 }
 
@@ -243,8 +243,8 @@ void xfForgetRecordCommandItems(const xfFormatJob& job) {
     RecordItems().erase(&job);
 }
 
-xfCommandItem xfCommandItemOf(const xfFieldCommand& command) {
-    xfCommandItem item;
+xfMenuCommandItem xfCommandItemOf(const xfFieldCommand& command) {
+    xfMenuCommandItem item;
     item.key = command.key;
     item.command = command.command;
     item.pre = command.pre;
@@ -275,7 +275,7 @@ std::vector<std::pair<std::wstring, int>> xfFontMenuEntries(int currentCode) {
     return shown;
 }
 
-std::wstring xfCommandItemText(const xfCommandItem& item) {
+std::wstring xfCommandItemText(const xfMenuCommandItem& item) {
     return Joined(Substituted(item, item.command), Substituted(item, item.pre), Substituted(item, item.post));
 }
 
@@ -283,7 +283,7 @@ bool xfIsQueryItem(std::wstring_view command) {
     return command.starts_with(L"SQLI://") || command.starts_with(L"sqli://");
 }
 
-std::wstring xfQueryItemReference(const xfCommandItem& item, std::wstring_view serverVersion) {
+std::wstring xfQueryItemReference(const xfMenuCommandItem& item, std::wstring_view serverVersion) {
     const std::wstring command = Substituted(item, item.command);
     if (serverVersion < std::wstring_view(kFirstJoinedQueryVersion)) {
         return command;
@@ -466,9 +466,9 @@ void xfFormatViewport::ExecuteMenuCommand(int id) {
         return;
     }
     // Copies: the lists may be replaced while the item runs (a host answer moves the focus).
-    for (const xfCommandItem& item : xfRecordCommandItems(*job)) {
+    for (const xfMenuCommandItem& item : xfRecordCommandItems(*job)) {
         if (item.id == id) {
-            const xfCommandItem run = item;
+            const xfMenuCommandItem run = item;
             RecordCommandUse(run);
             ExecuteCommandItem(run);
             return;
@@ -479,13 +479,13 @@ void xfFormatViewport::ExecuteMenuCommand(int id) {
     }
 }
 
-void xfFormatViewport::ExecuteCommandItem(const xfCommandItem& given) {
+void xfFormatViewport::ExecuteCommandItem(const xfMenuCommandItem& given) {
     xfFormatModel* format = GetFormat();
     if (format == nullptr) {
         return;
     }
     xfFormatModel* target = TargetOf(*format);
-    xfCommandItem item = given;
+    xfMenuCommandItem item = given;
     xfSubstituteSessionVariables(item.command, false);
     if (xfIsQueryItem(item.command)) {
         auto* ui = dynamic_cast<za400UIEnvironmentControl*>(xfGetEnvironment());

@@ -14,7 +14,7 @@ struct xfFieldCommand;
 
 // A command item of a record format or a field's menu: what it runs, how, under which menu id, and where
 // its use is counted (the command settings file of a settings folder, section and key prefix).
-struct xfCommandItem {
+struct xfMenuCommandItem {
     std::wstring key; // the catalogue key its use count is listed under
     std::wstring command;
     std::wstring pre;
@@ -35,24 +35,22 @@ struct xfCommandItem {
 
 // The record-format command items of a job (searched before the field commands). Nothing fills them
 // yet; a job's list goes with xfForgetRecordCommandItems.
-[[nodiscard]] std::vector<xfCommandItem>& xfRecordCommandItems(const xfFormatJob& job);
+[[nodiscard]] std::vector<xfMenuCommandItem>& xfRecordCommandItems(const xfFormatJob& job);
 void xfForgetRecordCommandItems(const xfFormatJob& job);
 // A field command of the job's pending list as a command item (a category "5" command is a link).
-[[nodiscard]] xfCommandItem xfCommandItemOf(const xfFieldCommand& command);
+[[nodiscard]] xfMenuCommandItem xfCommandItemOf(const xfFieldCommand& command);
 
 // The entries of the font submenu for the current font code: text and command, the current one left out.
 [[nodiscard]] std::vector<std::pair<std::wstring, int>> xfFontMenuEntries(int currentCode);
-inline constexpr int kCommandFirstListCommand = 15000;
-inline constexpr int kCommandLastListCommand = 15999;
 
 // The text a host command item runs: its parameters given their values in the three texts, then
 // "<CMD>…</CMD><PRE>…</PRE><POST>…</POST>" (each part only when not empty) when a pre or post text is
 // left, else the command alone.
-[[nodiscard]] std::wstring xfCommandItemText(const xfCommandItem& item);
+[[nodiscard]] std::wstring xfCommandItemText(const xfMenuCommandItem& item);
 // The reference a query item ("SQLI://" in any case) runs, for the server version: from "5.0.0.2" on
 // the parameters are given their values and the pre and post texts go with the command; before it the
 // command goes unchanged.
-[[nodiscard]] std::wstring xfQueryItemReference(const xfCommandItem& item, std::wstring_view serverVersion);
+[[nodiscard]] std::wstring xfQueryItemReference(const xfMenuCommandItem& item, std::wstring_view serverVersion);
 [[nodiscard]] bool xfIsQueryItem(std::wstring_view command);
 
 // A command list value ("KEY:rank;" entries) with the rank of the entry of `key` one higher: the entry

@@ -327,7 +327,7 @@ TEST_F(FormServices, CommandItemsRunAsHostCommandsLinksAndQueries) {
 
     struct Case {
         const char* what;
-        xfCommandItem item;
+        xfMenuCommandItem item;
         const wchar_t* version;
         std::string startsec;   // the CMD of a STARTSEC sent, "" for none
         std::wstring window;    // the start of the command a new session window got, L"" for none
@@ -335,7 +335,7 @@ TEST_F(FormServices, CommandItemsRunAsHostCommandsLinksAndQueries) {
         std::vector<std::wstring> argv;
     };
     auto item = [](int kind, int startMode, std::wstring command, std::vector<std::wstring> values = {}) {
-        xfCommandItem made;
+        xfMenuCommandItem made;
         made.kind = kind;
         made.startMode = startMode;
         made.command = std::move(command);
@@ -344,10 +344,10 @@ TEST_F(FormServices, CommandItemsRunAsHostCommandsLinksAndQueries) {
         made.lengths.assign(made.values.size(), -1);
         return made;
     };
-    xfCommandItem withPrePost = item(0, 0, L"CALL PGM(KVDEMO/UPD) PARM('%1')", {L"L'X"});
+    xfMenuCommandItem withPrePost = item(0, 0, L"CALL PGM(KVDEMO/UPD) PARM('%1')", {L"L'X"});
     withPrePost.pre = L"CHGJOB LOG(4)";
     withPrePost.post = L"DLYJOB 1";
-    xfCommandItem query = item(0, 0, L"sqli://SELECT * FROM CLIENTI WHERE CODICE = '%1'", {L"42"});
+    xfMenuCommandItem query = item(0, 0, L"sqli://SELECT * FROM CLIENTI WHERE CODICE = '%1'", {L"42"});
     query.pre = L"CHGJOB";
     query.name = L"Clienti";
     const std::vector<Case> cases = {
@@ -371,7 +371,7 @@ TEST_F(FormServices, CommandItemsRunAsHostCommandsLinksAndQueries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         version = c.version;
-        xfCommandItem run = c.item;
+        xfMenuCommandItem run = c.item;
         run.id = ++id;
         xfRecordCommandItems(*job) = {run};
         env->SaveCurrentShortcut(L"OLD");
@@ -444,7 +444,7 @@ TEST_F(FormServices, RecordFormatItemsCountTheirUseAndFieldItemsDoNot) {
         return std::wstring(buffer, length);
     };
 
-    xfCommandItem item;
+    xfMenuCommandItem item;
     item.key = L"CPYCUST";
     item.command = L"CALL PGM(KVDEMO/CUSTCPY)";
     item.startMode = 2; // counted, nothing run
@@ -454,7 +454,7 @@ TEST_F(FormServices, RecordFormatItemsCountTheirUseAndFieldItemsDoNot) {
     item.sectionFirst = L"CUSTDSPF";
     item.sectionSecond = L"KVENTRY";
     item.keyPrefix = L"CUSTNO";
-    xfCommandItem link = item;
+    xfMenuCommandItem link = item;
     link.key = L"WEB";
     link.id = 15101;
     link.kind = 1;

@@ -58,7 +58,7 @@ TEST(xfFormatViewportServices, UseCountOfAWholeEntryOnly) {
 }
 
 TEST(xfFormatViewportServices, HostCommandAndQueryTexts) {
-    xfCommandItem item;
+    xfMenuCommandItem item;
     item.values = {L"L'X"};
     item.types = {L"A"};
     item.lengths = {5};
