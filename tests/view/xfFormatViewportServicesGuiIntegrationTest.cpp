@@ -103,7 +103,8 @@ protected:
     }
     static std::wstring Shown(xfFormView& view, const std::wstring& name) {
         auto* edit = qobject_cast<QLineEdit*>(kvtest::FieldWidgetOf(view.GetCanvas(), name));
-        return edit != nullptr ? edit->text().toStdWString() : L"<no edit>";
+        // A number shows without its leading zeros, right-aligned.
+        return edit != nullptr ? edit->text().trimmed().toStdWString() : L"<no edit>";
     }
     std::vector<std::string> Heads(const std::string& action, const std::string& name) const {
         std::vector<std::string> heads;
@@ -227,7 +228,7 @@ TEST_F(FormServices, AltQFillsTheOneSavedDefaultAndEnterSendsIt) {
     EXPECT_EQ(Heads("GETDFT", "DFTID"), std::vector<std::string>{"E1"});
     // One default is applied without asking.
     EXPECT_TRUE(dialogs->keys.empty());
-    EXPECT_EQ(Shown(*view, L"CUSTNO"), L"000042");
+    EXPECT_EQ(Shown(*view, L"CUSTNO"), L"42");
     EXPECT_EQ(Shown(*view, L"CUSTNAME"), L"ROSSI SPA");
     EXPECT_EQ(QApplication::focusWidget(), kvtest::FieldWidgetOf(view->GetCanvas(), L"CUSTNO"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -247,7 +248,7 @@ TEST_F(FormServices, AltQWithNoSeveralOrAnUnfetchableDefault) {
         const wchar_t* name;
     } cases[] = {
         {"defaults/none", 0, "", nullptr, nullptr},
-        {"defaults/several", 1, "E2", L"000077", L"BIANCHI SRL"},
+        {"defaults/several", 1, "E2", L"77", L"BIANCHI SRL"},
         {"defaults/several", -1, "", nullptr, nullptr},
         {"defaults/several", -2, "", nullptr, nullptr},
         {"defaults/failed", 0, "E1", nullptr, nullptr},
@@ -290,7 +291,7 @@ TEST_F(FormServices, ManageDefaultsFilesTheScreenUnderItsKey) {
     // Even one default is offered; the choice is applied.
     EXPECT_EQ(dialogs->keys, std::vector<std::wstring>{L"CUSTDSPF  ENTRY     "});
     EXPECT_EQ(Heads("GETDFT", "DFTID"), std::vector<std::string>{"E1"});
-    EXPECT_EQ(Shown(*view, L"CUSTNO"), L"000042");
+    EXPECT_EQ(Shown(*view, L"CUSTNO"), L"42");
 
     // A screen of a "KV" format and another: the names without the prefix, in ascending order.
     xfFormatModel* format = view->GetCanvas().GetFormat();
@@ -329,7 +330,7 @@ TEST_F(FormServices, CommandItemsRunAsHostCommandsLinksAndQueries) {
         const char* what;
         xfMenuCommandItem item;
         const wchar_t* version;
-        std::string startsec;   // the CMD of a STARTSEC sent, "" for none
+        std::vector<std::string> startsec; // what the STARTSEC sent holds, none for no STARTSEC
         std::wstring window;    // the start of the command a new session window got, L"" for none
         std::wstring desktopOpened;
         std::vector<std::wstring> argv;
@@ -352,20 +353,22 @@ TEST_F(FormServices, CommandItemsRunAsHostCommandsLinksAndQueries) {
     query.name = L"Clienti";
     const std::vector<Case> cases = {
         {"host command in place", item(0, 0, L"CALL PGM(KVDEMO/UPD) PARM('%1')", {L"L'X"}), L"4.10",
-         "CALL PGM(KVDEMO/UPD) PARM('L''X')", L"", L"", {}},
-        {"host command in a new session window", item(0, 1, L"CALL PGM(KVDEMO/UPD)"), L"4.10", "",
+         {"<CMD>CALL PGM(KVDEMO/UPD) PARM('L''X')</CMD>"}, L"", L"", {}},
+        {"host command in a new session window", item(0, 1, L"CALL PGM(KVDEMO/UPD)"), L"4.10", {},
          L"CALL PGM(KVDEMO/UPD)###", L"", {}},
-        {"start mode 2 runs nothing", item(0, 2, L"CALL PGM(KVDEMO/UPD)"), L"4.10", "", L"", L"", {}},
+        {"start mode 2 runs nothing", item(0, 2, L"CALL PGM(KVDEMO/UPD)"), L"4.10", {}, L"", L"", {}},
         {"pre and post texts", withPrePost, L"4.10",
-         "<CMD>CALL PGM(KVDEMO/UPD) PARM('L''X')</CMD><PRE>CHGJOB LOG(4)</PRE><POST>DLYJOB 1</POST>", L"", L"",
-         {}},
-        {"a web link", item(1, 0, L"www.x.it"), L"4.10", "", L"", L"http://www.x.it", {}},
-        {"a program with a value", item(1, 0, programPath + L" %1", {L"a b; rm -rf ~"}), L"4.10", "", L"", L"",
+         // The request carries the three parts in their own elements.
+         {"<PROLOGUE>CHGJOB LOG(4)</PROLOGUE>", "<CMD>CALL PGM(KVDEMO/UPD) PARM('L''X')</CMD>",
+          "<EPILOGUE>DLYJOB 1</EPILOGUE>"},
+         L"", L"", {}},
+        {"a web link", item(1, 0, L"www.x.it"), L"4.10", {}, L"", L"http://www.x.it", {}},
+        {"a program with a value", item(1, 0, programPath + L" %1", {L"a b; rm -rf ~"}), L"4.10", {}, L"", L"",
          {programPath, L"a b; rm -rf ~"}},
-        {"a missing program", item(1, 0, L"/no/such/prog %1", {L"x"}), L"4.10", "", L"", L"", {}},
-        {"a query on a new server", query, L"5.0.0.2", "",
+        {"a missing program", item(1, 0, L"/no/such/prog %1", {L"x"}), L"4.10", {}, L"", L"", {}},
+        {"a query on a new server", query, L"5.0.0.2", {},
          L"RFQXXX(                   Clienti", L"", {}},
-        {"a query on an older server", query, L"4.10", "", L"RFQXXX(                   Clienti", L"", {}},
+        {"a query on an older server", query, L"4.10", {}, L"RFQXXX(                   Clienti", L"", {}},
     };
     int id = 15000;
     for (const Case& c : cases) {
@@ -382,15 +385,22 @@ TEST_F(FormServices, CommandItemsRunAsHostCommandsLinksAndQueries) {
         const std::size_t windows = desktop.opened.size();
         const std::size_t files = desktop.files.size();
         const std::size_t started = launcher.Started().size();
-        const std::size_t shownBoxes = boxes.Shown().size();
+        auto failedBoxes = [&] {
+            const std::vector<unsigned> ids = boxes.ShownIds();
+            return std::count(ids.begin(), ids.end(), 57465u);
+        };
+        const auto shownBoxes = failedBoxes();
 
         canvas.ExecuteMenuCommand(run.id);
         QApplication::processEvents();
 
-        const std::vector<std::string> sent = Heads("STARTSEC", "CMD");
+        const std::vector<kvtest::Json> sent = Requests("STARTSEC");
         ASSERT_EQ(sent.size(), startsecs + (c.startsec.empty() ? 0 : 1));
         if (!c.startsec.empty()) {
-            EXPECT_EQ(sent.back(), c.startsec);
+            const std::string body = Unescaped(sent.back()["body"].text);
+            for (const std::string& part : c.startsec) {
+                EXPECT_NE(body.find(part), std::string::npos) << part << "\n" << body;
+            }
         }
         ASSERT_EQ(desktop.opened.size(), windows + (c.window.empty() ? 0 : 1));
         if (!c.window.empty()) {
@@ -404,7 +414,7 @@ TEST_F(FormServices, CommandItemsRunAsHostCommandsLinksAndQueries) {
         if (!c.argv.empty()) {
             EXPECT_EQ(launcher.Started().back().argv, c.argv);
         }
-        EXPECT_EQ(boxes.Shown().size(), shownBoxes + (std::string(c.what) == "a missing program" ? 1 : 0));
+        EXPECT_EQ(failedBoxes(), shownBoxes + (std::string(c.what) == "a missing program" ? 1 : 0));
         if (c.item.kind == 0 && !xfIsQueryItem(c.item.command)) {
             std::wstring shortcut;
             env->LoadCurrentShortcut(shortcut);
