@@ -1,6 +1,7 @@
 #include "xf3DTabControl.h"
 
 #include "xfDynamicSQLControl.h"
+#include "xfFormatViewportServices.h"
 #include "xfDynamicSQLModel.h"
 #include "xfFieldModel.h"
 #include "xfFormatModel.h"
@@ -360,22 +361,18 @@ xfBaseViewport* xfMakeTabControl(xfFormatModel& format, xfFormatViewport& view) 
     return tabs;
 }
 
+bool xfRequeryTabContainer(xfBaseViewport& component, const std::wstring& name) {
+    auto* tabs = dynamic_cast<xf3DTabControl*>(&component);
+    if (tabs == nullptr) {
+        return false;
+    }
+    if (tabs->GetTabCount() > 0) {
+        tabs->RequeryIfReferenced(name);
+    }
+    return true;
+}
+
 void xfRequeryTabQueries(xfFormatViewport& view, const std::wstring& name) {
-    xfFormatModel* format = view.GetFormat();
-    if (format == nullptr || format->IsDisplayed() == 0) {
-        return;
-    }
-    for (const auto& component : view.GetComponents()) {
-        if (auto* tabs = dynamic_cast<xf3DTabControl*>(component.get())) {
-            if (tabs->GetTabCount() > 0) {
-                tabs->RequeryIfReferenced(name);
-            }
-            continue;
-        }
-        auto* nested = dynamic_cast<xfFormatViewport*>(component.get());
-        const xfFormatModel* inner = nested != nullptr ? nested->GetFormat() : nullptr;
-        if (inner != nullptr && inner->GetRecordType() != kRecordTypeSubfile) {
-            xfRequeryTabQueries(*nested, name);
-        }
-    }
+    xfSetTabRequery(&xfRequeryTabContainer);
+    view.RequeryDependentQueries(name);
 }

@@ -79,3 +79,6 @@ xfBaseViewport* xfMakeTabControl(xfFormatModel& format, xfFormatViewport& view);
 // The tab containers of the view's tree whose visible query refers to the field `name` run it again
 // (nested formats searched, subfile records not), for a displayed format only.
 void xfRequeryTabQueries(xfFormatViewport& view, const std::wstring& name);
+// The tab container's part of the view's RequeryDependentQueries: true when the component is a tab
+// container (its shown query re-run when it refers to the name).
+bool xfRequeryTabContainer(xfBaseViewport& component, const std::wstring& name);

@@ -2,6 +2,7 @@
 
 #include "xf3DTabControl.h"
 #include "xfFormatViewport.h"
+#include "xfFormatViewportServices.h"
 #include "xfSplitterControl.h"
 #include "xfSubfileControlEx.h"
 #include "xfSubfileModelEx.h"
@@ -32,4 +33,5 @@ std::unique_ptr<xfBaseViewport> MakeSubfileGrid(xfFormatModel& subfile, xfFormat
 void xfRegisterGridControls() {
     xfSetSubfileCreator(&MakeSubfileGrid);
     xfSetTabControlCreator(&xfMakeTabControl);
+    xfSetTabRequery(&xfRequeryTabContainer);
 }

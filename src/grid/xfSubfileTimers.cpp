@@ -345,9 +345,8 @@ void xfSubfileControl::OnRefreshTimer() {
     if (!name.starts_with(L"KV")) {
         name = L"KV" + name;
     }
+    // The visible query of every tab container of the form whose query refers to the subfile.
     view->RequeryDependentQueries(name);
-    // The visible query of every tab container of the form too.
-    xfRequeryTabQueries(*view, name);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,7 +3,7 @@
 // the session document reach them. The application installs one at its start.
 #include "xfFormatViewHost.h"
 
-class xfServiceDialogs final : public xfFormatServiceDialogs {
+class xfServiceDialogs final : public xfHostScreenDialogs {
 public:
     // The software-change notes dialog is not offered yet: nothing is shown.
     void ShowSoftwareNotification(xfJobModel& job, xfKestrav400Session& session,

@@ -253,7 +253,7 @@ bool xfWinApp::InitInstance() {
     // Commands, files and addresses that the environment opens go to this application's windows.
     m_environment->SetDesktop(&m_desktop);
     // The host screens the client shows as dialogs of its own (the attachments).
-    xfSetFormatServiceDialogs(&m_serviceDialogs);
+    xfSetHostScreenDialogs(&m_serviceDialogs);
     // No socket library to start here: the transport starts with the first request.
     xfInitXmlParser();
     if (m_installDesktopHooks) {
@@ -474,8 +474,8 @@ int xfWinApp::ExitInstance() {
     }
     m_exited = true;
     ExitApplication();
-    if (xfGetFormatServiceDialogs() == &m_serviceDialogs) {
-        xfSetFormatServiceDialogs(nullptr);
+    if (xfGetHostScreenDialogs() == &m_serviceDialogs) {
+        xfSetHostScreenDialogs(nullptr);
     }
     delete m_mainFrame.data();
     // A fetch still running reads the session's values: it ends before they go.

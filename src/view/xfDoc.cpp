@@ -114,7 +114,7 @@ bool xfDoc::RunFirstRequest(const std::wstring& command) {
 }
 
 void xfDoc::ShowAttachments() {
-    xfFormatServiceDialogs* dialogs = xfGetFormatServiceDialogs();
+    xfHostScreenDialogs* dialogs = xfGetHostScreenDialogs();
     xfKestrav400Session* session = m_job->GetSession();
     if (dialogs == nullptr || session == nullptr) {
         return;

@@ -190,6 +190,7 @@ int xfFormCanvas::UpdateState() {
     m_updating = true;
     m_view.SizeToScreen();
     const int answer = xfFormatViewport::UpdateState();
+    RefreshLinkedFields();
     StartAutoEnterTimer();
     m_view.GetDocument().SetTitle();
     m_view.ResetScrollPosition();
@@ -820,7 +821,11 @@ int xfFormView::FindSflFiltersHeight(const xfSflKey& key) const {
 }
 
 void xfFormCanvas::ExecuteMenuCommand(int id) {
-    if (xfFormatModel* format = GetFormat()) {
-        (void)xfExecuteFieldCommand(*format, id);
+    xfFormatViewport::ExecuteMenuCommand(id);
+}
+
+void xfFormView::ApplySavedDefaults() {
+    if (m_canvas != nullptr) {
+        m_canvas->xfFormatViewport::ApplySavedDefaults();
     }
 }

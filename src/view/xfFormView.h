@@ -214,7 +214,7 @@ public:
     // The focus goes into the session, unless it is there already: to the field (of the screen or of a
     // popup) that had it last, else to the canvas itself, whose controller then gets the keys.
     void TakeFocus() override;
-    void ApplySavedDefaults() override {}
+    void ApplySavedDefaults() override;
     // The widget of the session that had the focus last, or nullptr.
     [[nodiscard]] QWidget* GetLastFocus() const { return m_lastFocus; }
 

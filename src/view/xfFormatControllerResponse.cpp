@@ -32,7 +32,7 @@ namespace {
 constexpr unsigned kMsgUpdatingDisplayFile = 57431;
 constexpr std::wstring_view kJobLogServerVersion = L"4.0.0.1";
 
-xfFormatServiceDialogs* g_serviceDialogs = nullptr;
+xfHostScreenDialogs* g_serviceDialogs = nullptr;
 // How many handlers the answer being handled has passed through (one answer at a time: the user-interface
 // thread runs one request at a time).
 int g_handOns = 0;
@@ -99,11 +99,11 @@ xfFormatModel* xfWindowContainerOf(xfFormatModel& record) {
     return owner != nullptr && owner->GetParentModel() != nullptr ? owner : &record;
 }
 
-void xfSetFormatServiceDialogs(xfFormatServiceDialogs* dialogs) {
+void xfSetHostScreenDialogs(xfHostScreenDialogs* dialogs) {
     g_serviceDialogs = dialogs;
 }
 
-xfFormatServiceDialogs* xfGetFormatServiceDialogs() {
+xfHostScreenDialogs* xfGetHostScreenDialogs() {
     return g_serviceDialogs;
 }
 

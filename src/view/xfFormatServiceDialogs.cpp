@@ -3,8 +3,6 @@
 
 #include <utility>
 
-inline namespace xfSavedDefaults {
-
 namespace {
 
 std::shared_ptr<xfFormatServiceDialogs>& Installed() {
@@ -21,5 +19,3 @@ void xfSetFormatServiceDialogs(std::shared_ptr<xfFormatServiceDialogs> dialogs) 
 std::shared_ptr<xfFormatServiceDialogs> xfGetFormatServiceDialogs() {
     return Installed();
 }
-
-} // namespace xfSavedDefaults

@@ -13,12 +13,6 @@ class xfFormatModel;
 class xfKestrav400Session;
 class xfKvDftMap;
 
-// The names below live in an inline namespace of their own: the host screens' dialogs of the format
-// controller (xfFormatViewHost.h) are called xfFormatServiceDialogs too, and the two must not become
-// one symbol when the program is linked. Code that includes one of the two headers names either
-// without qualification.
-inline namespace xfSavedDefaults {
-
 // A date field of a default being saved and the text its element will hold, which the dates dialog may
 // turn into a relative date ("*today + 10").
 struct xfDefaultsDateField {
@@ -43,5 +37,3 @@ public:
 // Installs the dialogs (none removes them); the installed ones, or none.
 void xfSetFormatServiceDialogs(std::shared_ptr<xfFormatServiceDialogs> dialogs);
 [[nodiscard]] std::shared_ptr<xfFormatServiceDialogs> xfGetFormatServiceDialogs();
-
-} // namespace xfSavedDefaults

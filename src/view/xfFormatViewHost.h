@@ -53,7 +53,7 @@ protected:
 // (attachments). They come with the user services; until those are installed nothing is shown. The
 // attachments dialog leaves the host's next answer in the response it was given and says whether it did:
 // a dialog left without an answer, or whose answer never came, leaves the response as it was.
-class xfFormatServiceDialogs {
+class xfHostScreenDialogs {
 public:
     virtual void ShowSoftwareNotification(xfJobModel& job, xfKestrav400Session& session,
                                           xfKestrav400Response& response, QWidget* parent) = 0;
@@ -61,9 +61,9 @@ public:
                                  xfKestrav400Response& response, QWidget* parent) = 0;
 
 protected:
-    ~xfFormatServiceDialogs() = default;
+    ~xfHostScreenDialogs() = default;
 };
 
 // The dialogs in force (not owned); nullptr removes them.
-void xfSetFormatServiceDialogs(xfFormatServiceDialogs* dialogs);
-[[nodiscard]] xfFormatServiceDialogs* xfGetFormatServiceDialogs();
+void xfSetHostScreenDialogs(xfHostScreenDialogs* dialogs);
+[[nodiscard]] xfHostScreenDialogs* xfGetHostScreenDialogs();

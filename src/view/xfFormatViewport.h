@@ -18,12 +18,14 @@
 #include <QRect>
 #include <QSize>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class xfFieldModel;
 class xfFormatController;
+struct xfMenuCommandItem;
 
 // GridToPixels flags.
 inline constexpr int kGridToPixels = 1;
@@ -245,10 +247,28 @@ public:
     int FireTimerEvents(int timerId) override;
     int OnTimerEvent(xfTimerEvent& event) override;
     int SendKeepAlive();
-    // The form's queries that refer to a subfile's name ("KV" and the name) run again: a grid whose
-    // current record feeds them asks after the record changed. The tab pages' queries come with the
-    // dynamic SQL grid.
-    virtual void RequeryDependentQueries(const std::wstring& /*name*/) {}
+    // The form's queries that refer to a name run again: for a displayed format, the shown tab of every
+    // tab container whose query holds "&NAME."; nested formats are searched, subfile records not. A grid
+    // whose current record feeds them asks after the record changed.
+    virtual void RequeryDependentQueries(const std::wstring& name);
+
+    // The user's services of the view (xfFormatViewportServices.cpp).
+    // The context menu: help and the font sizes other than the current one, at (x + 10, y) of the view's
+    // window; the choice goes to the format's controller. 1.
+    int OnContextMenu(int x, int y) override;
+    // The customisation keys of the screen, for saving its values as a default.
+    void ShowVideoCustomization() override;
+    // The screen's saved defaults offered for a choice; the chosen one applied.
+    void ManageDefaults() override;
+    // Alt+Q: the one saved default applied at once, a choice among several, nothing without any.
+    void ApplySavedDefaults();
+    // The command item of the menu id: a record format's first (its use counted), else a field's.
+    void ExecuteMenuCommand(int id);
+    void ExecuteCommandItem(const xfMenuCommandItem& item);
+    // The lines as the host list program's input; its output lands in the local file. 1 when it ran.
+    int RunHostListProgram(const std::vector<std::wstring>& lines, const std::filesystem::path& localFile);
+    // After new data: the job's drill-down links again, and model event 5 to the format's observers.
+    void RefreshLinkedFields();
     // One automatic Enter per view: a new one replaces the one still pending, so that every update of a
     // timed screen counts its delay afresh and no update adds a second Enter.
     void StartAutoEnterTimer() override;

@@ -318,7 +318,5 @@ void xfPopupForm::dropEvent(QDropEvent* event) {
 }
 
 void xfPopupForm::ExecuteMenuCommand(int id) {
-    if (xfFormatModel* format = GetFormat()) {
-        (void)xfExecuteFieldCommand(*format, id);
-    }
+    xfFormatViewport::ExecuteMenuCommand(id);
 }

@@ -78,7 +78,7 @@ public:
     void ResetScrollPosition() override {}
     [[nodiscard]] bool KeepsNoFocus() const override { return false; }
     void TakeFocus() override;
-    void ApplySavedDefaults() override {}
+    void ApplySavedDefaults() override { xfFormatViewport::ApplySavedDefaults(); }
 
 protected:
     // The user's close request (Alt+F4 and the like) is ignored.

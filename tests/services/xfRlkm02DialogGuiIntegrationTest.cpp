@@ -203,7 +203,7 @@ protected:
     void SetUp() override {
         env = kvtest::MakeAttachmentsEnvironment(scratch.path() / "install");
         xfRegisterFieldControls();
-        xfSetFormatServiceDialogs(&dialogs);
+        xfSetHostScreenDialogs(&dialogs);
         kvtest::TestGateway::Options options;
         options.scenario = Scenario();
         gateway = std::make_unique<kvtest::TestGateway>(options);
@@ -218,7 +218,7 @@ protected:
         host.reset();
         job.reset();
         gateway.reset();
-        xfSetFormatServiceDialogs(nullptr);
+        xfSetHostScreenDialogs(nullptr);
         xfXmlSetUtf8(0);
         env->Shutdown();
         xfSetEnvironment(nullptr);

@@ -134,10 +134,10 @@ private:
 
 // The dialogs of the two host screens: they count, and the attachments one leaves its answer (by
 // default the same screen again) in the response.
-class RecordingServiceDialogs final : public xfFormatServiceDialogs {
+class RecordingServiceDialogs final : public xfHostScreenDialogs {
 public:
-    RecordingServiceDialogs() { xfSetFormatServiceDialogs(this); }
-    ~RecordingServiceDialogs() { xfSetFormatServiceDialogs(nullptr); }
+    RecordingServiceDialogs() { xfSetHostScreenDialogs(this); }
+    ~RecordingServiceDialogs() { xfSetHostScreenDialogs(nullptr); }
     RecordingServiceDialogs(const RecordingServiceDialogs&) = delete;
     RecordingServiceDialogs& operator=(const RecordingServiceDialogs&) = delete;
 

@@ -1,7 +1,7 @@
 // Saving the demo's entry screen as a default against the simulated gateway: the customisation keys
 // dialog in its defaults mode, opened for the screen the way the view's customisation command opens it.
-#include "kvGatewaySessionFixture.h"
 #include "../services/kvModalSteps.h"
+#include "kvGatewaySessionFixture.h"
 // After the fixture: the saved-defaults dialogs share their name with the host screens' ones.
 #include "xfFormatServiceDialogs.h"
 #include "xfVideoCustomizationDlg.h"
@@ -18,7 +18,7 @@ namespace {
 using Dlg = xfVideoCustomizationDlg;
 
 // The code dialog answers the scripted codes in turn, then Cancel; the dates dialog records the fields.
-class ScriptedDefaultsDialogs final : public xfSavedDefaults::xfFormatServiceDialogs {
+class ScriptedDefaultsDialogs final : public xfFormatServiceDialogs {
 public:
     bool AskDefaultCodeAndDescription(QWidget* /*parent*/, std::wstring& code,
                                       std::wstring& description) override {
@@ -54,11 +54,11 @@ class SavingDefaults : public kvtest::GatewaySessionTest {
 protected:
     void SetUp() override {
         GatewaySessionTest::SetUp();
-        xfSavedDefaults::xfSetFormatServiceDialogs(dialogs);
+        xfSetFormatServiceDialogs(dialogs);
     }
     void TearDown() override {
         kvtest::CancelModalSteps();
-        xfSavedDefaults::xfSetFormatServiceDialogs(nullptr);
+        xfSetFormatServiceDialogs(nullptr);
         GatewaySessionTest::TearDown();
     }
 
@@ -174,7 +174,8 @@ TEST_F(SavingDefaults, WithoutKeysTheDefaultIsGenericAndWhatTheDatesDialogMadeIs
     }
     const auto uploads = Requests("*UPLOAD");
     ASSERT_EQ(uploads.size(), 1u);
-    EXPECT_NE(uploads[0]["body"].text.find(">*TODAY+10</CUSTNO>"), std::string::npos) << uploads[0]["body"].text;
+    EXPECT_NE(uploads[0]["body"].text.find(">*TODAY+10</CUSTNO>"), std::string::npos)
+        << uploads[0]["body"].text;
     EXPECT_TRUE(boxes.Shown().empty());
 }
 
@@ -212,7 +213,7 @@ TEST_F(SavingDefaults, WithoutInstalledDialogsNothingIsSaved) {
     StartGateway("defaults");
     xfFormatModel* target = EntryScreenWithCustomer();
     ASSERT_NE(target, nullptr);
-    xfSavedDefaults::xfSetFormatServiceDialogs(nullptr);
+    xfSetFormatServiceDialogs(nullptr);
     SaveWithKeys(*target, {Dlg::kIdUseUser});
     EXPECT_TRUE(Requests("*UPLOAD").empty());
     EXPECT_TRUE(Requests("KVDFTSAVE").empty());
