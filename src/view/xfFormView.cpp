@@ -6,7 +6,6 @@
 #include "xfDrawingAndFormatting.h"
 #include "xfFileHelpers.h"
 #include "xfFormatJob.h"
-#include "xfFieldCommandRun.h"
 #include "xfJobModel.h"
 #include "xfMainFrameServices.h"
 #include "xfMessages.h"

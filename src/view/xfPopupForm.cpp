@@ -1,7 +1,6 @@
 #include "xfPopupForm.h"
 
 #include "xfAttribute.h"
-#include "xfFieldCommandRun.h"
 #include "xfFieldModel.h"
 #include "xfFormView.h"
 #include "xfMainFrameServices.h"

@@ -105,23 +105,12 @@ bool WriteDocument(const std::filesystem::path& file, xfFormatModel& format, con
     return true;
 }
 
-xfFormatModel* OutermostOf(xfFormatModel* format) {
-    for (int depth = 0; format != nullptr && depth < 64; ++depth) {
-        xfFormatModel* parent = format->GetParentModel();
-        if (parent == nullptr || parent == format) {
-            break;
-        }
-        format = parent;
-    }
-    return format;
-}
-
 } // namespace
 
 void xfVideoCustomizationDlg::SaveDefaults(const std::wstring& language, const std::wstring& company,
                                            const std::wstring& group, const std::wstring& user) {
     xfTrace(L"xfVideoCustomizationDlg::SaveDefaults()");
-    xfFormatModel* outermost = OutermostOf(m_format);
+    xfFormatModel* outermost = xfVideoCustomizationDlg::OutermostOf(m_format);
     if (outermost == nullptr || m_activeFormats.empty()) {
         return;
     }
@@ -175,7 +164,8 @@ void xfVideoCustomizationDlg::SaveDefaults(const std::wstring& language, const s
                 return;
             }
             xfDefaultsRequestValues values;
-            values.library = environment != nullptr ? environment->GetSessionConfig().KVADLIB : std::wstring();
+            values.library =
+                environment != nullptr ? environment->GetSessionConfig().KVADLIB : std::wstring();
             values.user = user;
             values.company = company;
             values.groupId = group;

@@ -47,19 +47,6 @@ std::wstring Trimmed(std::wstring_view text) {
     return std::wstring(text.substr(first, last - first + 1));
 }
 
-// The outermost format of a screen: the end of the master links.
-xfFormatModel* OutermostOf(xfFormatModel* format) {
-    // Bounded by the formats there are: a master link back into the chain ends it.
-    for (int depth = 0; format != nullptr && depth < 64; ++depth) {
-        xfFormatModel* parent = format->GetParentModel();
-        if (parent == nullptr || parent == format) {
-            break;
-        }
-        format = parent;
-    }
-    return format;
-}
-
 QLineEdit* MakeEdit(QWidget* parent, int id, bool readOnly = false) {
     auto* edit = new QLineEdit(parent);
     edit->setProperty("controlId", id);
@@ -91,6 +78,18 @@ void ShowStop(unsigned id, const wchar_t* text) {
 }
 
 } // namespace
+
+xfFormatModel* xfVideoCustomizationDlg::OutermostOf(xfFormatModel* format) {
+    // Bounded by the formats there are: a master link back into the chain ends it.
+    for (int depth = 0; format != nullptr && depth < 64; ++depth) {
+        xfFormatModel* parent = format->GetParentModel();
+        if (parent == nullptr || parent == format) {
+            break;
+        }
+        format = parent;
+    }
+    return format;
+}
 
 xfVideoCustomizationDlg::xfVideoCustomizationDlg(QWidget* parent) : xfBaseDialog(kTemplateId, parent) {
     setModal(true);
@@ -237,8 +236,8 @@ bool xfVideoCustomizationDlg::OnOK() {
 
     if (!useLanguage && !useCompany && !useGroup && !useUser) {
         auto* environment = dynamic_cast<za400UIEnvironmentControl*>(xfGetEnvironment());
-        const bool withoutKeys = m_mode == kModeDefaults && environment != nullptr &&
-                                 environment->GetDefaultsWithoutKeys() != 0;
+        const bool withoutKeys =
+            m_mode == kModeDefaults && environment != nullptr && environment->GetDefaultsWithoutKeys() != 0;
         if (!withoutKeys) {
             ShowStop(kMsgNoKeyChosen, kTextNoKeyChosen);
             return false;
@@ -303,7 +302,7 @@ int xfShowVideoCustomization(QWidget* parent, xfFormatModel& target, int mode) {
     xfVideoCustomizationDlg dialog(parent);
     dialog.SetMode(mode);
     dialog.SetFormat(&target);
-    if (xfFormatModel* outermost = OutermostOf(&target)) {
+    if (xfFormatModel* outermost = xfVideoCustomizationDlg::OutermostOf(&target)) {
         dialog.SetActiveFormats(outermost->GetActiveFormats());
     }
     const xfFormatHeader& header = xfScreenHeader(target);

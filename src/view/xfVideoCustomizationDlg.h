@@ -23,6 +23,9 @@ public:
 
     enum Mode : int { kModeLanguages = 1, kModeObjectProfiles = 2, kModeTabs = 3, kModeDefaults = 4 };
 
+    // The outermost format of a screen: the end of the parent links (a link back into the chain ends it).
+    static xfFormatModel* OutermostOf(xfFormatModel* format);
+
     // Controls.
     static constexpr int kIdUseLanguage = 7050;
     static constexpr int kIdLanguage = 7245;

@@ -208,6 +208,15 @@ TEST_F(TabContainer, TheVisibleQueryRunsAgainWhenAFieldItRefersToChanges) {
     starts.clear();
     xfRequeryTabQueries(*view, L"CUSTNO");
     EXPECT_TRUE(starts.empty());
+    // A format that is not shown asks none.
+    ClickTab(*container, 1);
+    master.SetDisplayed(0);
+    starts.clear();
+    xfRequeryTabQueries(*view, L"CUSTNO");
+    EXPECT_TRUE(starts.empty());
+    master.SetDisplayed(1);
+    xfRequeryTabQueries(*view, L"CUSTNO");
+    EXPECT_EQ(starts, std::vector<std::wstring>{L"DSF_QRYORDERS"});
 }
 
 TEST_F(TabContainer, OnceTheQueryFormatsAreRemovedARebuildMakesNewOnes) {

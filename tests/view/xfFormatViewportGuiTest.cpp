@@ -604,12 +604,12 @@ TEST(xfFormatViewport, AWindowMessageOfTheModelIsPostedToTheViewsWindow) {
     Screen screen("view/data/nestedScreen.xml", kNestedActive);
     ShownScreen shown(screen);
     shown.window.installEventFilter(&recorder);
-    screen.master.UpdateAllObservers(nullptr, xfWindowMessage(0x0111, 9208, 7));
+    screen.master.UpdateAllObservers(nullptr, xfWindowMessage(0x0111, 9999, 7));
     screen.master.UpdateAllObservers(nullptr, xfModelEventMessage(5, 0, 0));
     EXPECT_TRUE(recorder.received.empty()) << "posted, not sent";
     QCoreApplication::sendPostedEvents(&shown.window, xfPostedWindowMessage::EventType());
     ASSERT_EQ(recorder.received.size(), 1u);
-    EXPECT_EQ(recorder.received[0], (std::array<int, 3>{0x0111, 9208, 7}));
+    EXPECT_EQ(recorder.received[0], (std::array<int, 3>{0x0111, 9999, 7}));
 }
 
 TEST(xfFormatViewport, ScreenshotOfANestedScreen) {
