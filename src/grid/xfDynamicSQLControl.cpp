@@ -34,6 +34,8 @@ void xfDynamicSQLControl::StartQuery() {
     }
 }
 
+void xfDynamicSQLControl::ShowChartOfSelection() {}
+
 void xfDynamicSQLControl::Reposition() {
     if (m_shownOnTab && parentWidget() != nullptr) {
         setGeometry(parentWidget()->rect());

@@ -24,6 +24,9 @@ public:
     using StartObserver = std::function<void(xfDynamicSQLControl& grid)>;
     static void SetStartObserver(StartObserver observer);
 
+    // Hands the statement and the chart's columns, taken from the selection, to the host's chart program.
+    void ShowChartOfSelection();
+
     // On a tab page the grid fills the page.
     void Reposition() override;
 
