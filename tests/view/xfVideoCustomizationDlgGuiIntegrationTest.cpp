@@ -4,6 +4,7 @@
 #include "kvGatewaySessionFixture.h"
 // After the fixture: the saved-defaults dialogs share their name with the host screens' ones.
 #include "xfFormatServiceDialogs.h"
+#include "xfFormatController.h"
 #include "xfVideoCustomizationDlg.h"
 
 #include <QCheckBox>
@@ -217,6 +218,37 @@ TEST_F(SavingDefaults, WithoutInstalledDialogsNothingIsSaved) {
     SaveWithKeys(*target, {Dlg::kIdUseUser});
     EXPECT_TRUE(Requests("*UPLOAD").empty());
     EXPECT_TRUE(Requests("KVDFTSAVE").empty());
+}
+
+TEST_F(SavingDefaults, TheCustomisationCommandOfTheScreenSavesItsValuesAsADefault) {
+    StartGateway("defaults");
+    xfFormView* view = OpenEntryScreen();
+    ASSERT_NE(view, nullptr);
+    QWidget* number = kvtest::FieldWidgetOf(view->GetCanvas(), L"CUSTNO");
+    ASSERT_NE(number, nullptr);
+    QTest::keyClicks(number, QStringLiteral("4711"));
+    auto* controller = dynamic_cast<xfFormatController*>(view->GetCanvas().GetController());
+    ASSERT_NE(controller, nullptr);
+    dialogs->codes = {L"D2"};
+    // The command takes the typed value into the screen and opens the dialog in its defaults mode.
+    int mode = 0;
+    kvtest::WhenModal<Dlg>([&mode](Dlg& dialog) {
+        mode = dialog.GetMode();
+        QTest::mouseClick(qobject_cast<QCheckBox*>(dialog.GetDlgItem(Dlg::kIdUseUser)), Qt::LeftButton);
+        QTest::mouseClick(qobject_cast<QPushButton*>(dialog.GetDlgItem(xfBaseDialog::kIdOk)), Qt::LeftButton);
+    });
+    EXPECT_EQ(controller->OnCommand(kCommandCustomizeKeys), 1);
+    EXPECT_EQ(mode, Dlg::kModeDefaults);
+    const auto uploads = Requests("*UPLOAD");
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0]["upload_name"].text, kUpload);
+    EXPECT_NE(uploads[0]["body"].text.find("<CUSTNO O=\"CUSTNO\">4711</CUSTNO>"), std::string::npos)
+        << uploads[0]["body"].text;
+    const auto saves = Requests("KVDFTSAVE");
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(kvtest::RequestHead(saves[0], "DFTID"), "D2");
+    EXPECT_EQ(kvtest::RequestHead(saves[0], "DFTKEY"), "CUSTDSPF  ENTRY     ");
+    EXPECT_EQ(Requests("RMIFSOBJ").size(), 1u);
 }
 
 } // namespace
