@@ -385,12 +385,16 @@ int xfJobModel::ReadAnswer(long size) {
 
 int xfJobModel::LoadJobAnswer() {
     const int action = m_response.LoadBuffer(m_session->GetAnswer());
+    KeepAnsweredJobName();
+    return action;
+}
+
+void xfJobModel::KeepAnsweredJobName() {
     // The job's answer names the job again; a service answer that names none leaves the name it had, so
     // the next screen still goes to this job.
     if (const std::wstring& name = m_response.GetAnswerJobName(); !name.empty()) {
         m_jobName = name;
     }
-    return action;
 }
 
 bool xfJobModel::Retry(int& counter, int limit) {
@@ -618,11 +622,6 @@ int xfJobModel::RunHostFileCommand(const xfFormatModel& format, std::wstring_vie
     return 1;
 }
 
-int xfJobModel::FetchSqlObject(std::wstring_view object, const std::filesystem::path& localPath) {
-    const std::lock_guard transfer(za400EnvironmentControl::GetSqlTransferLock());
-    return m_session->GetIfsObject(object, localPath, false, true, true);
-}
-
 int xfJobModel::RunSqlRequest(const xfFormatModel& format, std::wstring_view statement,
                               const std::filesystem::path& localPath, xfSqlResultRecord* result) {
     const std::lock_guard request(za400EnvironmentControl::GetSqlRequestLock());
@@ -630,33 +629,7 @@ int xfJobModel::RunSqlRequest(const xfFormatModel& format, std::wstring_view sta
         return 0;
     }
     const xfFormatHeader& header = xfScreenHeader(format);
-    if (m_request.BuildJobRequest(statement, xfGetEnvironment()->GetJobName(), m_jobName, header.jobKey,
-                                  header.programKey, L"NO", L"SQLI", m_body) <= 0) {
-        return 0;
-    }
-    const long size = m_session->Post(m_body);
-    m_body.clear();
-    if (size <= 0 || LoadJobAnswer() != kActionProceed) {
-        return 0;
-    }
-    const std::wstring resultObject = Answered("CMDRES");
-    const std::wstring readyObject = Answered("RDYPATH");
-    if (resultObject.empty() || readyObject.empty()) {
-        return 0;
-    }
-    if (result != nullptr) {
-        result->done = 1;
-        result->resultObject = resultObject;
-        result->readyObject = readyObject;
-        result->localPath = localPath;
-        return 1;
-    }
-    // A stopped run waits for nothing more.
-    for (int attempt = 0; attempt < kSqlReadyAttempts && !xfRequestStopAsked(); ++attempt) {
-        if (FetchSqlObject(readyObject, localPath) != 0) {
-            return FetchSqlObject(resultObject, localPath) != 0 ? 1 : 0;
-        }
-        xfPause(std::chrono::milliseconds(kSqlReadyPauseMs));
-    }
-    return 0;
+    const std::wstring requester = xfGetEnvironment()->GetJobName();
+    const xfSqlRequestParts parts{statement, requester, m_jobName, header.jobKey, header.programKey};
+    return xfRunSqlRequest(*m_session, m_response, parts, localPath, result, [this] { KeepAnsweredJobName(); });
 }
