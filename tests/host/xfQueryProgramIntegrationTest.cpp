@@ -75,8 +75,8 @@ TEST_F(QueryProgram, RunsTheStatementForTheFormsJobAndWritesTheResult) {
         std::string objects; // the ready marker, the result
         std::string result;
     } cases[] = {
-        {L"SELECT CUSTNO, NAME, CITY, QTY FROM KVDEMO/ORDINI WHERE CITY = 'L''AQUILA' ORDER BY CUSTNO",
-         "SELECT CUSTNO, NAME, CITY, QTY FROM KVDEMO/ORDINI WHERE CITY = 'L''AQUILA' ORDER BY CUSTNO",
+        {L"SELECT CUSTNO, NAME, CITY, QTY FROM KVDEMO/ORDINI WHERE CITY IN ('L''AQUILA', 'FORLÌ') ORDER BY CUSTNO",
+         "SELECT CUSTNO, NAME, CITY, QTY FROM KVDEMO/ORDINI WHERE CITY IN ('L''AQUILA', 'FORLÌ') ORDER BY CUSTNO",
          "/kvdemo/query/ready /kvdemo/query/ordini.xml", "default/ifs/kvdemo/query/ordini.xml"},
         {L"SELECT * FROM KVDEMO/NOSUCHFILE", "SELECT * FROM KVDEMO/NOSUCHFILE",
          "/kvdemo/query/ready /kvdemo/sqlgrid/undefined.xml", "sqlgrid/ifs/kvdemo/sqlgrid/undefined.xml"},
