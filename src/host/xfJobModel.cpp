@@ -6,6 +6,7 @@
 #include "xfMessageBox.h"
 #include "xfNumberText.h"
 #include "xfRequestStop.h"
+#include "xfSqlRequest.h"
 #include "xfTrace.h"
 #include "za400EnvironmentControl.h"
 
@@ -385,16 +386,12 @@ int xfJobModel::ReadAnswer(long size) {
 
 int xfJobModel::LoadJobAnswer() {
     const int action = m_response.LoadBuffer(m_session->GetAnswer());
-    KeepAnsweredJobName();
-    return action;
-}
-
-void xfJobModel::KeepAnsweredJobName() {
     // The job's answer names the job again; a service answer that names none leaves the name it had, so
     // the next screen still goes to this job.
     if (const std::wstring& name = m_response.GetAnswerJobName(); !name.empty()) {
         m_jobName = name;
     }
+    return action;
 }
 
 bool xfJobModel::Retry(int& counter, int limit) {
@@ -622,6 +619,11 @@ int xfJobModel::RunHostFileCommand(const xfFormatModel& format, std::wstring_vie
     return 1;
 }
 
+int xfJobModel::FetchSqlObject(std::wstring_view object, const std::filesystem::path& localPath) {
+    const std::lock_guard transfer(za400EnvironmentControl::GetSqlTransferLock());
+    return m_session->GetIfsObject(object, localPath, false, true, true);
+}
+
 int xfJobModel::RunSqlRequest(const xfFormatModel& format, std::wstring_view statement,
                               const std::filesystem::path& localPath, xfSqlResultRecord* result) {
     const std::lock_guard request(za400EnvironmentControl::GetSqlRequestLock());
@@ -631,5 +633,11 @@ int xfJobModel::RunSqlRequest(const xfFormatModel& format, std::wstring_view sta
     const xfFormatHeader& header = xfScreenHeader(format);
     const std::wstring requester = xfGetEnvironment()->GetJobName();
     const xfSqlRequestParts parts{statement, requester, m_jobName, header.jobKey, header.programKey};
-    return xfRunSqlRequest(*m_session, m_response, parts, localPath, result, [this] { KeepAnsweredJobName(); });
+    // The answer names the job again, as every answer of the job does (LoadJobAnswer).
+    auto keepJobName = [this] {
+        if (const std::wstring& name = m_response.GetAnswerJobName(); !name.empty()) {
+            m_jobName = name;
+        }
+    };
+    return xfRunSqlRequest(*m_session, m_response, parts, localPath, result, keepJobName);
 }

@@ -20,7 +20,6 @@
 #include "xfMovableComponentsList.h"
 #include "xfObjectArray.h"
 #include "xfSessionLink.h"
-#include "xfSqlRequest.h"
 #include "xfThreadsManager.h"
 #include "za400UIEnvironmentControl.h"
 
@@ -38,6 +37,14 @@ inline constexpr unsigned kMsgProgramStillRunning = 57470;
 inline constexpr const wchar_t* kTextProgramStillRunning =
     L"Il programma richiesto sta eseguendo un'elaborazione \nche richiede più tempo del previsto.\n"
     L"Per riprendere il controllo dell'applicazione\nPremere il tasto RIPROVA";
+
+// Where the result of an interactive SQL request will be, for a caller that polls for it itself.
+struct xfSqlResultRecord {
+    int done = 0;
+    std::wstring resultObject; // CMDRES: the host file of the result
+    std::wstring readyObject;  // RDYPATH: the host file whose presence says the result is complete
+    std::filesystem::path localPath;
+};
 
 // A program request in command-string form, taken apart: program text "###" job name "@" K18 "@" KPGM18
 // "@" batch "@" company id.
@@ -62,8 +69,8 @@ void xfResetCommandListFlags();
 
 class xfJobModel : public xfBaseModel, public xfFormatJob, public xfActiveJob {
 public:
-    static constexpr int kSqlReadyAttempts = ::kSqlReadyAttempts;
-    static constexpr int kSqlReadyPauseMs = ::kSqlReadyPauseMs;
+    static constexpr int kSqlReadyAttempts = 60;
+    static constexpr int kSqlReadyPauseMs = 1000;
     static constexpr std::size_t kKeyLength = 18;
 
     // The members empty, the master format made and linked back, the drill-down entries built.
@@ -195,10 +202,9 @@ private:
     // The answer of a service request of the job (a host-file command, an SQL statement) loaded; the job
     // name it gives is stored. Its action code.
     int LoadJobAnswer();
-    // Stores the job name the loaded answer gives, when it gives one.
-    void KeepAnsweredJobName();
     // A header value of the last answer itself; values of earlier answers never count.
     [[nodiscard]] const std::wstring& Answered(std::string_view name) const;
+    int FetchSqlObject(std::wstring_view object, const std::filesystem::path& localPath);
     void BuildDrillDowns();
     // The function-key text; notes a special format when it meets one.
     [[nodiscard]] std::wstring ComposeFunctionKeyText() const;

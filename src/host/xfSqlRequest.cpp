@@ -1,6 +1,7 @@
 #include "xfSqlRequest.h"
 
 #include "xfClock.h"
+#include "xfJobModel.h"
 #include "xfKestrav400Request.h"
 #include "xfKestrav400Response.h"
 #include "xfKestrav400Session.h"
@@ -20,12 +21,12 @@ bool awaitMarker(xfKestrav400Session& session, const std::wstring& marker) {
         return false;
     }
     bool arrived = false;
-    for (int attempt = 0; attempt < kSqlReadyAttempts && !xfRequestStopAsked(); ++attempt) {
+    for (int attempt = 0; attempt < xfJobModel::kSqlReadyAttempts && !xfRequestStopAsked(); ++attempt) {
         if (session.GetIfsObject(marker, scratch, false, true, true) != 0) {
             arrived = true;
             break;
         }
-        xfPause(std::chrono::milliseconds(kSqlReadyPauseMs));
+        xfPause(std::chrono::milliseconds(xfJobModel::kSqlReadyPauseMs));
     }
     std::error_code error;
     std::filesystem::remove(scratch, error);

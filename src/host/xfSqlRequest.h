@@ -1,9 +1,10 @@
 #pragma once
 // Interactive SQL on the host. A statement is posted as "SQLI" for a host job (the job of the form that
 // asked); the host answers where it will put the result ("CMDRES") and the marker whose presence says the
-// result is complete ("RDYPATH"). The marker is then asked for, kSqlReadyPauseMs apart on the program's
-// clock, kSqlReadyAttempts times at most, and once it is there the result is fetched (zipped, removed
-// from the host afterwards). The client's job and the query program both run their statements here.
+// result is complete ("RDYPATH"). The marker is then asked for, a second apart on the program's clock, 60
+// times at most (xfJobModel::kSqlReadyPauseMs, kSqlReadyAttempts), and once it is there the result is
+// fetched (zipped, removed from the host afterwards). The client's job and the query program both run
+// their statements here.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -12,16 +13,7 @@
 class xfKestrav400Response;
 class xfKestrav400Session;
 
-inline constexpr int kSqlReadyAttempts = 60;
-inline constexpr int kSqlReadyPauseMs = 1000;
-
-// Where the result of an interactive SQL request will be, for a caller that polls for it itself.
-struct xfSqlResultRecord {
-    int done = 0;
-    std::wstring resultObject; // CMDRES: the host file of the result
-    std::wstring readyObject;  // RDYPATH: the host file whose presence says the result is complete
-    std::filesystem::path localPath;
-};
+struct xfSqlResultRecord;
 
 // The statement and the jobs it concerns.
 struct xfSqlRequestParts {
