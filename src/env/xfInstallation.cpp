@@ -105,6 +105,23 @@ void xfRegisterProgram(std::wstring_view product, std::wstring_view folder, std:
     xfRegistrySetString(kMachine, key, L"Filename", fileName);
 }
 
+void xfRegisterQueryProgram(std::wstring_view folder) {
+    if (folder.empty()) {
+        return;
+    }
+    const fs::path program = xfToPath(folder) / kQueryProgramFile;
+    std::error_code ec;
+    if (!fs::is_regular_file(program, ec) || ::access(program.c_str(), X_OK) != 0) {
+        return;
+    }
+    constexpr std::wstring_view product = L"ROVIRIVUZID";
+    std::wstring installed;
+    if (xfGetInstalledProgramPath(product, installed) && xfToPath(installed) == program) {
+        return;
+    }
+    xfRegisterProgram(product, folder, kQueryProgramFile);
+}
+
 int xfGetInstallDirectory(std::wstring_view product, std::wstring& folder) {
     const std::optional<std::wstring> value =
         xfRegistryGetString(kMachine, xfInstallationKey(product), L"InstallDirectory");

@@ -28,6 +28,12 @@ inline constexpr int kFolderProgramFiles = 38;  // programs: xfMachineDataFolder
 void xfRegisterInstallation();
 // Writes "DirectoryInstallazione" and "InstallDirectory" (the folder) and "Filename" of another program.
 void xfRegisterProgram(std::wstring_view product, std::wstring_view folder, std::wstring_view fileName);
+// The query program as the build puts it beside the client.
+inline constexpr wchar_t kQueryProgramFile[] = L"kestrav400-query";
+// The query program lying in the folder (an executable file) becomes the installed "ROVIRIVUZID", the
+// component the client starts for SQL statements; nothing when it is not there or is already the one
+// recorded.
+void xfRegisterQueryProgram(std::wstring_view folder);
 // "InstallDirectory" of the product; 1 when it was read, else 0.
 int xfGetInstallDirectory(std::wstring_view product, std::wstring& folder);
 // "InstallDirectory" and "Filename" joined; 0 when either is missing or empty.

@@ -150,6 +150,8 @@ int za400UIEnvironmentControl::LoadUserInterfaceSettings(std::wstring_view appli
         path = xfFromPath(xfToPath(folder) / "KVDI.DLL");
     }
     SetDataInterceptorLibrary(path);
+    // The query program of this build lies beside the client: the statements of the forms run with it.
+    xfRegisterQueryProgram(xfGetFileFolder(xfGetModuleFileName()));
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "xfMessageBox.h"
 #include "xfNumberText.h"
 #include "xfRequestStop.h"
+#include "xfSqlRequest.h"
 #include "xfTrace.h"
 #include "za400EnvironmentControl.h"
 
@@ -630,33 +631,13 @@ int xfJobModel::RunSqlRequest(const xfFormatModel& format, std::wstring_view sta
         return 0;
     }
     const xfFormatHeader& header = xfScreenHeader(format);
-    if (m_request.BuildJobRequest(statement, xfGetEnvironment()->GetJobName(), m_jobName, header.jobKey,
-                                  header.programKey, L"NO", L"SQLI", m_body) <= 0) {
-        return 0;
-    }
-    const long size = m_session->Post(m_body);
-    m_body.clear();
-    if (size <= 0 || LoadJobAnswer() != kActionProceed) {
-        return 0;
-    }
-    const std::wstring resultObject = Answered("CMDRES");
-    const std::wstring readyObject = Answered("RDYPATH");
-    if (resultObject.empty() || readyObject.empty()) {
-        return 0;
-    }
-    if (result != nullptr) {
-        result->done = 1;
-        result->resultObject = resultObject;
-        result->readyObject = readyObject;
-        result->localPath = localPath;
-        return 1;
-    }
-    // A stopped run waits for nothing more.
-    for (int attempt = 0; attempt < kSqlReadyAttempts && !xfRequestStopAsked(); ++attempt) {
-        if (FetchSqlObject(readyObject, localPath) != 0) {
-            return FetchSqlObject(resultObject, localPath) != 0 ? 1 : 0;
+    const std::wstring requester = xfGetEnvironment()->GetJobName();
+    const xfSqlRequestParts parts{statement, requester, m_jobName, header.jobKey, header.programKey};
+    // The answer names the job again, as every answer of the job does (LoadJobAnswer).
+    auto keepJobName = [this] {
+        if (const std::wstring& name = m_response.GetAnswerJobName(); !name.empty()) {
+            m_jobName = name;
         }
-        xfPause(std::chrono::milliseconds(kSqlReadyPauseMs));
-    }
-    return 0;
+    };
+    return xfRunSqlRequest(*m_session, m_response, parts, localPath, result, keepJobName);
 }

@@ -119,6 +119,27 @@ TEST_F(Components, EnsureTable) {
               asked.end());
 }
 
+// The query program beside the client is the one the statements run with; nothing else is looked for.
+TEST_F(Components, TheQueryProgramBesideTheClientIsTheInstalledOne) {
+    Link();
+    const fs::path beside = scratch.path() / "client";
+    const fs::path program = beside / "kestrav400-query";
+    const std::wstring folder = xfFromPath(beside) + L"/";
+    std::wstring path;
+    // Not there (or not a program): nothing is recorded.
+    xfRegisterQueryProgram(folder);
+    kvtest::WriteFile(program, "#!/bin/sh\n");
+    xfRegisterQueryProgram(folder);
+    EXPECT_EQ(xfGetInstalledProgramPath(L"ROVIRIVUZID", path), 0);
+
+    fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
+    xfRegisterProgram(L"ROVIRIVUZID", L"/opt/elsewhere/", L"ROVIRIVUZID.EXE");
+    xfRegisterQueryProgram(folder);
+    EXPECT_EQ(env->EnsureComponent(2, path), 0);
+    EXPECT_EQ(xfToPath(path), program);
+    EXPECT_TRUE(asked.empty());
+}
+
 TEST_F(Components, OnlyVerifiedDownloadsAreKeptAndMadeExecutable) {
     Link();
     kvtest::Signer signer;

@@ -529,6 +529,20 @@ TEST_F(SqlRequest, TheResultIsFetchedOnceTheReadyMarkerIsThere) {
                                "tools/testhost/scenarios/default/ifs/kvdemo/query/result.xml"));
 }
 
+// The marker's bytes never stand in for a result that did not come.
+TEST_F(SqlRequest, AResultGoneAfterItsMarkerLeavesTheFileAlone) {
+    StartGateway(R"("rules": [
+        {"method": "GET", "action": "GETIFSOBJ", "when": {"IFSOBJNAME": "/kvdemo/query/result.xml"}, "answer": "enoent.xml"}
+    ])");
+    job = std::make_unique<xfJobModel>();
+    ASSERT_EQ(job->RunCommandString(L"CALL PGM(KVDEMO/CUSTPGM)"), 1);
+    const std::filesystem::path local = scratch.path() / "r.xml";
+    kvtest::WriteFile(local, "earlier");
+    EXPECT_EQ(job->RunSqlRequest(*job->GetMasterFormat(), L"SELECT 1", local, nullptr), 0);
+    EXPECT_EQ(Requests("GETIFSOBJ").size(), 2u);
+    EXPECT_EQ(kvtest::ReadFile(local), "earlier");
+}
+
 TEST_F(SqlRequest, SixtyMissesGiveUp) {
     StartSqlGateway(-1);
     const auto start = clock.now();
