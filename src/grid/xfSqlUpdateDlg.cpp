@@ -6,6 +6,7 @@
 #include "xfFieldModel.h"
 #include "xfFileHelpers.h"
 #include "xfJobModel.h"
+#include "xfKestrav400Response.h"
 #include "xfKestrav400Session.h"
 #include "xfMessageBox.h"
 #include "xfResourceString.h"
@@ -538,7 +539,9 @@ void xfSqlUpdateGrid::SendUpdates() {
                 const std::wstring command =
                     L"CALL PGM(JXSQLUPD) PARM(" + xfClString(upload) + L" " + xfClString(reply) + L")";
                 const fs::path answer = xfGetTempFileName(L"UPD");
-                if (job->RunHostFileCommand(*model, command, answer, 1, L"EXECSCMD") == 1) {
+                // The command ran when the host took it and answered PROCEED.
+                if (job->RunHostFileCommand(*model, command, answer, 1, L"EXECSCMD") == 1 &&
+                    job->GetResponse().GetActionCode() == kActionProceed) {
                     sent = true;
                     messages = xfReadSqlUpdateReply(answer);
                 }

@@ -26,51 +26,62 @@ protected:
         }
         return values;
     }
+    // The result of the entry screen's query, with the file its rows may update; nullptr when the screen
+    // did not open.
+    xfDynamicSQLModel* LoadResult() {
+        xfFormView* view = OpenEntryScreen();
+        if (view == nullptr) {
+            return nullptr;
+        }
+        xfFormatModel& screen = *view->GetDocument().GetRootFormat();
+        EXPECT_EQ(xfScreenHeader(screen).programKey, L"123456CUSTPGM00001");
+        auto made = std::make_unique<xfDynamicSQLModel>();
+        xfDynamicSQLModel* model = made.get();
+        model->SetName(L"DSF_ORDSQL");
+        screen.AddFormatModel(std::move(made));
+        model->SetMasterFormat(&screen);
+        xfQQueryFile reader;
+        EXPECT_TRUE(reader.Load(KV_TEST_DATA_DIR "/grid/data/ordersResult.xml", &screen, false, L"DSF_ORDSQL"));
+        query.SetValue(L"SELECT CUSTNO, NAME, CITY, QTY FROM ORDERS <?650(ORDERS:QTY;)?>", false);
+        model->SetQueryField(&query);
+        model->ParseQueryText();
+        EXPECT_EQ(model->GetRowCount(), 2);
+        return model;
+    }
+    // The dialog on the first record: the quantity typed, Save, Exit. Whether Save was clicked.
+    bool SaveQuantity(xfDynamicSQLModel& model, const char* quantity) {
+        bool saved = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<xfSqlUpdateDlg*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                return;
+            }
+            xfSqlUpdateGrid& grid = dialog->GetGrid();
+            grid.setFocus();
+            grid.setCurrentCell(xfSqlUpdateGrid::RowOfColumn(3), xfSqlUpdateGrid::kValueColumn);
+            QTest::keyClick(&grid, Qt::Key_F2);
+            if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+                editor->selectAll();
+                QTest::keyClicks(editor, quantity);
+                QTest::keyClick(editor, Qt::Key_Return);
+                QTest::mouseClick(qobject_cast<QAbstractButton*>(dialog->GetDlgItem(xfBaseDialog::kIdOk)),
+                                  Qt::LeftButton);
+                saved = true;
+            }
+            dialog->reject();
+        });
+        xfRunSqlUpdateDialog(&host->window, model, 0);
+        return saved;
+    }
+
+    xfFieldModel query{L"ORDSQL", L'A'};
 };
 
 TEST_F(SqlUpdateEndToEnd, ASavedQuantityIsAppliedByTheHostProgram) {
     StartGateway("sqlgrid");
-    xfFormView* view = OpenEntryScreen();
-    ASSERT_NE(view, nullptr);
-    xfFormatModel& screen = *view->GetDocument().GetRootFormat();
-    ASSERT_EQ(xfScreenHeader(screen).programKey, L"123456CUSTPGM00001");
-
-    // The result of the screen's query, with the files its rows may update.
-    auto made = std::make_unique<xfDynamicSQLModel>();
-    xfDynamicSQLModel* model = made.get();
-    model->SetName(L"DSF_ORDSQL");
-    screen.AddFormatModel(std::move(made));
-    model->SetMasterFormat(&screen);
-    xfQQueryFile reader;
-    ASSERT_TRUE(reader.Load(KV_TEST_DATA_DIR "/grid/data/ordersResult.xml", &screen, false, L"DSF_ORDSQL"));
-    xfFieldModel query(L"ORDSQL", L'A');
-    query.SetValue(L"SELECT CUSTNO, NAME, CITY, QTY FROM ORDERS <?650(ORDERS:QTY;)?>", false);
-    model->SetQueryField(&query);
-    model->ParseQueryText();
-    ASSERT_EQ(model->GetRowCount(), 2);
-
-    bool saved = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = dynamic_cast<xfSqlUpdateDlg*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) {
-            return;
-        }
-        xfSqlUpdateGrid& grid = dialog->GetGrid();
-        grid.setFocus();
-        grid.setCurrentCell(xfSqlUpdateGrid::RowOfColumn(3), xfSqlUpdateGrid::kValueColumn);
-        QTest::keyClick(&grid, Qt::Key_F2);
-        if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
-            editor->selectAll();
-            QTest::keyClicks(editor, "15");
-            QTest::keyClick(editor, Qt::Key_Return);
-            QTest::mouseClick(qobject_cast<QAbstractButton*>(dialog->GetDlgItem(xfBaseDialog::kIdOk)),
-                              Qt::LeftButton);
-            saved = true;
-        }
-        dialog->reject();
-    });
-    xfRunSqlUpdateDialog(&host->window, *model, 0);
-    ASSERT_TRUE(saved);
+    xfDynamicSQLModel* model = LoadResult();
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(SaveQuantity(*model, "15"));
 
     const std::vector<kvtest::Json> uploads = Requests("*UPLOAD");
     ASSERT_EQ(uploads.size(), 1u);
@@ -96,6 +107,30 @@ TEST_F(SqlUpdateEndToEnd, ASavedQuantityIsAppliedByTheHostProgram) {
     EXPECT_EQ(boxes.Shown()[0].icon, xfMsgIcon::Error);
     // Sent: the row is no longer marked, the new quantity stays.
     EXPECT_EQ(model->GetRow(0)->GetChangeCode(), L' ');
+    EXPECT_EQ(model->GetRowCellField(0, 3)->GetValue(), L"15");
+}
+
+// The host does not run the command: nothing was applied, the user is told so, the upload is removed
+// all the same, and the change stays marked for another Save while the dialog is open.
+TEST_F(SqlUpdateEndToEnd, AnUpdateTheHostDidNotRunIsReportedAsNotSent) {
+    kvtest::TestGateway::Options options;
+    options.scenario = kvtest::WriteScenario(scratch.path() / "failing",
+                                             R"("faults": [{"action": "EXECSCMD", "status": 500}])");
+    gateway = std::make_unique<kvtest::TestGateway>(options);
+    ASSERT_TRUE(gateway->running());
+    env->SetHost(xfFromUtf8(gateway->hostAndPort()));
+    xfDynamicSQLModel* model = LoadResult();
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(SaveQuantity(*model, "15"));
+
+    EXPECT_EQ(Requests("*UPLOAD").size(), 1u);
+    EXPECT_EQ(Requests("EXECSCMD").size(), 1u);
+    EXPECT_TRUE(Asked("GETIFSOBJ", "IFSOBJNAME").empty());
+    EXPECT_EQ(Asked("RMIFSOBJ", "IFSOBJNAME"), std::vector<std::string>{kUpload});
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, kTextSqlUpdateNotSent);
+    EXPECT_NE(boxes.Shown()[0].messageId, kMsgSqlUpdateDone);
+    // The dialog has ended: its marks went with it; the value typed stays.
     EXPECT_EQ(model->GetRowCellField(0, 3)->GetValue(), L"15");
 }
 
