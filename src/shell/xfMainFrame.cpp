@@ -7,6 +7,7 @@
 #include "xfMessageBox.h"
 #include "xfMultiDocTemplate.h"
 #include "xfResourceString.h"
+#include "xfStartQueryDialog.h"
 #include "xfTimerEvent.h"
 #include "za400UIEnvironmentControl.h"
 
@@ -16,6 +17,7 @@
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
@@ -108,6 +110,19 @@ xfMainFrame::~xfMainFrame() {
     }
 }
 
+void xfMainFrame::AddCommandsMenu() {
+    QMenu* commands = m_menuBar->addMenu(QStringLiteral("&Comandi"));
+    QAction* query = commands->addAction(QStringLiteral("&Generic Query Prompt"));
+    query->setProperty(kControlId, kCommandGenericQueryPrompt);
+    // Offered only while the start allows the prompts.
+    const auto update = [this, query] {
+        query->setEnabled(m_environment->GetStartMode(za400EnvironmentControl::kStartModePrompt) != 0);
+    };
+    update();
+    connect(commands, &QMenu::aboutToShow, this, update);
+    connect(query, &QAction::triggered, this, [this] { xfRunGenericQueryPrompt(this, *m_environment); });
+}
+
 QToolBar* xfMainFrame::MakeBar(const wchar_t* title, int controlId) {
     auto* bar = new QToolBar(QString::fromWCharArray(title), this);
     bar->setObjectName(QString::fromWCharArray(title));
@@ -144,6 +159,7 @@ bool xfMainFrame::Create() {
     m_menuBar = new QMenuBar(this);
     m_menuBar->setProperty(kControlId, kMenuBarId);
     setMenuBar(m_menuBar);
+    AddCommandsMenu();
 
     m_bars[ToolBar] = MakeBar(L"ToolBar", m_options.fullToolBar ? kFullToolBarId : kToolBarId);
     m_bars[ServicesCommandsBar] = MakeBar(L"Services Commands Bar", kServicesCommandsBarId);

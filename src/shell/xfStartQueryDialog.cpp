@@ -2,6 +2,8 @@
 
 #include "xfGenericCommandPromptDialog.h"
 #include "xfUpperCaseEdit.h"
+#include "xfWaitCursor.h"
+#include "za400UIEnvironmentControl.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -24,5 +26,22 @@ std::wstring xfStartQueryDialog::GetQuery() const {
 bool xfStartQueryDialog::OnInitDialog() {
     xfBaseDialog::OnInitDialog();
     SetItemText(kLabelId, 58031, L"Query");
+    return true;
+}
+
+bool xfRunGenericQueryPrompt(QWidget* parent, za400UIEnvironmentControl& environment) {
+    if (environment.GetStartMode(za400EnvironmentControl::kStartModePrompt) == 0) {
+        return false;
+    }
+    xfStartQueryDialog prompt(parent);
+    if (prompt.exec() != QDialog::Accepted) {
+        return false;
+    }
+    const std::wstring query = QString::fromStdWString(prompt.GetQuery()).toUpper().toStdWString();
+    if (query.empty()) {
+        return false;
+    }
+    xfWaitCursor wait;
+    environment.RunQueryCommand(query);
     return true;
 }

@@ -6,6 +6,14 @@
 
 class QLabel;
 class QPlainTextEdit;
+class za400UIEnvironmentControl;
+
+// The main frame's command 9091 "&Generic Query Prompt".
+inline constexpr int kCommandGenericQueryPrompt = 9091;
+// Runs the command: only while the environment's prompt flag is set, the query prompt opens over the
+// parent; on OK the statement, upper case, opens a query window when it is not empty. True when a window
+// was asked for.
+bool xfRunGenericQueryPrompt(QWidget* parent, za400UIEnvironmentControl& environment);
 
 class xfStartQueryDialog : public xfBaseDialog {
 public:

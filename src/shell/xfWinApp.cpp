@@ -16,6 +16,8 @@
 #include "xfMessageBox.h"
 #include "xfObjectFetch.h"
 #include "xfProfile.h"
+#include "xfQueryDoc.h"
+#include "xfQueryView.h"
 #include "xfQtMessageBox.h"
 #include "xfRequestStop.h"
 #include "xfRequestWait.h"
@@ -214,7 +216,7 @@ xfWinApp::~xfWinApp() {
 
 void xfQtDesktop::OpenCommandWindow(const std::wstring& command, bool query) {
     if (query) {
-        xfTrace(L"xfQtDesktop: no query window to open");
+        m_app.OpenQueryWindow(command);
         return;
     }
     m_app.OpenSession(command);
@@ -284,6 +286,7 @@ bool xfWinApp::StartApplication(std::wstring_view applicationKey) {
     m_flags.fullToolBar = false;
     m_flags.prompt = true;
     m_sessionTemplate = std::make_unique<xfMultiDocTemplate>(m_viewFactory);
+    m_queryTemplate = std::make_unique<xfMultiDocTemplate>(xfQueryView::Factory(), &xfQueryDoc::Create);
     m_environment->ResetDrawingStyles();
     return true;
 }
@@ -357,6 +360,12 @@ void xfWinApp::OpenSession(const std::wstring& command) {
         m_mainFrame->OpenSessionWithCommand(command);
     } else if (m_sessionTemplate) {
         m_sessionTemplate->OpenDocumentFile(command, true);
+    }
+}
+
+void xfWinApp::OpenQueryWindow(const std::wstring& command) {
+    if (m_queryTemplate) {
+        m_queryTemplate->OpenDocumentFile(command, true);
     }
 }
 

@@ -26,7 +26,7 @@ class za400UIEnvironmentControl;
 class xfMessageBoxHandler;
 
 // The desktop the application installs in its environment: a command opens a session window through the
-// session template (a query window has no template of its own yet: traced, nothing opens), a file or
+// session template, a query command a query window through the query template, a file or
 // address opens with the desktop's opener (xfOpenWithDesktop) unless the desktop's file types say it would
 // run, and the wait cursor is Qt's.
 class xfQtDesktop final : public xfUiDesktop {
@@ -113,6 +113,7 @@ public:
 
     [[nodiscard]] za400UIEnvironmentControl& GetEnvironment() const { return *m_environment; }
     [[nodiscard]] xfMultiDocTemplate* GetSessionTemplate() const { return m_sessionTemplate.get(); }
+    [[nodiscard]] xfMultiDocTemplate* GetQueryTemplate() const { return m_queryTemplate.get(); }
     [[nodiscard]] xfMainFrame* GetMainFrame() const { return m_mainFrame.data(); }
     [[nodiscard]] xfLanguageSupport& GetLanguageSupport() { return m_languageSupport; }
     [[nodiscard]] xfStartFlags& GetStartFlags() { return m_flags; }
@@ -132,6 +133,8 @@ public:
 
     // Opens a session window whose first request runs the command, through the main frame when there is one.
     virtual void OpenSession(const std::wstring& command);
+    // Opens a query window for the command ("@job@K18@KPGM18@statement" or a statement).
+    virtual void OpenQueryWindow(const std::wstring& command);
 
 private:
     void AskPasswordChange(int days);
@@ -144,6 +147,7 @@ private:
     // The dialogs that stand in for host screens, installed for the run.
     xfServiceDialogs m_serviceDialogs;
     std::unique_ptr<xfMultiDocTemplate> m_sessionTemplate;
+    std::unique_ptr<xfMultiDocTemplate> m_queryTemplate;
     QPointer<xfMainFrame> m_mainFrame;
     xfSignOnHook m_signOn;
     xfViewFactory m_viewFactory;

@@ -249,6 +249,10 @@ void xfDoc::SetTitle(const std::wstring& /*ignored*/) {
         const std::wstring hostAndPort = environment->GetHostAndPort();
         title += L"   -   " + hostAndPort.substr(0, hostAndPort.find(L':'));
     }
+    SetTitleText(title);
+}
+
+void xfDoc::SetTitleText(const std::wstring& title) {
     m_title = title;
     emit TitleChanged(QString::fromStdWString(m_title));
 }

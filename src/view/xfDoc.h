@@ -60,8 +60,8 @@ public:
     // false.
     bool RunFirstRequest(const std::wstring& command);
     // Builds the window title from the screen title, the user's shortcut prefix and the host; the argument
-    // is ignored.
-    void SetTitle(const std::wstring& ignored = {});
+    // is ignored. A document of another kind keeps a title of its own.
+    virtual void SetTitle(const std::wstring& ignored = {});
     [[nodiscard]] const std::wstring& GetTitle() const { return m_title; }
     // Whether the user may close the window with its close box: never without the forced-close option;
     // with it, only after confirming the warning.
@@ -84,6 +84,8 @@ signals:
     void TitleChanged(const QString& title);
 
 protected:
+    // Sets the window title as it stands and tells the frame.
+    void SetTitleText(const std::wstring& title);
     // The job's screen title (the texts of the title fields of the active formats); empty while the job
     // keeps none.
     [[nodiscard]] virtual std::wstring GetScreenTitleText() const { return {}; }

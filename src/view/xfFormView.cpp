@@ -223,6 +223,14 @@ void xfFormCanvas::FocusWithoutField() {
     m_view.TakeFocus();
 }
 
+int xfFormCanvas::OnUnhandledKey(int keyId, int shiftState) {
+    return m_view.OnUnhandledKey(keyId, shiftState);
+}
+
+int xfFormCanvas::OnButtonClick(xfFieldModel& field) {
+    return m_view.OnButtonClick(field);
+}
+
 void xfFormCanvas::FocusNextControl(xfBaseViewport& from) {
     xfMoveFocus(from.GetWidget(), false, this);
 }

@@ -125,6 +125,10 @@ public:
     void FocusComponent(QWidget* window) override;
     void FocusWithoutField() override;
     [[nodiscard]] xfFieldParentView* GetFieldParentView() override { return this; }
+    // A key no format of the screen took, and a push button's click, go to the form view.
+    int OnUnhandledKey(int keyId, int shiftState) override;
+    using xfFormatViewport::OnButtonClick;
+    int OnButtonClick(xfFieldModel& field) override;
     [[nodiscard]] xfFormView& GetFormView() const { return m_view; }
 
     // xfFieldParentView
@@ -190,6 +194,11 @@ public:
     void ShowWindowFormats();
     // The first paint after the initial update shows the screen (or its window format) and focuses it.
     void ShowFirstScreen();
+    // A view of another kind handles some buttons and keys itself: a push button of a field clicked
+    // (non-zero when handled here, so that nothing goes to the host) and a function key that no format
+    // of the screen defines (key ids 5112 to 5123, shift state as the controller gives it).
+    virtual int OnButtonClick(xfFieldModel& /*field*/) { return 0; }
+    virtual int OnUnhandledKey(int /*keyId*/, int /*shiftState*/) { return 0; }
 
     // The subfile stores.
     void StoreSflSettings(const xfSflKey& key, const xfSflSettings& settings);

@@ -92,4 +92,46 @@ TEST(xfRunScriptIntegrationTest, DemoStartReachesTheFirstScreenAndEndsOnSignal) 
     }
 }
 
+// The script's own arguments follow the demo's sign-on switches on the client's command line ("/P" offers
+// the prompts); the password stays in the launcher's variable.
+TEST(xfRunScriptIntegrationTest, PassesItsArgumentsOnToTheClient) {
+    kvtest::ScratchFolder scratch;
+    const std::filesystem::path seen = scratch.path() / "arguments.txt";
+    const std::filesystem::path client = scratch.path() / "client";
+    kvtest::WriteFile(client, "#!/bin/sh\nprintf '%s\\n' \"$@\" >\"" + seen.string() +
+                                  "\"\nprintf 'password %s\\n' \"${KV_PASSWORD:+set}\" >>\"" + seen.string() +
+                                  "\"\nexit 3\n");
+    std::filesystem::permissions(client, std::filesystem::perms::owner_all);
+    const std::string script = (kvtest::SourceFolder() / "scripts/run").string();
+    std::vector<std::string> variables = {"KV_CLIENT=" + client.string(),
+                                          "KV_GATEWAY_LOG=" + (scratch.path() / "gateway.log").string()};
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (!std::string_view(*entry).starts_with("KV_PASSWORD=")) {
+            envp.push_back(*entry);
+        }
+    }
+    for (std::string& variable : variables) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<char*> argv = {const_cast<char*>("bash"), const_cast<char*>(script.c_str()),
+                               const_cast<char*>("/P"), const_cast<char*>("/C:CALL PGM(X Y)"), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawnp(&pid, "bash", nullptr, nullptr, argv.data(), envp.data()), 0);
+    int status = WaitForExit(pid, std::chrono::seconds(120));
+    if (status == -1) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the run did not end";
+    }
+    // The script ends with the client's status.
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    const std::string arguments = kvtest::ReadFile(seen);
+    EXPECT_NE(arguments.find("/UDEMO\n"), std::string::npos) << arguments;
+    EXPECT_NE(arguments.find("/SDEMO01\n/P\n/C:CALL PGM(X Y)\npassword set\n"), std::string::npos) << arguments;
+    EXPECT_EQ(arguments.find("DEMO1234"), std::string::npos);
+}
+
 } // namespace
