@@ -341,11 +341,10 @@ void xfStatusBar::Render(QPainter& painter) {
         if (outer.width() <= 0 || outer.height() <= 0) {
             continue;
         }
-        const QRect edge = outer.adjusted(0, 0, -1, -1);
         if ((pane.style & kPaneStylePopOut) != 0) {
-            DrawEdge(painter, edge, colours.color(QPalette::Light), colours.color(QPalette::Dark));
+            DrawEdge(painter, outer, colours.color(QPalette::Light), colours.color(QPalette::Dark));
         } else if ((pane.style & kPaneStyleNoBorders) == 0) {
-            DrawEdge(painter, edge, colours.color(QPalette::Dark), colours.color(QPalette::Light));
+            DrawEdge(painter, outer, colours.color(QPalette::Dark), colours.color(QPalette::Light));
         }
         m_paneEnabled = (pane.style & kPaneStyleDisabled) == 0;
         const QRect inner = outer.adjusted(1, 1, -1, -1);

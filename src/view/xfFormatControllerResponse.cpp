@@ -343,7 +343,10 @@ void xfFormatController::ResetView() {
     view.DestroyComponents();
     if (xfFormatJob* job = format->GetJob()) {
         job->SetWindowFormat(nullptr);
+        job->SetCurrentFormat(nullptr);
         job->SetCursorFieldName(std::wstring());
+        // The fields of the screen that goes leave the lists the status bar reads.
+        job->ClearWorkLists();
     }
     format->ResetFormat();
     view.SetModel(format);
