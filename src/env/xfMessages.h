@@ -4,6 +4,8 @@
 // call only: the sender makes it, usually on its own stack, and nobody keeps it.
 #include <array>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 struct xfGuid {
     std::uint32_t data1;
@@ -83,9 +85,14 @@ public:
     xfJobMessage(int c, int p1, int p2, int p3) : xfParamMessage(xfMessageType::Job, c, p1, p2, p3) {}
 };
 
+// A host message of the job: code 2 the job's messages were emptied, code 1 one was added (its place in the
+// job's list, its type and severity, and its text).
 class xfErrorMessage final : public xfParamMessage {
 public:
-    xfErrorMessage(int c, int p1, int p2, int p3) : xfParamMessage(xfMessageType::Error, c, p1, p2, p3) {}
+    xfErrorMessage(int c, int p1, int p2, int p3, std::wstring messageText = {})
+        : xfParamMessage(xfMessageType::Error, c, p1, p2, p3), text(std::move(messageText)) {}
+
+    std::wstring text;
 };
 
 class xfShowMessage final : public xfParamMessage {

@@ -147,8 +147,14 @@ public:
     [[nodiscard]] const std::vector<xfFieldModel*>& GetFieldReferences() const override {
         return m_firstWorkList;
     }
-    void AddObject(void* object) override { m_secondWorkList.push_back(object); }
-    [[nodiscard]] const std::vector<void*>& GetObjects() const override { return m_secondWorkList; }
+    void AddSecondFieldReference(xfFieldModel* field) override { m_secondWorkList.push_back(field); }
+    [[nodiscard]] const std::vector<xfFieldModel*>& GetSecondFieldReferences() const override {
+        return m_secondWorkList;
+    }
+    void ClearWorkLists() override {
+        m_firstWorkList.clear();
+        m_secondWorkList.clear();
+    }
     // The shown texts of the service fields of the active formats, each " %s ".
     [[nodiscard]] std::wstring BuildFunctionKeyText() override;
     [[nodiscard]] xfFormatModel* GetMasterFormat() const override { return m_master.get(); }
@@ -234,7 +240,7 @@ private:
     std::wstring m_companyId;
     std::wstring m_firstFieldName;
     std::vector<xfFieldModel*> m_firstWorkList;
-    std::vector<void*> m_secondWorkList;
+    std::vector<xfFieldModel*> m_secondWorkList;
     std::unique_ptr<xfKestrav400Session> m_session;
     // The session as the record formats see it; goes with the session.
     std::unique_ptr<xfSessionLink> m_sessionLink;

@@ -590,7 +590,7 @@ bool xfFieldModel::AddAttribute(std::unique_ptr<xfAttribute> entry) {
 
     const int id = entry->keywordId;
     if (id >= kKeywordServiceFirst && id <= kKeywordServiceLast) {
-        return ApplyServiceKeyword(id);
+        return ApplyServiceKeyword(*entry);
     }
     if (IsIgnoredKeyword(id)) {
         return true;
@@ -715,20 +715,31 @@ void xfFieldModel::ApplyDimensions(const xfAttribute& entry) {
     m_loseKeyId = ReadKeySetting(upper, L"L:", L"LOSE:", m_loseKeyId);
 }
 
-bool xfFieldModel::ApplyServiceKeyword(int id) {
+bool xfFieldModel::ApplyServiceKeyword(const xfAttribute& entry) {
     // A service field is the format's business, never shown, whether or not the format could be told.
+    const int id = entry.keywordId;
     xfFieldOwner* format = GetFieldOwner();
     if (format != nullptr) {
         format->AddServiceField(id, *this);
     }
     if (id == 3002) {
         m_serviceField3002 = 1;
+        m_workListConditions[0] = entry.condition;
     } else if (id == 3004) {
         m_serviceField3004 = 1;
+        m_workListConditions[1] = entry.condition;
     }
     SetHiddenFlag(1);
     SetHidden(1);
     return format != nullptr;
+}
+
+bool xfFieldModel::NeedsAttention(int list) {
+    if (IsDisplayed() == 0) {
+        return false;
+    }
+    const std::wstring& condition = GetWorkListCondition(list);
+    return condition.empty() || !ConditionHolds(condition);
 }
 
 // Each override is in force when its own value was set.

@@ -559,6 +559,13 @@ public:
     // Service keywords 3002 and 3004 mark the field.
     [[nodiscard]] int IsKeyword3002Field() const { return m_serviceField3002; }
     [[nodiscard]] int IsKeyword3004Field() const { return m_serviceField3004; }
+    // The indicator condition of the field's keyword-3002 (list 0) or keyword-3004 (list 1) entry.
+    [[nodiscard]] const std::wstring& GetWorkListCondition(int list) const {
+        return m_workListConditions[list == 0 ? 0 : 1];
+    }
+    // A field of a work list needs the user's attention while it is displayed and its entry's condition
+    // is empty or does not hold.
+    [[nodiscard]] bool NeedsAttention(int list);
     [[nodiscard]] int GetAutoEnterState() const { return m_autoEnterState; }
     [[nodiscard]] int GetReferencedValueFlag() const { return m_referencedValue; }
 
@@ -585,7 +592,7 @@ private:
     void StoreValue(std::wstring text);
     void ApplySettingsField(const std::wstring& before, bool differs);
     [[nodiscard]] bool UsesDateConversion() const;
-    bool ApplyServiceKeyword(int id);
+    bool ApplyServiceKeyword(const xfAttribute& entry);
 
     int m_checkCodes = 0;
     // Made on the first condition a check code gives.
@@ -656,6 +663,7 @@ private:
     int m_autoEnterState = 0;
     int m_serviceField3002 = 0;
     int m_serviceField3004 = 0;
+    std::wstring m_workListConditions[2];
     int m_formatDisplayed = 0;
     int m_fullWidthLine = 0;
 };

@@ -164,12 +164,12 @@ void xfFormatModel::ApplyKeyLegends() {
 
 void xfFormatModel::FillJobMessages(xfFormatResponse& response) {
     za400EnvironmentControl* environment = xfGetEnvironment();
-    const auto tell = [environment](int code, int index, int type, int severity) {
+    const auto tell = [environment](int code, int index, int type, int severity, const std::wstring& text) {
         if (environment != nullptr) {
-            environment->UpdateAllObservers(nullptr, xfErrorMessage(code, index, type, severity));
+            environment->UpdateAllObservers(nullptr, xfErrorMessage(code, index, type, severity, text));
         }
     };
-    tell(kErrorMessageAnswered, 0, 0, 0);
+    tell(kErrorMessageAnswered, 0, 0, 0, std::wstring());
     xfFormatJob* job = GetJob();
     if (job == nullptr) {
         return;
@@ -182,7 +182,7 @@ void xfFormatModel::FillJobMessages(xfFormatResponse& response) {
         // Each message received is announced with its place in the job's list, its type and severity.
         for (xfFormatMessage& message : response.TakeMessages()) {
             const int count = job->AddMessage(message.type, message.severity, message.text);
-            tell(kErrorMessageReceived, count - 1, message.type, message.severity);
+            tell(kErrorMessageReceived, count - 1, message.type, message.severity, message.text);
         }
     } else {
         job->AddMessage(kMessageTypeKeyword, 0, marks.texts[1]);

@@ -61,11 +61,14 @@ public:
     virtual void SetSelectionFieldName(const std::wstring& name) = 0;
     [[nodiscard]] virtual std::wstring GetSelectionFieldName() const = 0;
 
-    // The two work lists (not owning): field references, and objects of the display layer.
+    // The two work lists (not owning): the fields of the screen on display that carry keyword 3002 (the
+    // first) and keyword 3004 (the second); the interaction controller empties and refills them at each
+    // answer, and the status bar lists the ones that need the user's attention.
     virtual void AddFieldReference(xfFieldModel* field) = 0;
     [[nodiscard]] virtual const std::vector<xfFieldModel*>& GetFieldReferences() const = 0;
-    virtual void AddObject(void* object) = 0;
-    [[nodiscard]] virtual const std::vector<void*>& GetObjects() const = 0;
+    virtual void AddSecondFieldReference(xfFieldModel* field) = 0;
+    [[nodiscard]] virtual const std::vector<xfFieldModel*>& GetSecondFieldReferences() const = 0;
+    virtual void ClearWorkLists() = 0;
     // The texts of the function keys of the active formats, joined.
     [[nodiscard]] virtual std::wstring BuildFunctionKeyText() = 0;
 

@@ -668,9 +668,9 @@ void xfFormatModel::AddJobFieldReference(xfFieldModel* field) {
     }
 }
 
-void xfFormatModel::AddJobObject(void* object) {
-    if (xfFormatJob* job = GetJob(); job != nullptr && object != nullptr) {
-        job->AddObject(object);
+void xfFormatModel::AddJobSecondFieldReference(xfFieldModel* field) {
+    if (xfFormatJob* job = GetJob(); job != nullptr && field != nullptr) {
+        job->AddSecondFieldReference(field);
     }
 }
 
@@ -679,9 +679,55 @@ std::vector<xfFieldModel*> xfFormatModel::GetJobFieldReferences() const {
     return job != nullptr ? job->GetFieldReferences() : std::vector<xfFieldModel*>();
 }
 
-std::vector<void*> xfFormatModel::GetJobObjects() const {
+std::vector<xfFieldModel*> xfFormatModel::GetJobSecondFieldReferences() const {
     const xfFormatJob* job = GetJob();
-    return job != nullptr ? job->GetObjects() : std::vector<void*>();
+    return job != nullptr ? job->GetSecondFieldReferences() : std::vector<xfFieldModel*>();
+}
+
+namespace {
+
+// The fields of keywords 3002 and 3004 of the format and of the formats it holds, into the job's two work
+// lists. A display file's formats nest only as deep as its description; the bound keeps a damaged link
+// from running away.
+void CollectWorkListFields(const xfFormatModel& format, xfFormatJob& job, int depth) {
+    constexpr int kMaxDepth = 64;
+    if (depth > kMaxDepth) {
+        return;
+    }
+    const auto take = [&job](xfFieldModel& field) {
+        if (field.IsKeyword3002Field() != 0) {
+            job.AddFieldReference(&field);
+        }
+        if (field.IsKeyword3004Field() != 0) {
+            job.AddSecondFieldReference(&field);
+        }
+    };
+    for (const auto& model : format.GetContainedModels()) {
+        if (auto* field = dynamic_cast<xfFieldModel*>(model.get())) {
+            take(*field);
+        } else if (const auto* nested = dynamic_cast<const xfFormatModel*>(model.get())) {
+            CollectWorkListFields(*nested, job, depth + 1);
+        }
+    }
+    for (const auto& field : format.GetFields()) {
+        take(*field);
+    }
+}
+
+
+} // namespace
+
+void xfRefillWorkLists(xfFormatJob& job) {
+    job.ClearWorkLists();
+    xfFormatModel* master = job.GetMasterFormat();
+    if (master == nullptr) {
+        return;
+    }
+    xfFormatModel* screen = job.GetWindowFormat() != nullptr ? job.GetWindowFormat() : master;
+    if (xfFormatModel* parent = screen->GetParentModel()) {
+        screen = parent;
+    }
+    CollectWorkListFields(*screen, job, 0);
 }
 
 std::wstring xfFormatModel::BuildJobFunctionKeyText() const {

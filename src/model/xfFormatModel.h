@@ -234,9 +234,9 @@ public:
     [[nodiscard]] xfFieldModel* FindJobFocusField() const;
     [[nodiscard]] xfFieldModel* FindJobSelectionField() const;
     void AddJobFieldReference(xfFieldModel* field);
-    void AddJobObject(void* object);
+    void AddJobSecondFieldReference(xfFieldModel* field);
     [[nodiscard]] std::vector<xfFieldModel*> GetJobFieldReferences() const;
-    [[nodiscard]] std::vector<void*> GetJobObjects() const;
+    [[nodiscard]] std::vector<xfFieldModel*> GetJobSecondFieldReferences() const;
     [[nodiscard]] std::wstring BuildJobFunctionKeyText() const;
     [[nodiscard]] xfFormatModel* GetJobCurrentFormat() const;
     void SetJobCurrentFormat(xfFormatModel* format);
@@ -535,3 +535,8 @@ private:
     std::vector<std::wstring> m_serviceFieldNames;
     std::array<std::vector<xfFieldModel*>, 2> m_serviceFields;
 };
+
+// The job's two work lists taken again from the screen on display: emptied, then filled with the fields of
+// keyword 3002 (first list) and 3004 (second list) of the job's window format, else its master format, at
+// the outermost format of either, and of every format it holds.
+void xfRefillWorkLists(xfFormatJob& job);

@@ -8,12 +8,12 @@
 #include "xfMultiDocTemplate.h"
 #include "xfResourceString.h"
 #include "xfStartQueryDialog.h"
+#include "xfStatusBar.h"
 #include "xfTimerEvent.h"
 #include "za400UIEnvironmentControl.h"
 
 #include <QCloseEvent>
 #include <QDockWidget>
-#include <QLabel>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -21,7 +21,6 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
-#include <QStatusBar>
 #include <QToolBar>
 
 #include <algorithm>
@@ -142,19 +141,9 @@ bool xfMainFrame::Create() {
     m_environment->AddTimerEvent(
         std::make_unique<xfTimerEvent>(xfTimerEvent::kMessagePoll, 0, 0, nullptr, kMessagePollSeconds, 0, 0));
 
-    m_statusBar = new QStatusBar(this);
-    m_statusBar->setProperty(kControlId, kStatusBarId);
-    for (int pane = 0; pane < kStatusPanes; ++pane) {
-        auto* label = new QLabel(m_statusBar);
-        label->setTextFormat(Qt::PlainText);
-        label->setObjectName(QStringLiteral("pane%1").arg(pane));
-        if (pane == 0) {
-            m_statusBar->addWidget(label, 1);
-        } else {
-            m_statusBar->addPermanentWidget(label);
-        }
+    if (!CreateStatusBar()) {
+        return false;
     }
-    setStatusBar(m_statusBar);
 
     m_menuBar = new QMenuBar(this);
     m_menuBar->setProperty(kControlId, kMenuBarId);
@@ -209,6 +198,8 @@ bool xfMainFrame::Create() {
         hide();
     }
     m_timer.start();
+    FillSystemPane();
+    RefreshStatus();
     return true;
 }
 
@@ -347,10 +338,6 @@ void xfMainFrame::ToggleWorkspace() {
     if (m_workspace != nullptr && m_options.menuTree) {
         m_workspace->setVisible(IsHiddenBar(m_workspace));
     }
-}
-
-void xfMainFrame::OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& /*message*/) {
-    // What the environment's notifications show belongs to the status bar, which fills its panes itself.
 }
 
 // ---------------------------------------------------------------------------

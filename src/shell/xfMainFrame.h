@@ -27,8 +27,10 @@ class QMdiArea;
 class QMenuBar;
 class QStatusBar;
 class QToolBar;
+class xfJobModel;
 class xfKestrav400Session;
 class xfMultiDocTemplate;
+class xfStatusBar;
 class xfTimerEvent;
 class za400UIEnvironmentControl;
 
@@ -62,6 +64,19 @@ public:
     static constexpr int kKeepAliveSeconds = 600;
     static constexpr int kWorkspaceWidth = 350;
     static constexpr int kOutputHeight = 100;
+
+    // The panes of the status bar.
+    enum StatusPane {
+        PaneMessage,       // the host message on show
+        PaneOlder,         // the arrow back to the earlier messages
+        PaneNewer,         // the arrow on to the later messages
+        PaneAttention,     // the fields of the first work list that need attention
+        PaneJob,           // the job, or the session, or the configured job name
+        PaneDisplayFile,   // the display file of the current format
+        PaneFormat,        // the current format
+        PaneField,         // the shown text of the focus field
+        PaneSystem,        // the host-system picture, or the second work list's first field needing attention
+    };
 
     // The bars whose positions are kept, in the order the close asks them.
     enum Bar { ToolBar, FKeysBar, OptionsBar, ServicesCommandsBar, KeptBars };
@@ -108,6 +123,10 @@ public:
     [[nodiscard]] const xfMainFrameOptions& GetOptions() const { return m_options; }
     [[nodiscard]] bool IsCompanyBoxEnabled() const { return m_companyBoxEnabled; }
     [[nodiscard]] const QTimer& GetTimer() const { return m_timer; }
+    [[nodiscard]] xfStatusBar* GetStatusBar() const { return m_statusBar; }
+    // The host-message history of the status bar: how many messages it holds and which is shown.
+    [[nodiscard]] int GetMessageCount() const { return m_messageCount; }
+    [[nodiscard]] int GetMessageIndex() const { return m_messageIndex; }
 
     // xfMainFrameServices
     QWidget* GetFrameWindow() override { return this; }
@@ -128,7 +147,7 @@ public:
     void CloseWithLastSession() override;
     [[nodiscard]] bool IsWorkspaceEnabled() const override { return m_options.menuTree; }
     void ToggleWorkspace() override;
-    void RefreshStatus() override {}
+    void RefreshStatus() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -147,12 +166,26 @@ private:
     bool MakePollSession();
     void SaveBarLayout();
 
+    // The status bar (xfMainFrameStatus.cpp).
+    bool CreateStatusBar();
+    [[nodiscard]] xfJobModel* GetStatusJob() const;
+    void ShowJobMessages();
+    void AddHostMessage(const std::wstring& text);
+    void ClearMessageHistory();
+    void ShowMessageAt(xfJobModel& job, int index);
+    void OnStatusBarPress(const QPoint& point);
+    void RefreshJobPane();
+    void RefreshJobPanes(xfJobModel* job);
+    void RefreshAttentionPanes(xfJobModel* job);
+    void FillSystemPane();
+    void SetPane(StatusPane pane, const std::wstring& text);
+    void SetArrow(StatusPane pane, bool active);
     za400UIEnvironmentControl* m_environment;
     xfMainFrameOptions m_options;
     xfMultiDocTemplate* m_sessions = nullptr;
     QMdiArea* m_area = nullptr;
     QMenuBar* m_menuBar = nullptr;
-    QStatusBar* m_statusBar = nullptr;
+    xfStatusBar* m_statusBar = nullptr;
     std::array<QToolBar*, KeptBars> m_bars{};
     std::array<xfBarPosition, KeptBars> m_docked{};
     QDockWidget* m_workspace = nullptr;
@@ -161,6 +194,8 @@ private:
     std::unique_ptr<xfKestrav400Session> m_pollSession;
     std::wstring m_pendingCommand;
     int m_openSessions = 0;
+    int m_messageCount = 0;
+    int m_messageIndex = 0;
     int m_timerBusy = 0;
     bool m_companyBoxEnabled = true;
     bool m_hiddenStart = true;

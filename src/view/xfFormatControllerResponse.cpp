@@ -9,6 +9,7 @@
 #include "xfJobModel.h"
 #include "xfKestrav400Response.h"
 #include "xfKestrav400Session.h"
+#include "xfMainFrameServices.h"
 #include "xfMessageBox.h"
 #include "xfMessages.h"
 #include "xfObjectURLHost.h"
@@ -51,6 +52,7 @@ int ShowBox(unsigned id, std::wstring_view defaultText, xfMsgButtons buttons, xf
 void ShowLoadFailed() {
     ShowBox(kMsgDisplayFileLoadFailed, kTextDisplayFileLoadFailed, xfMsgButtons::Ok, xfMsgIcon::Error);
 }
+
 
 } // namespace
 
@@ -215,6 +217,7 @@ int xfFormatController::ProcessResponseRound(xfKestrav400Response& response, int
         job->SetCursorFieldName(std::wstring());
         job->SetWindowFormat(nullptr);
         job->SetNamedMasterFormat(nullptr);
+        job->ClearWorkLists();
     }
     // The answer's boxes and dialogs run loops of their own, in which the view may be closed.
     const QPointer<xfFormatController> alive(this);
@@ -259,6 +262,12 @@ int xfFormatController::ProcessResponseRound(xfKestrav400Response& response, int
         return 0;
     }
     LoadSubfiles(response);
+    if (xfFormatJob* job = format->GetJob()) {
+        xfRefillWorkLists(*job);
+    }
+    if (xfMainFrameServices* main = xfGetMainFrameServices()) {
+        main->RefreshStatus();
+    }
     za400EnvironmentControl* environment = xfGetEnvironment();
     const xfJobMessage message(1, 0, 0, 0);
     environment->UpdateAllObservers(nullptr, message);
@@ -334,7 +343,10 @@ void xfFormatController::ResetView() {
     view.DestroyComponents();
     if (xfFormatJob* job = format->GetJob()) {
         job->SetWindowFormat(nullptr);
+        job->SetCurrentFormat(nullptr);
         job->SetCursorFieldName(std::wstring());
+        // The fields of the screen that goes leave the lists the status bar reads.
+        job->ClearWorkLists();
     }
     format->ResetFormat();
     view.SetModel(format);

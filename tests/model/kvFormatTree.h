@@ -72,8 +72,14 @@ public:
     [[nodiscard]] const std::vector<xfFieldModel*>& GetFieldReferences() const override {
         return fieldReferences;
     }
-    void AddObject(void* object) override { objects.push_back(object); }
-    [[nodiscard]] const std::vector<void*>& GetObjects() const override { return objects; }
+    void AddSecondFieldReference(xfFieldModel* field) override { secondReferences.push_back(field); }
+    [[nodiscard]] const std::vector<xfFieldModel*>& GetSecondFieldReferences() const override {
+        return secondReferences;
+    }
+    void ClearWorkLists() override {
+        fieldReferences.clear();
+        secondReferences.clear();
+    }
     [[nodiscard]] std::wstring BuildFunctionKeyText() override { return L" F3=Fine "; }
     [[nodiscard]] xfFormatModel* GetMasterFormat() const override { return master; }
     [[nodiscard]] xfFormatModel* GetNamedMasterFormat() const override { return named; }
@@ -123,7 +129,7 @@ public:
     std::wstring focusName;
     std::wstring selectionName;
     std::vector<xfFieldModel*> fieldReferences;
-    std::vector<void*> objects;
+    std::vector<xfFieldModel*> secondReferences;
     xfFormatModel* master = nullptr; // the outermost format the job owns
     xfFormatModel* named = nullptr;  // the format the last answer named
     xfFormatModel* current = nullptr;

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <functional>
+#include <set>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -531,6 +532,51 @@ TEST(xfFieldModel, ServiceKeywordsTellTheFormatAndHideTheField) {
         EXPECT_EQ(field.IsKeyword3002Field(), id == 3002 ? 1 : 0);
         EXPECT_EQ(field.IsKeyword3004Field(), id == 3004 ? 1 : 0);
         EXPECT_EQ(field.FindAttribute(id), nullptr);
+    }
+}
+
+// Indicators whose conditions are the names of the indicators that are on ("31" holds while 31 is on).
+class IndicatorFormat final : public xfBaseModel, public xfFieldOwner, public xfConditionIndicators {
+public:
+    IndicatorFormat() : xfBaseModel(xfModelKind::Format) {}
+    [[nodiscard]] std::wstring GetOwnerFormatName() const override { return L"FMT01"; }
+    [[nodiscard]] std::wstring GetDisplayFileLibrary() const override { return L"KVLIB"; }
+    void AddServiceField(int, xfFieldModel&) override {}
+    [[nodiscard]] const xfConditionIndicators* GetConditionIndicators() const override { return this; }
+    [[nodiscard]] bool TestCondition(std::wstring_view condition) const override {
+        return condition.empty() || on.count(std::wstring(condition)) != 0;
+    }
+    std::set<std::wstring> on;
+};
+
+TEST(xfFieldModel, AWorkListFieldNeedsAttentionWhileShownAndItsConditionDoesNotHold) {
+    const struct {
+        int keyword;
+        const wchar_t* text;
+        bool indicatorOn;
+        int displayed;
+        bool expected;
+    } cases[] = {
+        {3002, L"R();", false, 1, true},       // no condition
+        {3002, L"T(31);R();", false, 1, true}, // the condition does not hold
+        {3002, L"T(31);R();", true, 1, false}, // it holds
+        {3004, L"T(31);R();", false, 1, true},
+        {3004, L"T(31);R();", true, 1, false},
+        {3002, L"R();", false, 0, false}, // not displayed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.keyword << " " << xfToUtf8(c.text) << " " << c.indicatorOn);
+        IndicatorFormat format;
+        if (c.indicatorOn) {
+            format.on.insert(L"31");
+        }
+        xfFieldModel field(L"SVC", L'A');
+        field.SetOwner(&format);
+        ASSERT_TRUE(field.AddAttribute(Entry(c.keyword, c.text)));
+        field.SetDisplayed(c.displayed);
+        const int list = c.keyword == 3002 ? 0 : 1;
+        EXPECT_EQ(field.GetWorkListCondition(list), std::wstring(c.text).find(L"T(31)") == 0 ? L"31" : L"");
+        EXPECT_EQ(field.NeedsAttention(list), c.expected);
     }
 }
 

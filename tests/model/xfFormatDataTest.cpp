@@ -73,12 +73,14 @@ public:
             const auto& error = static_cast<const xfErrorMessage&>(message);
             errors.push_back(error.code);
             errorIndexes.push_back(error.param1);
+            errorTexts.push_back(error.text);
         } else {
             ++updates;
         }
     }
     std::vector<int> errors;
     std::vector<int> errorIndexes;
+    std::vector<std::wstring> errorTexts;
     int updates = 0;
 };
 
@@ -298,6 +300,8 @@ TEST_F(FormatData, TheAnswersMessagesOrTheKeywordTextBecomeTheJobsMessages) {
         if (c.expectedType == 1) {
             EXPECT_TRUE(response.messages.empty()) << c.name;
             EXPECT_EQ(observer.errorIndexes, (std::vector<int>{0, 0, 1})) << c.name;
+            // Each added message carries its text; the emptying carries none.
+            EXPECT_EQ(observer.errorTexts, (std::vector<std::wstring>{L"", L"Primo", L"Secondo"})) << c.name;
             EXPECT_EQ(job.messages[1].severity, 20) << c.name;
         } else {
             EXPECT_EQ(job.messages[0].severity, 0) << c.name;

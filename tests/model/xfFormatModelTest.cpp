@@ -680,11 +680,11 @@ TEST_F(FormatTree, WhatTheFormatsKeepInTheirJob) {
     EXPECT_EQ(ctl.FindJobFocusField(), ctl.FindField(L"ROW", false));
     EXPECT_EQ(ctl.FindJobSelectionField(), ctl.FindField(L"POS", false));
 
-    int object = 0;
+    xfFieldModel* row = ctl.FindField(L"ROW", false);
     ctl.AddJobFieldReference(title);
-    ctl.AddJobObject(&object);
+    ctl.AddJobSecondFieldReference(row);
     EXPECT_EQ(ctl.GetJobFieldReferences(), std::vector<xfFieldModel*>{title});
-    EXPECT_EQ(ctl.GetJobObjects(), std::vector<void*>{&object});
+    EXPECT_EQ(ctl.GetJobSecondFieldReferences(), std::vector<xfFieldModel*>{row});
     EXPECT_EQ(ctl.BuildJobFunctionKeyText(), L" F3=Fine ");
     ctl.SetJobState(3);
     ctl.SetJobMode(4);
@@ -714,7 +714,39 @@ TEST_F(FormatTree, WhatTheFormatsKeepInTheirJob) {
     EXPECT_EQ(loose.FindJobCursorField(), nullptr);
     EXPECT_EQ(loose.GetCurrentFormat(), nullptr);
     EXPECT_EQ(loose.GetJobState(), 0);
-    EXPECT_TRUE(loose.GetJobObjects().empty());
+    EXPECT_TRUE(loose.GetJobSecondFieldReferences().empty());
+}
+
+// The controller takes the work lists again at each answer: emptied, then the fields of keywords 3002 and
+// 3004 of the whole screen, nested formats included, whether the screen shows a window or not.
+TEST_F(FormatTree, WorkListsAreTakenAgainFromTheWholeScreen) {
+    const auto serviceField = [](xfFormatModel& format, const wchar_t* name, int keyword) {
+        auto field = std::make_unique<xfFieldModel>(name, L'A');
+        xfFieldModel* raw = field.get();
+        format.AddFieldModel(std::move(field));
+        EXPECT_TRUE(raw->AddAttribute(std::make_unique<xfAttribute>(keyword, L"T(31);R();")));
+        return raw;
+    };
+    xfFieldModel* head = serviceField(F(L"KVHEAD"), L"ATT1", 3002);
+    xfFieldModel* nested = serviceField(F(L"KVWINREC"), L"ATT2", 3002);
+    xfFieldModel* second = serviceField(F(L"KVWINREC"), L"ATT3", 3004);
+    xfFieldModel* stale = F(L"KVHEAD").FindField(L"TITLE", false);
+    for (xfFormatModel* window : {static_cast<xfFormatModel*>(nullptr), &F(L"KVWINREC")}) {
+        SCOPED_TRACE(window != nullptr ? "a window on show" : "no window");
+        job.fieldReferences = {stale};
+        job.secondReferences = {stale};
+        job.master = &master;
+        job.window = window;
+        xfRefillWorkLists(job);
+        EXPECT_EQ(job.fieldReferences, (std::vector<xfFieldModel*>{head, nested}));
+        EXPECT_EQ(job.secondReferences, std::vector<xfFieldModel*>{second});
+    }
+    // Without a master format the lists are only emptied.
+    job.master = nullptr;
+    job.window = nullptr;
+    xfRefillWorkLists(job);
+    EXPECT_TRUE(job.fieldReferences.empty());
+    EXPECT_TRUE(job.secondReferences.empty());
 }
 
 TEST_F(FormatTree, CursorLineOfASubfileRecord) {
