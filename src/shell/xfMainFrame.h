@@ -27,6 +27,7 @@ class QMdiArea;
 class QMenuBar;
 class QStatusBar;
 class QToolBar;
+class xfCmdSrvBar;
 class xfKestrav400Session;
 class xfMultiDocTemplate;
 class xfTimerEvent;
@@ -129,6 +130,9 @@ public:
     [[nodiscard]] bool IsWorkspaceEnabled() const override { return m_options.menuTree; }
     void ToggleWorkspace() override;
     void RefreshStatus() override {}
+    // The services commands bar.
+    xfServicesCommandsBar* GetServicesCommandsBar() override;
+    [[nodiscard]] xfCmdSrvBar* GetCmdSrvBar() const { return m_cmdSrvBar; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -144,6 +148,8 @@ private:
     void SendKeepAlive();
     bool MakePollSession();
     void SaveBarLayout();
+    // Shows the services commands bar's list again when the active job's commands owner changed.
+    void RefreshServicesCommands();
 
     za400UIEnvironmentControl* m_environment;
     xfMainFrameOptions m_options;
@@ -158,6 +164,8 @@ private:
     QTimer m_timer;
     std::unique_ptr<xfKestrav400Session> m_pollSession;
     std::wstring m_pendingCommand;
+    xfCmdSrvBar* m_cmdSrvBar = nullptr;
+    std::wstring m_lastCommandsOwner;
     int m_openSessions = 0;
     int m_timerBusy = 0;
     bool m_companyBoxEnabled = true;
@@ -168,4 +176,4 @@ private:
 
 // The services commands bar of the main frame once the frame has made it, else nullptr (the field controls
 // and grids refresh the focused field's commands on it).
-[[nodiscard]] QToolBar* xfGetCmdSrvBar();
+[[nodiscard]] xfCmdSrvBar* xfGetCmdSrvBar();
