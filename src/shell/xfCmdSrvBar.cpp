@@ -4,6 +4,7 @@
 #include "xfCommandBarState.h"
 #include "xfDrawingAndFormatting.h"
 #include "xfFieldViewport.h"
+#include "xfFileHelpers.h"
 #include "xfMessages.h"
 #include "xfPathConfinement.h"
 #include "xfText.h"

@@ -7,6 +7,7 @@
 //
 // Every access to the commands list holds the environment's commands lock: the callers of the bar
 // interface hold it, the bar's own handlers (resize, paging, tool tips, clicks) take it themselves.
+#include "xfBarButton.h"
 #include "xfBaseModel.h"
 #include "xfButtonInfo.h"
 #include "xfMainFrameServices.h"
@@ -20,7 +21,6 @@
 #include <string>
 #include <vector>
 
-class xfBarButton;
 class za400UIEnvironmentControl;
 
 class xfCmdSrvBar : public QWidget, public xfServicesCommandsBar, protected xfModelObserver {
@@ -87,6 +87,8 @@ public:
     [[nodiscard]] bool IsCreated() const { return m_created; }
     // How many times the pool was made (once for the bar's life).
     [[nodiscard]] int GetPoolCreations() const { return m_poolCreations; }
+
+    [[nodiscard]] QSize sizeHint() const override { return {kMaxWidth * 6, m_rowHeight + 2}; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
