@@ -4,6 +4,7 @@
 // command text through its job.
 #include "xfFieldViewport.h"
 
+#include "xfCommandBarState.h"
 #include "xfDropCommandsFile.h"
 #include "xfEnvironmentServices.h"
 #include "xfFieldMenu.h"
@@ -194,6 +195,8 @@ void xfFieldViewport::AddServiceCommands() {
     }
     if (za400EnvironmentControl* environment = xfGetEnvironment()) {
         environment->SetSameField(1);
+        // The field's service buttons stand on the bar: the environment's notifications leave them.
+        xfSetFieldServicesFlag(0, 1);
     }
     bar->SetCommandsDragged(true);
 }

@@ -1,5 +1,7 @@
 #include "xfFieldViewport.h"
 
+#include "xfCommandBarState.h"
+
 #include "xfComponents.h"
 #include "xfFieldController.h"
 #include "xfFieldMenu.h"
@@ -824,6 +826,12 @@ xfFormatJob* xfFieldViewport::GetFieldJob() const {
 void xfFieldViewport::TakePendingCommands(std::vector<xfFieldCommand> commands) {
     if (xfFormatJob* job = GetFieldJob()) {
         job->GetPendingCommands() = std::move(commands);
+        // The field whose commands the bar was handed: the main frame shows them when it changes.
+        xfFormatModel* format = GetFieldFormat();
+        xfFieldModel* field = GetField();
+        if (format != nullptr && field != nullptr) {
+            xfSetCommandsOwner(dynamic_cast<const void*>(job), format->GetName() + field->GetName());
+        }
     }
 }
 

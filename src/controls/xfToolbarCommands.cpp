@@ -434,6 +434,8 @@ xfButtonInfo MakeButton(const std::wstring& caption, const std::wstring& icon, i
     button.m_tooltip = caption;
     button.m_imageText = icon;
     button.m_commandId = id;
+    // What the services commands bar sends when the button is clicked.
+    button.m_hostCommandId = id;
     return button;
 }
 

@@ -1,4 +1,5 @@
 #include "xfBaseModel.h"
+#include "xfUpdateSender.h"
 
 #include <algorithm>
 
@@ -166,9 +167,19 @@ void xfBaseModel::ReleaseObservers() {
     m_observers.clear();
 }
 
+namespace {
+thread_local xfModelObserver* g_updateSender = nullptr;
+} // namespace
+
+xfModelObserver* xfGetUpdateSender() {
+    return g_updateSender;
+}
+
 void xfBaseModel::UpdateAllObservers(xfModelObserver* sender, const xfModelMessage& message) {
     // An observer may detach itself or another one while it is told; walk a copy and skip the gone.
     const std::vector<xfModelObserver*> observers = m_observers;
+    xfModelObserver* const outer = g_updateSender;
+    g_updateSender = sender;
     for (xfModelObserver* observer : observers) {
         if (observer == sender ||
             std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end()) {
@@ -176,6 +187,7 @@ void xfBaseModel::UpdateAllObservers(xfModelObserver* sender, const xfModelMessa
         }
         observer->OnModelUpdate(*this, message);
     }
+    g_updateSender = outer;
 }
 
 void xfBaseModel::Reset() {

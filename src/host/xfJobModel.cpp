@@ -1,6 +1,7 @@
 #include "xfJobModel.h"
 
 #include "xfClock.h"
+#include "xfCommandBarState.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfKvCmdCatalogue.h"
 #include "xfMessageBox.h"
@@ -151,6 +152,7 @@ xfJobModel::xfJobModel()
 }
 
 xfJobModel::~xfJobModel() {
+    xfForgetCommandsOwner(this);
     // Workers may still look at the models: they end before anything goes.
     m_threads.TerminateAll();
     m_messages.RemoveAndDeleteAll();

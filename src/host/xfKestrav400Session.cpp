@@ -10,6 +10,7 @@
 #include "xfText.h"
 #include "xfTrace.h"
 #include "xfXml.h"
+#include "xfCommandBarState.h"
 #include "za400EnvironmentControl.h"
 
 #include <curl/curl.h>
@@ -622,6 +623,8 @@ void xfKestrav400Session::Notify(unsigned long status) {
 
 bool xfKestrav400Session::SendRequest(Verb verb, const std::wstring& object, const std::wstring& headerText,
                                       const std::string* body, Upload* upload, const fs::path& targetFile) {
+    // While the host is asked, a click on a bar is ignored.
+    const xfRequestGuard running;
     CURL* h = curlOf(m_connection);
     m_status = kNoStatus;
     m_contentType.clear();

@@ -1,6 +1,8 @@
 #include "xfMainFrame.h"
 
 #include "xfChildFrame.h"
+#include "xfCmdSrvBar.h"
+#include "xfCommandBarState.h"
 #include "xfDoc.h"
 #include "xfKestrav400Response.h"
 #include "xfKestrav400Session.h"
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <tuple>
 #include <vector>
 
@@ -79,8 +82,8 @@ bool IsPersistentJobMode(const za400UIEnvironmentControl& environment) {
 
 } // namespace
 
-QToolBar* xfGetCmdSrvBar() {
-    return g_frame != nullptr ? g_frame->GetBar(xfMainFrame::ServicesCommandsBar) : nullptr;
+xfCmdSrvBar* xfGetCmdSrvBar() {
+    return g_frame != nullptr ? g_frame->GetCmdSrvBar() : nullptr;
 }
 
 xfMainFrame::xfMainFrame(za400UIEnvironmentControl* environment, xfMainFrameOptions options)
@@ -152,6 +155,9 @@ bool xfMainFrame::Create() {
 
     m_bars[ToolBar] = MakeBar(L"ToolBar", m_options.fullToolBar ? kFullToolBarId : kToolBarId);
     m_bars[ServicesCommandsBar] = MakeBar(L"Services Commands Bar", kServicesCommandsBarId);
+    m_cmdSrvBar = new xfCmdSrvBar(m_environment, m_bars[ServicesCommandsBar]);
+    m_cmdSrvBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_bars[ServicesCommandsBar]->addWidget(m_cmdSrvBar);
     m_bars[FKeysBar] = MakeBar(L"Function Keys Bar", kFKeysBarId);
     m_bars[OptionsBar] = MakeBar(L"Options Bar", kOptionsBarId);
     const std::pair<Bar, const wchar_t*> keys[] = {{ToolBar, kToolBarKey},
@@ -340,6 +346,10 @@ void xfMainFrame::ToggleWorkspace() {
     }
 }
 
+xfServicesCommandsBar* xfMainFrame::GetServicesCommandsBar() {
+    return m_cmdSrvBar != nullptr && m_cmdSrvBar->IsCreated() ? m_cmdSrvBar : nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Opening sessions
 
@@ -394,6 +404,7 @@ void xfMainFrame::OnTimer() {
         m_workspace->show();
     }
     m_environment->GetSQLThreadManager().StartPending();
+    RefreshServicesCommands();
 
     // A command the host sent opens a window, which may change the event list (a session that opens ends
     // the keep-alive): it starts once the walk is over.
@@ -406,6 +417,23 @@ void xfMainFrame::OnTimer() {
         StartHostCommand(command);
     }
     m_timerBusy = 0;
+}
+
+void xfMainFrame::RefreshServicesCommands() {
+    xfActiveJob* job = m_environment->GetActiveJob();
+    if (m_environment->GetCommandsBar() == 0 || m_environment->IsLookupRunning() != 0 || job == nullptr ||
+        m_cmdSrvBar == nullptr || m_environment->GetPendingLookups() != 0) {
+        return;
+    }
+    const std::wstring owner = xfGetCommandsOwner(dynamic_cast<const void*>(job));
+    if (owner == m_lastCommandsOwner) {
+        return;
+    }
+    m_lastCommandsOwner = owner;
+    std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+    if (m_cmdSrvBar->HasCommands()) {
+        m_cmdSrvBar->ShowCommands();
+    }
 }
 
 bool xfMainFrame::OnTimerEvent(xfTimerEvent& event) {

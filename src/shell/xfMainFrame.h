@@ -27,6 +27,7 @@ class QMdiArea;
 class QMenuBar;
 class QStatusBar;
 class QToolBar;
+class xfCmdSrvBar;
 class xfJobModel;
 class xfKestrav400Session;
 class xfMultiDocTemplate;
@@ -148,6 +149,9 @@ public:
     [[nodiscard]] bool IsWorkspaceEnabled() const override { return m_options.menuTree; }
     void ToggleWorkspace() override;
     void RefreshStatus() override;
+    // The services commands bar.
+    xfServicesCommandsBar* GetServicesCommandsBar() override;
+    [[nodiscard]] xfCmdSrvBar* GetCmdSrvBar() const { return m_cmdSrvBar; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -165,6 +169,8 @@ private:
     void SendKeepAlive();
     bool MakePollSession();
     void SaveBarLayout();
+    // Shows the services commands bar's list again when the active job's commands owner changed.
+    void RefreshServicesCommands();
 
     // The status bar (xfMainFrameStatus.cpp).
     bool CreateStatusBar();
@@ -193,6 +199,8 @@ private:
     QTimer m_timer;
     std::unique_ptr<xfKestrav400Session> m_pollSession;
     std::wstring m_pendingCommand;
+    xfCmdSrvBar* m_cmdSrvBar = nullptr;
+    std::wstring m_lastCommandsOwner;
     int m_openSessions = 0;
     int m_messageCount = 0;
     int m_messageIndex = 0;
@@ -205,4 +213,4 @@ private:
 
 // The services commands bar of the main frame once the frame has made it, else nullptr (the field controls
 // and grids refresh the focused field's commands on it).
-[[nodiscard]] QToolBar* xfGetCmdSrvBar();
+[[nodiscard]] xfCmdSrvBar* xfGetCmdSrvBar();

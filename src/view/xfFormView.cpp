@@ -1,5 +1,7 @@
 #include "xfFormView.h"
 
+#include "xfCommandBarState.h"
+
 #include "xfSubfileGridView.h"
 #include "xfAttribute.h"
 #include "xfDoc.h"
@@ -327,6 +329,8 @@ xfFormView::~xfFormView() {
     delete m_canvas;
     m_canvas = nullptr;
     if (xfMainFrameServices* main = xfGetMainFrameServices()) {
+        // A commands drag of this session cannot outlive it.
+        xfSetCommandsBarLock(false);
         main->RemoveOpenSession();
         main->RefreshStatus();
         if (main->GetOpenSessionCount() == 0) {

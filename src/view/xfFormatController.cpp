@@ -439,7 +439,8 @@ int xfFormatController::OnCommand(int id) {
         return 1;
     }
     if (id >= kCommandFirstListItem && id <= kCommandLastListItem) {
-        // The command-list items belong to the form's context menu, which runs them itself.
+        // A command-list item sent to the format (a services-bar button): the view runs it.
+        GetView().ExecuteMenuCommand(id);
         return 1;
     }
     if (id == kCommandCustomizeKeys) {

@@ -1,0 +1,413 @@
+#include "xfCmdSrvBar.h"
+
+#include "xfBarButton.h"
+#include "xfCommandBarState.h"
+#include "xfDrawingAndFormatting.h"
+#include "xfFieldViewport.h"
+#include "xfFileHelpers.h"
+#include "xfMessages.h"
+#include "xfPathConfinement.h"
+#include "xfText.h"
+#include "xfUpdateSender.h"
+#include "za400UIEnvironmentControl.h"
+
+#include <QCoreApplication>
+#include <QResizeEvent>
+#include <QThread>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+constexpr const char* kControlId = "controlId";
+constexpr int kButtonGap = 2;
+constexpr int kRowGapPixels = 5;
+constexpr int kIconSize = 16;
+constexpr int kMaxCommandIndex = 999;
+
+bool OnInterfaceThread(const QObject& object) {
+    return QThread::currentThread() == object.thread();
+}
+
+bool Locked() {
+    return xfIsCommandsBarLocked();
+}
+
+} // namespace
+
+xfCmdSrvBar::xfCmdSrvBar(za400UIEnvironmentControl* environment, QWidget* parent)
+    : QWidget(parent), m_environment(environment) {
+    setObjectName(QStringLiteral("ServicesCommandsBar"));
+    setMinimumSize(30, 30);
+    if (m_environment != nullptr) {
+        m_environment->AddObserver(this);
+        m_observing = true;
+    }
+    m_created = true;
+}
+
+xfCmdSrvBar::~xfCmdSrvBar() {
+    if (m_observing && m_environment != nullptr) {
+        m_environment->RemoveObserver(this);
+    }
+    DestroyPageButtons();
+}
+
+xfBarButton* xfCmdSrvBar::GetButton(int index) const {
+    return index >= 0 && index < static_cast<int>(m_buttons.size()) ? m_buttons[static_cast<std::size_t>(index)]
+                                                                     : nullptr;
+}
+
+void xfCmdSrvBar::CreatePool() {
+    if (m_poolCreated) {
+        return;
+    }
+    for (int i = 0; i < kPoolSize; ++i) {
+        auto* button = new xfBarButton(this);
+        const int id = kFirstButtonId + i;
+        button->setProperty(kControlId, id);
+        button->SetServicesButton(true);
+        button->SetFlat(true);
+        button->hide();
+        // The click's own handling ends before the command goes: it may replace the screen.
+        connect(button, &QAbstractButton::clicked, this,
+                [this, id] { QMetaObject::invokeMethod(this, [this, id] { OnCommandButton(id); }, Qt::QueuedConnection); });
+        m_buttons.push_back(button);
+    }
+    m_poolCreated = true;
+    ++m_poolCreations;
+}
+
+void xfCmdSrvBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!m_poolCreated) {
+        CreatePool();
+        return;
+    }
+    RelayOut();
+}
+
+void xfCmdSrvBar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    CreatePool();
+}
+
+void xfCmdSrvBar::RelayOut() {
+    // A resize may come while the list is being handed over: the layout follows once the event is over.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+            DestroyPageButtons();
+            ShowButtons(-1, -1);
+        },
+        Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------------------
+// The list
+
+void xfCmdSrvBar::ShowCommands(const std::vector<xfButtonInfo>& commands) {
+    if (Locked()) {
+        return;
+    }
+    m_commands = commands;
+    for (xfButtonInfo& command : m_commands) {
+        command.m_icon = nullptr;
+    }
+    if (OnInterfaceThread(*this)) {
+        ShowCommands();
+        return;
+    }
+    // Widgets belong to the user-interface thread: the layout is done there.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+            ShowCommands();
+        },
+        Qt::QueuedConnection);
+}
+
+void xfCmdSrvBar::ShowCommands() {
+    if (Locked()) {
+        return;
+    }
+    CreatePool();
+    DestroyPageButtons();
+    m_shownCount = static_cast<int>(m_commands.size());
+    ShowButtons(-1, -1);
+}
+
+void xfCmdSrvBar::HideButtons() {
+    for (xfBarButton* button : m_buttons) {
+        button->setGeometry(0, 0, 0, 0);
+        button->SetCaption(QString());
+        button->SetToolTipText(QString());
+        button->setToolTip(QString());
+        button->setText(QString());
+        button->SetIcon(QIcon());
+    }
+}
+
+void xfCmdSrvBar::ClearCommands() {
+    if (Locked()) {
+        return;
+    }
+    m_commands.clear();
+    m_shownCount = 0;
+    if (!OnInterfaceThread(*this)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+                if (m_commands.empty()) {
+                    HideButtons();
+                    DestroyPageButtons();
+                }
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    HideButtons();
+    DestroyPageButtons();
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+bool xfCmdSrvBar::ComputeButtonCell(Cell& cell) {
+    const QRect inside = rect();
+    if (inside.isEmpty()) {
+        return false;
+    }
+    const int left = inside.left();
+    const int top = inside.top();
+    const int right = inside.left() + inside.width();
+    const int bottom = inside.top() + inside.height();
+    const int rows = (bottom - top) / m_rowHeight;
+    int perRow = m_shownCount / std::max(rows, 1);
+    if (perRow == 0) {
+        perRow = 1;
+    }
+    m_buttonWidth = std::clamp((right - left) / perRow, kMinWidth, kMaxWidth);
+    const int fitting = std::max((right - left) / m_buttonWidth, 1);
+    // A bar lower than one row always pages.
+    m_pagingNeeded = m_shownCount >= rows * fitting ? kPagingNeeded : 0;
+    cell = {left, top, left + m_buttonWidth, top + m_rowHeight};
+    if (top == 0) {
+        cell.top = 1;
+        cell.bottom = top + m_rowHeight + 1;
+    }
+    return true;
+}
+
+void xfCmdSrvBar::ShowButtons(int start, int end) {
+    HideButtons();
+    const int first = start < 0 ? 0 : start;
+    const int last = end < 0 ? m_shownCount : end;
+    const QRect client = rect();
+    bool below = false;
+    m_morePages = false;
+    Cell cell;
+    if (ComputeButtonCell(cell)) {
+        if (m_pagingNeeded != 0) {
+            DestroyPageButtons();
+            CreatePageButtons();
+        }
+        int x = cell.left;
+        int right = cell.right;
+        int top = cell.top + 3;
+        int bottom = cell.bottom;
+        const int gap = m_rowGap ? kRowGapPixels : 0;
+        int rowBase = cell.top + cell.bottom;
+        bool placedAny = false;
+        for (int i = first; i < last; ++i) {
+            if (i >= static_cast<int>(m_commands.size())) {
+                continue;
+            }
+            xfButtonInfo& command = m_commands[static_cast<std::size_t>(i)];
+            if (command.m_icon == nullptr && !command.m_imageText.empty()) {
+                LoadCommandIcon(command);
+            }
+            xfBarButton* button = GetButton(i);
+            if (button == nullptr) {
+                continue;
+            }
+            button->SetServices({command.m_delete != 0, command.m_edit != 0, command.m_print != 0,
+                                 command.m_inquiry != 0});
+            if (!placedAny) {
+                top -= 3;
+                m_firstShown = i;
+                placedAny = true;
+            }
+            button->setGeometry(x, top, right - x, bottom - top);
+            button->show();
+            const auto* icon = static_cast<const QIcon*>(command.m_icon);
+            button->SetIcon(icon != nullptr ? *icon : QIcon());
+            const QString caption = QString::fromStdWString(command.m_caption);
+            const QString tip = QString::fromStdWString(command.m_tooltip).left(kToolTipLimit);
+            button->SetCaption(caption);
+            button->setText(caption);
+            button->SetToolTipText(tip);
+            // A host text is never read as markup.
+            button->setToolTip(tip.isEmpty() ? QString() : Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal));
+            x = right + kButtonGap;
+            right += m_buttonWidth;
+            if (!below && bottom > client.bottom() + 1) {
+                below = true;
+                m_morePages = true;
+                m_lastFitted = i - 1;
+                m_pageStep = i - 1 - m_firstShown;
+            }
+            if (right > client.right() + 1) {
+                x = cell.left;
+                right = cell.right;
+                top = rowBase + gap;
+                bottom = top + m_rowHeight;
+                rowBase += cell.bottom;
+            }
+        }
+    }
+    if (!below && last - first == m_shownCount) {
+        DestroyPageButtons();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Paging
+
+xfBarButton* xfCmdSrvBar::MakePageButton(int id, bool previous) {
+    auto* button = new xfBarButton(this);
+    button->setProperty(kControlId, id);
+    button->SetFlat(true);
+    button->SetLightFace(true);
+    button->SetPageArrow(previous, !previous);
+    const int right = width();
+    if (previous) {
+        button->setGeometry(right - kPageButtonSize, 0, kPageButtonSize, kPageButtonSize);
+    } else {
+        button->setGeometry(right - kPageButtonSize, height() - 17, kPageButtonSize, kPageButtonSize);
+    }
+    connect(button, &QAbstractButton::clicked, this, [this, previous] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, previous] {
+                std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+                previous ? OnPreviousPage() : OnNextPage();
+            },
+            Qt::QueuedConnection);
+    });
+    button->show();
+    button->raise();
+    return button;
+}
+
+void xfCmdSrvBar::CreatePageButtons() {
+    if (m_shownCount < 1 || m_pagingNeeded == 0) {
+        return;
+    }
+    m_previousPage = MakePageButton(kPreviousPageId, true);
+    m_nextPage = MakePageButton(kNextPageId, false);
+    m_pageButtonsShown = m_previousPage != nullptr && m_nextPage != nullptr;
+}
+
+void xfCmdSrvBar::DestroyPageButtons() {
+    for (QPointer<xfBarButton>* page : {&m_previousPage, &m_nextPage}) {
+        if (!page->isNull()) {
+            xfBarButton* button = page->data();
+            button->hide();
+            // It may be the button whose click is being handled.
+            button->deleteLater();
+        }
+        *page = nullptr;
+    }
+    m_pageButtonsShown = false;
+}
+
+void xfCmdSrvBar::OnPreviousPage() {
+    // One command back at least: a page of one button still moves.
+    const int step = std::max(m_pageStep, 1);
+    ShowButtons(std::max(m_firstShown - step, 0), -1);
+}
+
+void xfCmdSrvBar::OnNextPage() {
+    if (!m_morePages || m_shownCount < m_lastFitted + 1) {
+        return;
+    }
+    // The last fully visible button opens the next page, and the page moves by one at least.
+    ShowButtons(std::max(m_lastFitted, m_firstShown + 1), -1);
+}
+
+// ---------------------------------------------------------------------------
+// Icons
+
+void xfCmdSrvBar::LoadCommandIcon(xfButtonInfo& command) {
+    const std::wstring& text = command.m_imageText;
+    const std::wstring hostName = text.substr(0, text.find(L';'));
+    if (const auto cached = m_icons.find(hostName); cached != m_icons.end()) {
+        command.m_icon = &cached->second;
+        return;
+    }
+    // "/Res/" and a file name: the name is one file of the resource folder, nothing else.
+    const std::wstring name = hostName.size() > 5 ? xfConfineName(hostName.substr(5)) : std::wstring();
+    xfDrawingAndFormatting* drawing = xfGetDrawingAndFormatting();
+    if (name.empty() || drawing == nullptr || m_environment == nullptr) {
+        return;
+    }
+    const std::filesystem::path local = xfToPath(m_environment->GetResDirectory()) / xfToPath(name);
+    const QPixmap pixmap = drawing->LoadHostIcon(hostName, local, kIconSize, kIconSize);
+    QIcon& icon = m_icons[hostName];
+    if (!pixmap.isNull()) {
+        icon = QIcon(pixmap);
+    }
+    command.m_icon = &icon;
+}
+
+// ---------------------------------------------------------------------------
+// Clicks and notifications
+
+void xfCmdSrvBar::OnCommandButton(int id) {
+    if (m_environment == nullptr || xfGetRequestCount() != 0) {
+        return;
+    }
+    const int index = id - kFirstButtonId;
+    if (index < 0 || index > kMaxCommandIndex || index >= static_cast<int>(m_buttons.size())) {
+        return;
+    }
+    xfButtonInfo command;
+    {
+        std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+        if (index >= static_cast<int>(m_commands.size())) {
+            return;
+        }
+        command = m_commands[static_cast<std::size_t>(index)];
+    }
+    SendButtonCommand(command);
+}
+
+void xfCmdSrvBar::SendButtonCommand(const xfButtonInfo& command) {
+    // The job is asked for now: the one of an earlier notification may have closed since.
+    xfActiveJob* job = m_environment != nullptr ? m_environment->GetActiveJob() : nullptr;
+    xfBaseModel* target = job != nullptr ? job->GetSubfileMessageTarget() : nullptr;
+    if (target == nullptr) {
+        return;
+    }
+    target->UpdateAllObservers(this, xfWindowMessage(kMsgCommand, command.m_hostCommandId, 0));
+}
+
+void xfCmdSrvBar::OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& /*message*/) {
+    if (xfGetUpdateSender() != nullptr || m_environment == nullptr) {
+        return;
+    }
+    xfActiveJob* job = m_environment->GetActiveJob();
+    if (job == nullptr) {
+        return;
+    }
+    xfSetCommandsOwner(dynamic_cast<const void*>(job), std::wstring());
+    if (xfGetFieldServicesFlag() == 0) {
+        std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+        ClearCommands();
+    }
+}

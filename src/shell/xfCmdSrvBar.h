@@ -1,0 +1,129 @@
+#pragma once
+// The services commands bar: the host commands that apply to the focused field, as rows of flat buttons
+// that page when they do not fit. The field fills the bar's list (its lookup hands the commands over
+// under the commands lock, from its worker) and the bar lays them out on the user-interface thread; a
+// click sends the button's command to the active session's format, unless a host request is running.
+// The function-keys and options bars derive from it.
+//
+// Every access to the commands list holds the environment's commands lock: the callers of the bar
+// interface hold it, the bar's own handlers (resize, paging, tool tips, clicks) take it themselves.
+#include "xfBarButton.h"
+#include "xfBaseModel.h"
+#include "xfButtonInfo.h"
+#include "xfMainFrameServices.h"
+
+#include <QIcon>
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class za400UIEnvironmentControl;
+
+class xfCmdSrvBar : public QWidget, public xfServicesCommandsBar, protected xfModelObserver {
+    Q_OBJECT
+public:
+    static constexpr int kPoolSize = 24;
+    static constexpr int kFirstButtonId = 5000;
+    static constexpr int kPreviousPageId = 4998;
+    static constexpr int kNextPageId = 4999;
+    static constexpr int kPagingNeeded = 16;
+    static constexpr int kPageButtonSize = 15;
+    static constexpr int kMinWidth = 75;
+    static constexpr int kMaxWidth = 100;
+    // The tool tip text a button shows: at most this many characters.
+    static constexpr int kToolTipLimit = 1019;
+
+    // The cell of a layout, with exclusive right and bottom edges.
+    struct Cell {
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+    };
+
+    explicit xfCmdSrvBar(za400UIEnvironmentControl* environment, QWidget* parent = nullptr);
+    ~xfCmdSrvBar() override;
+    xfCmdSrvBar(const xfCmdSrvBar&) = delete;
+    xfCmdSrvBar& operator=(const xfCmdSrvBar&) = delete;
+
+    // xfServicesCommandsBar (the caller holds the commands lock). Off the user-interface thread the list
+    // is only taken; the layout follows there.
+    void ShowCommands(const std::vector<xfButtonInfo>& commands) override;
+    void ClearCommands() override;
+    [[nodiscard]] bool HasCommands() const override { return !m_commands.empty(); }
+    [[nodiscard]] bool IsCommandsDragged() const override { return m_commandsDragged; }
+    void SetCommandsDragged(bool dragged) override { m_commandsDragged = dragged; }
+
+    // Lays the list out from its first command; nothing while the commands-bar lock is set.
+    virtual void ShowCommands();
+    // Every pool button out of sight: zero size, no caption, tool tip or icon.
+    virtual void HideButtons();
+    // The layout of the commands start to end - 1 (-1: the first, the shown count).
+    void ShowButtons(int start, int end);
+    // The first cell and the button width; false when the bar has no inside area.
+    bool ComputeButtonCell(Cell& cell);
+    void CreatePageButtons();
+    void DestroyPageButtons();
+    void OnPreviousPage();
+    void OnNextPage();
+    // A pool button's click, once the click's own handling is over.
+    void OnCommandButton(int id);
+
+    // What the layout shows.
+    [[nodiscard]] const std::vector<xfButtonInfo>& GetCommands() const { return m_commands; }
+    [[nodiscard]] xfBarButton* GetButton(int index) const;
+    [[nodiscard]] xfBarButton* GetPreviousPageButton() const { return m_previousPage; }
+    [[nodiscard]] xfBarButton* GetNextPageButton() const { return m_nextPage; }
+    [[nodiscard]] int GetShownCount() const { return m_shownCount; }
+    [[nodiscard]] int GetFirstShown() const { return m_firstShown; }
+    [[nodiscard]] int GetLastFitted() const { return m_lastFitted; }
+    [[nodiscard]] int GetPageStep() const { return m_pageStep; }
+    [[nodiscard]] int GetPagingNeeded() const { return m_pagingNeeded; }
+    [[nodiscard]] int GetButtonWidth() const { return m_buttonWidth; }
+    [[nodiscard]] bool IsCreated() const { return m_created; }
+    // How many times the pool was made (once for the bar's life).
+    [[nodiscard]] int GetPoolCreations() const { return m_poolCreations; }
+
+    [[nodiscard]] QSize sizeHint() const override { return {kMaxWidth * 6, m_rowHeight + 2}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void OnModelUpdate(xfBaseModel& model, const xfModelMessage& message) override;
+    // Sends the command of a pool button to the active job's format.
+    virtual void SendButtonCommand(const xfButtonInfo& command);
+    // The command's icon from its image text ("/Res/edit.wdf[;...]"), loaded once per image text.
+    void LoadCommandIcon(xfButtonInfo& command);
+
+    int m_rowHeight = 25;
+    bool m_rowGap = true;
+
+private:
+    void CreatePool();
+    xfBarButton* MakePageButton(int id, bool previous);
+    void RelayOut();
+
+    za400UIEnvironmentControl* m_environment;
+    std::vector<xfBarButton*> m_buttons; // children of the bar
+    std::vector<xfButtonInfo> m_commands;
+    std::map<std::wstring, QIcon> m_icons;
+    QPointer<xfBarButton> m_previousPage;
+    QPointer<xfBarButton> m_nextPage;
+    int m_shownCount = 0;
+    int m_pagingNeeded = 0;
+    int m_firstShown = 0;
+    int m_lastFitted = -1;
+    int m_pageStep = 0;
+    int m_buttonWidth = 0;
+    bool m_morePages = false;
+    bool m_pageButtonsShown = false;
+    bool m_created = false;
+    bool m_poolCreated = false;
+    int m_poolCreations = 0;
+    bool m_commandsDragged = false;
+    bool m_observing = false;
+};
