@@ -227,17 +227,16 @@ void xfDrillDownButton::StartLookup() {
     query->m_jobKey = header.jobKey;
     query->m_programKey = header.programKey;
     query->PrepareConnection();
-    m_job = query.get();
     m_runningQuery = text;
     xfSQLThreadManager& manager = xfGetEnvironment()->GetSQLThreadManager();
-    manager.Queue(std::move(query));
+    m_job = manager.Add(std::move(query));
     manager.StartPending();
     update();
 }
 
 void xfDrillDownButton::AbandonJob() {
     if (m_job != nullptr) {
-        m_job->SetAbandoned();
+        m_job->SetCancelled();
         m_job = nullptr;
     }
     m_runningQuery.clear();
@@ -329,7 +328,7 @@ int xfDrillDownButton::OnTimerEvent(xfTimerEvent& event) {
         std::filesystem::remove(file, error);
         update();
     }
-    m_job->SetConsumed();
+    m_job->SetCollected();
     m_job = nullptr;
     m_runningQuery.clear();
     return 1;

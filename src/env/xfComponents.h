@@ -16,6 +16,7 @@ struct xfComponentInfo {
 
 // The components the client starts by id.
 inline constexpr int kComponentObjectBroker = 1;
+inline constexpr int kComponentQueryProgram = 2; // runs one SQL statement for a form: "ROVIRIVUZID"
 inline constexpr int kComponentMailAgent = 3;
 inline constexpr int kComponentHelpAgent = 5;
 inline constexpr int kComponentEmbedded = 6;

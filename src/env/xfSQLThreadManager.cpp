@@ -1,94 +1,46 @@
 #include "xfSQLThreadManager.h"
 
-#include "za400EnvironmentControl.h"
+xfSQLThread* xfSQLThreadManager::Add(std::unique_ptr<xfSQLThread> job) {
+    m_jobs.push_back(std::move(job));
+    return m_jobs.back().get();
+}
 
-bool xfSQLThreadManager::Add(std::unique_ptr<Job> job) {
-    if (!job) {
-        return false;
+int xfSQLThreadManager::Purge() {
+    int running = 0;
+    for (auto it = m_jobs.begin(); it != m_jobs.end();) {
+        xfSQLThread* job = it->get();
+        if (job == nullptr || job->IsCollected() ||
+            (job->IsCancelled() && (!job->IsStarted() || job->IsFinished()))) {
+            it = m_jobs.erase(it);
+            continue;
+        }
+        if (job->IsStarted() && !job->HasFailed()) {
+            ++running;
+        }
+        ++it;
     }
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_jobs.size() < kMaxJobs) {
-            m_jobs.push_back(std::move(job));
-            return true;
+    return running;
+}
+
+void xfSQLThreadManager::StartPending() {
+    if (m_busy) {
+        return;
+    }
+    m_busy = true;
+    int running = Purge();
+    // Indexes, not iterators: a start may pump messages, and an owner may append a job meanwhile.
+    for (std::size_t i = 0; running < kLimit && i < m_jobs.size(); ++i) {
+        xfSQLThread* job = m_jobs[i].get();
+        if (job != nullptr && !job->IsStarted() && !job->IsCancelled() && job->Start()) {
+            ++running;
         }
     }
-    job->End();
-    return false;
+    m_busy = false;
 }
 
-std::size_t xfSQLThreadManager::GetCount() const {
-    std::lock_guard lock(m_mutex);
-    return m_jobs.size();
-}
-
-void xfSQLThreadManager::EndAll() {
-    std::vector<std::unique_ptr<Job>> jobs;
-    std::vector<std::unique_ptr<Job>> pending;
-    {
-        std::lock_guard lock(m_mutex);
-        jobs.swap(m_jobs);
-        pending.swap(m_pending);
+void xfSQLThreadManager::RemoveAll() {
+    while (!m_jobs.empty()) {
+        std::unique_ptr<xfSQLThread> job = std::move(m_jobs.front());
+        m_jobs.erase(m_jobs.begin());
     }
-    pending.clear();
-    for (auto& job : jobs) {
-        job->End();
-        job.reset();
-    }
-}
-
-void xfSQLThreadManager::SetConnection(za400EnvironmentControl& environment) {
-    Connection connection{environment.GetHostAndPort(), environment.GetUser(), environment.GetPassword(),
-                          environment.GetApplicationName()};
-    std::lock_guard lock(m_mutex);
-    m_connection = std::move(connection);
-}
-
-xfSQLThreadManager::Connection xfSQLThreadManager::GetConnection() const {
-    std::lock_guard lock(m_mutex);
-    return m_connection;
-}
-
-bool xfSQLThreadManager::Queue(std::unique_ptr<Job> job) {
-    if (!job) {
-        return false;
-    }
-    std::lock_guard lock(m_mutex);
-    m_pending.push_back(std::move(job));
-    return true;
-}
-
-std::size_t xfSQLThreadManager::StartPending() {
-    std::vector<Job*> started;
-    std::vector<std::unique_ptr<Job>> done;
-    {
-        std::lock_guard lock(m_mutex);
-        for (auto it = m_jobs.begin(); it != m_jobs.end();) {
-            if ((*it)->IsDone()) {
-                done.push_back(std::move(*it));
-                it = m_jobs.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        while (!m_pending.empty() && m_jobs.size() < kMaxJobs) {
-            m_jobs.push_back(std::move(m_pending.front()));
-            m_pending.erase(m_pending.begin());
-            started.push_back(m_jobs.back().get());
-        }
-    }
-    // Freed and started outside the lock: a job may hand itself back to the manager.
-    for (auto& job : done) {
-        job->End();
-        job.reset();
-    }
-    for (Job* job : started) {
-        job->Start();
-    }
-    return started.size();
-}
-
-std::size_t xfSQLThreadManager::GetPendingCount() const {
-    std::lock_guard lock(m_mutex);
-    return m_pending.size();
 }

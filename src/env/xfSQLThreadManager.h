@@ -1,62 +1,44 @@
 #pragma once
-// The external query jobs of the run. The interactive-SQL grid starts them and hands them over here; the
-// environment holds the manager for the whole run and ends every job when it shuts down.
+// The query jobs of the run, one list for the whole process, held by the environment. Owners append their
+// jobs; the main frame's 400 ms timer starts waiting jobs while fewer than six run. A place is freed only
+// when the owner has collected its job, or when a cancelled job's process has ended: a process that has
+// ended but whose owner has not looked yet still holds its place. No process is ever ended from here.
+// Everything happens on the user-interface thread.
+#include "xfSQLThread.h"
+
 #include <cstddef>
 #include <memory>
-#include <mutex>
-#include <string>
 #include <vector>
-
-class za400EnvironmentControl;
 
 class xfSQLThreadManager {
 public:
-    // At most this many jobs run at a time.
-    static constexpr std::size_t kMaxJobs = 6;
-
-    // One running job; End stops it (its destructor follows).
-    class Job {
-    public:
-        virtual ~Job() = default;
-        virtual void End() = 0;
-        // Starts the job's work; a queued job starts when a place is free.
-        virtual void Start() {}
-        // True once its owner is done with it (result collected, or given up and its work ended): the
-        // manager then frees it and its place.
-        [[nodiscard]] virtual bool IsDone() const { return false; }
-    };
+    // At most this many query processes run at once.
+    static constexpr int kLimit = 6;
 
     xfSQLThreadManager() = default;
-    ~xfSQLThreadManager() { EndAll(); }
+    // Deletes every job, first to last; the processes are neither waited for nor stopped.
+    ~xfSQLThreadManager() { RemoveAll(); }
     xfSQLThreadManager(const xfSQLThreadManager&) = delete;
     xfSQLThreadManager& operator=(const xfSQLThreadManager&) = delete;
 
-    // Takes the job; false (and the job is ended and freed) when nullptr or six are running already.
-    bool Add(std::unique_ptr<Job> job);
-    [[nodiscard]] std::size_t GetCount() const;
-    // Ends and frees every job, first to last; queued jobs are freed without starting.
-    void EndAll();
-
-    // The connection the jobs sign on with: host address, user, password and application of the
-    // environment, copied when the manager is told to.
-    struct Connection {
-        std::wstring host;
-        std::wstring user;
-        std::wstring password;
-        std::wstring application;
-    };
-    void SetConnection(za400EnvironmentControl& environment);
-    [[nodiscard]] Connection GetConnection() const;
-    // Queues a job to start once a place is free; nullptr is refused with false.
-    bool Queue(std::unique_ptr<Job> job);
-    // Frees the jobs that are done, then starts queued jobs, oldest first, while fewer than kMaxJobs run;
-    // the number started.
-    std::size_t StartPending();
-    [[nodiscard]] std::size_t GetPendingCount() const;
+    // Appends an owner's job; it waits for StartPending. The owner keeps its pointer until it sets the
+    // job's collected or cancelled flag.
+    xfSQLThread* Add(std::unique_ptr<xfSQLThread> job);
+    // One pass from the front: empty entries, collected jobs and cancelled jobs never started or finished
+    // are deleted; the answer is the number of the others that are started and not failed.
+    int Purge();
+    // Purges, then starts waiting jobs (neither started nor cancelled), front first, while fewer than the
+    // limit run; a failed start does not count. Entered again while it runs, it does nothing.
+    void StartPending();
+    [[nodiscard]] std::size_t GetCount() const { return m_jobs.size(); }
+    [[nodiscard]] xfSQLThread* GetAt(std::size_t index) const {
+        return index < m_jobs.size() ? m_jobs[index].get() : nullptr;
+    }
+    [[nodiscard]] bool IsBusy() const { return m_busy; }
+    // Deletes every job, first to last.
+    void RemoveAll();
 
 private:
-    mutable std::mutex m_mutex;
-    std::vector<std::unique_ptr<Job>> m_jobs;
-    std::vector<std::unique_ptr<Job>> m_pending;
-    Connection m_connection;
+    std::vector<std::unique_ptr<xfSQLThread>> m_jobs;
+    bool m_busy = false;
 };

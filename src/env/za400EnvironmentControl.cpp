@@ -73,7 +73,7 @@ void za400EnvironmentControl::Shutdown() {
             xfWriteProfileString(section, key, L"");
         }
     }
-    m_sqlJobs.EndAll();
+    m_sqlJobs.RemoveAll();
     m_hostLink.reset();
     if (xfGetEnvironment() == this) {
         xfSetPlatformTraceSink(nullptr);

@@ -93,7 +93,29 @@ int xfSpawnLauncher::GetExitCode(pid_t pid) {
 pid_t xfRecordingLauncher::Start(const xfProcessRequest& request) {
     std::lock_guard lock(m_mutex);
     m_started.push_back(request);
-    return m_pid;
+    if (m_pid < 0) {
+        return -1;
+    }
+    return m_pid + static_cast<pid_t>(m_pidStep) * static_cast<pid_t>(m_started.size() - 1);
+}
+
+int xfRecordingLauncher::GetExitCode(pid_t pid) {
+    std::lock_guard lock(m_mutex);
+    for (const auto& [ended, code] : m_ended) {
+        if (ended == pid) {
+            return code;
+        }
+    }
+    return kStillActive;
+}
+
+void xfRecordingLauncher::End(pid_t pid) {
+    End(pid, m_exitCode);
+}
+
+void xfRecordingLauncher::End(pid_t pid, int exitCode) {
+    std::lock_guard lock(m_mutex);
+    m_ended.emplace_back(pid, exitCode);
 }
 
 std::vector<xfProcessRequest> xfRecordingLauncher::Started() const {
@@ -101,7 +123,9 @@ std::vector<xfProcessRequest> xfRecordingLauncher::Started() const {
     return m_started;
 }
 
-void xfSetProcessLauncher(xfProcessLauncher* launcher) { g_launcher.store(launcher); }
+void xfSetProcessLauncher(xfProcessLauncher* launcher) {
+    g_launcher.store(launcher);
+}
 
 xfProcessLauncher& xfGetProcessLauncher() {
     xfProcessLauncher* l = g_launcher.load();

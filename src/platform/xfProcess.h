@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 struct xfProcessRequest {
@@ -34,21 +35,28 @@ public:
     int GetExitCode(pid_t pid) override;
 };
 
-// Records each request and starts nothing; Start answers the given pid
-// (-1 makes every start fail), Wait answers the given exit code.
+// Records each request and starts nothing; Start answers the given pid (-1 makes every start fail), each
+// later start that pid plus `pidStep` more (0: always the same pid). Wait answers the given exit code.
+// A recorded process runs until the test ends it: GetExitCode says kStillActive for its pid until End.
 class xfRecordingLauncher final : public xfProcessLauncher {
 public:
-    explicit xfRecordingLauncher(pid_t pid = 4242, int exitCode = 0) : m_pid(pid), m_exitCode(exitCode) {}
+    explicit xfRecordingLauncher(pid_t pid = 4242, int exitCode = 0, int pidStep = 0)
+        : m_pid(pid), m_exitCode(exitCode), m_pidStep(pidStep) {}
     pid_t Start(const xfProcessRequest& request) override;
     int Wait(pid_t) override { return m_exitCode; }
-    int GetExitCode(pid_t) override { return m_exitCode; }
+    int GetExitCode(pid_t pid) override;
+    // The process of that pid has ended with that exit code (the launcher's own when none is given).
+    void End(pid_t pid);
+    void End(pid_t pid, int exitCode);
     [[nodiscard]] std::vector<xfProcessRequest> Started() const;
 
 private:
     mutable std::mutex m_mutex;
     pid_t m_pid;
     int m_exitCode;
+    int m_pidStep;
     std::vector<xfProcessRequest> m_started;
+    std::vector<std::pair<pid_t, int>> m_ended;
 };
 
 // The launcher in force (not owned); nullptr restores posix_spawn.

@@ -1,7 +1,9 @@
 // A drill-down button of the demo's entry screen against the simulated gateway: the catalogue's drill-down
-// command sums a customer's orders; the button sends the statement with the screen's values as a query
-// job of the job's host job, polls it on its one-second event and shows the sum in its caption and
-// tooltip. A second lookup with the same values starts nothing; new values give the running job up.
+// command sums a customer's orders; the button hands the statement with the screen's values to the query
+// program as a job of the job's host job, polls it on its one-second event and, once the program has
+// ended, shows the sum of its result in its caption and tooltip. A second lookup with the same values
+// starts nothing; new values give the running job up. The program is the recording launcher's: the test
+// writes the result it would write and ends its process.
 #include "../view/kvGatewaySessionFixture.h"
 #include "kvGatewayLog.h"
 #include "xfButtonViewport.h"
@@ -11,9 +13,11 @@
 #include "xfDrillDownModel.h"
 #include "xfFieldModel.h"
 #include "xfHostEnvironmentLink.h"
+#include "xfInstallation.h"
 #include "xfJobModel.h"
 #include "xfKvCmd.h"
 #include "xfMessages.h"
+#include "xfProcess.h"
 #include "xfSQLThread.h"
 #include "xfText.h"
 #include "za400EnvironmentControl.h"
@@ -24,8 +28,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
+
+// What the query program writes for a drill-down: the aggregate of the statement.
+void WriteSumResult(const std::filesystem::path& file, const char* sum) {
+    std::ofstream out(file, std::ios::trunc);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DOCUMENT><QUERY><TEXT>SELECT</TEXT>"
+           "<DIAGNOSTICS><SQLCODE>0</SQLCODE><SQLRECCNT>3</SQLRECCNT></DIAGNOSTICS>"
+           "<DRILLDOWN><SUM>"
+        << sum << "</SUM><COUNT>3</COUNT></DRILLDOWN></QUERY></DOCUMENT>";
+}
 
 class DrillDownButton : public kvtest::GatewaySessionTest {
 protected:
@@ -43,8 +57,8 @@ protected:
         command->m_drillFunction = L"SUM";
         command->m_parameterCount = 2;
         // The parameters as the catalogue describes them (V1 and V2 of the demo's customer commands).
-        const auto describe = [&command](int slot, const wchar_t* name, const wchar_t* type, const wchar_t* length,
-                                         const wchar_t* decimals) {
+        const auto describe = [&command](int slot, const wchar_t* name, const wchar_t* type,
+                                         const wchar_t* length, const wchar_t* decimals) {
             xfKvCmdParameter& p = *command->GetParameter(slot);
             p.N = name;
             p.m_names = {name};
@@ -58,6 +72,9 @@ protected:
         describe(2, L"CUSTNAME", L"A", L"30", L"");
         const std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
         xfGetHostLink().GetCommands().AddCommand(std::move(command));
+        const std::filesystem::path program = scratch.path() / "bin" / "kestrav400-query";
+        kvtest::WriteFile(program, "x");
+        xfRegisterProgram(L"ROVIRIVUZID", xfFromPath(program.parent_path()), L"kestrav400-query");
     }
     void TearDown() override {
         xfGetHostLink().GetCommands().RemoveAll();
@@ -77,8 +94,15 @@ protected:
         QTimerEvent tick(button.GetTimerId());
         QApplication::sendEvent(&button, &tick);
     }
+    // The query program's process has written its result and ended.
+    void EndQuery(xfSQLThread& query, const char* sum) {
+        WriteSumResult(query.m_outputFile, sum);
+        launcher.End(query.GetProcessId());
+    }
     xfManualClock clock;
     xfScopedClock scopedClock{clock};
+    xfRecordingLauncher launcher{300, 0, 1};
+    xfScopedProcessLauncher scopedLauncher{launcher};
 };
 
 TEST_F(DrillDownButton, ShowsTheSumOfTheCustomersOrdersFromTheHost) {
@@ -103,10 +127,13 @@ TEST_F(DrillDownButton, ShowsTheSumOfTheCustomersOrdersFromTheHost) {
     (void)button.grab();
     xfSQLThread* query = button.GetQueryJob();
     ASSERT_NE(query, nullptr);
-    const std::wstring statement = L"SELECT SUM(IMPORTO) FROM ORDINI WHERE CUSTNO = 000042 AND NOTE <> 'L''ORO" +
-                                   std::wstring(25, L' ') + L"'";
+    const std::wstring statement =
+        L"SELECT SUM(IMPORTO) FROM ORDINI WHERE CUSTNO = 000042 AND NOTE <> 'L''ORO" +
+        std::wstring(25, L' ') + L"'";
     EXPECT_EQ(query->m_query, statement + L"<?681=IMPORTO?>");
     EXPECT_EQ(query->m_job, job.GetJobName());
+    EXPECT_EQ(query->m_jobKey, xfScreenHeader(*job.GetMasterFormat()).jobKey);
+    EXPECT_EQ(query->m_programKey, xfScreenHeader(*job.GetMasterFormat()).programKey);
     EXPECT_EQ(entry.m_valueText, L" - ");
     EXPECT_TRUE(button.IsTimerRunning());
 
@@ -116,7 +143,10 @@ TEST_F(DrillDownButton, ShowsTheSumOfTheCustomersOrdersFromTheHost) {
     EXPECT_EQ(button.GetQueryJob(), query);
     EXPECT_EQ(button.CountLookupEvents(), 1);
 
-    query->End(); // the job's work has ended
+    EXPECT_TRUE(query->IsStarted());
+    Tick(button);
+    EXPECT_EQ(button.GetQueryJob(), query) << "the program still runs";
+    EndQuery(*query, "1234.56");
     Tick(button);
     EXPECT_EQ(button.GetQueryJob(), nullptr);
     const std::wstring sum = std::wstring(L"1234") + xfGetEnvironment()->GetDecimalSeparator() + L"6";
@@ -126,10 +156,7 @@ TEST_F(DrillDownButton, ShowsTheSumOfTheCustomersOrdersFromTheHost) {
     EXPECT_EQ(entry.m_lastQuery, statement);
     EXPECT_EQ(button.CountLookupEvents(), 0);
     EXPECT_FALSE(button.IsTimerRunning());
-    const std::vector<kvtest::Json> sent = Requests("SQLI");
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(kvtest::RequestHead(sent[0], "SRVK18"), xfToUtf8(xfScreenHeader(*job.GetMasterFormat()).jobKey));
-    EXPECT_EQ(kvtest::RequestHead(sent[0], "SRVJOB"), xfToUtf8(job.GetJobName()));
+    ASSERT_EQ(launcher.Started().size(), 1u);
     button.grab().save(QStringLiteral("drillDownButton.png"));
 
     // A lookup whose statement ended already asks nothing.
@@ -144,20 +171,20 @@ TEST_F(DrillDownButton, ShowsTheSumOfTheCustomersOrdersFromTheHost) {
     (void)button.grab();
     xfSQLThread* first = button.GetQueryJob();
     ASSERT_NE(first, nullptr);
-    first->End();
+    EndQuery(*first, "99");
     ShowCustomer(job, entry, L"44");
     (void)button.grab();
     ASSERT_NE(button.GetQueryJob(), nullptr);
     EXPECT_NE(button.GetQueryJob(), first);
     EXPECT_EQ(manager.GetCount(), 1u) << "the given-up job is freed";
     EXPECT_EQ(entry.m_valueText, L" - ");
-    button.GetQueryJob()->End();
+    EndQuery(*button.GetQueryJob(), "0");
     Tick(button);
     EXPECT_EQ(entry.m_valueText, std::wstring(L"0") + xfGetEnvironment()->GetDecimalSeparator() + L"0")
         << "the given-up job's 99 never shows";
-    EXPECT_EQ(Requests("SQLI").size(), 3u);
-    EXPECT_EQ(manager.StartPending(), 0u);
-    EXPECT_EQ(manager.GetCount(), 0u) << "a consumed job is freed too";
+    EXPECT_EQ(launcher.Started().size(), 3u);
+    manager.StartPending();
+    EXPECT_EQ(manager.GetCount(), 0u) << "a collected job is freed too";
 }
 
 // A gateway before 4.00 reads the option in brackets; and a button outside a view looks nothing up.
@@ -184,7 +211,6 @@ TEST_F(DrillDownButton, AnOlderGatewayGetsTheOptionInBrackets) {
     ASSERT_NE(button.GetQueryJob(), nullptr);
     const std::wstring& query = button.GetQueryJob()->m_query;
     EXPECT_EQ(query.substr(query.size() - 13), L"[681=IMPORTO]");
-    button.GetQueryJob()->End();
 }
 
 } // namespace

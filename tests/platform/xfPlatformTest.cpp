@@ -225,4 +225,18 @@ TEST(xfProcess, RecordingDoubleKeepsEveryArgumentVector) {
     EXPECT_EQ(recorder.Started()[0].argv, req.argv);
 }
 
+// A recorded process runs until the test ends it; later starts may get pids of their own.
+TEST(xfProcess, RecordingDoubleRunsUntilTheTestEndsThePid) {
+    xfRecordingLauncher recorder(100, 0, 1);
+    const xfProcessRequest req{{L"prog"}, {}, {}};
+    EXPECT_EQ(recorder.Start(req), 100);
+    EXPECT_EQ(recorder.Start(req), 101);
+    EXPECT_EQ(recorder.GetExitCode(100), xfProcessLauncher::kStillActive);
+    recorder.End(101, 2);
+    EXPECT_EQ(recorder.GetExitCode(100), xfProcessLauncher::kStillActive);
+    EXPECT_EQ(recorder.GetExitCode(101), 2);
+    recorder.End(100);
+    EXPECT_EQ(recorder.GetExitCode(100), 0);
+}
+
 } // namespace
