@@ -1,6 +1,10 @@
 // The main of the user-interface tests: the widgets need a QApplication before the first test runs. The
 // offscreen platform is the default, so the program also runs by hand and during test discovery.
+#include "xfChartFieldCreator.h"
 #include "xfDrawingAndFormatting.h"
+#include "xfFormatViewport.h"
+#include "xfFormatViewportServices.h"
+#include "xfTabControlHook.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -13,10 +17,31 @@ extern "C" const char* __lsan_default_options() {
     return "suppressions=" KV_TEST_DATA_DIR "/lsan-system.supp:print_suppressions=0";
 }
 
+namespace {
+
+// The libraries above the views hand their creators in once per run of the client; a test registers them
+// for itself. Each test ends with the views' own plain creators again, so no test sees what an earlier one
+// registered.
+class ForgetCreators final : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo& /*test*/) override {
+        for (int kind = 0; kind < static_cast<int>(xfControlKind::Count); ++kind) {
+            xfSetControlCreator(static_cast<xfControlKind>(kind), nullptr);
+        }
+        xfSetGroupboxCreators(nullptr, nullptr);
+        xfSetSubfileCreator(nullptr);
+        xfSetChartFieldCreator(nullptr);
+        xfSetTabControlCreator(nullptr);
+        xfSetTabRequery(nullptr);
+    }
+};
+
+} // namespace
+
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new ForgetCreators);
     const int result = RUN_ALL_TESTS();
     // The shared fonts and brushes go before the application does.
     xfReleaseDrawingAndFormatting();
