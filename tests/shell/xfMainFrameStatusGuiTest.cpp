@@ -8,6 +8,7 @@
 #include "xfMessages.h"
 #include "xfStatusBar.h"
 
+#include <QDockWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -303,6 +304,26 @@ TEST_F(FrameStatus, TheAttentionPanesListTheFieldsWhoseConditionDoesNotHold) {
         EXPECT_EQ(Text(xfMainFrame::PaneSystem), option ? L"" : L"IBM_ISERIES");
         always->SetDisplayed(1);
         second->SetDisplayed(1);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// With the menu tree in use, show message 1 hides the workspace window and 2 shows it; without, they
+// change nothing.
+TEST_F(FrameStatus, ShowMessagesHideAndShowTheWorkspaceWithTheMenuTree) {
+    for (const bool menuTree : {false, true}) {
+        SCOPED_TRACE(menuTree ? "menu tree" : "no menu tree");
+        xfMainFrameOptions options;
+        options.menuTree = menuTree;
+        xfMainFrame& main = StartFrame(true, options);
+        EXPECT_EQ(main.GetWorkspaceWindow()->isVisible(), menuTree);
+        env->UpdateAllObservers(nullptr, xfShowMessage(1, 0, 0, 0));
+        EXPECT_FALSE(main.GetWorkspaceWindow()->isVisible());
+        env->UpdateAllObservers(nullptr, xfShowMessage(2, 0, 0, 0));
+        EXPECT_EQ(main.GetWorkspaceWindow()->isVisible(), menuTree);
     }
 }
 
