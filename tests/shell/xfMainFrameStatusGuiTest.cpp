@@ -261,7 +261,8 @@ TEST_F(FrameStatus, TheScreenPanesFollowTheJob) {
 // orange), never one whose condition holds; pane 8 lists only with the option, else it shows the picture.
 TEST_F(FrameStatus, TheAttentionPanesListTheFieldsWhoseConditionDoesNotHold) {
     xfFormatModel& master = *job.GetMasterFormat();
-    const auto serviceField = [&master](const wchar_t* name, int keyword, const wchar_t* entry, const wchar_t* text) {
+    const auto serviceField = [&master](const wchar_t* name, int keyword, const wchar_t* entry,
+                                        const wchar_t* text) {
         auto field = std::make_unique<xfFieldModel>(name, L'A');
         xfFieldModel* raw = field.get();
         master.AddFieldModel(std::move(field));
