@@ -44,7 +44,8 @@ struct Frame {
         bar->SetTexts(3, L"Fido Insoluti ");
         bar->SetTextColours(0, xfRGB(255, 0, 0));
         bar->SetBackgrounds(0, xfRGB(255, 255, 128));
-        bar->SetTexts(0, round % 2 == 0 ? L"Cliente 101 con fido superato" : L"Ordine 35 in attesa di conferma");
+        bar->SetTexts(0,
+                      round % 2 == 0 ? L"Cliente 101 con fido superato" : L"Ordine 35 in attesa di conferma");
         bar->SetBackgrounds(1, face, face);
         bar->SetTexts(1, L"ARROW_DOWN_INACTIVE");
         bar->SetTexts(2, L"ARROW_UP");

@@ -714,7 +714,6 @@ void CollectWorkListFields(const xfFormatModel& format, xfFormatJob& job, int de
     }
 }
 
-
 } // namespace
 
 void xfRefillWorkLists(xfFormatJob& job) {

@@ -24,8 +24,9 @@ const QImage& xfStatusBitmapImage(std::wstring_view name) {
         InitStatusResources();
         std::array<QImage, kNames.size()> read;
         for (std::size_t i = 0; i < kNames.size(); ++i) {
-            const QString path = QStringLiteral(":/status/") +
-                                 QString::fromWCharArray(kNames[i].data(), static_cast<qsizetype>(kNames[i].size()));
+            const QString path =
+                QStringLiteral(":/status/") +
+                QString::fromWCharArray(kNames[i].data(), static_cast<qsizetype>(kNames[i].size()));
             read[i] = QImage(path, "XPM").convertToFormat(QImage::Format_ARGB32_Premultiplied);
         }
         return read;

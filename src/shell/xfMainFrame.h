@@ -68,15 +68,15 @@ public:
 
     // The panes of the status bar.
     enum StatusPane {
-        PaneMessage,       // the host message on show
-        PaneOlder,         // the arrow back to the earlier messages
-        PaneNewer,         // the arrow on to the later messages
-        PaneAttention,     // the fields of the first work list that need attention
-        PaneJob,           // the job, or the session, or the configured job name
-        PaneDisplayFile,   // the display file of the current format
-        PaneFormat,        // the current format
-        PaneField,         // the shown text of the focus field
-        PaneSystem,        // the host-system picture, or the second work list's first field needing attention
+        PaneMessage,     // the host message on show
+        PaneOlder,       // the arrow back to the earlier messages
+        PaneNewer,       // the arrow on to the later messages
+        PaneAttention,   // the fields of the first work list that need attention
+        PaneJob,         // the job, or the session, or the configured job name
+        PaneDisplayFile, // the display file of the current format
+        PaneFormat,      // the current format
+        PaneField,       // the shown text of the focus field
+        PaneSystem,      // the host-system picture, or the second work list's first field needing attention
     };
 
     // The bars whose positions are kept, in the order the close asks them.

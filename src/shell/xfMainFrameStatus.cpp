@@ -62,7 +62,8 @@ bool xfMainFrame::CreateStatusBar() {
     SetArrow(PaneOlder, false);
     SetArrow(PaneNewer, false);
     m_statusBar->SetBackgrounds(PaneMessage, face);
-    connect(m_statusBar, &xfStatusBar::LeftButtonDown, this, [this](const QPoint& point) { OnStatusBarPress(point); });
+    connect(m_statusBar, &xfStatusBar::LeftButtonDown, this,
+            [this](const QPoint& point) { OnStatusBarPress(point); });
     return true;
 }
 

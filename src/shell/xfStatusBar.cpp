@@ -44,10 +44,12 @@ QFont MenuFont() {
 
 int TextFlags(unsigned format) {
     int flags = 0;
-    flags |= (format & kPaneCentre) != 0 ? Qt::AlignHCenter : (format & kPaneRight) != 0 ? Qt::AlignRight
-                                                                                         : Qt::AlignLeft;
-    flags |= (format & kPaneVCentre) != 0 ? Qt::AlignVCenter : (format & kPaneBottom) != 0 ? Qt::AlignBottom
-                                                                                           : Qt::AlignTop;
+    flags |= (format & kPaneCentre) != 0  ? Qt::AlignHCenter
+             : (format & kPaneRight) != 0 ? Qt::AlignRight
+                                          : Qt::AlignLeft;
+    flags |= (format & kPaneVCentre) != 0  ? Qt::AlignVCenter
+             : (format & kPaneBottom) != 0 ? Qt::AlignBottom
+                                           : Qt::AlignTop;
     if ((format & kPaneWordBreak) != 0) {
         flags |= Qt::TextWordWrap;
     }
@@ -69,7 +71,8 @@ void Advance(int& offset, int extent, int paneExtent, bool repeat) {
 // Draws `draw(at)` once at the rectangle's corner moved back by the offsets, or, repeated, again and again
 // at steps of the extent in the directions asked for, from there until the rectangle is covered.
 template <class Draw>
-void Tile(const QRect& rect, QSize extent, int offsetX, int offsetY, bool horizontal, bool vertical, Draw draw) {
+void Tile(const QRect& rect, QSize extent, int offsetX, int offsetY, bool horizontal, bool vertical,
+          Draw draw) {
     const int startX = rect.left() - (horizontal ? offsetX : 0);
     const int startY = rect.top() - (vertical ? offsetY : 0);
     const int stepX = std::max(extent.width(), 1);
@@ -106,7 +109,8 @@ xfStatusBar::~xfStatusBar() = default;
 
 bool xfStatusBar::Create(QMainWindow* frame, const std::vector<unsigned>& ids, unsigned pane0Style) {
     if (frame == nullptr) {
-        (void)xfStringMessageBox(kMsgStatusBarFailed, kTextStatusBarFailed, xfMsgIcon::Error, xfMsgButtons::Ok);
+        (void)xfStringMessageBox(kMsgStatusBarFailed, kTextStatusBarFailed, xfMsgIcon::Error,
+                                 xfMsgButtons::Ok);
         return false;
     }
     m_frame = frame;
@@ -313,8 +317,8 @@ void xfStatusBar::DrawPane(QPainter& painter, xfPaneInfo& pane, const QRect& rec
             Advance(pane.offsetY, extent.height(), rect.height(), true);
         }
         Tile(rect, extent, pane.offsetX, pane.offsetY, horizontal, vertical, [&](QPoint at) {
-            painter.drawText(QRect(at, QSize(extent.width(), vertical ? extent.height() : rect.height())), flags,
-                             text);
+            painter.drawText(QRect(at, QSize(extent.width(), vertical ? extent.height() : rect.height())),
+                             flags, text);
         });
         return;
     }

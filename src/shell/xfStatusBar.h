@@ -89,7 +89,9 @@ public:
     [[nodiscard]] int GetPaneCount() const { return static_cast<int>(m_panes.size()); }
     // The pane's descriptor; an index outside the panes is the caller's error (std::out_of_range).
     [[nodiscard]] xfPaneInfo& GetPane(int index) { return *m_panes.at(static_cast<std::size_t>(index)).info; }
-    [[nodiscard]] unsigned GetPaneStyle(int index) const { return m_panes.at(static_cast<std::size_t>(index)).style; }
+    [[nodiscard]] unsigned GetPaneStyle(int index) const {
+        return m_panes.at(static_cast<std::size_t>(index)).style;
+    }
     void SetPaneStyle(int index, unsigned style);
     // The framework's text of the pane (drawn when the descriptor has no text for the state).
     void SetPaneText(int index, const std::wstring& text);

@@ -53,7 +53,6 @@ void ShowLoadFailed() {
     ShowBox(kMsgDisplayFileLoadFailed, kTextDisplayFileLoadFailed, xfMsgButtons::Ok, xfMsgIcon::Error);
 }
 
-
 } // namespace
 
 void xfReportFailedRequest(const xfKestrav400Session& session, std::wstring text) {

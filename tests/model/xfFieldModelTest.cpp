@@ -8,8 +8,8 @@
 
 #include <fstream>
 #include <functional>
-#include <set>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 
 namespace {

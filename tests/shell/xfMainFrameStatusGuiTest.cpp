@@ -8,6 +8,7 @@
 #include "xfMessages.h"
 #include "xfStatusBar.h"
 
+#include <QDockWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -260,7 +261,8 @@ TEST_F(FrameStatus, TheScreenPanesFollowTheJob) {
 // orange), never one whose condition holds; pane 8 lists only with the option, else it shows the picture.
 TEST_F(FrameStatus, TheAttentionPanesListTheFieldsWhoseConditionDoesNotHold) {
     xfFormatModel& master = *job.GetMasterFormat();
-    const auto serviceField = [&master](const wchar_t* name, int keyword, const wchar_t* entry, const wchar_t* text) {
+    const auto serviceField = [&master](const wchar_t* name, int keyword, const wchar_t* entry,
+                                        const wchar_t* text) {
         auto field = std::make_unique<xfFieldModel>(name, L'A');
         xfFieldModel* raw = field.get();
         master.AddFieldModel(std::move(field));
@@ -303,6 +305,26 @@ TEST_F(FrameStatus, TheAttentionPanesListTheFieldsWhoseConditionDoesNotHold) {
         EXPECT_EQ(Text(xfMainFrame::PaneSystem), option ? L"" : L"IBM_ISERIES");
         always->SetDisplayed(1);
         second->SetDisplayed(1);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// With the menu tree in use, show message 1 hides the workspace window and 2 shows it; without, they
+// change nothing.
+TEST_F(FrameStatus, ShowMessagesHideAndShowTheWorkspaceWithTheMenuTree) {
+    for (const bool menuTree : {false, true}) {
+        SCOPED_TRACE(menuTree ? "menu tree" : "no menu tree");
+        xfMainFrameOptions options;
+        options.menuTree = menuTree;
+        xfMainFrame& main = StartFrame(true, options);
+        EXPECT_EQ(main.GetWorkspaceWindow()->isVisible(), menuTree);
+        env->UpdateAllObservers(nullptr, xfShowMessage(1, 0, 0, 0));
+        EXPECT_FALSE(main.GetWorkspaceWindow()->isVisible());
+        env->UpdateAllObservers(nullptr, xfShowMessage(2, 0, 0, 0));
+        EXPECT_EQ(main.GetWorkspaceWindow()->isVisible(), menuTree);
     }
 }
 

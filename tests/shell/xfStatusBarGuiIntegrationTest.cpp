@@ -43,7 +43,6 @@ TEST_F(StatusBarRun, EnterShowsTheMessagesOfTheAnswer) {
     EXPECT_EQ(text(xfMainFrame::PaneMessage), L"");
     EXPECT_EQ(text(xfMainFrame::PaneNewer), L"ARROW_UP_INACTIVE");
     EXPECT_NE(text(xfMainFrame::PaneJob), L"");
-    EXPECT_EQ(text(xfMainFrame::PaneDisplayFile), L"CUSTDSPF");
 
     ASSERT_NE(windows[0]->focusWidget(), nullptr);
     QTest::keyClick(windows[0]->focusWidget(), Qt::Key_Return);
@@ -51,6 +50,7 @@ TEST_F(StatusBarRun, EnterShowsTheMessagesOfTheAnswer) {
     EXPECT_EQ(text(xfMainFrame::PaneMessage), L"Cliente 101 con fido superato");
     EXPECT_EQ(text(xfMainFrame::PaneOlder), L"ARROW_DOWN_INACTIVE");
     EXPECT_EQ(text(xfMainFrame::PaneNewer), L"ARROW_UP");
+    EXPECT_EQ(text(xfMainFrame::PaneDisplayFile), L"CUSTDSPF");
     const QRect pane = bar.GetItemRect(xfMainFrame::PaneMessage);
     EXPECT_EQ(QColor(bar.grab().toImage().pixel(pane.right() - 3, pane.bottom() - 2)), QColor(255, 255, 128));
 

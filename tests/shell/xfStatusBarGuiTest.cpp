@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 constexpr QRgb kWhite = 0xFFFFFFFF;
@@ -221,7 +220,8 @@ TEST_F(StatusBar, ColoursAndTextsReachTheScreen) {
     bar->SetPaneStyle(3, kPaneStyleDisabled);
     bar->SetBackgrounds(3, xfRGB(255, 255, 128), kPaneDefaultColour);
     shown = bar->grab().toImage();
-    EXPECT_EQ(QColor(shown.pixel(rect.right() - 2, rect.bottom() - 2)), bar->palette().color(QPalette::Window));
+    EXPECT_EQ(QColor(shown.pixel(rect.right() - 2, rect.bottom() - 2)),
+              bar->palette().color(QPalette::Window));
 }
 
 TEST(StatusBarCreate, WithoutAFrameTheBarIsNotMadeAndTheUserIsTold) {
