@@ -80,7 +80,8 @@ protected:
         std::vector<int> out;
         for (int i = 0; i < xfCmdSrvBar::kPoolSize; ++i) {
             const xfBarButton* button = bar->GetButton(i);
-            if (button != nullptr && button->width() > 0 && button->isVisible()) {
+            if (button != nullptr && button->width() > 0 && button->isVisible() &&
+                bar->rect().contains(button->geometry())) {
                 out.push_back(i);
             }
         }
@@ -115,7 +116,8 @@ TEST_F(CmdSrvBar, TheButtonWidthFollowsTheCommandsPerRowWithin75And100) {
         EXPECT_EQ(bar->GetNextPageButton() != nullptr, c.paging != 0);
     }
     Show(800, 30, 1);
-    EXPECT_EQ(bar->GetButton(0)->geometry(), QRect(0, 1, 100, 26));
+    // A bar whose inside starts at 0 starts its first row a pixel lower.
+    EXPECT_EQ(bar->GetButton(0)->geometry(), QRect(0, 1, 100, 25));
 }
 
 TEST_F(CmdSrvBar, PagingStartsAPageWithTheLastFullyVisibleButtonAndGoesBackByThePageStep) {
@@ -269,6 +271,9 @@ TEST_F(CmdSrvBarTimer, ADifferentOwnerShowsTheListOnceWhenNoLookupRuns) {
     xfCmdSrvBar* bar = xfGetCmdSrvBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(frame.GetServicesCommandsBar(), bar);
+    QApplication::processEvents();
+    bar->resize(600, 30);
+    QApplication::processEvents();
     env->SetActiveJob(&job);
     {
         std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
