@@ -85,6 +85,10 @@ xfCmdSrvBar* xfGetCmdSrvBar() {
     return g_frame != nullptr ? g_frame->GetCmdSrvBar() : nullptr;
 }
 
+xfServicesCommandsBar* xfMainFrame::GetServicesCommandsBar() {
+    return m_cmdSrvBar != nullptr && m_cmdSrvBar->IsCreated() ? m_cmdSrvBar : nullptr;
+}
+
 xfMainFrame::xfMainFrame(za400UIEnvironmentControl* environment, xfMainFrameOptions options)
     : m_environment(environment), m_options(options) {
     setGeometry(0, 0, 800, 550);
@@ -337,10 +341,6 @@ void xfMainFrame::ToggleWorkspace() {
     if (m_workspace != nullptr && m_options.menuTree) {
         m_workspace->setVisible(IsHiddenBar(m_workspace));
     }
-}
-
-xfServicesCommandsBar* xfMainFrame::GetServicesCommandsBar() {
-    return m_cmdSrvBar != nullptr && m_cmdSrvBar->IsCreated() ? m_cmdSrvBar : nullptr;
 }
 
 void xfMainFrame::OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& /*message*/) {
