@@ -106,7 +106,7 @@ TEST_F(CmdSrvBar, TheButtonWidthFollowsTheCommandsPerRowWithin75And100) {
         {800, 30, 1, 100, 0},  // one row, one command: 800 clamped to 100
         {800, 60, 40, 75, 16}, // two rows of 20: 40 clamped to 75, and 40 do not fit
         {800, 60, 8, 100, 0},  // two rows of 4: 200 clamped to 100, 8 buttons fit
-        {800, 20, 1, 100, 16}, // lower than a row: always pages
+        {300, 30, 4, 75, 16},  // a row that holds as many as fit, gaps aside, pages
     };
     for (const Case& c : table) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.count);
