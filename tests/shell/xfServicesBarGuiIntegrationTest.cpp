@@ -154,8 +154,9 @@ TEST_F(ServicesBarRun, TheDragCommandDroppedOnModificaRunsOnce) {
     QApplication::sendEvent(number, &move);
     QApplication::processEvents();
     ASSERT_TRUE(dropped);
-    EXPECT_EQ(Started("CMD1&gt;CALL PGM(KVDEMO/CUSTCPY)"), 1u);
-    EXPECT_EQ(Started("CMD2"), 0u);
+    // The start request carries the text's commands one by one.
+    EXPECT_EQ(Started("<CMD1>CALL PGM(KVDEMO/CUSTCPY) PARM('000042' '')</CMD1>"), 1u);
+    EXPECT_EQ(Started("<CMD2>"), 0u);
 }
 
 } // namespace
