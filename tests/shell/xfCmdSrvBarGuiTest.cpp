@@ -101,19 +101,20 @@ protected:
 TEST_F(CmdSrvBar, TheButtonWidthFollowsTheCommandsPerRowWithin75And100) {
     struct Case {
         int width, height, count, buttonWidth, paging;
+        bool pageButtons; // a button lay below the bar
     };
     const Case table[] = {
-        {800, 30, 1, 100, 0},  // one row, one command: 800 clamped to 100
-        {800, 60, 40, 75, 16}, // two rows of 20: 40 clamped to 75, and 40 do not fit
-        {800, 60, 8, 100, 0},  // two rows of 4: 200 clamped to 100, 8 buttons fit
-        {300, 30, 4, 75, 16},  // a row that holds as many as fit, gaps aside, pages
+        {800, 30, 1, 100, 0, false},  // one row, one command: 800 clamped to 100
+        {800, 60, 40, 75, 16, true},  // two rows of 20: 40 clamped to 75, and 40 do not fit
+        {800, 60, 8, 100, 0, false},  // two rows of 4: 200 clamped to 100, 8 buttons fit
+        {300, 30, 4, 75, 16, false},  // as many as a row holds: paging, yet all lie inside
     };
     for (const Case& c : table) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.count);
         Show(c.width, c.height, c.count);
         EXPECT_EQ(bar->GetButtonWidth(), c.buttonWidth);
         EXPECT_EQ(bar->GetPagingNeeded(), c.paging);
-        EXPECT_EQ(bar->GetNextPageButton() != nullptr, c.paging != 0);
+        EXPECT_EQ(bar->GetNextPageButton() != nullptr, c.pageButtons);
     }
     Show(800, 30, 1);
     // A bar whose inside starts at 0 starts its first row a pixel lower.
