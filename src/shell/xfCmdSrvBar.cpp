@@ -284,12 +284,6 @@ xfBarButton* xfCmdSrvBar::MakePageButton(int id, bool previous) {
     button->SetFlat(true);
     button->SetLightFace(true);
     button->SetPageArrow(previous, !previous);
-    const int right = width();
-    if (previous) {
-        button->setGeometry(right - kPageButtonSize, 0, kPageButtonSize, kPageButtonSize);
-    } else {
-        button->setGeometry(right - kPageButtonSize, height() - 17, kPageButtonSize, kPageButtonSize);
-    }
     connect(button, &QAbstractButton::clicked, this, [this, previous] {
         QMetaObject::invokeMethod(
             this,
@@ -299,8 +293,6 @@ xfBarButton* xfCmdSrvBar::MakePageButton(int id, bool previous) {
             },
             Qt::QueuedConnection);
     });
-    button->show();
-    button->raise();
     return button;
 }
 
@@ -308,20 +300,27 @@ void xfCmdSrvBar::CreatePageButtons() {
     if (m_shownCount < 1 || m_pagingNeeded == 0) {
         return;
     }
-    m_previousPage = MakePageButton(kPreviousPageId, true);
-    m_nextPage = MakePageButton(kNextPageId, false);
-    m_pageButtonsShown = m_previousPage != nullptr && m_nextPage != nullptr;
+    // Made once and kept: a page turn hides and shows them again at the bar's corners.
+    if (m_previousPage.isNull()) {
+        m_previousPage = MakePageButton(kPreviousPageId, true);
+    }
+    if (m_nextPage.isNull()) {
+        m_nextPage = MakePageButton(kNextPageId, false);
+    }
+    m_previousPage->setGeometry(width() - kPageButtonSize, 0, kPageButtonSize, kPageButtonSize);
+    m_nextPage->setGeometry(width() - kPageButtonSize, height() - 17, kPageButtonSize, kPageButtonSize);
+    for (xfBarButton* page : {m_previousPage.data(), m_nextPage.data()}) {
+        page->show();
+        page->raise();
+    }
+    m_pageButtonsShown = true;
 }
 
 void xfCmdSrvBar::DestroyPageButtons() {
-    for (QPointer<xfBarButton>* page : {&m_previousPage, &m_nextPage}) {
-        if (!page->isNull()) {
-            xfBarButton* button = page->data();
-            button->hide();
-            // It may be the button whose click is being handled.
-            button->deleteLater();
+    for (const QPointer<xfBarButton>& page : {m_previousPage, m_nextPage}) {
+        if (!page.isNull()) {
+            page->hide();
         }
-        *page = nullptr;
     }
     m_pageButtonsShown = false;
 }

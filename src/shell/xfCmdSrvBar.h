@@ -76,8 +76,9 @@ public:
     // What the layout shows.
     [[nodiscard]] const std::vector<xfButtonInfo>& GetCommands() const { return m_commands; }
     [[nodiscard]] xfBarButton* GetButton(int index) const;
-    [[nodiscard]] xfBarButton* GetPreviousPageButton() const { return m_previousPage; }
-    [[nodiscard]] xfBarButton* GetNextPageButton() const { return m_nextPage; }
+    // The paging buttons while they are shown, else nullptr.
+    [[nodiscard]] xfBarButton* GetPreviousPageButton() const { return m_pageButtonsShown ? m_previousPage : nullptr; }
+    [[nodiscard]] xfBarButton* GetNextPageButton() const { return m_pageButtonsShown ? m_nextPage : nullptr; }
     [[nodiscard]] int GetShownCount() const { return m_shownCount; }
     [[nodiscard]] int GetFirstShown() const { return m_firstShown; }
     [[nodiscard]] int GetLastFitted() const { return m_lastFitted; }

@@ -86,6 +86,10 @@ xfCmdSrvBar* xfGetCmdSrvBar() {
     return g_frame != nullptr ? g_frame->GetCmdSrvBar() : nullptr;
 }
 
+xfServicesCommandsBar* xfMainFrame::GetServicesCommandsBar() {
+    return m_cmdSrvBar != nullptr && m_cmdSrvBar->IsCreated() ? m_cmdSrvBar : nullptr;
+}
+
 xfMainFrame::xfMainFrame(za400UIEnvironmentControl* environment, xfMainFrameOptions options)
     : m_environment(environment), m_options(options) {
     setGeometry(0, 0, 800, 550);

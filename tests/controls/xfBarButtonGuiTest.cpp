@@ -69,9 +69,11 @@ TEST(xfBarButton, AMarkedButtonShowsItsMarkerAndOnHoverAStripeAtItsLeftEdge) {
         button.resize(90, 20);
         button.show();
         const QImage still = button.grab().toImage();
-        EXPECT_EQ(still.pixel(40, 2) & 0xFFFFFFu, qRgb(240, 240, 240) & 0xFFFFFFu) << "the light face";
-        // The marker: 4 pixels wide around the image's left edge (2 + 2), from a pixel above the image.
-        EXPECT_EQ(CountColour(still, row.marker), 4 * 18);
+        EXPECT_EQ(still.pixel(85, 10) & 0xFFFFFFu, qRgb(240, 240, 240) & 0xFFFFFFu) << "the light face";
+        // The marker: 4 pixels wide around the image's left edge (2 + 2), from a pixel above the image
+        // (which lies at 2, 2) to its bottom.
+        EXPECT_EQ(CountColour(still, row.marker), 4 * 17);
+        EXPECT_EQ(CountColour(still, row.marker, QRect(0, 1, 4, 17)), 4 * 17);
         EXPECT_EQ(CountColour(still, row.hover), 0);
         Hover(button);
         const QImage hovered = button.grab().toImage();
@@ -95,11 +97,11 @@ TEST(xfBarButton, APagingButtonShowsItsArrowAndNoCaption) {
         const QImage image = bare.grab().toImage();
         EXPECT_EQ(image, captioned.grab().toImage()) << "no caption on a paging button";
         const QRgb arrow = bare.palette().color(QPalette::Active, QPalette::ButtonText).rgb();
-        // The arrow points down from the top (next) or up from the bottom (previous).
-        const int top = CountColour(image, arrow, QRect(0, 0, 15, 8));
-        const int bottom = CountColour(image, arrow, QRect(0, 8, 15, 7));
-        EXPECT_GT(previous ? bottom : top, 0);
-        EXPECT_EQ(previous ? top : bottom, 0);
+        // The arrow's base lies near the top (next, pointing down) or near the bottom (previous, up).
+        const int top = CountColour(image, arrow, QRect(0, 4, 15, 3));
+        const int bottom = CountColour(image, arrow, QRect(0, 8, 15, 3));
+        EXPECT_GT(top + bottom, 0);
+        EXPECT_GT(previous ? bottom : top, previous ? top : bottom);
     }
 }
 

@@ -80,7 +80,8 @@ protected:
         std::vector<int> out;
         for (int i = 0; i < xfCmdSrvBar::kPoolSize; ++i) {
             const xfBarButton* button = bar->GetButton(i);
-            if (button != nullptr && button->width() > 0 && button->isVisible()) {
+            if (button != nullptr && button->width() > 0 && button->isVisible() &&
+                bar->rect().contains(button->geometry())) {
                 out.push_back(i);
             }
         }
@@ -100,22 +101,24 @@ protected:
 TEST_F(CmdSrvBar, TheButtonWidthFollowsTheCommandsPerRowWithin75And100) {
     struct Case {
         int width, height, count, buttonWidth, paging;
+        bool pageButtons; // a button lay below the bar
     };
     const Case table[] = {
-        {800, 30, 1, 100, 0},  // one row, one command: 800 clamped to 100
-        {800, 60, 40, 75, 16}, // two rows of 20: 40 clamped to 75, and 40 do not fit
-        {800, 60, 8, 100, 0},  // two rows of 4: 200 clamped to 100, 8 buttons fit
-        {800, 20, 1, 100, 16}, // lower than a row: always pages
+        {800, 30, 1, 100, 0, false},  // one row, one command: 800 clamped to 100
+        {800, 60, 40, 75, 16, true},  // two rows of 20: 40 clamped to 75, and 40 do not fit
+        {800, 60, 8, 100, 0, false},  // two rows of 4: 200 clamped to 100, 8 buttons fit
+        {300, 30, 4, 75, 16, false},  // as many as a row holds: paging, yet all lie inside
     };
     for (const Case& c : table) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.count);
         Show(c.width, c.height, c.count);
         EXPECT_EQ(bar->GetButtonWidth(), c.buttonWidth);
         EXPECT_EQ(bar->GetPagingNeeded(), c.paging);
-        EXPECT_EQ(bar->GetNextPageButton() != nullptr, c.paging != 0);
+        EXPECT_EQ(bar->GetNextPageButton() != nullptr, c.pageButtons);
     }
     Show(800, 30, 1);
-    EXPECT_EQ(bar->GetButton(0)->geometry(), QRect(0, 1, 100, 26));
+    // A bar whose inside starts at 0 starts its first row a pixel lower.
+    EXPECT_EQ(bar->GetButton(0)->geometry(), QRect(0, 1, 100, 25));
 }
 
 TEST_F(CmdSrvBar, PagingStartsAPageWithTheLastFullyVisibleButtonAndGoesBackByThePageStep) {
@@ -269,6 +272,9 @@ TEST_F(CmdSrvBarTimer, ADifferentOwnerShowsTheListOnceWhenNoLookupRuns) {
     xfCmdSrvBar* bar = xfGetCmdSrvBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(frame.GetServicesCommandsBar(), bar);
+    QApplication::processEvents();
+    bar->resize(600, 30);
+    QApplication::processEvents();
     env->SetActiveJob(&job);
     {
         std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QFocusEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -50,6 +51,9 @@ protected:
         ASSERT_NE(name, nullptr);
         bar = xfGetCmdSrvBar();
         ASSERT_NE(bar, nullptr);
+        // The desktop gives the main frame the activation, so the fields get the focus.
+        QApplication::setActiveWindow(app->GetMainFrame());
+        QApplication::processEvents();
     }
     void TearDown() override {
         xfSetDragRunner(nullptr);
@@ -57,10 +61,14 @@ protected:
     }
     // The customer number takes the focus and its lookup runs when its timer is due.
     void FocusNumber() {
-        name->setFocus(Qt::TabFocusReason);
+        // The focus leaves the customer number and comes back, as Tab and Shift+Tab move it (sent to the
+        // control: the offscreen desktop activates no window).
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(number, &out);
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(number, &in);
         QApplication::processEvents();
-        number->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
+        ASSERT_TRUE(number->IsLookupTimerRunning());
         clock.Advance(250ms);
         ASSERT_EQ(number->OnLookupTimer(), 1);
         number->JoinLookups();
@@ -146,8 +154,9 @@ TEST_F(ServicesBarRun, TheDragCommandDroppedOnModificaRunsOnce) {
     QApplication::sendEvent(number, &move);
     QApplication::processEvents();
     ASSERT_TRUE(dropped);
-    EXPECT_EQ(Started("CMD1&gt;CALL PGM(KVDEMO/CUSTCPY)"), 1u);
-    EXPECT_EQ(Started("CMD2"), 0u);
+    // The start request carries the text's commands one by one.
+    EXPECT_EQ(Started("<CMD1>CALL PGM(KVDEMO/CUSTCPY) PARM('000042' '')</CMD1>"), 1u);
+    EXPECT_EQ(Started("<CMD2>"), 0u);
 }
 
 } // namespace
