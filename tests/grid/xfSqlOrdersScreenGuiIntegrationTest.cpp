@@ -9,6 +9,7 @@
 #include "xfFormatModel.h"
 #include "xfJobModel.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -37,9 +38,11 @@ TEST_F(SqlOrdersScreen, F9ShowsTheOrdersStatementOfTheCustomerShownAndF12GoesBac
     int isSubfile = 0;
     int row = -1;
     ASSERT_TRUE(root->ExpandFieldReferences(statement, isSubfile, row));
-    EXPECT_EQ(statement, L"SELECT CUSTNO, NAME, CITY, QTY FROM KVDEMO/ORDINI WHERE CUSTNO >= 1 ORDER BY CUSTNO");
+    EXPECT_EQ(statement,
+              L"SELECT CUSTNO, NAME, CITY, QTY FROM KVDEMO/ORDINI WHERE CUSTNO >= 1 ORDER BY CUSTNO");
 
-    QTest::keyClick(view, Qt::Key_F12);
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused != nullptr ? focused : view, Qt::Key_F12);
     QApplication::processEvents();
     EXPECT_EQ(kvtest::RequestHead(Requests("PROCEED").back(), "DSPAID"), "3C");
     EXPECT_EQ(xfScreenHeader(*view->GetDocument().GetRootFormat()).masterFormatName, L"KVENTRY");

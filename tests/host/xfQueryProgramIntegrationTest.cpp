@@ -75,8 +75,10 @@ TEST_F(QueryProgram, RunsTheStatementForTheFormsJobAndWritesTheResult) {
         std::string objects; // the ready marker, the result
         std::string result;
     } cases[] = {
-        {L"SELECT CUSTNO, NAME, CITY, QTY FROM KVDEMO/ORDINI WHERE CITY IN ('L''AQUILA', 'FORLÌ') ORDER BY CUSTNO",
-         "SELECT CUSTNO, NAME, CITY, QTY FROM KVDEMO/ORDINI WHERE CITY IN ('L''AQUILA', 'FORLÌ') ORDER BY CUSTNO",
+        {L"SELECT CUSTNO, NAME, CITY, QTY FROM KVDEMO/ORDINI WHERE CITY IN ('L''AQUILA', 'FORLÌ') ORDER BY "
+         L"CUSTNO",
+         "SELECT CUSTNO, NAME, CITY, QTY FROM KVDEMO/ORDINI WHERE CITY IN ('L''AQUILA', 'FORLÌ') ORDER BY "
+         "CUSTNO",
          "/kvdemo/query/ready /kvdemo/query/ordini.xml", "default/ifs/kvdemo/query/ordini.xml"},
         {L"SELECT * FROM KVDEMO/NOSUCHFILE", "SELECT * FROM KVDEMO/NOSUCHFILE",
          "/kvdemo/query/ready /kvdemo/sqlgrid/undefined.xml", "sqlgrid/ifs/kvdemo/sqlgrid/undefined.xml"},
@@ -116,7 +118,8 @@ TEST_F(QueryProgram, AFailedRunLeavesAnEmptyResult) {
     } cases[] = {
         {"the sign-on is refused", L"SELECT 1 FROM SYSIBM/SYSDUMMY1", "wrong", L"", 1, 1, 0},
         // The password is taken from the launcher's variable alone: one in the file signs nobody on.
-        {"no password but in the file", L"SELECT 1 FROM SYSIBM/SYSDUMMY1", std::nullopt, L"DEMO1234", 2, 0, 0},
+        {"no password but in the file", L"SELECT 1 FROM SYSIBM/SYSDUMMY1", std::nullopt, L"DEMO1234", 2, 0,
+         0},
         // The statement, sixty looks for the marker, no fetch.
         {"the marker never comes", L"SELECT * FROM KVDEMO/LENTA", "DEMO1234", L"", 1, 61, 0},
         // The marker's bytes are never taken for the result.

@@ -24,7 +24,9 @@
 #include "xfXml.h"
 #include "za400EnvironmentControl.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -47,7 +49,9 @@ class ShortPauseClock final : public xfClock {
 public:
     explicit ShortPauseClock(std::chrono::milliseconds pause) : m_pause(pause) {}
     [[nodiscard]] time_point now() const override { return std::chrono::system_clock::now(); }
-    void Pause(std::chrono::milliseconds d) const override { std::this_thread::sleep_for(std::min(d, m_pause)); }
+    void Pause(std::chrono::milliseconds d) const override {
+        std::this_thread::sleep_for(std::min(d, m_pause));
+    }
 
 private:
     std::chrono::milliseconds m_pause;
