@@ -262,6 +262,9 @@ void xfSqlUpdateGrid::SetupGrid() {
     setWordWrap(false);
     horizontalHeader()->hide();
     verticalHeader()->hide();
+    // The separators are thinner than any header section the style would allow.
+    horizontalHeader()->setMinimumSectionSize(0);
+    verticalHeader()->setMinimumSectionSize(0);
     if (m_model == nullptr) {
         return;
     }

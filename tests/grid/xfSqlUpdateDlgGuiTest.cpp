@@ -25,6 +25,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The cell editor the grid has open (the editors of earlier edits are hidden until deleted).
+QLineEdit* OpenEditor(QWidget& grid) {
+    for (QLineEdit* editor : grid.findChildren<QLineEdit*>()) {
+        if (editor->isVisible()) {
+            return editor;
+        }
+    }
+    return nullptr;
+}
+
 // The document without the blanks and line breaks between its tags.
 std::string Compact(const std::string& text) {
     std::string out;
@@ -184,7 +194,7 @@ protected:
         grid.setFocus();
         grid.setCurrentCell(xfSqlUpdateGrid::RowOfColumn(column), xfSqlUpdateGrid::kValueColumn);
         QTest::keyClick(&grid, Qt::Key_F2);
-        auto* editor = grid.findChild<QLineEdit*>();
+        auto* editor = OpenEditor(grid);
         ASSERT_NE(editor, nullptr);
         editor->selectAll();
         QTest::keyClicks(editor, text);

@@ -14,6 +14,16 @@
 
 namespace {
 
+// The cell editor the grid has open (the editors of earlier edits are hidden until deleted).
+QLineEdit* OpenEditor(QWidget& grid) {
+    for (QLineEdit* editor : grid.findChildren<QLineEdit*>()) {
+        if (editor->isVisible()) {
+            return editor;
+        }
+    }
+    return nullptr;
+}
+
 // The document without the blanks and line breaks between its tags.
 std::string Compact(const std::string& text) {
     std::string out;
@@ -83,7 +93,7 @@ protected:
             grid.setFocus();
             grid.setCurrentCell(xfSqlUpdateGrid::RowOfColumn(3), xfSqlUpdateGrid::kValueColumn);
             QTest::keyClick(&grid, Qt::Key_F2);
-            if (auto* editor = grid.findChild<QLineEdit*>()) {
+            if (auto* editor = OpenEditor(grid)) {
                 editor->selectAll();
                 QTest::keyClicks(editor, quantity);
                 QTest::keyClick(editor, Qt::Key_Return);
