@@ -326,7 +326,8 @@ void xfSqlUpdateGrid::FillGrid() {
         const QString label = LabelOf(*column);
         const QString value = cell != nullptr ? QString::fromStdWString(cell->GetShownText()) : QString();
         if (m_firstFill) {
-            m_labelWidth = std::max(m_labelWidth, metrics.horizontalAdvance(label));
+            // The text and the cell's margins.
+            m_labelWidth = std::max(m_labelWidth, metrics.horizontalAdvance(label) + cw);
             m_valueWidth = std::max(m_valueWidth, std::min(40, column->GetLength()) * (cw - 2));
             auto* labelItem = new QTableWidgetItem();
             labelItem->setFlags(Qt::ItemIsEnabled);
