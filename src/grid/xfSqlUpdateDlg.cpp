@@ -116,6 +116,16 @@ void ShowBox(unsigned id, std::wstring_view text, xfMsgIcon icon) {
     xfMessageBox(box);
 }
 
+// The field the record's cell of column i shows (the row's own copy).
+xfFieldModel* CellField(const xfDynamicSQLModel& model, int record, int column) {
+    if (xfFieldModel* field = model.GetRowCellField(record, column)) {
+        return field;
+    }
+    const xfSubfileRow* row = model.GetRow(record);
+    xfSubfileCell* cell = row != nullptr ? row->GetCell(column) : nullptr;
+    return cell != nullptr ? cell->GetMainField() : nullptr;
+}
+
 void AddProperty(xmlNodePtr node, const char* name, std::wstring_view value) {
     if (node != nullptr) {
         xmlNewProp(node, BAD_CAST name, BAD_CAST xfXmlCleanValue(value, name).c_str());
@@ -252,6 +262,9 @@ void xfSqlUpdateGrid::SetupGrid() {
     setWordWrap(false);
     horizontalHeader()->hide();
     verticalHeader()->hide();
+    // The separators are thinner than any header section the style would allow.
+    horizontalHeader()->setMinimumSectionSize(0);
+    verticalHeader()->setMinimumSectionSize(0);
     if (m_model == nullptr) {
         return;
     }
@@ -306,14 +319,15 @@ void xfSqlUpdateGrid::FillGrid() {
     for (int i = 0; i < columns; ++i) {
         const int r = RowOfColumn(i);
         xfFieldModel* column = m_model->GetColumnField(i);
-        xfFieldModel* cell = m_model->GetRowCellField(m_record, i);
+        xfFieldModel* cell = CellField(*m_model, m_record, i);
         if (column == nullptr) {
             continue;
         }
         const QString label = LabelOf(*column);
         const QString value = cell != nullptr ? QString::fromStdWString(cell->GetShownText()) : QString();
         if (m_firstFill) {
-            m_labelWidth = std::max(m_labelWidth, metrics.horizontalAdvance(label));
+            // The text and the cell's margins.
+            m_labelWidth = std::max(m_labelWidth, metrics.horizontalAdvance(label) + cw);
             m_valueWidth = std::max(m_valueWidth, std::min(40, column->GetLength()) * (cw - 2));
             auto* labelItem = new QTableWidgetItem();
             labelItem->setFlags(Qt::ItemIsEnabled);
@@ -442,17 +456,24 @@ void xfSqlUpdateGrid::OnCellEdited(int row, int column) {
     }
     const int i = row / 2;
     xfFieldModel* columnField = m_model->GetColumnField(i);
-    xfFieldModel* cell = m_model->GetRowCellField(m_record, i);
+    xfFieldModel* cell = CellField(*m_model, m_record, i);
     xfSubfileRow* record = m_model->GetRow(m_record);
     if (columnField == nullptr || cell == nullptr || record == nullptr) {
         return;
     }
     const QString typed = item(row, column)->text();
     const QString text = columnField->IsLowerCaseAllowed() ? typed : typed.toUpper();
+    // The value before the first change is what identifies the record on the host.
+    m_edited.try_emplace({record, i}, Edited{cell->GetShownText(), cell->IsChanged()});
     record->SetFieldValue(cell, text.toStdWString(), true);
     if (text != typed) {
         SetCellText(row, column, text);
     }
+}
+
+const xfSqlUpdateGrid::Edited* xfSqlUpdateGrid::FindEdited(const xfSubfileRow* row, int column) const {
+    const auto found = m_edited.find({row, column});
+    return found != m_edited.end() ? &found->second : nullptr;
 }
 
 int xfSqlUpdateGrid::BuildUpdateDocument(std::string& out) {
@@ -481,9 +502,9 @@ int xfSqlUpdateGrid::BuildUpdateDocument(std::string& out) {
             AddProperty(file, "LIB", parm.library);
             for (int i = 0; i < columns; ++i) {
                 xfFieldModel* column = m_model->GetColumnField(i);
-                xfFieldModel* cell = m_model->GetRowCellField(r, i);
+                xfFieldModel* cell = CellField(*m_model, r, i);
                 if (column == nullptr || cell == nullptr || column->GetName().size() > kSqlUpdateNameLength ||
-                    !cell->IsChanged() || !parm.Lists(column->GetName())) {
+                    FindEdited(row, i) == nullptr || !parm.Lists(column->GetName())) {
                     continue;
                 }
                 AddProperty(xfXmlNewTextChildW(file, nullptr, "SET", cell->GetShownText()), "FIELD",
@@ -493,11 +514,12 @@ int xfSqlUpdateGrid::BuildUpdateDocument(std::string& out) {
         xmlNodePtr where = xmlNewChild(update, nullptr, BAD_CAST "WHERE", nullptr);
         for (int i = 0; i < columns; ++i) {
             xfFieldModel* column = m_model->GetColumnField(i);
-            xfFieldModel* cell = m_model->GetRowCellField(r, i);
+            xfFieldModel* cell = CellField(*m_model, r, i);
             if (column == nullptr || cell == nullptr || column->GetName().size() > kSqlUpdateNameLength) {
                 continue;
             }
-            const std::wstring before = cell->IsChanged() ? cell->GetPreviousValue() : cell->GetShownText();
+            const Edited* edited = FindEdited(row, i);
+            const std::wstring before = edited != nullptr ? edited->before : cell->GetShownText();
             AddProperty(xfXmlNewTextChildW(where, nullptr, "FIELD", before), "NAME", column->GetName());
         }
     }
@@ -570,19 +592,20 @@ void xfSqlUpdateGrid::ClearChangeMarks() {
     if (m_model == nullptr) {
         return;
     }
-    const int columns = m_model->GetColumnCount();
     for (int r = 0; r < m_model->GetRowCount(); ++r) {
         xfSubfileRow* row = m_model->GetRow(r);
         if (row == nullptr || row->GetChangeCode() != L'C') {
             continue;
         }
         row->SetChangeCode(L' ');
-        for (int i = 0; i < columns; ++i) {
-            if (xfFieldModel* cell = m_model->GetRowCellField(r, i); cell != nullptr && cell->IsChanged()) {
-                cell->SetChanged(false);
+        for (int i = 0; i < m_model->GetColumnCount(); ++i) {
+            const Edited* edited = FindEdited(row, i);
+            if (xfFieldModel* cell = CellField(*m_model, r, i); cell != nullptr && edited != nullptr) {
+                cell->SetChanged(edited->wasChanged);
             }
         }
     }
+    m_edited.clear();
 }
 
 // ---------------------------------------------------------------------------

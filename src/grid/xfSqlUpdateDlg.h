@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,7 @@ class QPushButton;
 class QToolButton;
 class xfDynamicSQLModel;
 class xfFieldModel;
+class xfSubfileRow;
 
 // Messages of the dialog.
 inline constexpr unsigned kMsgSqlUpdateDone = 57364;
@@ -122,9 +124,18 @@ private:
     [[nodiscard]] bool IsUpdatable(const xfFieldModel& column) const;
     [[nodiscard]] QString LabelOf(xfFieldModel& column) const;
 
+    // A cell the user changed: its text and change mark before the first change. The result's loader
+    // marks every cell it fills as changed, so the user's changes are told apart here.
+    struct Edited {
+        std::wstring before;
+        bool wasChanged = false;
+    };
+    [[nodiscard]] const Edited* FindEdited(const xfSubfileRow* row, int column) const;
+
     xfDynamicSQLModel* m_model = nullptr;
     int m_record = -1;
     const std::vector<xfSqlUpdateParm>* m_definitions = nullptr;
+    std::map<std::pair<const xfSubfileRow*, int>, Edited> m_edited;
     int m_rowCount = 0;
     bool m_firstFill = true;
     bool m_filling = false;

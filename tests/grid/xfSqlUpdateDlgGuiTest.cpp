@@ -25,6 +25,36 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The cell editor the grid has open (the editors of earlier edits are hidden until deleted).
+QLineEdit* OpenEditor(QWidget& grid) {
+    for (QLineEdit* editor : grid.findChildren<QLineEdit*>()) {
+        if (editor->isVisible()) {
+            return editor;
+        }
+    }
+    return nullptr;
+}
+
+// The document without the blanks and line breaks between its tags.
+std::string Compact(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '>') {
+            out += '>';
+            std::size_t next = i + 1;
+            while (next < text.size() && (text[next] == ' ' || text[next] == '\n' || text[next] == '\r')) {
+                ++next;
+            }
+            if (next < text.size() && text[next] == '<') {
+                i = next - 1;
+            }
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 TEST(xfSqlUpdateDefinitions, ReadsFilesLibrariesAndFields) {
     struct Expected {
         const wchar_t* file;
@@ -145,6 +175,8 @@ protected:
         EXPECT_TRUE(reader.Load(result, &master, false, L"DSF_ORDSQL"));
         model->SetQueryField(&query);
         model->ParseQueryText();
+        // As the grid shows it: every column visible.
+        model->RebuildColumnMap();
         return *model;
     }
     // The dialog on the record, shown (its opening runs) and active.
@@ -162,7 +194,7 @@ protected:
         grid.setFocus();
         grid.setCurrentCell(xfSqlUpdateGrid::RowOfColumn(column), xfSqlUpdateGrid::kValueColumn);
         QTest::keyClick(&grid, Qt::Key_F2);
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        auto* editor = OpenEditor(grid);
         ASSERT_NE(editor, nullptr);
         editor->selectAll();
         QTest::keyClicks(editor, text);
@@ -226,6 +258,7 @@ TEST_F(SqlUpdateDialogTest, ChangedFieldsBecomeTheUpdateOfTheirFiles) {
 
     std::string document;
     ASSERT_EQ(grid.BuildUpdateDocument(document), 1);
+    document = Compact(document);
     const std::vector<std::string> present = {
         "<FILE NAME=\"CUST\" LIB=\"MYLIB\"><SET FIELD=\"NAME\">ROSSI SPA</SET><SET FIELD=\"CITY\">Monza</SET>"
         "</FILE>",
@@ -292,11 +325,13 @@ TEST_F(SqlUpdateDialogTest, SaveSaysWhenNothingChangedOrNothingReachedTheHost) {
     EXPECT_EQ(model->GetRow(2)->GetChangeCode(), L'C');
     std::string document;
     EXPECT_EQ(dialog->GetGrid().BuildUpdateDocument(document), 1);
+    document = Compact(document);
     EXPECT_NE(document.find("<FIELD NAME=\"QTY\">7</FIELD>"), std::string::npos) << document;
 
     // The marks go with the dialog: the values typed stay.
     dialog.reset();
     EXPECT_EQ(model->GetRow(2)->GetChangeCode(), L' ');
+    ASSERT_NE(model->GetRowCellField(2, 3), nullptr);
     EXPECT_EQ(model->GetRowCellField(2, 3)->GetValue(), L"9");
 }
 

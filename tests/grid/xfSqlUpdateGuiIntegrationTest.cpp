@@ -14,6 +14,36 @@
 
 namespace {
 
+// The cell editor the grid has open (the editors of earlier edits are hidden until deleted).
+QLineEdit* OpenEditor(QWidget& grid) {
+    for (QLineEdit* editor : grid.findChildren<QLineEdit*>()) {
+        if (editor->isVisible()) {
+            return editor;
+        }
+    }
+    return nullptr;
+}
+
+// The document without the blanks and line breaks between its tags.
+std::string Compact(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '>') {
+            out += '>';
+            std::size_t next = i + 1;
+            while (next < text.size() && (text[next] == ' ' || text[next] == '\n' || text[next] == '\r')) {
+                ++next;
+            }
+            if (next < text.size() && text[next] == '<') {
+                i = next - 1;
+            }
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 constexpr const char* kUpload = "/KESTRAV400/temp/123456CUSTPGM00001UPD.xml";
 constexpr const char* kReply = "/KESTRAV400/temp/A1B2C3D4E5F6G7H8I9.xml";
 
@@ -45,6 +75,8 @@ protected:
         query.SetValue(L"SELECT CUSTNO, NAME, CITY, QTY FROM ORDERS <?650(ORDERS:QTY;)?>", false);
         model->SetQueryField(&query);
         model->ParseQueryText();
+        // As the grid shows it: every column visible.
+        model->RebuildColumnMap();
         EXPECT_EQ(model->GetRowCount(), 2);
         return model;
     }
@@ -56,11 +88,12 @@ protected:
             if (dialog == nullptr) {
                 return;
             }
+            QApplication::setActiveWindow(dialog);
             xfSqlUpdateGrid& grid = dialog->GetGrid();
             grid.setFocus();
             grid.setCurrentCell(xfSqlUpdateGrid::RowOfColumn(3), xfSqlUpdateGrid::kValueColumn);
             QTest::keyClick(&grid, Qt::Key_F2);
-            if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+            if (auto* editor = OpenEditor(grid)) {
                 editor->selectAll();
                 QTest::keyClicks(editor, quantity);
                 QTest::keyClick(editor, Qt::Key_Return);
@@ -86,7 +119,7 @@ TEST_F(SqlUpdateEndToEnd, ASavedQuantityIsAppliedByTheHostProgram) {
     const std::vector<kvtest::Json> uploads = Requests("*UPLOAD");
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(uploads[0]["upload_name"].text, kUpload);
-    const std::string& document = uploads[0]["body"].text;
+    const std::string document = Compact(uploads[0]["body"].text);
     EXPECT_NE(document.find("<SQLDOC><UPDATE><FILE NAME=\"ORDERS\" LIB=\"*LIBL\"><SET FIELD=\"QTY\">15</SET></FILE>"
                             "<WHERE><FIELD NAME=\"CUSTNO\">000101</FIELD><FIELD NAME=\"NAME\">Rossi Spa</FIELD>"
                             "<FIELD NAME=\"CITY\">Milano</FIELD><FIELD NAME=\"QTY\">12</FIELD></WHERE></UPDATE>"
