@@ -350,10 +350,6 @@ void xfMainFrame::ToggleWorkspace() {
     }
 }
 
-xfServicesCommandsBar* xfMainFrame::GetServicesCommandsBar() {
-    return m_cmdSrvBar != nullptr && m_cmdSrvBar->IsCreated() ? m_cmdSrvBar : nullptr;
-}
-
 // ---------------------------------------------------------------------------
 // Opening sessions
 
