@@ -204,6 +204,8 @@ void xfDynamicSQLControl::SetStartObserver(StartObserver observer) {
 
 int xfDynamicSQLControl::CreateQueryGrid(xfDynamicSQLModel& model, xfFormatViewport& owner) {
     m_query = &model;
+    // Kept here: clearing the model's columns forgets its master.
+    m_master = model.GetMasterFormat();
     return CreateGridWindow(&model, &owner);
 }
 
@@ -325,7 +327,7 @@ void xfDynamicSQLControl::StartQuery() {
     if (Observer()) {
         Observer()(*this);
     }
-    xfFormatModel* master = m_query != nullptr ? m_query->GetMasterFormat() : nullptr;
+    xfFormatModel* master = m_query != nullptr ? m_master : nullptr;
     xfFormatJob* job = master != nullptr ? master->GetJob() : nullptr;
     za400EnvironmentControl* environment = xfGetEnvironment();
     if (job == nullptr || environment == nullptr) {
@@ -462,7 +464,7 @@ int xfDynamicSQLControl::OnTimerEvent(xfTimerEvent& event) {
         std::error_code error;
         if (!file.empty() && std::filesystem::exists(file, error)) {
             xfQQueryFile result;
-            xfFormatModel* master = model.GetMasterFormat();
+            xfFormatModel* master = m_master;
             if (master != nullptr && result.Load(file, master, false, model.GetName())) {
                 std::filesystem::remove(file, error);
                 std::wstring message;
@@ -583,7 +585,7 @@ void xfDynamicSQLControl::ShowChartOfSelection() {
     if (!xfBuildChartCommand(text, command)) {
         return;
     }
-    xfFormatModel* master = m_query->GetMasterFormat();
+    xfFormatModel* master = m_master;
     auto* job = master != nullptr ? dynamic_cast<xfActiveJob*>(master->GetJob()) : nullptr;
     if (job != nullptr) {
         job->SubmitStartCommand(command);

@@ -127,6 +127,8 @@ private:
     void CollectChartFields(int record, int field, std::vector<xfFieldModel*>& fields) const;
 
     xfDynamicSQLModel* m_query = nullptr;
+    // The outermost format of the form: its job, its keys and its fields for the references.
+    xfFormatModel* m_master = nullptr;
     xfSQLThread* m_job = nullptr;
     std::wstring m_lastQuery;
     int m_lastRow = -1;

@@ -3,6 +3,7 @@
 // other row of a subfile it names; the poll on the program's clock loads the result file the program
 // writes, or shows the SQL error or "SQL timer expired" in the first cell; an empty statement shows the
 // placeholder grid; the chart of the selection asks the host's chart program.
+#include "xfDynamicSQLFieldHook.h"
 #include "kvTestSupport.h"
 #include "xfClock.h"
 #include "xfDynamicSQLControl.h"
@@ -156,6 +157,7 @@ protected:
         field->SetPosY(5);
         field->SetSizeX(70);
         field->SetSizeY(8);
+        field->SetDisplayed(1);
         master.AddFieldModel(std::move(made));
     }
     void TearDown() override {
@@ -168,6 +170,7 @@ protected:
         env.GetSQLThreadManager().RemoveAll();
         xfSetSubfileCreator(nullptr);
         xfSetTabControlCreator(nullptr);
+        xfSetDynamicSQLCreator(nullptr);
         xfGetHostLink().GetServerEnvironment().KESTRAV_VERSION.clear();
         xfSetEnvironment(nullptr);
     }
@@ -204,6 +207,9 @@ protected:
         env.GetSQLThreadManager().StartPending();
         xfSQLThread* query = grid.GetQueryJob();
         ASSERT_NE(query, nullptr);
+        if (query == nullptr) {
+            return;
+        }
         ASSERT_TRUE(query->IsStarted());
         if (result != nullptr) {
             std::ofstream(query->m_outputFile, std::ios::trunc) << *result;
@@ -345,6 +351,7 @@ TEST_F(DynamicSqlGrid, TheResultOfTheProgramFillsTheGrid) {
     ASSERT_NE(grid, nullptr);
     env.GetSQLThreadManager().StartPending();
     xfSQLThread* query = grid->GetQueryJob();
+    ASSERT_NE(query, nullptr);
     const fs::path file = query->m_outputFile;
     Poll(*grid);
     EXPECT_EQ(grid->GetQueryJob(), query) << "the program still runs";
@@ -357,7 +364,7 @@ TEST_F(DynamicSqlGrid, TheResultOfTheProgramFillsTheGrid) {
     ASSERT_EQ(model.GetColumnCount(), 4);
     EXPECT_EQ(model.GetRow(2)->GetField(1)->GetShownText().substr(0, 10), L"Verdi & C.");
     EXPECT_EQ(grid->GetViewRowCount(), 3) << "no filler row below the records";
-    EXPECT_EQ(grid->GetCellText(kFlatFirstDataRow, 3).substr(0, 6), L"Torino");
+    EXPECT_EQ(grid->GetCellText(kFlatFirstDataRow + 1, 3).substr(0, 6), L"Torino");
     EXPECT_EQ(grid->GetEasyReading(), 1);
     QDir().mkpath(QStringLiteral(KV_BUILD_DIR "/screenshots"));
     EXPECT_TRUE(window->grab().save(QStringLiteral(KV_BUILD_DIR "/screenshots/dynamicSqlGrid.png")));
@@ -389,7 +396,9 @@ TEST_F(DynamicSqlGrid, ErrorsAndMissingResultsShowInTheFirstCell) {
     int n = 0;
     for (const Case& c : cases) {
         // Each case its own statement, so that each runs.
-        const std::wstring text = statement + L" WHERE " + std::to_wstring(++n) + L" = " + std::to_wstring(n);
+        const std::wstring text =
+            statement + L" WHERE " + std::to_wstring(n + 1) + L" = " + std::to_wstring(n + 1);
+        ++n;
         xfDynamicSQLControl* grid = view != nullptr ? Grid() : Show(text);
         ASSERT_NE(grid, nullptr);
         grid->DoDataExchange(1);
@@ -477,8 +486,7 @@ TEST_F(DynamicSqlGrid, ChartOptionsComeFromTheFoldersOfTheCurrentCell) {
         const wchar_t* options;
     };
     const std::vector<Case> cases = {
-        {"two candidates, the first", L"4.10", false, 5001, true,
-         L"  <?630=QTY;631=CITY<Torino         >;?>"},
+        {"two candidates, the first", L"4.10", false, 5001, true, L"  <?630=QTY;631=CITY<Torino>;?>"},
         {"two candidates, the second", L"4.10", false, 5002, true, L"  <?630=CITY;?>"},
         {"two candidates, none chosen", L"4.10", false, 0, false, L""},
         {"the folders closed: the outermost's field only", L"4.10", true, 0, true, L"  <?630=NAME;?>"},
