@@ -237,6 +237,8 @@ xfBaseViewport* xf3DTabControl::CreateDynamicSQLField(xfFieldModel& field) {
     auto grid = std::make_unique<xfDynamicSQLControl>();
     xfDynamicSQLControl* made = grid.get();
     made->SetShownOnTab(true);
+    // The page's activation runs the query, never an exchange.
+    made->SetDeferred(true);
     made->CreateDynamicSQLWindow(*query, *shown);
     shown->AddGrid(*made);
     query->SetCreated(1);
@@ -364,7 +366,17 @@ xfBaseViewport* xfMakeTabControl(xfFormatModel& format, xfFormatViewport& view) 
 bool xfRequeryTabContainer(xfBaseViewport& component, const std::wstring& name) {
     auto* tabs = dynamic_cast<xf3DTabControl*>(&component);
     if (tabs == nullptr) {
-        return false;
+        // A query field's nested view: its grid runs again when its query names the subfile.
+        auto* nested = dynamic_cast<xfFormatViewport*>(&component);
+        if (nested == nullptr || dynamic_cast<xfDynamicSQLModel*>(nested->GetFormat()) == nullptr) {
+            return false;
+        }
+        for (const auto& inner : nested->GetComponents()) {
+            if (auto* grid = dynamic_cast<xfDynamicSQLControl*>(inner.get())) {
+                (void)grid->RequeryIfReferenced(name);
+            }
+        }
+        return true;
     }
     if (tabs->GetTabCount() > 0) {
         tabs->RequeryIfReferenced(name);

@@ -1,6 +1,8 @@
 #include "xfGridControls.h"
 
 #include "xf3DTabControl.h"
+#include "xfDynamicSQLControl.h"
+#include "xfDynamicSQLFieldHook.h"
 #include "xfFormatViewport.h"
 #include "xfFormatViewportServices.h"
 #include "xfSplitterControl.h"
@@ -34,4 +36,5 @@ void xfRegisterGridControls() {
     xfSetSubfileCreator(&MakeSubfileGrid);
     xfSetTabControlCreator(&xfMakeTabControl);
     xfSetTabRequery(&xfRequeryTabContainer);
+    xfSetDynamicSQLCreator(&xfMakeDynamicSQLField);
 }

@@ -52,6 +52,9 @@ inline constexpr unsigned kMsgNoMultiRow = 57379;
 [[nodiscard]] std::optional<std::wstring> xfBlankDateText(const xfFieldModel& field);
 
 class xfSubfileControl : public xfGridWnd, public xfFieldViewport, public xfSubfileGridView {
+    // The query grid loads its rows from a result file instead of the host's answer.
+    friend class xfDynamicSQLControl;
+
 public:
     // What a cell is painted as: a record's cell, the white filler row below the records while the host
     // holds more, or the blank block below the last record.
@@ -438,6 +441,8 @@ public:
         int column = -1;
     };
     int OnContextMenu(int x, int y) override;
+    // "Grafico su dati selezionati" (9052) is offered by the query grid only.
+    [[nodiscard]] virtual bool IsChartOfSelectionEnabled() const { return false; }
     // What lies under a global point of the grid: the grid row and column of a cell or a heading.
     [[nodiscard]] MenuHit HitTestMenuPoint(const QPoint& global) const;
     int OnContextMenuAt(const QPoint& global);

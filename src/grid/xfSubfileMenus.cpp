@@ -254,7 +254,7 @@ void xfSubfileControl::BuildSubfileMenu(QMenu& menu) {
     QAction* easy = AddItem(menu, kCommandEasyReading, L"Lettura Facilitata");
     easy->setCheckable(true);
     easy->setChecked(IsCommandChecked(kCommandEasyReading));
-    AddItem(menu, kCmdChartOfSelection, L"Grafico su dati selezionati")->setEnabled(false);
+    AddItem(menu, kCmdChartOfSelection, L"Grafico su dati selezionati")->setEnabled(IsChartOfSelectionEnabled());
     AddItem(menu, kCommandResetColumns, L"Reset disposizione colonne");
     AddItem(menu, kCommandResetZoom, L"Reset Zoom");
     QAction* multiRow = AddItem(menu, kCommandMultiRow, L"Disposizione su più righe");

@@ -1,6 +1,7 @@
 #include "xfFormatViewport.h"
 
 #include "xfChartFieldCreator.h"
+#include "xfDynamicSQLFieldHook.h"
 #include "xfSubfileGridView.h"
 #include "xfTabControlHook.h"
 #include "xfController.h"
@@ -397,6 +398,13 @@ static xfControlCreator& ChartFieldCreator() {
 
 void xfSetChartFieldCreator(xfControlCreator creator) { ChartFieldCreator() = creator; }
 
+static xfDynamicSQLCreator& DynamicSQLCreator() {
+    static xfDynamicSQLCreator creator = nullptr;
+    return creator;
+}
+
+void xfSetDynamicSQLCreator(xfDynamicSQLCreator creator) { DynamicSQLCreator() = creator; }
+
 void xfSetTabControlCreator(xfTabControlCreator creator) {
     TabControlCreator() = creator;
 }
@@ -568,7 +576,10 @@ xfBaseViewport* xfFormatViewport::CreateMultilineEditControl(xfFieldModel& field
 xfBaseViewport* xfFormatViewport::CreateStaticScroll(xfFieldModel& field) {
     return CreateRegistered(xfControlKind::StaticScroll, field);
 }
-xfBaseViewport* xfFormatViewport::CreateDynamicSQLField(xfFieldModel& field) { return CreatePlainView(field); }
+xfBaseViewport* xfFormatViewport::CreateDynamicSQLField(xfFieldModel& field) {
+    xfBaseViewport* grid = DynamicSQLCreator() != nullptr ? DynamicSQLCreator()(field, *this) : nullptr;
+    return grid != nullptr ? grid : CreatePlainView(field);
+}
 xfBaseViewport* xfFormatViewport::CreateStaticBtnImageControl(xfFieldModel& field) {
     return CreateRegistered(xfControlKind::StaticBtnImage, field);
 }

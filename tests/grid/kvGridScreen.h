@@ -2,6 +2,7 @@
 // A subfile on a form of its own: an environment in a scratch folder (so the grid settings file lands in its
 // Xml folder), a master format of library KVLIB holding one subfile record, the form's view in a window,
 // and the grid that the view's subfile creator makes for the record.
+#include "xfDynamicSQLFieldHook.h"
 #include "kvTestSupport.h"
 #include "xfFieldModel.h"
 #include "xfFileHelpers.h"
@@ -73,6 +74,7 @@ protected:
         // A commands lookup a test's last move started works inside the environment: it ends first.
         xfSubfileControl::JoinLookupWorkers();
         xfSetSubfileCreator(nullptr);
+        xfSetDynamicSQLCreator(nullptr);
         xfSetEnvironment(nullptr);
     }
 

@@ -2,6 +2,7 @@
 // tab's query starts when it is chosen unless it was the last started, and again after the screen's data
 // were saved; a container whose owner does not list it is hidden; the visible query runs again when a field
 // it refers to changes; and once the query formats are removed a rebuild makes new ones.
+#include "xfDynamicSQLFieldHook.h"
 #include "kvTestSupport.h"
 #include "xf3DTabControl.h"
 #include "xfDynamicSQLControl.h"
@@ -85,6 +86,7 @@ protected:
         xfDynamicSQLControl::SetStartObserver({});
         xfSetSubfileCreator(nullptr);
         xfSetTabControlCreator(nullptr);
+        xfSetDynamicSQLCreator(nullptr);
         xfSetEnvironment(nullptr);
     }
     xf3DTabControl* Show() {
