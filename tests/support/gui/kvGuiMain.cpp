@@ -2,6 +2,7 @@
 // offscreen platform is the default, so the program also runs by hand and during test discovery.
 #include "xfChartFieldCreator.h"
 #include "xfDrawingAndFormatting.h"
+#include "xfDynamicSQLFieldHook.h"
 #include "xfFormatViewport.h"
 #include "xfFormatViewportServices.h"
 #include "xfTabControlHook.h"
@@ -30,6 +31,7 @@ class ForgetCreators final : public testing::EmptyTestEventListener {
         xfSetGroupboxCreators(nullptr, nullptr);
         xfSetSubfileCreator(nullptr);
         xfSetChartFieldCreator(nullptr);
+        xfSetDynamicSQLCreator(nullptr);
         xfSetTabControlCreator(nullptr);
         xfSetTabRequery(nullptr);
     }
