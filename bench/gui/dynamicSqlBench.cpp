@@ -79,8 +79,9 @@ public:
     [[nodiscard]] std::wstring GetSelectionFieldName() const override { return {}; }
     void AddFieldReference(xfFieldModel*) override {}
     [[nodiscard]] const std::vector<xfFieldModel*>& GetFieldReferences() const override { return m_refs; }
-    void AddObject(void*) override {}
-    [[nodiscard]] const std::vector<void*>& GetObjects() const override { return m_objects; }
+    void AddSecondFieldReference(xfFieldModel*) override {}
+    [[nodiscard]] const std::vector<xfFieldModel*>& GetSecondFieldReferences() const override { return m_refs; }
+    void ClearWorkLists() override {}
     [[nodiscard]] std::wstring BuildFunctionKeyText() override { return {}; }
     [[nodiscard]] xfFormatModel* GetMasterFormat() const override { return nullptr; }
     [[nodiscard]] xfFormatModel* GetNamedMasterFormat() const override { return nullptr; }
@@ -112,7 +113,6 @@ public:
 
 private:
     std::vector<xfFieldModel*> m_refs;
-    std::vector<void*> m_objects;
     xfErrorMessageMarks m_marks;
 };
 
