@@ -37,10 +37,12 @@ struct Screen {
     std::wstring master;
     std::vector<std::wstring> active;
     std::set<std::wstring> displayed;
+    std::size_t messages = 0; // host messages the answer carries
 };
 
 const Screen kEntry = {L"KVENTRY", {L"KVENTRY"}, {L"KVENTRY"}};
-const Screen kList = {L"KVLISTCTL", {L"KVLISTCTL", L"KVLIST"}, {L"KVLISTCTL", L"KVLIST"}};
+// The demo's list answer carries two host messages.
+const Screen kList = {L"KVLISTCTL", {L"KVLISTCTL", L"KVLIST"}, {L"KVLISTCTL", L"KVLIST"}, 2};
 const Screen kWindow = {L"KVDETAIL",
                         {L"KVLISTCTL", L"KVLIST", L"KVDETAIL", L"KVDETWIN"},
                         {L"KVLISTCTL", L"KVLIST", L"KVDETWIN", L"KVDETAIL"}};
@@ -70,7 +72,7 @@ protected:
                 EXPECT_EQ(field->IsDisplayed() != 0, shown) << xfToUtf8(fieldName);
             }
         }
-        EXPECT_TRUE(job->GetMessages().IsEmpty());
+        EXPECT_EQ(job->GetMessages().GetSize(), screen.messages);
     }
 
     // The last request the gateway received: its action, its master format and its AID.
