@@ -22,13 +22,6 @@ constexpr char kTabFonts[] =
     "QTabBar::tab { font-family: 'MS Sans Serif', sans-serif; font-size: 13px; font-weight: 400; }"
     "QTabBar::tab:selected { font-weight: 600; }";
 
-// The formats of the query grids are named with this prefix and their field's name.
-constexpr wchar_t kQueryFormatNamePrefix[] = L"DSF_";
-
-bool HasQueryPrefix(const std::wstring& name) {
-    return name.starts_with(kQueryFormatNamePrefix);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -178,21 +171,6 @@ int xf3DTabControl::CreateTabs() {
     return count;
 }
 
-xfDynamicSQLModel* xf3DTabControl::FindQueryModel(const xfFieldModel& field) const {
-    const xfFormatModel* format = GetFormat();
-    if (format == nullptr) {
-        return nullptr;
-    }
-    const xfBaseModelList& contained = format->GetContainedModels();
-    for (std::size_t i = 0; i < contained.GetSize(); ++i) {
-        auto* query = dynamic_cast<xfDynamicSQLModel*>(contained[i]);
-        if (query != nullptr && query->GetQueryField() == &field && HasQueryPrefix(query->GetName())) {
-            return query;
-        }
-    }
-    return nullptr;
-}
-
 xfBaseViewport* xf3DTabControl::CreateDynamicSQLField(xfFieldModel& field) {
     xfFormatModel* format = GetFormat();
     if (format == nullptr) {
@@ -207,21 +185,7 @@ xfBaseViewport* xf3DTabControl::CreateDynamicSQLField(xfFieldModel& field) {
 
     xfFormatModel* parentFormat = format->GetParentModel() != nullptr ? format->GetParentModel() : format;
     parentFormat->SetSubfileFlag(1);
-    xfDynamicSQLModel* query = FindQueryModel(field);
-    if (query == nullptr) {
-        auto made = std::make_unique<xfDynamicSQLModel>();
-        query = made.get();
-        query->SetName(kQueryFormatNamePrefix + field.GetName());
-        query->SetQueryField(&field);
-        auto column = std::make_unique<xfFieldModel>(field);
-        column->SetComponentKind(2);
-        query->AddFieldModel(std::move(column));
-        query->RebuildColumnMap();
-        query->NewRow(0);
-        query->SetMasterFormat(parentFormat);
-        // The format that holds the field holds its query model, so that the model goes with the screen.
-        format->AddContainedModel(std::move(made));
-    }
+    xfDynamicSQLModel* query = &xfFieldQueryModel(*format, field, *parentFormat);
     query->SetPosX(field.GetPosX() - 1);
     query->SetPosY(field.GetPosY() - 1);
     query->SetSizeX(field.GetSizeX() + 1);

@@ -63,7 +63,6 @@ public:
 
 private:
     // The query model of a field: the one made before for it (still held by its format), else a new one.
-    [[nodiscard]] xfDynamicSQLModel* FindQueryModel(const xfFieldModel& field) const;
 
     // The pages, in tab order.
     std::vector<std::unique_ptr<xfTabDialog>> m_pages;

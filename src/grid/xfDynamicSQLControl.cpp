@@ -668,20 +668,31 @@ namespace {
 
 constexpr wchar_t kQueryModelPrefix[] = L"DSF_";
 
-// The query model made before for the field (its format keeps it), else none.
-xfDynamicSQLModel* FindFieldQueryModel(const xfFormatModel& format, const xfFieldModel& field) {
+} // namespace
+
+xfDynamicSQLModel& xfFieldQueryModel(xfFormatModel& format, xfFieldModel& field, xfFormatModel& master) {
     const xfBaseModelList& contained = format.GetContainedModels();
     for (std::size_t i = 0; i < contained.GetSize(); ++i) {
         auto* query = dynamic_cast<xfDynamicSQLModel*>(contained[i]);
         if (query != nullptr && query->GetQueryField() == &field &&
             query->GetName().starts_with(kQueryModelPrefix)) {
-            return query;
+            return *query;
         }
     }
-    return nullptr;
+    auto made = std::make_unique<xfDynamicSQLModel>();
+    xfDynamicSQLModel& query = *made;
+    query.SetName(kQueryModelPrefix + field.GetName());
+    query.SetQueryField(&field);
+    auto column = std::make_unique<xfFieldModel>(field);
+    column->SetComponentKind(2);
+    query.AddFieldModel(std::move(column));
+    query.RebuildColumnMap();
+    query.NewRow(0);
+    query.SetMasterFormat(&master);
+    // The format that holds the field holds its query model: the model goes with the screen.
+    format.AddContainedModel(std::move(made));
+    return query;
 }
-
-} // namespace
 
 xfBaseViewport* xfMakeDynamicSQLField(xfFieldModel& field, xfFormatViewport& view) {
     xfFormatModel* format = view.GetFormat();
@@ -694,21 +705,7 @@ xfBaseViewport* xfMakeDynamicSQLField(xfFieldModel& field, xfFormatViewport& vie
          master->GetParentModel() != nullptr && master->GetParentModel() != master && depth < 64; ++depth) {
         master = master->GetParentModel();
     }
-    xfDynamicSQLModel* query = FindFieldQueryModel(*format, field);
-    if (query == nullptr) {
-        auto made = std::make_unique<xfDynamicSQLModel>();
-        query = made.get();
-        query->SetName(kQueryModelPrefix + field.GetName());
-        query->SetQueryField(&field);
-        auto column = std::make_unique<xfFieldModel>(field);
-        column->SetComponentKind(2);
-        query->AddFieldModel(std::move(column));
-        query->RebuildColumnMap();
-        query->NewRow(0);
-        query->SetMasterFormat(master);
-        // The format that holds the field holds its query model: the model goes with the screen.
-        format->AddContainedModel(std::move(made));
-    }
+    xfDynamicSQLModel* query = &xfFieldQueryModel(*format, field, *master);
     query->SetPosX(field.GetPosX());
     query->SetPosY(field.GetPosY());
     query->SetSizeX(field.GetSizeX());

@@ -43,6 +43,9 @@ bool xfBuildChartCommand(const std::wstring& text, std::wstring& command);
 // query model ("DSF_" and the field's name, kept by the field's format and made once), a nested view of it
 // in the form's window and the grid in the field's rectangle.
 xfBaseViewport* xfMakeDynamicSQLField(xfFieldModel& field, xfFormatViewport& view);
+// The query model of a field holding a statement: the one its format made before, else a new one named
+// "DSF_<field>" with the field as its column and one row, kept by the format, its master format `master`.
+xfDynamicSQLModel& xfFieldQueryModel(xfFormatModel& format, xfFieldModel& field, xfFormatModel& master);
 
 class xfDynamicSQLControl : public xfSubfileControlEx {
 public:
