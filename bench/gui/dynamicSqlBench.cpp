@@ -190,6 +190,7 @@ void BM_DynamicSqlResultShow(benchmark::State& state) {
     field->SetPosY(1);
     field->SetSizeX(120);
     field->SetSizeY(40);
+    field->SetDisplayed(1);
     master.AddFieldModel(std::move(made));
     QWidget window;
     window.resize(kvbench::kGridViewSize);
