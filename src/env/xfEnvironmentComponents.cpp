@@ -102,6 +102,9 @@ int za400EnvironmentControl::EnsureComponent(int id, std::wstring& path) {
         std::wstring installed;
         if (xfGetInstalledProgramPath(component->product, installed)) {
             path = installed;
+        } else if (id == kComponentQueryProgram && xfGetQueryProgramBesideClient(installed)) {
+            // No record (the machine's may not be writable for this user): the one beside the client.
+            path = installed;
         } else {
             const std::wstring folder = GetComponentDirectory();
             path = folder.empty() ? std::wstring() : xfFromPath(xfToPath(folder) / component->localName);

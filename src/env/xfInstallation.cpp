@@ -10,6 +10,7 @@
 #include "xfText.h"
 
 #include <cerrno>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -29,6 +30,16 @@ std::wstring makerFolder(int folderId) {
     const fs::path folder = xfToPath(base) / "ZOL Srl";
     xfMakeFolders(folder);
     return xfFromPath(folder);
+}
+
+// The query program xfRegisterQueryProgram last found beside the client, and its guard.
+std::wstring& queryProgramBesideClient() {
+    static std::wstring path;
+    return path;
+}
+std::mutex& queryProgramLock() {
+    static std::mutex lock;
+    return lock;
 }
 
 std::wstring joinPath(std::wstring_view folder, std::wstring_view name) {
@@ -106,6 +117,9 @@ void xfRegisterProgram(std::wstring_view product, std::wstring_view folder, std:
 }
 
 void xfRegisterQueryProgram(std::wstring_view folder) {
+    std::wstring& beside = queryProgramBesideClient();
+    const std::lock_guard lock(queryProgramLock());
+    beside.clear();
     if (folder.empty()) {
         return;
     }
@@ -114,12 +128,25 @@ void xfRegisterQueryProgram(std::wstring_view folder) {
     if (!fs::is_regular_file(program, ec) || ::access(program.c_str(), X_OK) != 0) {
         return;
     }
+    // Kept for this process too: a machine whose record this user may not write still runs the
+    // statements with it.
+    beside = xfFromPath(program);
     constexpr std::wstring_view product = L"ROVIRIVUZID";
     std::wstring installed;
     if (xfGetInstalledProgramPath(product, installed) && xfToPath(installed) == program) {
         return;
     }
     xfRegisterProgram(product, folder, kQueryProgramFile);
+}
+
+int xfGetQueryProgramBesideClient(std::wstring& path) {
+    const std::lock_guard lock(queryProgramLock());
+    const std::wstring& beside = queryProgramBesideClient();
+    if (beside.empty()) {
+        return 0;
+    }
+    path = beside;
+    return 1;
 }
 
 int xfGetInstallDirectory(std::wstring_view product, std::wstring& folder) {

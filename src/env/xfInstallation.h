@@ -32,8 +32,11 @@ void xfRegisterProgram(std::wstring_view product, std::wstring_view folder, std:
 inline constexpr wchar_t kQueryProgramFile[] = L"kestrav400-query";
 // The query program lying in the folder (an executable file) becomes the installed "ROVIRIVUZID", the
 // component the client starts for SQL statements; nothing when it is not there or is already the one
-// recorded.
+// recorded. The program found is kept for this process as well (xfGetQueryProgramBesideClient), so a
+// machine record the user may not write does not leave the statements without their program.
 void xfRegisterQueryProgram(std::wstring_view folder);
+// The query program the last xfRegisterQueryProgram found; 0 when it found none.
+int xfGetQueryProgramBesideClient(std::wstring& path);
 // "InstallDirectory" of the product; 1 when it was read, else 0.
 int xfGetInstallDirectory(std::wstring_view product, std::wstring& folder);
 // "InstallDirectory" and "Filename" joined; 0 when either is missing or empty.

@@ -140,6 +140,31 @@ TEST_F(Components, TheQueryProgramBesideTheClientIsTheInstalledOne) {
     EXPECT_TRUE(asked.empty());
 }
 
+// A user who may not write the machine's record still runs the statements with the program beside the
+// client, and nothing is downloaded; a client without one beside it falls back to the component folder.
+TEST_F(Components, WithoutRightsOnTheMachineRecordTheQueryProgramBesideTheClientServes) {
+    Link();
+    const fs::path beside = scratch.path() / "client";
+    const fs::path program = beside / "kestrav400-query";
+    kvtest::WriteFile(program, "#!/bin/sh\n");
+    fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
+    // The machine folder cannot be made: every write of the record fails.
+    kvtest::WriteFile(scratch.path() / "blocked", "");
+    setenv("KV_MACHINE_DIR", (scratch.path() / "blocked" / "machine").c_str(), 1);
+
+    xfRegisterQueryProgram(xfFromPath(beside) + L"/");
+    std::wstring path;
+    EXPECT_EQ(xfGetInstalledProgramPath(L"ROVIRIVUZID", path), 0);
+    EXPECT_EQ(env->EnsureComponent(2, path), 0);
+    EXPECT_EQ(xfToPath(path), program);
+    EXPECT_TRUE(asked.empty());
+
+    xfRegisterQueryProgram(xfFromPath(scratch.path() / "elsewhere"));
+    path.clear();
+    EXPECT_EQ(env->EnsureComponent(2, path), 1);
+    EXPECT_EQ(xfToPath(path).filename(), "ROVIRIVUZID.EXE");
+}
+
 TEST_F(Components, OnlyVerifiedDownloadsAreKeptAndMadeExecutable) {
     Link();
     kvtest::Signer signer;
