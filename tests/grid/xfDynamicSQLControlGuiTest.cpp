@@ -5,13 +5,13 @@
 // placeholder grid; the chart of the selection asks the host's chart program.
 #include "xfDynamicSQLFieldHook.h"
 #include "kvTestSupport.h"
+#include "kvQueryJobDouble.h"
 #include "xfClock.h"
 #include "xfDynamicSQLControl.h"
 #include "xfDynamicSQLModel.h"
 #include "xfFieldMenu.h"
 #include "xfFieldModel.h"
 #include "xfFileHelpers.h"
-#include "xfFormatJob.h"
 #include "xfFormatViewport.h"
 #include "xfGridControls.h"
 #include "xfHostEnvironmentLink.h"
@@ -40,56 +40,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The form's host job: its name, and the host commands it is asked to start.
-class QueryJob final : public xfBaseModel, public xfFormatJob, public xfActiveJob {
-public:
-    QueryJob() : xfBaseModel(xfModelKind::Job) {}
-    [[nodiscard]] std::wstring GetJobName() const override { return L"123456/DEMO/QPADEV0001"; }
-    void SetCursorFieldName(const std::wstring&) override {}
-    [[nodiscard]] std::wstring GetCursorFieldName() const override { return {}; }
-    void SetFocusFieldName(const std::wstring&) override {}
-    [[nodiscard]] std::wstring GetFocusFieldName() const override { return {}; }
-    void SetSelectionFieldName(const std::wstring&) override {}
-    [[nodiscard]] std::wstring GetSelectionFieldName() const override { return {}; }
-    void AddFieldReference(xfFieldModel*) override {}
-    [[nodiscard]] const std::vector<xfFieldModel*>& GetFieldReferences() const override { return m_refs; }
-    void AddSecondFieldReference(xfFieldModel*) override {}
-    [[nodiscard]] const std::vector<xfFieldModel*>& GetSecondFieldReferences() const override { return m_refs; }
-    void ClearWorkLists() override {}
-    [[nodiscard]] std::wstring BuildFunctionKeyText() override { return {}; }
-    [[nodiscard]] xfFormatModel* GetMasterFormat() const override { return nullptr; }
-    [[nodiscard]] xfFormatModel* GetNamedMasterFormat() const override { return nullptr; }
-    void SetNamedMasterFormat(xfFormatModel*) override {}
-    [[nodiscard]] xfFormatModel* GetCurrentFormat() const override { return nullptr; }
-    void SetCurrentFormat(xfFormatModel*) override {}
-    [[nodiscard]] xfFormatModel* GetWindowFormat() const override { return nullptr; }
-    void SetWindowFormat(xfFormatModel*) override {}
-    void SetState(int) override {}
-    [[nodiscard]] int GetState() const override { return 0; }
-    void SetMode(int) override {}
-    [[nodiscard]] int GetMode() const override { return 0; }
-    void SetCursorLine(int) override {}
-    [[nodiscard]] int GetCursorLine() const override { return -1; }
-    void SetCursorRecord(int, int) override {}
-    int AddThread(std::unique_ptr<xfWorkerThread>) override { return 0; }
-    void TerminateThreads() override {}
-    [[nodiscard]] xfErrorMessageMarks& GetErrorMessageMarks() override { return m_marks; }
-    void ClearMessages() override {}
-    int AddMessage(int, int, const std::wstring&) override { return 0; }
-    [[nodiscard]] bool LookupImageText(std::wstring_view, std::wstring&) const override { return false; }
-    void SubmitStartCommand(const std::wstring& command) override { started.push_back(command); }
-    [[nodiscard]] std::wstring GetDisplayFileName() const override { return L"ENTRYDSPF"; }
-    [[nodiscard]] std::wstring GetDisplayFileLibrary() const override { return L"KVLIB"; }
-    [[nodiscard]] std::wstring GetFunctionKeyText() const override { return {}; }
-    [[nodiscard]] xfBaseModel* GetSubfileMessageTarget() override { return nullptr; }
-
-    std::vector<std::wstring> started;
-
-private:
-    std::vector<xfFieldModel*> m_refs;
-    xfErrorMessageMarks m_marks;
-};
 
 // What the query program writes for "Ordini (SQL)": three orders.
 constexpr char kOrders[] = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -234,7 +184,7 @@ protected:
     xfScopedClock scopedClock{clock};
     xfRecordingLauncher launcher{500, 0, 1};
     xfScopedProcessLauncher scopedLauncher{launcher};
-    QueryJob job;
+    kvtest::QueryJob job;
     xfFormatModel master;
     xfSubfileModelEx* subfile = nullptr;
     xfFieldModel* field = nullptr;

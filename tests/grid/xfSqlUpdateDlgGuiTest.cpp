@@ -2,6 +2,7 @@
 // field, editing and Tab between the edit cells, the update document of the changed rows, and what Save
 // tells the user when nothing changed or nothing could be sent.
 #include "../env/kvUIEnvironmentFixture.h"
+#include "kvSqlUpdateScript.h"
 #include "xfAttribute.h"
 #include "xfDynamicSQLModel.h"
 #include "xfFieldModel.h"
@@ -24,36 +25,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The cell editor the grid has open (the editors of earlier edits are hidden until deleted).
-QLineEdit* OpenEditor(QWidget& grid) {
-    for (QLineEdit* editor : grid.findChildren<QLineEdit*>()) {
-        if (editor->isVisible()) {
-            return editor;
-        }
-    }
-    return nullptr;
-}
-
-// The document without the blanks and line breaks between its tags.
-std::string Compact(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '>') {
-            out += '>';
-            std::size_t next = i + 1;
-            while (next < text.size() && (text[next] == ' ' || text[next] == '\n' || text[next] == '\r')) {
-                ++next;
-            }
-            if (next < text.size() && text[next] == '<') {
-                i = next - 1;
-            }
-            continue;
-        }
-        out += text[i];
-    }
-    return out;
-}
 
 TEST(xfSqlUpdateDefinitions, ReadsFilesLibrariesAndFields) {
     struct Expected {
@@ -191,14 +162,7 @@ protected:
     }
     // Types the text into the value cell of the model's column i, as a user replaces it.
     static void Type(xfSqlUpdateGrid& grid, int column, const QString& text) {
-        grid.setFocus();
-        grid.setCurrentCell(xfSqlUpdateGrid::RowOfColumn(column), xfSqlUpdateGrid::kValueColumn);
-        QTest::keyClick(&grid, Qt::Key_F2);
-        auto* editor = OpenEditor(grid);
-        ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(kvtest::TypeIntoSqlUpdateCell(grid, column, text));
     }
     static QString Shown(xfSqlUpdateGrid& grid, int column) {
         return grid.item(xfSqlUpdateGrid::RowOfColumn(column), xfSqlUpdateGrid::kValueColumn)->text();
@@ -258,7 +222,7 @@ TEST_F(SqlUpdateDialogTest, ChangedFieldsBecomeTheUpdateOfTheirFiles) {
 
     std::string document;
     ASSERT_EQ(grid.BuildUpdateDocument(document), 1);
-    document = Compact(document);
+    document = kvtest::CompactXml(document);
     const std::vector<std::string> present = {
         "<FILE NAME=\"CUST\" LIB=\"MYLIB\"><SET FIELD=\"NAME\">ROSSI SPA</SET><SET FIELD=\"CITY\">Monza</SET>"
         "</FILE>",
@@ -325,7 +289,7 @@ TEST_F(SqlUpdateDialogTest, SaveSaysWhenNothingChangedOrNothingReachedTheHost) {
     EXPECT_EQ(model->GetRow(2)->GetChangeCode(), L'C');
     std::string document;
     EXPECT_EQ(dialog->GetGrid().BuildUpdateDocument(document), 1);
-    document = Compact(document);
+    document = kvtest::CompactXml(document);
     EXPECT_NE(document.find("<FIELD NAME=\"QTY\">7</FIELD>"), std::string::npos) << document;
 
     // The marks go with the dialog: the values typed stay.

@@ -2,6 +2,7 @@
 // quantity changed and saved reaches the host program JXSQLUPD as an uploaded update document, its reply
 // is fetched and shown, and both host files are removed.
 #include "../view/kvGatewaySessionFixture.h"
+#include "kvSqlUpdateScript.h"
 #include "xfDoc.h"
 #include "xfDynamicSQLModel.h"
 #include "xfJobModel.h"
@@ -9,40 +10,7 @@
 #include "xfSqlUpdateDlg.h"
 #include "xfSubfileRow.h"
 
-#include <QLineEdit>
-#include <QTimer>
-
 namespace {
-
-// The cell editor the grid has open (the editors of earlier edits are hidden until deleted).
-QLineEdit* OpenEditor(QWidget& grid) {
-    for (QLineEdit* editor : grid.findChildren<QLineEdit*>()) {
-        if (editor->isVisible()) {
-            return editor;
-        }
-    }
-    return nullptr;
-}
-
-// The document without the blanks and line breaks between its tags.
-std::string Compact(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '>') {
-            out += '>';
-            std::size_t next = i + 1;
-            while (next < text.size() && (text[next] == ' ' || text[next] == '\n' || text[next] == '\r')) {
-                ++next;
-            }
-            if (next < text.size() && text[next] == '<') {
-                i = next - 1;
-            }
-            continue;
-        }
-        out += text[i];
-    }
-    return out;
-}
 
 constexpr const char* kUpload = "/KESTRAV400/temp/123456CUSTPGM00001UPD.xml";
 constexpr const char* kReply = "/KESTRAV400/temp/A1B2C3D4E5F6G7H8I9.xml";
@@ -83,26 +51,7 @@ protected:
     // The dialog on the first record: the quantity typed, Save, Exit. Whether Save was clicked.
     bool SaveQuantity(xfDynamicSQLModel& model, const char* quantity) {
         bool saved = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = dynamic_cast<xfSqlUpdateDlg*>(QApplication::activeModalWidget());
-            if (dialog == nullptr) {
-                return;
-            }
-            QApplication::setActiveWindow(dialog);
-            xfSqlUpdateGrid& grid = dialog->GetGrid();
-            grid.setFocus();
-            grid.setCurrentCell(xfSqlUpdateGrid::RowOfColumn(3), xfSqlUpdateGrid::kValueColumn);
-            QTest::keyClick(&grid, Qt::Key_F2);
-            if (auto* editor = OpenEditor(grid)) {
-                editor->selectAll();
-                QTest::keyClicks(editor, quantity);
-                QTest::keyClick(editor, Qt::Key_Return);
-                QTest::mouseClick(qobject_cast<QAbstractButton*>(dialog->GetDlgItem(xfBaseDialog::kIdOk)),
-                                  Qt::LeftButton);
-                saved = true;
-            }
-            dialog->reject();
-        });
+        kvtest::ScriptSqlUpdateSave(3, QString::fromLatin1(quantity), saved);
         xfRunSqlUpdateDialog(&host->window, model, 0);
         return saved;
     }
@@ -119,7 +68,7 @@ TEST_F(SqlUpdateEndToEnd, ASavedQuantityIsAppliedByTheHostProgram) {
     const std::vector<kvtest::Json> uploads = Requests("*UPLOAD");
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(uploads[0]["upload_name"].text, kUpload);
-    const std::string document = Compact(uploads[0]["body"].text);
+    const std::string document = kvtest::CompactXml(uploads[0]["body"].text);
     EXPECT_NE(document.find("<SQLDOC><UPDATE><FILE NAME=\"ORDERS\" LIB=\"*LIBL\"><SET FIELD=\"QTY\">15</SET></FILE>"
                             "<WHERE><FIELD NAME=\"CUSTNO\">000101</FIELD><FIELD NAME=\"NAME\">Rossi Spa</FIELD>"
                             "<FIELD NAME=\"CITY\">Milano</FIELD><FIELD NAME=\"QTY\">12</FIELD></WHERE></UPDATE>"

@@ -4,6 +4,7 @@
 #include "../env/kvUIEnvironmentFixture.h"
 #include "../host/kvHostEnvironmentFixture.h"
 #include "CKestrav400App.h"
+#include "kvRecordingApp.h"
 #include "xfChildFrame.h"
 #include "xfClock.h"
 #include "xfDoc.h"
@@ -24,21 +25,11 @@
 
 namespace {
 
-// The first session window of the start is only recorded: no host answers here.
-class RecordingApp : public CKestrav400App {
-public:
-    using CKestrav400App::CKestrav400App;
-    std::vector<std::wstring> opened;
-
-protected:
-    void OpenSession(const std::wstring& command) override { opened.push_back(command); }
-};
-
 class QueryPromptTest : public kvtest::UIEnvironmentTest {
 protected:
     void SetUp() override {
         UIEnvironmentTest::SetUp();
-        app = std::make_unique<RecordingApp>(env.get());
+        app = std::make_unique<kvtest::RecordingApp>(env.get());
         app->SetInstallDesktopHooks(false);
     }
     void TearDown() override {
@@ -81,7 +72,7 @@ protected:
     xfScopedClock scopedClock{clock};
     xfScriptedMessageBox boxes;
     xfScopedMessageBox scopedBoxes{boxes};
-    std::unique_ptr<RecordingApp> app;
+    std::unique_ptr<kvtest::RecordingApp> app;
 };
 
 TEST_F(QueryPromptTest, WithPTheQueryPromptOpensAQueryWindowForTheStatement) {

@@ -4,6 +4,7 @@
 #include "../env/kvUIEnvironmentFixture.h"
 #include "../host/kvHostEnvironmentFixture.h"
 #include "CKestrav400App.h"
+#include "kvRecordingApp.h"
 #include "xfClock.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfMainFrame.h"
@@ -21,20 +22,11 @@
 
 namespace {
 
-class RecordingApp : public CKestrav400App {
-public:
-    using CKestrav400App::CKestrav400App;
-    std::vector<std::wstring> opened;
-
-protected:
-    void OpenSession(const std::wstring& command) override { opened.push_back(command); }
-};
-
 class WinAppTest : public kvtest::UIEnvironmentTest {
 protected:
     void SetUp() override {
         UIEnvironmentTest::SetUp();
-        app = std::make_unique<RecordingApp>(env.get());
+        app = std::make_unique<kvtest::RecordingApp>(env.get());
         app->SetInstallDesktopHooks(false);
         app->SetViewFactory([](xfDoc&) { return new QWidget; });
     }
@@ -66,7 +58,7 @@ protected:
     xfScopedClock scopedClock{clock};
     xfScriptedMessageBox boxes;
     xfScopedMessageBox scopedBoxes{boxes};
-    std::unique_ptr<RecordingApp> app;
+    std::unique_ptr<kvtest::RecordingApp> app;
 };
 
 TEST_F(WinAppTest, ColonCommandOpensOneSessionForItsCommand) {
@@ -103,7 +95,7 @@ TEST_F(WinAppTest, PasswordExpiryAsksOnOlderGatewaysAndOnlyARealZeroEndsTheStart
         // Each start is a run of its own, with a fresh environment.
         app.reset();
         env = std::make_unique<za400UIEnvironmentControl>();
-        app = std::make_unique<RecordingApp>(env.get());
+        app = std::make_unique<kvtest::RecordingApp>(env.get());
         app->SetInstallDesktopHooks(false);
         boxes.Script({c.answer.value_or(IDOK)});
         const std::size_t before = boxes.Shown().size();
