@@ -1,6 +1,6 @@
 // The demo's orders screen against the simulated gateway: F9 on the entry screen shows "Ordini (SQL)",
-// whose query field holds the statement of the customers' orders with a reference to the customer shown,
-// and F12 goes back.
+// whose query field holds the statement of the customers' orders with a reference to the customer shown
+// (their quantities may be changed), and F12 goes back.
 #include "../view/kvGatewaySessionFixture.h"
 #include "kvGatewayLog.h"
 #include "xfDoc.h"
@@ -32,14 +32,14 @@ TEST_F(SqlOrdersScreen, F9ShowsTheOrdersStatementOfTheCustomerShownAndF12GoesBac
     EXPECT_EQ(query->GetComponentKind(), 47);
     std::wstring statement = query->GetShownText();
     EXPECT_EQ(statement, L"SELECT CUSTNO, NAME, CITY, QTY FROM KVDEMO/ORDINI WHERE CUSTNO >= &SQLORD.CUSTNO "
-                         L"ORDER BY CUSTNO");
+                         L"ORDER BY CUSTNO <?650(KVDEMO/ORDINI:QTY;)?>");
     // The reference is to the screen's own customer, so the statement the gateway answers with the orders
     // is the one that runs.
     int isSubfile = 0;
     int row = -1;
     ASSERT_TRUE(root->ExpandFieldReferences(statement, isSubfile, row));
-    EXPECT_EQ(statement,
-              L"SELECT CUSTNO, NAME, CITY, QTY FROM KVDEMO/ORDINI WHERE CUSTNO >= 1 ORDER BY CUSTNO");
+    EXPECT_EQ(statement, L"SELECT CUSTNO, NAME, CITY, QTY FROM KVDEMO/ORDINI WHERE CUSTNO >= 1 ORDER BY CUSTNO "
+                         L"<?650(KVDEMO/ORDINI:QTY;)?>");
 
     QWidget* focused = QApplication::focusWidget();
     QTest::keyClick(focused != nullptr ? focused : view, Qt::Key_F12);

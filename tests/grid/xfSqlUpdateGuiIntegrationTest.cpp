@@ -1,6 +1,5 @@
-// The record dialog of a query result on the demo program's screen, against the simulated gateway: the
-// quantity changed and saved reaches the host program JXSQLUPD as an uploaded update document, its reply
-// is fetched and shown, and both host files are removed.
+// The record dialog of a query result on the demo program's screen, against the simulated gateway, when
+// the host does not run its update program (the update that runs: xfSqlGridRunGuiIntegrationTest.cpp).
 #include "../view/kvGatewaySessionFixture.h"
 #include "kvSqlUpdateScript.h"
 #include "xfDoc.h"
@@ -13,7 +12,6 @@
 namespace {
 
 constexpr const char* kUpload = "/KESTRAV400/temp/123456CUSTPGM00001UPD.xml";
-constexpr const char* kReply = "/KESTRAV400/temp/A1B2C3D4E5F6G7H8I9.xml";
 
 class SqlUpdateEndToEnd : public kvtest::GatewaySessionTest {
 protected:
@@ -58,39 +56,6 @@ protected:
 
     xfFieldModel query{L"ORDSQL", L'A'};
 };
-
-TEST_F(SqlUpdateEndToEnd, ASavedQuantityIsAppliedByTheHostProgram) {
-    StartGateway("sqlgrid");
-    xfDynamicSQLModel* model = LoadResult();
-    ASSERT_NE(model, nullptr);
-    ASSERT_TRUE(SaveQuantity(*model, "15"));
-
-    const std::vector<kvtest::Json> uploads = Requests("*UPLOAD");
-    ASSERT_EQ(uploads.size(), 1u);
-    EXPECT_EQ(uploads[0]["upload_name"].text, kUpload);
-    const std::string document = kvtest::CompactXml(uploads[0]["body"].text);
-    EXPECT_NE(document.find("<SQLDOC><UPDATE><FILE NAME=\"ORDERS\" LIB=\"*LIBL\"><SET FIELD=\"QTY\">15</SET></FILE>"
-                            "<WHERE><FIELD NAME=\"CUSTNO\">000101</FIELD><FIELD NAME=\"NAME\">Rossi Spa</FIELD>"
-                            "<FIELD NAME=\"CITY\">Milano</FIELD><FIELD NAME=\"QTY\">12</FIELD></WHERE></UPDATE>"
-                            "</SQLDOC>"),
-              std::string::npos)
-        << document;
-
-    const std::vector<kvtest::Json> commands = Requests("EXECSCMD");
-    ASSERT_EQ(commands.size(), 1u);
-    EXPECT_EQ(kvtest::RequestHead(commands[0], "CMD"),
-              std::string("CALL PGM(JXSQLUPD) PARM('") + kUpload + "' '" + kReply + "')");
-    EXPECT_EQ(Asked("GETIFSOBJ", "IFSOBJNAME"), std::vector<std::string>{kReply});
-    // The reply is removed once fetched, the upload once the command ran.
-    EXPECT_EQ(Asked("RMIFSOBJ", "IFSOBJNAME"), (std::vector<std::string>{kReply, kUpload}));
-
-    ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_EQ(boxes.Shown()[0].text, L"Aggiornato 1 record\n");
-    EXPECT_EQ(boxes.Shown()[0].icon, xfMsgIcon::Error);
-    // Sent: the row is no longer marked, the new quantity stays.
-    EXPECT_EQ(model->GetRow(0)->GetChangeCode(), L' ');
-    EXPECT_EQ(model->GetRowCellField(0, 3)->GetValue(), L"15");
-}
 
 // The host does not run the command: nothing was applied, the user is told so, the upload is removed
 // all the same, and the change stays marked for another Save while the dialog is open.
