@@ -102,7 +102,8 @@ int za400EnvironmentControl::EnsureComponent(int id, std::wstring& path) {
         std::wstring installed;
         if (xfGetInstalledProgramPath(component->product, installed)) {
             path = installed;
-        } else if (id == kComponentQueryProgram && xfGetQueryProgramBesideClient(installed)) {
+        } else if (id == kComponentQueryProgram && xfGetQueryProgramBesideClient(installed) &&
+                   xfFileExists(installed)) {
             // No record (the machine's may not be writable for this user): the one beside the client.
             path = installed;
         } else {
