@@ -141,7 +141,8 @@ TEST_F(Components, TheQueryProgramBesideTheClientIsTheInstalledOne) {
 }
 
 // A user who may not write the machine's record still runs the statements with the program beside the
-// client, and nothing is downloaded; a client without one beside it does not find it.
+// client, and nothing is downloaded; once that program is gone, or for a client without one beside it, it
+// is not found.
 TEST_F(Components, WithoutRightsOnTheMachineRecordTheQueryProgramBesideTheClientServes) {
     Link();
     const fs::path beside = scratch.path() / "client";
@@ -159,11 +160,17 @@ TEST_F(Components, WithoutRightsOnTheMachineRecordTheQueryProgramBesideTheClient
     EXPECT_EQ(xfToPath(path), program);
     EXPECT_TRUE(asked.empty());
 
-    // A client with none beside it: the program is not found.
-    xfRegisterQueryProgram(xfFromPath(scratch.path() / "elsewhere"));
-    path.clear();
-    EXPECT_EQ(env->EnsureComponent(2, path), 1);
-    EXPECT_NE(xfToPath(path), program);
+    // Removed since the start, or a client with none beside it: the program is not found.
+    for (const bool removed : {true, false}) {
+        if (removed) {
+            fs::remove(program);
+        } else {
+            xfRegisterQueryProgram(xfFromPath(scratch.path() / "elsewhere"));
+        }
+        path.clear();
+        EXPECT_EQ(env->EnsureComponent(2, path), 1) << removed;
+        EXPECT_NE(xfToPath(path), program) << removed;
+    }
 }
 
 TEST_F(Components, OnlyVerifiedDownloadsAreKeptAndMadeExecutable) {
