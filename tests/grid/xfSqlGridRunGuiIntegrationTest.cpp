@@ -7,8 +7,8 @@
 #include "CKestrav400App.h"
 #include "kvGatewayLog.h"
 #include "kvSqlUpdateScript.h"
-#include "xfClock.h"
 #include "xfChildFrame.h"
+#include "xfClock.h"
 #include "xfDoc.h"
 #include "xfDynamicSQLControl.h"
 #include "xfDynamicSQLModel.h"
@@ -39,8 +39,9 @@
 namespace {
 
 // The statement with the customer shown put in, as the request document carries it (escaped).
-constexpr char kStatement[] = "SELECT CUSTNO, NAME, CITY, QTY FROM KVDEMO/ORDINI WHERE CUSTNO &gt;= 1 ORDER BY CUSTNO "
-                              "&lt;?650(KVDEMO/ORDINI:QTY;)?&gt;";
+constexpr char kStatement[] =
+    "SELECT CUSTNO, NAME, CITY, QTY FROM KVDEMO/ORDINI WHERE CUSTNO &gt;= 1 ORDER BY CUSTNO "
+    "&lt;?650(KVDEMO/ORDINI:QTY;)?&gt;";
 constexpr char kUpload[] = "/KESTRAV400/temp/123456CUSTPGM00001UPD.xml";
 constexpr char kReply[] = "/KESTRAV400/temp/A1B2C3D4E5F6G7H8I9.xml";
 
@@ -142,7 +143,8 @@ TEST_F(SqlGridRun, F9ShowsTheOrdersTheQueryProgramFetchedAndAQuantitySavedInTheR
     EXPECT_EQ(kvtest::RequestHead(statements[0], "CMD"), kStatement);
     auto* view = qobject_cast<xfFormView*>(qobject_cast<xfChildFrame*>(Session())->GetView());
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(kvtest::RequestHead(statements[0], "SRVJOB"), xfToUtf8(view->GetDocument().GetJob().GetJobName()));
+    EXPECT_EQ(kvtest::RequestHead(statements[0], "SRVJOB"),
+              xfToUtf8(view->GetDocument().GetJob().GetJobName()));
     EXPECT_EQ(kvtest::RequestHead(statements[0], "SRVK18"), "A1B2C3D4E5F6G7H8I9");
     EXPECT_EQ(kvtest::RequestHead(statements[0], "SRVP18"), "123456CUSTPGM00001");
 
@@ -171,8 +173,9 @@ TEST_F(SqlGridRun, F9ShowsTheOrdersTheQueryProgramFetchedAndAQuantitySavedInTheR
     bool saved = false;
     QString caption;
     kvtest::ScriptSqlUpdateSave(3, QStringLiteral("50"), saved, &caption);
-    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      QPoint(rows->width() / 2, rows->sectionViewportPosition(section) + rows->sectionSize(section) / 2));
+    QTest::mouseClick(
+        rows->viewport(), Qt::LeftButton, Qt::NoModifier,
+        QPoint(rows->width() / 2, rows->sectionViewportPosition(section) + rows->sectionSize(section) / 2));
     Settle();
     ASSERT_TRUE(saved);
     EXPECT_EQ(caption, QStringLiteral("SQL Update"));
@@ -181,11 +184,14 @@ TEST_F(SqlGridRun, F9ShowsTheOrdersTheQueryProgramFetchedAndAQuantitySavedInTheR
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(uploads[0]["upload_name"].text, kUpload);
     // The record as it was identifies it; only the quantity, the one field the statement lets change, is set.
-    EXPECT_NE(kvtest::CompactXml(uploads[0]["body"].text)
-                  .find("<SQLDOC><UPDATE><FILE NAME=\"ORDINI\" LIB=\"KVDEMO\"><SET FIELD=\"QTY\">50</SET></FILE>"
-                        "<WHERE><FIELD NAME=\"CUSTNO\">2</FIELD><FIELD NAME=\"NAME\">Bianchi &amp; Figli Spa</FIELD>"
-                        "<FIELD NAME=\"CITY\">Torino</FIELD><FIELD NAME=\"QTY\">45</FIELD></WHERE></UPDATE></SQLDOC>"),
-              std::string::npos)
+    EXPECT_NE(
+        kvtest::CompactXml(uploads[0]["body"].text)
+            .find(
+                "<SQLDOC><UPDATE><FILE NAME=\"ORDINI\" LIB=\"KVDEMO\"><SET FIELD=\"QTY\">50</SET></FILE>"
+                "<WHERE><FIELD NAME=\"CUSTNO\">2</FIELD><FIELD NAME=\"NAME\">Bianchi &amp; Figli Spa</FIELD>"
+                "<FIELD NAME=\"CITY\">Torino</FIELD><FIELD "
+                "NAME=\"QTY\">45</FIELD></WHERE></UPDATE></SQLDOC>"),
+        std::string::npos)
         << uploads[0]["body"].text;
     const std::vector<kvtest::Json> commands = Requests("EXECSCMD");
     ASSERT_EQ(commands.size(), 1u);

@@ -38,8 +38,9 @@ TEST_F(SqlOrdersScreen, F9ShowsTheOrdersStatementOfTheCustomerShownAndF12GoesBac
     int isSubfile = 0;
     int row = -1;
     ASSERT_TRUE(root->ExpandFieldReferences(statement, isSubfile, row));
-    EXPECT_EQ(statement, L"SELECT CUSTNO, NAME, CITY, QTY FROM KVDEMO/ORDINI WHERE CUSTNO >= 1 ORDER BY CUSTNO "
-                         L"<?650(KVDEMO/ORDINI:QTY;)?>");
+    EXPECT_EQ(statement,
+              L"SELECT CUSTNO, NAME, CITY, QTY FROM KVDEMO/ORDINI WHERE CUSTNO >= 1 ORDER BY CUSTNO "
+              L"<?650(KVDEMO/ORDINI:QTY;)?>");
 
     QWidget* focused = QApplication::focusWidget();
     QTest::keyClick(focused != nullptr ? focused : view, Qt::Key_F12);

@@ -25,7 +25,9 @@ public:
     void AddFieldReference(xfFieldModel*) override {}
     [[nodiscard]] const std::vector<xfFieldModel*>& GetFieldReferences() const override { return m_refs; }
     void AddSecondFieldReference(xfFieldModel*) override {}
-    [[nodiscard]] const std::vector<xfFieldModel*>& GetSecondFieldReferences() const override { return m_refs; }
+    [[nodiscard]] const std::vector<xfFieldModel*>& GetSecondFieldReferences() const override {
+        return m_refs;
+    }
     void ClearWorkLists() override {}
     [[nodiscard]] std::wstring BuildFunctionKeyText() override { return {}; }
     [[nodiscard]] xfFormatModel* GetMasterFormat() const override { return nullptr; }
