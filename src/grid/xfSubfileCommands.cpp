@@ -192,8 +192,10 @@ int xfSubfileControl::IsCellCommandApplicable(const xfToolbarCommand& definition
                 break;
             }
             if (candidate->GetName() == fieldName) {
+                // A hidden column has no cell: the record's field of that name holds its value.
+                xfSubfileRow* subfileRow = m_subfile->GetRow(record);
                 rules = candidate;
-                field = m_subfile->GetRowCellField(record, i);
+                field = subfileRow != nullptr ? subfileRow->FindField(fieldName) : nullptr;
                 break;
             }
         }
