@@ -68,6 +68,7 @@ void xfCmdSrvBar::CreatePool() {
         const int id = kFirstButtonId + i;
         button->setProperty(kControlId, id);
         PreparePoolButton(*button);
+        button->setGeometry(0, 0, 0, 0);
         button->hide();
         // The click's own handling ends before the command goes: it may replace the screen.
         connect(button, &QAbstractButton::clicked, this,

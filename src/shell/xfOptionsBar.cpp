@@ -276,6 +276,12 @@ void xfOptionsBar::SendOption(int index) {
         return;
     }
     xfFormatModel* format = job->GetWindowFormat() != nullptr ? job->GetWindowFormat() : job->GetCurrentFormat();
+    // The job names the screen's record format as its window format: a subfile control serves the subfile
+    // it names, whose grid takes the option.
+    if (format != nullptr && format->GetRecordType() == kRecordTypeSubfileControl) {
+        xfFormatModel* root = format->GetParentModel() != nullptr ? format->GetParentModel() : format;
+        format = format->GetRelatedFormatName().empty() ? nullptr : root->FindFormat(format->GetRelatedFormatName());
+    }
     if (format == nullptr || format->GetRecordType() != kRecordTypeSubfile) {
         return;
     }

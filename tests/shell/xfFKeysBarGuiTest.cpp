@@ -362,10 +362,15 @@ TEST_F(Bars, AnOptionClickSendsItsOwnCodeThenEnter) {
     Click(*options, 1);
     EXPECT_EQ(subfile.options, std::vector<std::wstring>{L"5"});
     EXPECT_EQ(master.sent, (std::vector<std::pair<int, int>>{{kMsgKeyDown, 13}}));
-    // On the subfile control nothing is sent.
-    job->SetCurrentFormat(&Format(L"KVLISTCTL"));
+    // The screen named by its subfile control (as the job names it after an answer) serves its subfile; a
+    // plain format serves none.
+    job->SetWindowFormat(&Format(L"KVLISTCTL"));
     Click(*options, 0);
-    EXPECT_EQ(subfile.options.size(), 1U);
+    EXPECT_EQ(subfile.options, (std::vector<std::wstring>{L"5", L"2"}));
+    job->SetWindowFormat(&Format(L"KVSCREEN"));
+    Click(*options, 0);
+    EXPECT_EQ(subfile.options.size(), 2U);
+    EXPECT_EQ(master.sent.size(), 2U);
 }
 
 } // namespace
