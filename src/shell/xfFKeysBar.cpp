@@ -42,9 +42,12 @@ bool IsShownKeyLabel(xfFieldModel& field) {
     return field.GetComponentKind() == kKindKeyField && field.GetHiddenFlag() == 0 && field.IsDisplayed() != 0;
 }
 
-std::wstring Lower(std::wstring text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return std::towlower(c); });
-    return text;
+// Whether the caption begins with "enter" in any case.
+bool IsEnterCaption(const std::wstring& caption) {
+    constexpr std::wstring_view enter = L"enter";
+    return caption.size() >= enter.size() &&
+           std::equal(enter.begin(), enter.end(), caption.begin(),
+                      [](wchar_t a, wchar_t b) { return a == static_cast<wchar_t>(std::towlower(b)); });
 }
 
 } // namespace
@@ -166,6 +169,7 @@ bool xfFKeysBar::AddKeyButton(std::vector<xfButtonInfo>& list, const std::wstrin
 void xfFKeysBar::CollectKeyButtons() {
     DestroyPageButtons();
     std::vector<xfButtonInfo> list;
+    list.reserve(static_cast<std::size_t>(kKeyPoolSize));
     xfJobModel* job = ActiveJob();
     if (job != nullptr && job->GetCurrentFormat() != nullptr) {
         if (xfFormatModel* target = GetCommandTargetFormat()) {
@@ -214,9 +218,8 @@ void xfFKeysBar::CollectKeyButtons() {
     }
 
     // Enter first: the screen's own Enter label, else a button of the bar's own.
-    const auto enter = std::find_if(list.begin(), list.end(), [](const xfButtonInfo& key) {
-        return Lower(key.m_caption).starts_with(L"enter");
-    });
+    const auto enter =
+        std::find_if(list.begin(), list.end(), [](const xfButtonInfo& key) { return IsEnterCaption(key.m_caption); });
     if (enter != list.end()) {
         enter->m_commandId = kEnterCommandId;
         std::rotate(list.begin(), enter, enter + 1);
@@ -229,8 +232,12 @@ void xfFKeysBar::CollectKeyButtons() {
     }
     // The keys in their order, after the Enter button when there is one.
     const auto keys = !list.empty() && list.front().m_commandId == kEnterCommandId ? list.begin() + 1 : list.begin();
-    std::stable_sort(keys, list.end(),
-                     [](const xfButtonInfo& a, const xfButtonInfo& b) { return a.m_commandId < b.m_commandId; });
+    // Insertion order keeps labels of the same key in their screen order; the lists are short.
+    for (auto at = keys; at != list.end(); ++at) {
+        for (auto back = at; back != keys && (back - 1)->m_commandId > back->m_commandId; --back) {
+            std::iter_swap(back - 1, back);
+        }
+    }
 
     std::vector<xfButtonInfo>& current = CommandList();
     const bool same = std::equal(list.begin(), list.end(), current.begin(), current.end(),
