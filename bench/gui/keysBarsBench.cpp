@@ -34,11 +34,12 @@ class Screen {
 public:
     Screen() {
         environment.SetActiveJob(&job);
-        xmlDocPtr doc = xmlReadMemory(kScreen, static_cast<int>(std::char_traits<char>::length(kScreen)), nullptr,
-                                      nullptr, XML_PARSE_NONET);
+        xmlDocPtr doc = xmlReadMemory(kScreen, static_cast<int>(std::char_traits<char>::length(kScreen)),
+                                      nullptr, nullptr, XML_PARSE_NONET);
         xfFormatModel& master = *job.GetMasterFormat();
         master.ReadDescription(xmlDocGetRootElement(doc));
-        for (xmlNodePtr node = xmlDocGetRootElement(doc)->children->children; node != nullptr; node = node->next) {
+        for (xmlNodePtr node = xmlDocGetRootElement(doc)->children->children; node != nullptr;
+             node = node->next) {
             if (node->type != XML_ELEMENT_NODE) {
                 continue;
             }
@@ -58,11 +59,13 @@ public:
             labels.push_back(AddLabel(control, 803, L"F" + std::to_wstring(n) + L"=Tasto"));
         }
         option = AddLabel(control, 804, L"2=Modifica 4=Annulla 5=Visualizza");
-        option->AddAttribute(std::make_unique<xfAttribute>(xfOptionsBar::kKeywordOptionSubfile, L"T();R(LIST);E()"));
+        option->AddAttribute(
+            std::make_unique<xfAttribute>(xfOptionsBar::kKeywordOptionSubfile, L"T();R(LIST);E()"));
         job.SetCurrentFormat(master.FindFormat(L"KVLIST"));
         keys = std::make_unique<xfFKeysBar>(&environment);
         options = std::make_unique<xfOptionsBar>(&environment);
-        for (xfCmdSrvBar* bar : {static_cast<xfCmdSrvBar*>(keys.get()), static_cast<xfCmdSrvBar*>(options.get())}) {
+        for (xfCmdSrvBar* bar :
+             {static_cast<xfCmdSrvBar*>(keys.get()), static_cast<xfCmdSrvBar*>(options.get())}) {
             bar->resize(1200, 42);
             bar->show();
         }
@@ -82,13 +85,15 @@ public:
         for (std::size_t i = 0; i < labels.size(); ++i) {
             labels[i]->SetValue(L"F" + std::to_wstring(i + 1) + text, true);
         }
-        option->SetValue(round == 0 ? L"2=Modifica 4=Annulla 5=Visualizza" : L"2=Cambia 4=Elimina 5=Mostra", true);
+        option->SetValue(round == 0 ? L"2=Modifica 4=Annulla 5=Visualizza" : L"2=Cambia 4=Elimina 5=Mostra",
+                         true);
     }
     void Answer() { environment.UpdateAllObservers(nullptr, xfJobMessage(1, 0, 0, 0)); }
 
 private:
     static xfFieldModel* AddLabel(xfFormatModel& format, int kind, const std::wstring& text) {
-        auto field = std::make_unique<xfFieldModel>(L"LBL" + std::to_wstring(format.GetFields().GetSize()), L'A');
+        auto field =
+            std::make_unique<xfFieldModel>(L"LBL" + std::to_wstring(format.GetFields().GetSize()), L'A');
         field->SetComponentKind(kind);
         field->SetDisplayed(1);
         field->SetValue(text, true);

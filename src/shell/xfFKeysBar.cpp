@@ -39,7 +39,8 @@ xfFormatModel* TakingPart(xfFormatModel& owner, xfBaseModel* model) {
 
 // A key label field the bar shows: kind 803, neither hidden nor undisplayed.
 bool IsShownKeyLabel(xfFieldModel& field) {
-    return field.GetComponentKind() == kKindKeyField && field.GetHiddenFlag() == 0 && field.IsDisplayed() != 0;
+    return field.GetComponentKind() == kKindKeyField && field.GetHiddenFlag() == 0 &&
+           field.IsDisplayed() != 0;
 }
 
 // Whether the caption begins with "enter" in any case.
@@ -132,14 +133,16 @@ bool xfFKeysBar::IsFunctionKeyActive(int n, xfFormatModel& format) const {
         return true;
     }
     for (const auto& model : format.GetContainedModels()) {
-        if (xfFormatModel* contained = TakingPart(format, model.get()); contained != nullptr && active(*contained)) {
+        if (xfFormatModel* contained = TakingPart(format, model.get());
+            contained != nullptr && active(*contained)) {
             return true;
         }
     }
     return false;
 }
 
-bool xfFKeysBar::AddKeyButton(std::vector<xfButtonInfo>& list, const std::wstring& label, xfFormatModel& format) {
+bool xfFKeysBar::AddKeyButton(std::vector<xfButtonInfo>& list, const std::wstring& label,
+                              xfFormatModel& format) {
     std::size_t end = 0;
     const int n = xfReadLabelKeyNumber(label, end);
     if (!IsFunctionKeyActive(n, format)) {
@@ -183,7 +186,8 @@ void xfFKeysBar::CollectKeyButtons() {
                 labels = nullptr;
                 for (const auto& model : target->GetContainedModels()) {
                     auto* contained = dynamic_cast<xfFormatModel*>(model.get());
-                    if (contained != nullptr && contained->IsDisplayed() != 0 && contained->HasFieldOfKind803()) {
+                    if (contained != nullptr && contained->IsDisplayed() != 0 &&
+                        contained->HasFieldOfKind803()) {
                         labels = contained;
                         break;
                     }
@@ -198,7 +202,8 @@ void xfFKeysBar::CollectKeyButtons() {
                 }
             }
         } else {
-            xfFormatModel* format = job->GetWindowFormat() != nullptr ? job->GetWindowFormat() : job->GetCurrentFormat();
+            xfFormatModel* format =
+                job->GetWindowFormat() != nullptr ? job->GetWindowFormat() : job->GetCurrentFormat();
             if (format->GetParentModel() != nullptr) {
                 format = format->GetParentModel();
             }
@@ -218,8 +223,8 @@ void xfFKeysBar::CollectKeyButtons() {
     }
 
     // Enter first: the screen's own Enter label, else a button of the bar's own.
-    const auto enter =
-        std::find_if(list.begin(), list.end(), [](const xfButtonInfo& key) { return IsEnterCaption(key.m_caption); });
+    const auto enter = std::find_if(list.begin(), list.end(),
+                                    [](const xfButtonInfo& key) { return IsEnterCaption(key.m_caption); });
     if (enter != list.end()) {
         enter->m_commandId = kEnterCommandId;
         std::rotate(list.begin(), enter, enter + 1);
@@ -231,7 +236,8 @@ void xfFKeysBar::CollectKeyButtons() {
         list.insert(list.begin(), std::move(key));
     }
     // The keys in their order, after the Enter button when there is one.
-    const auto keys = !list.empty() && list.front().m_commandId == kEnterCommandId ? list.begin() + 1 : list.begin();
+    const auto keys =
+        !list.empty() && list.front().m_commandId == kEnterCommandId ? list.begin() + 1 : list.begin();
     // Insertion order keeps labels of the same key in their screen order; the lists are short.
     for (auto at = keys; at != list.end(); ++at) {
         for (auto back = at; back != keys && (back - 1)->m_commandId > back->m_commandId; --back) {
@@ -240,8 +246,9 @@ void xfFKeysBar::CollectKeyButtons() {
     }
 
     std::vector<xfButtonInfo>& current = CommandList();
-    const bool same = std::equal(list.begin(), list.end(), current.begin(), current.end(),
-                                 [](const xfButtonInfo& a, const xfButtonInfo& b) { return a.m_caption == b.m_caption; });
+    const bool same =
+        std::equal(list.begin(), list.end(), current.begin(), current.end(),
+                   [](const xfButtonInfo& a, const xfButtonInfo& b) { return a.m_caption == b.m_caption; });
     SetShownCount(static_cast<int>(list.size()));
     if (!same) {
         current = std::move(list);
@@ -270,7 +277,8 @@ void xfFKeysBar::OnCommandButton(int id) {
     }
     const int index = id - kFirstButtonId;
     const std::vector<xfButtonInfo>& keys = CommandList();
-    if (index < 0 || index > kMaxCommandIndex || index >= m_poolSize || index >= static_cast<int>(keys.size())) {
+    if (index < 0 || index > kMaxCommandIndex || index >= m_poolSize ||
+        index >= static_cast<int>(keys.size())) {
         return;
     }
     const xfButtonInfo key = keys[static_cast<std::size_t>(index)];
@@ -282,7 +290,8 @@ void xfFKeysBar::SendKey(const xfButtonInfo& key) {
     if (job == nullptr) {
         return;
     }
-    xfFormatModel* target = GetCommandTargetFormat() != nullptr ? GetCommandTargetFormat() : job->GetMasterFormat();
+    xfFormatModel* target =
+        GetCommandTargetFormat() != nullptr ? GetCommandTargetFormat() : job->GetMasterFormat();
     if (target == nullptr) {
         return;
     }

@@ -23,7 +23,8 @@ constexpr int kModelEventOptions = 7;
 constexpr int kModelEventOptionsValue = 3;
 
 bool IsShownOptionLabel(xfFieldModel& field) {
-    return field.GetComponentKind() == kKindOptionLabel && field.GetHiddenFlag() == 0 && field.IsDisplayed() != 0;
+    return field.GetComponentKind() == kKindOptionLabel && field.GetHiddenFlag() == 0 &&
+           field.IsDisplayed() != 0;
 }
 
 std::wstring Trimmed(const std::wstring& text) {
@@ -71,7 +72,8 @@ bool xfOptionsBar::IsValidOptionCode(const xfFieldModel* optionField, const std:
         return true;
     }
     const std::vector<std::wstring>& values = optionField->GetValueList();
-    return std::any_of(values.begin(), values.end(), [&code](const std::wstring& value) { return Trimmed(value) == code; });
+    return std::any_of(values.begin(), values.end(),
+                       [&code](const std::wstring& value) { return Trimmed(value) == code; });
 }
 
 int xfOptionsBar::ParseOptionLabels(std::vector<xfButtonInfo>& list, std::vector<std::wstring>& codes,
@@ -86,7 +88,8 @@ int xfOptionsBar::ParseOptionLabels(std::vector<xfButtonInfo>& list, std::vector
         optionField = options->FindColumnField(options->GetCodeFieldName());
     }
     std::vector<std::wstring> taken;
-    for (std::size_t equals = text.find(L'='); equals != std::wstring::npos; equals = text.find(L'=', equals + 1)) {
+    for (std::size_t equals = text.find(L'='); equals != std::wstring::npos;
+         equals = text.find(L'=', equals + 1)) {
         // The word just before the "=", blanks between them skipped.
         std::size_t wordEnd = equals;
         while (wordEnd > 0 && text[wordEnd - 1] == L' ') {
@@ -121,7 +124,8 @@ int xfOptionsBar::ParseOptionLabels(std::vector<xfButtonInfo>& list, std::vector
         codes.push_back(code);
         taken.push_back(code);
     }
-    // Each button keeps the code it was made from: the subfile's own code list is left as its keyword made it.
+    // Each button keeps the code it was made from: the subfile's own code list is left as its keyword made
+    // it.
     return taken.empty() ? 0 : 1;
 }
 
@@ -130,7 +134,8 @@ void xfOptionsBar::CollectOptionLabels(std::vector<xfButtonInfo>& list, std::vec
     if (job == nullptr) {
         return;
     }
-    xfFormatModel* format = job->GetWindowFormat() != nullptr ? job->GetWindowFormat() : job->GetCurrentFormat();
+    xfFormatModel* format =
+        job->GetWindowFormat() != nullptr ? job->GetWindowFormat() : job->GetCurrentFormat();
     if (format == nullptr) {
         return;
     }
@@ -185,9 +190,8 @@ void xfOptionsBar::CollectOptionLabels(std::vector<xfButtonInfo>& list, std::vec
             }
             std::vector<xfAttribute*> entries;
             field->CollectAttributes(kKeywordOptionSubfile, entries);
-            if (std::any_of(entries.begin(), entries.end(), [&name](const xfAttribute* entry) {
-                    return NamesSubfile(entry, name);
-                })) {
+            if (std::any_of(entries.begin(), entries.end(),
+                            [&name](const xfAttribute* entry) { return NamesSubfile(entry, name); })) {
                 (void)ParseOptionLabels(list, codes, options, *field);
             }
         }
@@ -218,8 +222,9 @@ void xfOptionsBar::CollectOptionLabels(std::vector<xfButtonInfo>& list, std::vec
 void xfOptionsBar::SetOptions(std::vector<xfButtonInfo> list, std::vector<std::wstring> codes) {
     m_codes = std::move(codes);
     std::vector<xfButtonInfo>& current = CommandList();
-    const bool same = std::equal(list.begin(), list.end(), current.begin(), current.end(),
-                                 [](const xfButtonInfo& a, const xfButtonInfo& b) { return a.m_caption == b.m_caption; });
+    const bool same =
+        std::equal(list.begin(), list.end(), current.begin(), current.end(),
+                   [](const xfButtonInfo& a, const xfButtonInfo& b) { return a.m_caption == b.m_caption; });
     if (same) {
         return;
     }
@@ -275,12 +280,14 @@ void xfOptionsBar::SendOption(int index) {
     if (job == nullptr || index < 0 || index >= static_cast<int>(m_codes.size())) {
         return;
     }
-    xfFormatModel* format = job->GetWindowFormat() != nullptr ? job->GetWindowFormat() : job->GetCurrentFormat();
+    xfFormatModel* format =
+        job->GetWindowFormat() != nullptr ? job->GetWindowFormat() : job->GetCurrentFormat();
     // The job names the screen's record format as its window format: a subfile control serves the subfile
     // it names, whose grid takes the option.
     if (format != nullptr && format->GetRecordType() == kRecordTypeSubfileControl) {
         xfFormatModel* root = format->GetParentModel() != nullptr ? format->GetParentModel() : format;
-        format = format->GetRelatedFormatName().empty() ? nullptr : root->FindFormat(format->GetRelatedFormatName());
+        format = format->GetRelatedFormatName().empty() ? nullptr
+                                                        : root->FindFormat(format->GetRelatedFormatName());
     }
     if (format == nullptr || format->GetRecordType() != kRecordTypeSubfile) {
         return;
@@ -289,9 +296,9 @@ void xfOptionsBar::SendOption(int index) {
     const std::wstring code = m_codes[static_cast<std::size_t>(index)];
     format->UpdateAllObservers(this, xfSubfileTextMessage(xfSubfileTextMessage::kOptionValue, code));
     // Enter is the screen's: it goes where the subfile's grid sends its own Enter.
-    xfFormatModel* screen = format->GetParentModel() != nullptr ? format->GetParentModel()
+    xfFormatModel* screen = format->GetParentModel() != nullptr  ? format->GetParentModel()
                             : format->GetOwnerModel() != nullptr ? format->GetOwnerModel()
-                                                                  : format;
+                                                                 : format;
     screen->UpdateAllObservers(this, xfWindowMessage(kMsgKeyDown, kVirtualKeyReturn, 0));
 }
 

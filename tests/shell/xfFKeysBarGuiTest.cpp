@@ -31,7 +31,8 @@ namespace fs = std::filesystem;
 // One screen: a plain format, a subfile control naming the subfile KVLIST, and the subfile with its
 // option field OPT (code list and value list given per case).
 std::string Description(const std::string& codes, const std::string& values) {
-    std::string opt = R"(<FIELD XFSTYP="1" XFFLDN="OPT" XFFLDT="A" XFLEN="1" XFCTYP="1" XFPOSX="3" XFPOSY="1" XFSIZX="1" XFSIZY="1"><ATTRS>)";
+    std::string opt =
+        R"(<FIELD XFSTYP="1" XFFLDN="OPT" XFFLDT="A" XFLEN="1" XFCTYP="1" XFPOSX="3" XFPOSY="1" XFSIZX="1" XFSIZY="1"><ATTRS>)";
     if (!codes.empty()) {
         opt += "<ATTR XFATYP=\"2177\">T();R(" + codes + ");E()</ATTR>";
     }
@@ -43,7 +44,8 @@ std::string Description(const std::string& codes, const std::string& values) {
 <FORMAT XFSTYP="0" XFFMTN="KVSCREEN" XFTYPE="1" XFPOSX="1" XFPOSY="1" XFSIZX="80" XFSIZY="24"/>
 <FORMAT XFSTYP="0" XFFMTN="KVLISTCTL" XFTYPE="4" XFPOSX="1" XFPOSY="1" XFSIZX="80" XFSIZY="6"><ATTRS><ATTR XFATYP="2133">T();R(LIST);E()</ATTR></ATTRS></FORMAT>
 <FORMAT XFSTYP="0" XFFMTN="KVLIST" XFTYPE="2" XFPOSX="1" XFPOSY="7" XFSIZX="80" XFSIZY="1"><CHILDREN>)" +
-           opt + R"(<FIELD XFSTYP="1" XFFLDN="NAME" XFFLDT="A" XFLEN="20" XFCTYP="2" XFPOSX="6" XFPOSY="1" XFSIZX="20" XFSIZY="1"/></CHILDREN></FORMAT>
+           opt +
+           R"(<FIELD XFSTYP="1" XFFLDN="NAME" XFFLDT="A" XFLEN="20" XFCTYP="2" XFPOSX="6" XFPOSY="1" XFSIZX="20" XFSIZY="1"/></CHILDREN></FORMAT>
 </CHILDREN></DSPFILE>)";
 }
 
@@ -84,7 +86,8 @@ protected:
     }
     void Load(const std::string& codes = {}, const std::string& values = {}) {
         const std::string text = Description(codes, values);
-        xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET);
+        xmlDocPtr doc =
+            xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET);
         ASSERT_NE(doc, nullptr);
         Master().ReadDescription(xmlDocGetRootElement(doc));
         kvtest::ReadComponents(xmlDocGetRootElement(doc), Master(), true);
@@ -100,8 +103,10 @@ protected:
     [[nodiscard]] xfFormatModel& Format(const wchar_t* name) const { return *Master().FindFormat(name); }
     [[nodiscard]] xfSubfileModel& Subfile() const { return dynamic_cast<xfSubfileModel&>(Format(L"KVLIST")); }
     // A label field of the format, as the split of a key legend or the description makes it.
-    static void AddLabel(xfFormatModel& format, int kind, const std::wstring& text, const std::wstring& subfile = {}) {
-        auto field = std::make_unique<xfFieldModel>(L"LBL" + std::to_wstring(format.GetFields().GetSize()), L'A');
+    static void AddLabel(xfFormatModel& format, int kind, const std::wstring& text,
+                         const std::wstring& subfile = {}) {
+        auto field =
+            std::make_unique<xfFieldModel>(L"LBL" + std::to_wstring(format.GetFields().GetSize()), L'A');
         field->SetComponentKind(kind);
         field->SetHiddenFlag(0);
         field->SetDisplayed(1);
@@ -171,21 +176,47 @@ TEST_F(Bars, KeyLabelsMakeButtonsForActiveKeysEnterFirst) {
     const std::wstring cancel = L"T();R(CA;Annulla);E(SUBMIT)";
     const std::vector<Case> cases = {
         {"two keys, Enter added first, sorted, blanks after one digit",
-         {{5114, fine}, {5123, cancel}}, {L"F12=Annulla", L"F3=Fine"}, false, false,
-         {L"Enter", L"F3  =Fine", L"F12=Annulla"}, {0, 9003, 9012}},
+         {{5114, fine}, {5123, cancel}},
+         {L"F12=Annulla", L"F3=Fine"},
+         false,
+         false,
+         {L"Enter", L"F3  =Fine", L"F12=Annulla"},
+         {0, 9003, 9012}},
         {"captions without key names: the screen's Enter label becomes the Enter button",
-         {{5114, fine}, {5121, L"T();R(CA;Invio);E(SUBMIT)"}}, {L"F3=Fine", L"F10=Enter"}, true, false,
-         {L"Enter", L"Fine"}, {0, 9003}},
+         {{5114, fine}, {5121, L"T();R(CA;Invio);E(SUBMIT)"}},
+         {L"F3=Fine", L"F10=Enter"},
+         true,
+         false,
+         {L"Enter", L"Fine"},
+         {0, 9003}},
         {"a disabled key and a key whose condition is off make no button",
          {{5114, L"T();R(CA;*DIS);E(SUBMIT)"}, {5115, L"T(50);R(CA;Prompt);E(SUBMIT)"}},
-         {L"F3=Fine", L"F4=Prompt"}, false, false, {L"Enter"}, {0}},
-        {"no Enter label and no default Enter", {{5114, fine}}, {L"F3=Fine"}, false, true, {L"F3  =Fine"}, {9003}},
+         {L"F3=Fine", L"F4=Prompt"},
+         false,
+         false,
+         {L"Enter"},
+         {0}},
+        {"no Enter label and no default Enter",
+         {{5114, fine}},
+         {L"F3=Fine"},
+         false,
+         true,
+         {L"F3  =Fine"},
+         {9003}},
         {"F13 is the shifted F1; the unshifted F1 is another key",
-         {{5112, L"YNNNNT();R(CA;Sposta);E(SUBMIT)"}}, {L"F1=Aiuto", L"F13=Sposta"}, false, false,
-         {L"Enter", L"F13=Sposta"}, {0, 9013}},
+         {{5112, L"YNNNNT();R(CA;Sposta);E(SUBMIT)"}},
+         {L"F1=Aiuto", L"F13=Sposta"},
+         false,
+         false,
+         {L"Enter", L"F13=Sposta"},
+         {0, 9013}},
         {"numbers outside 1 to 24 and endless digit runs make no button",
-         {{5114, fine}}, {L"F0=Zero", L"F25=Oltre", L"F99999999999999999999999999999999=Lungo", L"Nessun tasto"},
-         false, false, {L"Enter"}, {0}},
+         {{5114, fine}},
+         {L"F0=Zero", L"F25=Oltre", L"F99999999999999999999999999999999=Lungo", L"Nessun tasto"},
+         false,
+         false,
+         {L"Enter"},
+         {0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -213,8 +244,9 @@ TEST_F(Bars, TwentyFourKeysAndEnterAllShowTheSameLabelsLayNothingOut) {
     Load();
     for (int n = 1; n <= 24; ++n) {
         const int id = n <= 12 ? 5111 + n : 5099 + n;
-        Format(L"KVSCREEN").AddAttribute(std::make_unique<xfAttribute>(
-            id, std::wstring(n <= 12 ? L"" : L"YNNNN") + L"T();R(CA;Tasto);E(SUBMIT)"));
+        Format(L"KVSCREEN")
+            .AddAttribute(std::make_unique<xfAttribute>(id, std::wstring(n <= 12 ? L"" : L"YNNNN") +
+                                                                L"T();R(CA;Tasto);E(SUBMIT)"));
         AddLabel(Format(L"KVSCREEN"), 803, L"F" + std::to_wstring(n) + L"=T" + std::to_wstring(n));
     }
     job->SetCurrentFormat(&Format(L"KVSCREEN"));
@@ -302,8 +334,8 @@ TEST_F(Bars, TheCommandTargetTakesItsLabelsFromTheFormatItsNameNames) {
 TEST_F(Bars, OptionLabelsMakeButtonsOfValidCodes) {
     struct Case {
         const char* what;
-        std::string codes;  // keyword 2177 of the option field
-        std::string values; // keyword 2169 of the option field
+        std::string codes;                                         // keyword 2177 of the option field
+        std::string values;                                        // keyword 2169 of the option field
         std::vector<std::pair<std::wstring, std::wstring>> labels; // text, subfile named
         const wchar_t* current;
         std::vector<std::wstring> captions;
@@ -318,14 +350,34 @@ TEST_F(Bars, OptionLabelsMakeButtonsOfValidCodes) {
          {L"2=Modifica", L"5=Visualizza"},
          {L"2", L"5"}},
         {"a separator line", "", "", {{L"====================", L"LIST"}}, L"KVLIST", {}, {}},
-        {"no label: the subfile's own definitions", "2:Modifica;5:Visualizza;", "", {}, L"KVLIST",
-         {L"2=Modifica", L"5=Visualizza"}, {L"2", L"5"}},
-        {"a heading before the option, a blank value", "5:Visualizza;", "' ' 5",
-         {{L"Immettere le opzioni: 5=Visualizza", L"LIST"}}, L"KVLIST", {L"5=Visualizza"}, {L"5"}},
-        {"an equals sign without a word before it", "", "", {{L" = 2=Modifica   3=Copia", L"LIST"}}, L"KVLIST",
-         {L"2=Modifica", L"3=Copia"}, {L"2", L"3"}},
-        {"the subfile control reads its subfile's name", "", "", {{L"5=Visualizza", L"LIST"}}, L"KVLISTCTL",
-         {L"5=Visualizza"}, {L"5"}},
+        {"no label: the subfile's own definitions",
+         "2:Modifica;5:Visualizza;",
+         "",
+         {},
+         L"KVLIST",
+         {L"2=Modifica", L"5=Visualizza"},
+         {L"2", L"5"}},
+        {"a heading before the option, a blank value",
+         "5:Visualizza;",
+         "' ' 5",
+         {{L"Immettere le opzioni: 5=Visualizza", L"LIST"}},
+         L"KVLIST",
+         {L"5=Visualizza"},
+         {L"5"}},
+        {"an equals sign without a word before it",
+         "",
+         "",
+         {{L" = 2=Modifica   3=Copia", L"LIST"}},
+         L"KVLIST",
+         {L"2=Modifica", L"3=Copia"},
+         {L"2", L"3"}},
+        {"the subfile control reads its subfile's name",
+         "",
+         "",
+         {{L"5=Visualizza", L"LIST"}},
+         L"KVLISTCTL",
+         {L"5=Visualizza"},
+         {L"5"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
