@@ -161,9 +161,9 @@ bool xfFKeysBar::AddKeyButton(std::vector<xfButtonInfo>& list, const std::wstrin
         }
         caption = rest;
     }
+    // The tool tip (the caption again) is given once the list is taken.
     xfButtonInfo key;
-    key.m_caption = caption;
-    key.m_tooltip = caption;
+    key.m_caption = std::move(caption);
     key.m_commandId = kCommandEnter + n;
     list.push_back(std::move(key));
     return true;
@@ -251,6 +251,9 @@ void xfFKeysBar::CollectKeyButtons() {
                    [](const xfButtonInfo& a, const xfButtonInfo& b) { return a.m_caption == b.m_caption; });
     SetShownCount(static_cast<int>(list.size()));
     if (!same) {
+        for (xfButtonInfo& key : list) {
+            key.m_tooltip = key.m_caption;
+        }
         current = std::move(list);
         CreatePool();
         ShowButtons(-1, -1);

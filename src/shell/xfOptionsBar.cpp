@@ -117,8 +117,7 @@ int xfOptionsBar::ParseOptionLabels(std::vector<xfButtonInfo>& list, std::vector
         std::wstring label = text.substr(wordStart, labelEnd - wordStart);
         label.erase(label.find_last_not_of(L' ') + 1);
         xfButtonInfo option;
-        option.m_caption = label;
-        option.m_tooltip = label;
+        option.m_caption = std::move(label);
         option.m_commandId = static_cast<int>(list.size());
         list.push_back(std::move(option));
         codes.push_back(code);
@@ -211,7 +210,6 @@ void xfOptionsBar::CollectOptionLabels(std::vector<xfButtonInfo>& list, std::vec
             }
             xfButtonInfo option;
             option.m_caption = item;
-            option.m_tooltip = item;
             option.m_commandId = static_cast<int>(i);
             list.push_back(std::move(option));
             codes.push_back(code);
@@ -229,6 +227,10 @@ void xfOptionsBar::SetOptions(std::vector<xfButtonInfo> list, std::vector<std::w
         return;
     }
     m_reloadNeeded = true;
+    // The tool tip (the label again) is given once the list is taken.
+    for (xfButtonInfo& option : list) {
+        option.m_tooltip = option.m_caption;
+    }
     current = std::move(list);
 }
 
