@@ -57,10 +57,12 @@ void xfSubfileControl::SetOptionField(std::wstring name, std::vector<std::wstrin
 // Options
 
 void xfSubfileControl::SetOptionOnSelectedRows(const std::wstring& value) {
-    if (m_subfile == nullptr || m_optionField.empty() || selectionModel() == nullptr) {
+    if (m_subfile == nullptr || selectionModel() == nullptr) {
         return;
     }
-    const xfFieldModel* rules = m_subfile->FindColumnField(m_optionField);
+    // Without a field of its own the grid puts options into the subfile's code field (keyword 2177).
+    const std::wstring optionField = !m_optionField.empty() ? m_optionField : m_subfile->GetCodeFieldName();
+    const xfFieldModel* rules = optionField.empty() ? nullptr : m_subfile->FindColumnField(optionField);
     if (rules == nullptr) {
         return;
     }
@@ -75,7 +77,7 @@ void xfSubfileControl::SetOptionOnSelectedRows(const std::wstring& value) {
         if (row == nullptr || xfConditionInForce(*rules, xfDisplayAttr::Protect, *row)) {
             continue;
         }
-        if (xfFieldModel* field = row->FindField(m_optionField)) {
+        if (xfFieldModel* field = row->FindField(optionField)) {
             row->SetFieldValue(field, value, true);
             stored = true;
         }

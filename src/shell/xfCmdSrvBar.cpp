@@ -63,12 +63,12 @@ void xfCmdSrvBar::CreatePool() {
     if (m_poolCreated) {
         return;
     }
-    for (int i = 0; i < kPoolSize; ++i) {
+    for (int i = 0; i < m_poolSize; ++i) {
         auto* button = new xfBarButton(this);
         const int id = kFirstButtonId + i;
         button->setProperty(kControlId, id);
-        button->SetServicesButton(true);
-        button->SetFlat(true);
+        PreparePoolButton(*button);
+        button->setGeometry(0, 0, 0, 0);
         button->hide();
         // The click's own handling ends before the command goes: it may replace the screen.
         connect(button, &QAbstractButton::clicked, this,
@@ -77,6 +77,11 @@ void xfCmdSrvBar::CreatePool() {
     }
     m_poolCreated = true;
     ++m_poolCreations;
+}
+
+void xfCmdSrvBar::PreparePoolButton(xfBarButton& button) {
+    button.SetServicesButton(true);
+    button.SetFlat(true);
 }
 
 void xfCmdSrvBar::resizeEvent(QResizeEvent* event) {
@@ -204,6 +209,7 @@ bool xfCmdSrvBar::ComputeButtonCell(Cell& cell) {
 }
 
 void xfCmdSrvBar::ShowButtons(int start, int end) {
+    ++m_layouts;
     HideButtons();
     const int first = start < 0 ? 0 : start;
     const int last = end < 0 ? m_shownCount : end;

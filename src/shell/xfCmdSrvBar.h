@@ -71,7 +71,7 @@ public:
     void OnPreviousPage();
     void OnNextPage();
     // A pool button's click, once the click's own handling is over.
-    void OnCommandButton(int id);
+    virtual void OnCommandButton(int id);
 
     // What the layout shows.
     [[nodiscard]] const std::vector<xfButtonInfo>& GetCommands() const { return m_commands; }
@@ -88,6 +88,9 @@ public:
     [[nodiscard]] bool IsCreated() const { return m_created; }
     // How many times the pool was made (once for the bar's life).
     [[nodiscard]] int GetPoolCreations() const { return m_poolCreations; }
+    // How many layouts the bar ran.
+    [[nodiscard]] int GetLayoutCount() const { return m_layouts; }
+    [[nodiscard]] int GetPoolSize() const { return m_poolSize; }
 
     [[nodiscard]] QSize sizeHint() const override { return {kMaxWidth * 6, m_rowHeight + 2}; }
 
@@ -99,12 +102,20 @@ protected:
     virtual void SendButtonCommand(const xfButtonInfo& command);
     // The command's icon from its image text ("/Res/edit.wdf[;...]"), loaded once per image text.
     void LoadCommandIcon(xfButtonInfo& command);
+    // Makes the pool once; each new button is marked by PreparePoolButton.
+    void CreatePool();
+    // The marks of a pool button: this bar's are services buttons.
+    virtual void PreparePoolButton(xfBarButton& button);
+    // The list the layout shows, for the bars that fill it themselves.
+    [[nodiscard]] std::vector<xfButtonInfo>& CommandList() { return m_commands; }
+    void SetShownCount(int count) { m_shownCount = count; }
+    [[nodiscard]] za400UIEnvironmentControl* GetEnvironment() const { return m_environment; }
 
     int m_rowHeight = 25;
     bool m_rowGap = true;
+    int m_poolSize = kPoolSize;
 
 private:
-    void CreatePool();
     xfBarButton* MakePageButton(int id, bool previous);
     void RelayOut();
 
@@ -125,6 +136,7 @@ private:
     bool m_created = false;
     bool m_poolCreated = false;
     int m_poolCreations = 0;
+    int m_layouts = 0;
     bool m_commandsDragged = false;
     bool m_observing = false;
 };

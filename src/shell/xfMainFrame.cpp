@@ -4,10 +4,12 @@
 #include "xfCmdSrvBar.h"
 #include "xfCommandBarState.h"
 #include "xfDoc.h"
+#include "xfFKeysBar.h"
 #include "xfKestrav400Response.h"
 #include "xfKestrav400Session.h"
 #include "xfMessageBox.h"
 #include "xfMultiDocTemplate.h"
+#include "xfOptionsBar.h"
 #include "xfResourceString.h"
 #include "xfStartQueryDialog.h"
 #include "xfStatusBar.h"
@@ -163,7 +165,13 @@ bool xfMainFrame::Create() {
     m_cmdSrvBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_bars[ServicesCommandsBar]->addWidget(m_cmdSrvBar);
     m_bars[FKeysBar] = MakeBar(L"Function Keys Bar", kFKeysBarId);
+    m_fKeysBar = new xfFKeysBar(m_environment, m_bars[FKeysBar]);
+    m_fKeysBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_bars[FKeysBar]->addWidget(m_fKeysBar);
     m_bars[OptionsBar] = MakeBar(L"Options Bar", kOptionsBarId);
+    m_optionsBar = new xfOptionsBar(m_environment, m_bars[OptionsBar]);
+    m_optionsBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_bars[OptionsBar]->addWidget(m_optionsBar);
     const std::pair<Bar, const wchar_t*> keys[] = {{ToolBar, kToolBarKey},
                                                    {ServicesCommandsBar, kServicesCommandsBarKey},
                                                    {FKeysBar, kFKeysBarKey},

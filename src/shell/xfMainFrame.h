@@ -28,6 +28,8 @@ class QMenuBar;
 class QStatusBar;
 class QToolBar;
 class xfCmdSrvBar;
+class xfFKeysBar;
+class xfOptionsBar;
 class xfJobModel;
 class xfKestrav400Session;
 class xfMultiDocTemplate;
@@ -152,6 +154,9 @@ public:
     // The services commands bar.
     xfServicesCommandsBar* GetServicesCommandsBar() override;
     [[nodiscard]] xfCmdSrvBar* GetCmdSrvBar() const { return m_cmdSrvBar; }
+    // The function-keys bar and the options bar.
+    [[nodiscard]] xfFKeysBar* GetFKeysBar() const { return m_fKeysBar; }
+    [[nodiscard]] xfOptionsBar* GetOptionsBar() const { return m_optionsBar; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -200,6 +205,8 @@ private:
     std::unique_ptr<xfKestrav400Session> m_pollSession;
     std::wstring m_pendingCommand;
     xfCmdSrvBar* m_cmdSrvBar = nullptr;
+    xfFKeysBar* m_fKeysBar = nullptr;
+    xfOptionsBar* m_optionsBar = nullptr;
     std::wstring m_lastCommandsOwner;
     int m_openSessions = 0;
     int m_messageCount = 0;

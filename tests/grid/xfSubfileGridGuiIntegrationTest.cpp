@@ -157,12 +157,12 @@ TEST_F(GridRun, TheDemosCustomerListIsAGridThatRollsForTwoMorePages) {
     EXPECT_EQ(subfile->GetName(), L"KVLIST");
     EXPECT_EQ(subfile->GetRowCount(), 4);
     // The headings are the words of the control record's heading line over each column, as headings show
-    // them: the one-character option column cuts its heading.
+    // them: the option column, a list of its values, is wide enough for its heading.
     std::vector<std::wstring> headings;
     for (int column = 1; column <= 4; ++column) {
         headings.push_back(grid->GetCellText(0, column));
     }
-    EXPECT_EQ(headings, (std::vector<std::wstring>{L"O..", L"CODICE", L"RAGIONE SOCIALE", L"CITTÀ"}));
+    EXPECT_EQ(headings, (std::vector<std::wstring>{L"OPZ", L"CODICE", L"RAGIONE SOCIALE", L"CITTÀ"}));
     for (int press = 0; press < 40 && subfile->GetSubfilePosition().endOfSubfile == 0; ++press) {
         grid = Grid();
         ASSERT_NE(grid, nullptr);

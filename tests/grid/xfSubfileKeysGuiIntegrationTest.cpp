@@ -13,6 +13,7 @@
 #include "xfSubfileModelEx.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
@@ -102,14 +103,18 @@ TEST_F(GridKeysRun, AnOptionTypedAndAnotherRecordClickedReachTheHostWithEnter) {
     const int option = ColumnOf(*grid, L"OPT");
     ASSERT_GE(option, 1);
 
-    // "5" into the second customer's option: the only input column, so the cursor goes back to the first
-    // input cell and the form is asked for its next control.
+    // "5" chosen in the second customer's option: its values " " and "5" make the cell a list, which the
+    // typed key opens on "5"; Tab leaves it with the value kept.
     Click(*grid, 3, option);
     ASSERT_EQ(grid->GetCurrentCell(), std::make_pair(3, option));
     QTest::keyClick(grid, Qt::Key_5);
     Settle();
+    auto* list = grid->findChild<QComboBox*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->currentText(), QStringLiteral("5"));
+    QTest::keyClick(list, Qt::Key_Tab);
+    Settle();
     EXPECT_EQ(grid->GetSubfile()->GetRow(1)->GetChangeCode(), L'C');
-    EXPECT_EQ(grid->GetCurrentCell(), std::make_pair(2, option));
 
     // The third customer clicked, then Enter.
     Click(*grid, 4, option);
