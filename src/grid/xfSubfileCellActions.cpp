@@ -119,6 +119,10 @@ QDate xfSubfileControl::CalendarStartDate(xfFieldModel& rules, const std::wstrin
         if (code <= 0 || !sessionFormat) {
             rules.FormatPlainValue(digits, text);
             const int length = rules.GetLength();
+            // A numeric date keeps its leading zeros: 010299 is stored as the number 10299.
+            if (rules.GetDataType() == L'N' && AllDigits(digits) && static_cast<int>(digits.size()) < length) {
+                digits.insert(0, static_cast<std::size_t>(length) - digits.size(), L'0');
+            }
             if (static_cast<int>(digits.size()) == length && (length == 6 || length == 8)) {
                 date = DateOfParts(digits.substr(0, 2), digits.substr(2, 2), digits.substr(4));
             }

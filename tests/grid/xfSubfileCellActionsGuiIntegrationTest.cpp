@@ -82,9 +82,9 @@ TEST_F(CellActionsRun, SaveAsOfADocumentCellFetchesItOnceAndWritesWhereTheUserCh
         return 0;
     });
     const std::size_t fetchesBefore = kvtest::GatewayRequests(*gateway, "GETIFSOBJ").size();
-    // The second customer's document.
+    // The first customer's document.
     QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier,
-                      grid->visualRect(grid->IndexOfCell(3, column)).center());
+                      grid->visualRect(grid->IndexOfCell(2, column)).center());
     kvtest::SettleEvents();
     ASSERT_EQ(chosen.size(), 1U);
     EXPECT_EQ(kvtest::GatewayRequests(*gateway, "GETIFSOBJ").size(), fetchesBefore + 1);

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -196,9 +197,9 @@ TEST_F(GridCellActions, EachActionServesTheCellItsMenuWasOpenedOn) {
         {"nor on text", [&] { return calculator(L"NAME"); }, "none"},
         {"save as of an FTP reference", [&] { return saveAs(L"ftp://srv/docs/b.pdf"); }, "57382"},
         {"save as of a file reference", [&] { return saveAs(L"file:c.pdf"); }, "57382"},
-        // No host answers: the reference is never taken for a local file, nothing is offered for saving.
-        {"save as of a web reference that cannot be fetched", [&] { return saveAs(L"/kvdemo/docs/x.pdf"); },
-         "57382"},
+        // Nothing answers: the reference is never taken for a local file, nothing is offered for saving.
+        {"save as of a web reference that cannot be fetched",
+         [&] { return saveAs(L"http://127.0.0.1:1/docs/x.pdf"); }, "57382"},
         {"an empty reference does nothing", [&] { return saveAs(L""); }, ""},
         {"properties of a shown cell", [&] { return properties(false); }, "LIST displayed 1"},
         {"properties of a cell ND holds back", [&] { return properties(true); }, "LIST displayed 0"},
@@ -218,6 +219,15 @@ TEST_F(GridCellActions, TheCalendarsPickGoesIntoTheMenusCellAndTheCalculatorKeep
     EXPECT_EQ(subfile->GetRow(2)->FindField(L"DAY8")->GetShownText(), L"09032024");
     EXPECT_EQ(subfile->GetRow(2)->GetChangeCode(), L'C');
     EXPECT_EQ(subfile->GetRow(1)->GetChangeCode(), L' ');
+
+    // Alt+D opens it on the current cell.
+    grid->SetCurrentCell(4, Col(L"DUE"));
+    SetCell(2, L"DUE", L"150386");
+    QTest::keyClick(grid, Qt::Key_D, Qt::AltModifier);
+    popup = dynamic_cast<xfPopupCalendar*>(grid->GetOpenCalendar());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->GetCalendar()->selectedDate(), QDate(1986, 3, 15));
+    popup->close();
 
     // A field without decimals takes the integer part of the calculator's result.
     grid->SetCurrentCell(3, Col(L"QTY"));

@@ -21,7 +21,7 @@ TEST(DocumentViewer, ThePathIsOneArgumentWhateverItHolds) {
     xfRecordingLauncher launcher;
     xfScopedProcessLauncher scoped(launcher);
     const std::wstring document = (scratch.path() / "ord 101;rm -rf x.pdf").wstring();
-    std::ofstream(document) << "%PDF-1.4\n";
+    std::ofstream(std::filesystem::path(document)) << "%PDF-1.4\n";
 
     const struct Case {
         const char* name;
