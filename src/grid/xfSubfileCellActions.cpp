@@ -139,7 +139,7 @@ QDate xfSubfileControl::CalendarStartDate(xfFieldModel& rules, const std::wstrin
 }
 
 QWidget* xfSubfileControl::GetOpenCalendar() const {
-    return m_calendar.data();
+    return m_calendar != nullptr && m_calendar->isVisible() ? m_calendar.data() : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -196,6 +196,7 @@ void xfSubfileControl::ShowCalendar() {
     }
     if (m_calendar != nullptr) {
         m_calendar->close();
+        m_calendar = nullptr;
     }
     const auto [row, column] = m_menuCell ? std::pair{m_contextRow, m_contextColumn} : GetCurrentCell();
     // The date chosen goes to this cell (the cell menu's cell, which the calendar's answer serves).

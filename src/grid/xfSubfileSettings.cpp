@@ -98,7 +98,7 @@ std::optional<std::wstring> SettingTextOf(std::string_view bytes) {
             element = NextElement(element);
         }
         for (; element != nullptr; element = NextElement(element)) {
-            text = xfXmlGetTextW(element);
+            text = xfXmlGetNodeTextW(element).value_or(std::wstring());
         }
     }
     return text;
@@ -122,7 +122,7 @@ void xfSubfileControl::ApplyEncodedSettings(const std::wstring& text) {
             continue;
         }
         CBase64Coder coder;
-        const std::string encoded = xfToUtf8(xfXmlGetTextW(element));
+        const std::string encoded = xfToUtf8(xfXmlGetNodeTextW(element).value_or(std::wstring()));
         if (!coder.DecodeText(encoded.c_str())) {
             xfTrace(L"xfSubfileControl::ApplyEncodedSettings: a setting that is not Base64 is passed over");
             continue;
