@@ -81,13 +81,21 @@ TEST_F(CellActionsRun, SaveAsOfADocumentCellFetchesItOnceAndWritesWhereTheUserCh
         }
         return 0;
     });
-    const std::size_t fetchesBefore = kvtest::GatewayRequests(*gateway, "GETIFSOBJ").size();
+    // The document's fetches: the objects cache asks the gateway's web server for it first.
+    const auto fetches = [this] {
+        std::size_t n = 0;
+        for (const kvtest::Json& entry : kvtest::GatewayLog(*gateway)) {
+            n += entry["path"].text == "/kvdemo/docs/ord101.pdf" && entry["status"].text == "200" ? 1 : 0;
+        }
+        return n;
+    };
+    const std::size_t fetchesBefore = fetches();
     // The first customer's document.
     QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier,
                       grid->visualRect(grid->IndexOfCell(2, column)).center());
     kvtest::SettleEvents();
     ASSERT_EQ(chosen.size(), 1U);
-    EXPECT_EQ(kvtest::GatewayRequests(*gateway, "GETIFSOBJ").size(), fetchesBefore + 1);
+    EXPECT_EQ(fetches(), fetchesBefore + 1);
     EXPECT_EQ(offered, L"ord101.pdf");
     const std::string served =
         Bytes(kvtest::SourceFolder() / "tools/testhost/scenarios/gridcmds/ifs/kvdemo/docs/ord101.pdf");
