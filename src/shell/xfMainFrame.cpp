@@ -8,10 +8,12 @@
 #include "xfKestrav400Session.h"
 #include "xfMessageBox.h"
 #include "xfMultiDocTemplate.h"
+#include "xfOutputControlBar.h"
 #include "xfResourceString.h"
 #include "xfStartQueryDialog.h"
 #include "xfStatusBar.h"
 #include "xfTimerEvent.h"
+#include "xfToolBar.h"
 #include "za400UIEnvironmentControl.h"
 
 #include <QCloseEvent>
@@ -157,7 +159,10 @@ bool xfMainFrame::Create() {
     setMenuBar(m_menuBar);
     AddCommandsMenu();
 
-    m_bars[ToolBar] = MakeBar(L"ToolBar", m_options.fullToolBar ? kFullToolBarId : kToolBarId);
+    m_toolBar = new xfToolBar(m_options.fullToolBar ? kFullToolBarId : kToolBarId,
+                              m_environment->GetApplicationName(), this);
+    connect(m_toolBar, &xfToolBar::Command, this, [this](int id) { (void)OnCommand(id); });
+    m_bars[ToolBar] = m_toolBar;
     m_bars[ServicesCommandsBar] = MakeBar(L"Services Commands Bar", kServicesCommandsBarId);
     m_cmdSrvBar = new xfCmdSrvBar(m_environment, m_bars[ServicesCommandsBar]);
     m_cmdSrvBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -187,7 +192,8 @@ bool xfMainFrame::Create() {
     m_output = new QDockWidget(QStringLiteral("Output Window"), this);
     m_output->setObjectName(QStringLiteral("Output Window"));
     m_output->setProperty(kControlId, kOutputBarId);
-    m_output->setWidget(new QWidget(m_output));
+    m_outputBar = new xfOutputControlBar(m_environment, m_output);
+    m_output->setWidget(m_outputBar);
     m_output->setMinimumHeight(kOutputHeight);
     addDockWidget(Qt::BottomDockWidgetArea, m_output);
 

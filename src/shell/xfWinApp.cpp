@@ -3,6 +3,7 @@
 #include "xfChildFrame.h"
 #include "xfDoc.h"
 #include "xfDrawingAndFormatting.h"
+#include "xfDrillDownBar.h"
 #include "xfEnvironmentServices.h"
 #include "xfFieldControls.h"
 #include "xfGridControls.h"
@@ -265,6 +266,8 @@ bool xfWinApp::InitInstance() {
     xfInstallRequestWait(true);
     xfRegisterFieldControls();
     xfRegisterGridControls();
+    // Each session window's drill-down bar.
+    xfSetNavigationBarCreator(&xfMakeDrillDownBar);
     // Objects the forms wait for are fetched by the client itself; no broker program is started.
     xfInstallObjectFetcher();
     m_processorSpeed = xfReadProcessorSpeed();

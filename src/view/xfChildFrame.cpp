@@ -1,5 +1,6 @@
 #include "xfChildFrame.h"
 
+#include "xfBaseViewport.h"
 #include "xfDoc.h"
 #include "xfDrawingAndFormatting.h"
 #include "xfFileHelpers.h"
@@ -20,11 +21,20 @@
 
 namespace {
 
+xfNavigationBarCreator& NavigationBarCreator() {
+    static xfNavigationBarCreator creator = nullptr;
+    return creator;
+}
+
 bool MaximisesSessions() {
     return xfGetEnvironment()->GetMaximizeSession() != 0;
 }
 
 } // namespace
+
+void xfSetNavigationBarCreator(xfNavigationBarCreator creator) {
+    NavigationBarCreator() = creator;
+}
 
 xfChildFrame::xfChildFrame(QWidget* parent) : QMdiSubWindow(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -58,6 +68,13 @@ bool xfChildFrame::Create(std::unique_ptr<xfDoc> document, const xfViewFactory& 
     m_navigationBar->setObjectName(QString::fromLatin1(kNavigationBarName));
     m_navigationBar->setMinimumWidth(kNavigationBarSize);
     m_inner->addToolBar(Qt::LeftToolBarArea, m_navigationBar);
+    if (NavigationBarCreator() != nullptr) {
+        m_navigationContent = NavigationBarCreator()(m_navigationBar);
+        if (QWidget* content = m_navigationContent != nullptr ? m_navigationContent->GetWidget() : nullptr) {
+            content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            m_navigationBar->addWidget(content);
+        }
+    }
     m_navigationBar->hide();
 
     SetFrameIcon();
@@ -74,6 +91,16 @@ bool xfChildFrame::Create(std::unique_ptr<xfDoc> document, const xfViewFactory& 
         m_inner->setCentralWidget(m_view);
     }
     return true;
+}
+
+void xfChildFrame::SetNavigationModel(xfBaseModel* model, xfBaseViewport* view) {
+    if (m_navigationContent == nullptr) {
+        return;
+    }
+    m_navigationContent->SetParentViewport(view);
+    if (m_navigationContent->GetModel() != model) {
+        m_navigationContent->SetModel(model);
+    }
 }
 
 void xfChildFrame::ActivateFrame(Qt::WindowState state) {

@@ -481,6 +481,7 @@ void xfFormView::SizeToScreen() {
     xfChildFrame* frame = GetFrame();
     const bool barVisible = format->GetNavigationBarVisible();
     if (frame != nullptr && frame->GetNavigationBar() != nullptr) {
+        frame->SetNavigationModel(format, m_canvas);
         frame->GetNavigationBar()->setVisible(barVisible);
     }
     m_canvas->ResetContentExtent();

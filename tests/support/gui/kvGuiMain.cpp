@@ -1,6 +1,7 @@
 // The main of the user-interface tests: the widgets need a QApplication before the first test runs. The
 // offscreen platform is the default, so the program also runs by hand and during test discovery.
 #include "xfChartFieldCreator.h"
+#include "xfChildFrame.h"
 #include "xfDrawingAndFormatting.h"
 #include "xfDynamicSQLFieldHook.h"
 #include "xfFormatViewport.h"
@@ -34,6 +35,7 @@ class ForgetCreators final : public testing::EmptyTestEventListener {
         xfSetDynamicSQLCreator(nullptr);
         xfSetTabControlCreator(nullptr);
         xfSetTabRequery(nullptr);
+        xfSetNavigationBarCreator(nullptr);
     }
 };
 
