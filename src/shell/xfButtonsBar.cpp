@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QResizeEvent>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -358,6 +359,14 @@ xfButtonsBar::xfButtonsBar(QWidget* parent) : QWidget(parent) {
 xfButtonsBar::~xfButtonsBar() {
     // The buttons are the panel's children; the viewport's model goes first.
     SetModel(nullptr);
+}
+
+QSize xfButtonsBar::sizeHint() const {
+    return {kPanelWidth, 4 * m_rowHeight};
+}
+
+QSize xfButtonsBar::minimumSizeHint() const {
+    return {kMinWidth + 1, m_rowHeight + 1};
 }
 
 bool xfButtonsBar::OnInitDialog() {

@@ -132,6 +132,9 @@ public:
     // The pool made once the panel exists; true.
     virtual bool OnInitDialog();
     [[nodiscard]] QWidget* GetWidget() const override { return const_cast<xfButtonsBar*>(this); }
+    // Docked in a bar the panel grows to the bar's length; alone it takes a few rows.
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "xfMessages.h"
 
+#include <QPalette>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>

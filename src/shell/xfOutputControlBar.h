@@ -6,6 +6,7 @@
 // shows the messages of the last answer.
 #include "xfBaseViewport.h"
 
+#include <QColor>
 #include <QPlainTextEdit>
 #include <QWidget>
 

@@ -9,15 +9,14 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPalette>
-#include <QStyleOptionToolButton>
-#include <QStylePainter>
+#include <QTextDocument>
 
 #include <charconv>
 
 namespace {
 
 constexpr const char* kControlId = "controlId";
-constexpr QColor kHotFace(226, 226, 226);
+const QColor kHotFace(226, 226, 226);
 
 int ReadInt(std::wstring_view text, bool& ok) {
     std::string narrow;

@@ -32,8 +32,10 @@ protected:
     }
     [[nodiscard]] std::size_t Started(const std::string& text) const {
         std::size_t count = 0;
-        for (const kvtest::Json& request : kvtest::GatewayRequests(*gateway, "STARTSEC")) {
-            count += request["body"].text.find(text) != std::string::npos ? 1 : 0;
+        for (const char* action : {"START", "STARTSEC"}) {
+            for (const kvtest::Json& request : kvtest::GatewayRequests(*gateway, action)) {
+                count += request["body"].text.find(text) != std::string::npos ? 1 : 0;
+            }
         }
         return count;
     }

@@ -14,10 +14,14 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <vector>
 
 namespace {
 
