@@ -5,6 +5,7 @@
 #include "xfCommandBarState.h"
 #include "xfDoc.h"
 #include "xfKestrav400Response.h"
+#include "xfMainFrameCommands.h"
 #include "xfKestrav400Session.h"
 #include "xfMessageBox.h"
 #include "xfMultiDocTemplate.h"
@@ -159,10 +160,10 @@ bool xfMainFrame::Create() {
     setMenuBar(m_menuBar);
     AddCommandsMenu();
 
-    m_toolBar = new xfToolBar(m_options.fullToolBar ? kFullToolBarId : kToolBarId,
-                              m_environment->GetApplicationName(), this);
-    connect(m_toolBar, &xfToolBar::Command, this, [this](int id) { (void)OnCommand(id); });
-    m_bars[ToolBar] = m_toolBar;
+    auto* tools = new xfToolBar(m_options.fullToolBar ? kFullToolBarId : kToolBarId,
+                                m_environment->GetApplicationName(), this);
+    connect(tools, &xfToolBar::Command, this, [this](int id) { (void)xfMainFrameOnCommand(*this, id); });
+    m_bars[ToolBar] = tools;
     m_bars[ServicesCommandsBar] = MakeBar(L"Services Commands Bar", kServicesCommandsBarId);
     m_cmdSrvBar = new xfCmdSrvBar(m_environment, m_bars[ServicesCommandsBar]);
     m_cmdSrvBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -192,8 +193,7 @@ bool xfMainFrame::Create() {
     m_output = new QDockWidget(QStringLiteral("Output Window"), this);
     m_output->setObjectName(QStringLiteral("Output Window"));
     m_output->setProperty(kControlId, kOutputBarId);
-    m_outputBar = new xfOutputControlBar(m_environment, m_output);
-    m_output->setWidget(m_outputBar);
+    m_output->setWidget(new xfOutputControlBar(m_environment, m_output));
     m_output->setMinimumHeight(kOutputHeight);
     addDockWidget(Qt::BottomDockWidgetArea, m_output);
 

@@ -31,8 +31,6 @@ class xfCmdSrvBar;
 class xfJobModel;
 class xfKestrav400Session;
 class xfMultiDocTemplate;
-class xfOutputControlBar;
-class xfToolBar;
 class xfStatusBar;
 class xfTimerEvent;
 class za400UIEnvironmentControl;
@@ -154,14 +152,6 @@ public:
     // The services commands bar.
     xfServicesCommandsBar* GetServicesCommandsBar() override;
     [[nodiscard]] xfCmdSrvBar* GetCmdSrvBar() const { return m_cmdSrvBar; }
-    [[nodiscard]] xfToolBar* GetToolBar() const { return m_toolBar; }
-    [[nodiscard]] xfOutputControlBar* GetOutputControlBar() const { return m_outputBar; }
-
-    // The frame's commands (tool bar, menus): the workspace window (9025), the active session view's print
-    // screen, chart and drill-down bar (57607, 9052, 9130), the focused edit's cut, copy and paste (57635,
-    // 57634, 57637), the print box (9053), the connection information (9054) and the grid commands (9102
-    // to 9105). True when the command was served.
-    bool OnCommand(int id);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -210,8 +200,6 @@ private:
     std::unique_ptr<xfKestrav400Session> m_pollSession;
     std::wstring m_pendingCommand;
     xfCmdSrvBar* m_cmdSrvBar = nullptr;
-    xfToolBar* m_toolBar = nullptr;
-    xfOutputControlBar* m_outputBar = nullptr;
     std::wstring m_lastCommandsOwner;
     int m_openSessions = 0;
     int m_messageCount = 0;

@@ -6,9 +6,13 @@
 #include "xfFormatModel.h"
 #include "xfJobModel.h"
 #include "xfMainFrame.h"
+#include "xfMainFrameCommands.h"
+#include "xfOutputControlBar.h"
+#include "xfToolBar.h"
 #include "za400UIEnvironmentControl.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -42,18 +46,28 @@ bool SendToFocusedEdit(const char* command) {
 
 } // namespace
 
-bool xfMainFrame::OnCommand(int id) {
-    if (m_environment == nullptr) {
+xfToolBar* xfGetFrameToolBar(const xfMainFrame& frame) {
+    return qobject_cast<xfToolBar*>(frame.GetBar(xfMainFrame::ToolBar));
+}
+
+xfOutputControlBar* xfGetFrameOutputBar(const xfMainFrame& frame) {
+    return frame.GetOutputBar() != nullptr ? qobject_cast<xfOutputControlBar*>(frame.GetOutputBar()->widget())
+                                           : nullptr;
+}
+
+bool xfMainFrameOnCommand(xfMainFrame& frame, int id) {
+    auto* environment = dynamic_cast<za400UIEnvironmentControl*>(xfGetEnvironment());
+    if (environment == nullptr) {
         return false;
     }
     switch (id) {
     case kCommandWorkspace:
-        ToggleWorkspace();
+        frame.ToggleWorkspace();
         return true;
     case kCommandPrintScreen:
     case kCommandChart:
     case kCommandNavigationBar: {
-        xfFormView* view = ActiveFormView(*m_area);
+        xfFormView* view = ActiveFormView(*frame.GetMdiArea());
         return view != nullptr && view->OnCommand(id) != 0;
     }
     case kCommandCut:
@@ -63,16 +77,16 @@ bool xfMainFrame::OnCommand(int id) {
     case kCommandPaste:
         return SendToFocusedEdit("paste");
     case kCommandPrintBox:
-        m_environment->RunPrintCommand();
+        environment->RunPrintCommand();
         return true;
     case kCommandConnectionInfo: {
         xfConnectionJobValues values;
-        auto* job = dynamic_cast<xfJobModel*>(m_environment->GetActiveJob());
+        auto* job = dynamic_cast<xfJobModel*>(environment->GetActiveJob());
         if (job != nullptr) {
             const xfFormatHeader& header = xfScreenHeader(*job->GetMasterFormat());
             values = {header.serverSystemName, header.jobKey, header.programKey, job->GetJobName()};
         }
-        xfConnectionInfoDialog dialog(this);
+        xfConnectionInfoDialog dialog(&frame);
         dialog.GetValues() = xfGetConnectionInfo(job != nullptr ? &values : nullptr);
         (void)dialog.exec();
         return true;
@@ -81,7 +95,7 @@ bool xfMainFrame::OnCommand(int id) {
         break;
     }
     if (id >= kCommandFirstGrid && id <= kCommandLastGrid) {
-        m_environment->SendSubfileMessage(id);
+        environment->SendSubfileMessage(id);
         return true;
     }
     return false;

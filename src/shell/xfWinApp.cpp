@@ -15,6 +15,7 @@
 #include "xfMainFrame.h"
 #include "xfMenuModel.h"
 #include "xfMessageBox.h"
+#include "xfNavigationBarHook.h"
 #include "xfObjectFetch.h"
 #include "xfProfile.h"
 #include "xfQueryDoc.h"

@@ -5,6 +5,7 @@
 #include "xfDrawingAndFormatting.h"
 #include "xfFileHelpers.h"
 #include "xfHostServices.h"
+#include "xfNavigationBarHook.h"
 #include "xfPathConfinement.h"
 #include "xfText.h"
 #include "xfTrace.h"
@@ -15,11 +16,15 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QToolBar>
+#include <QVariant>
 
 #include <filesystem>
 #include <system_error>
 
 namespace {
+
+// The bar's property that holds its content.
+constexpr const char* kNavigationContent = "navigationContent";
 
 xfNavigationBarCreator& NavigationBarCreator() {
     static xfNavigationBarCreator creator = nullptr;
@@ -69,10 +74,11 @@ bool xfChildFrame::Create(std::unique_ptr<xfDoc> document, const xfViewFactory& 
     m_navigationBar->setMinimumWidth(kNavigationBarSize);
     m_inner->addToolBar(Qt::LeftToolBarArea, m_navigationBar);
     if (NavigationBarCreator() != nullptr) {
-        m_navigationContent = NavigationBarCreator()(m_navigationBar);
-        if (QWidget* content = m_navigationContent != nullptr ? m_navigationContent->GetWidget() : nullptr) {
+        xfBaseViewport* made = NavigationBarCreator()(m_navigationBar);
+        if (QWidget* content = made != nullptr ? made->GetWidget() : nullptr) {
             content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
             m_navigationBar->addWidget(content);
+            m_navigationBar->setProperty(kNavigationContent, QVariant::fromValue(static_cast<void*>(made)));
         }
     }
     m_navigationBar->hide();
@@ -93,13 +99,19 @@ bool xfChildFrame::Create(std::unique_ptr<xfDoc> document, const xfViewFactory& 
     return true;
 }
 
-void xfChildFrame::SetNavigationModel(xfBaseModel* model, xfBaseViewport* view) {
-    if (m_navigationContent == nullptr) {
+xfBaseViewport* xfGetNavigationContent(const xfChildFrame& frame) {
+    const QToolBar* bar = frame.GetNavigationBar();
+    return bar != nullptr ? static_cast<xfBaseViewport*>(bar->property(kNavigationContent).value<void*>()) : nullptr;
+}
+
+void xfSetNavigationModel(const xfChildFrame& frame, xfBaseModel* model, xfBaseViewport* view) {
+    xfBaseViewport* content = xfGetNavigationContent(frame);
+    if (content == nullptr) {
         return;
     }
-    m_navigationContent->SetParentViewport(view);
-    if (m_navigationContent->GetModel() != model) {
-        m_navigationContent->SetModel(model);
+    content->SetParentViewport(view);
+    if (content->GetModel() != model) {
+        content->SetModel(model);
     }
 }
 

@@ -11,17 +11,11 @@
 
 class QMainWindow;
 class QToolBar;
-class xfBaseModel;
 class xfBaseViewport;
 class xfDoc;
 
 // Makes the view of a document (its parent is set by the frame); nullptr when it cannot.
 using xfViewFactory = std::function<QWidget*(xfDoc& document)>;
-
-// Makes the content of a frame's drill-down bar as a child of the bar; its window is the viewport's
-// GetWidget(). The library of the bar's buttons hands it in; without one the bar stays empty.
-using xfNavigationBarCreator = xfBaseViewport* (*)(QWidget* parent);
-void xfSetNavigationBarCreator(xfNavigationBarCreator creator);
 
 // A view that wants to hear once its frame and document are complete.
 class xfDocView {
@@ -51,10 +45,6 @@ public:
     [[nodiscard]] xfDoc* GetDocument() const { return m_document.get(); }
     [[nodiscard]] QMainWindow* GetInnerWindow() const { return m_inner; }
     [[nodiscard]] QToolBar* GetNavigationBar() const { return m_navigationBar; }
-    // The drill-down bar's content (nullptr without a creator) and the model it shows: the view's root
-    // format, in the view's viewport; nothing changes when the model is the one it has.
-    [[nodiscard]] xfBaseViewport* GetNavigationContent() const { return m_navigationContent; }
-    void SetNavigationModel(xfBaseModel* model, xfBaseViewport* view);
     [[nodiscard]] QWidget* GetView() const { return m_view; }
     [[nodiscard]] xfBaseViewport* GetCurrentViewport() const { return m_currentViewport; }
     void SetCurrentViewport(xfBaseViewport* viewport) { m_currentViewport = viewport; }
@@ -78,7 +68,6 @@ private:
     std::unique_ptr<xfDoc> m_document;
     QMainWindow* m_inner = nullptr;
     QToolBar* m_navigationBar = nullptr;
-    xfBaseViewport* m_navigationContent = nullptr; // a child of the navigation bar
     QWidget* m_view = nullptr;
     xfBaseViewport* m_currentViewport = nullptr;
     bool m_firstActivation = true;

@@ -8,7 +8,9 @@
 #include "xfChildFrame.h"
 #include "xfDrillDownBar.h"
 #include "xfMainFrame.h"
+#include "xfMainFrameCommands.h"
 #include "xfMessageBox.h"
+#include "xfNavigationBarHook.h"
 #include "xfOutputControlBar.h"
 #include "xfToolBar.h"
 
@@ -58,7 +60,7 @@ TEST_F(SessionBarsRun, TheListsMessagesTheDrillDownAndThePrintBox) {
     ASSERT_NE(session->focusWidget(), nullptr);
     QTest::keyClick(session->focusWidget(), Qt::Key_Return);
     Settle();
-    xfOutputControlBar* output = frame->GetOutputControlBar();
+    xfOutputControlBar* output = xfGetFrameOutputBar(*frame);
     ASSERT_NE(output, nullptr);
     EXPECT_EQ(output->GetTabWindow()->currentIndex(), xfOutputControlBar::kUserMessagePage);
     EXPECT_EQ(output->GetUserMessage()->toPlainText(),
@@ -68,10 +70,10 @@ TEST_F(SessionBarsRun, TheListsMessagesTheDrillDownAndThePrintBox) {
     QToolBar* navigation = session->GetNavigationBar();
     ASSERT_NE(navigation, nullptr);
     EXPECT_FALSE(navigation->isVisible());
-    EXPECT_TRUE(frame->OnCommand(9130));
+    EXPECT_TRUE(xfMainFrameOnCommand(*frame, 9130));
     Settle();
     EXPECT_TRUE(navigation->isVisible());
-    auto* bar = dynamic_cast<xfDrillDownBar*>(session->GetNavigationContent());
+    auto* bar = dynamic_cast<xfDrillDownBar*>(xfGetNavigationContent(*session));
     ASSERT_NE(bar, nullptr);
     ASSERT_EQ(bar->GetItems().size(), 1u);
     xfButton* button = bar->GetButton(0);
@@ -81,7 +83,7 @@ TEST_F(SessionBarsRun, TheListsMessagesTheDrillDownAndThePrintBox) {
     Settle();
     EXPECT_EQ(Started("CALL PGM(KVDEMO/CUSTSTA)"), 1u);
 
-    xfToolBar* tools = frame->GetToolBar();
+    xfToolBar* tools = xfGetFrameToolBar(*frame);
     ASSERT_NE(tools, nullptr);
     QTest::mouseClick(tools->GetCommandButton(9053), Qt::LeftButton);
     Settle();

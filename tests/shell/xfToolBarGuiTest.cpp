@@ -2,6 +2,7 @@
 // per command whatever its place, tips from the string table, the faces of a button, the height the
 // services commands bar's saved size allows, and what the frame does with a button's command.
 #include "kvMainFrameFixture.h"
+#include "xfMainFrameCommands.h"
 #include "xfMessages.h"
 #include "xfProfile.h"
 #include "xfToolBar.h"
@@ -147,7 +148,7 @@ TEST_F(ToolBar, TheFacesOfAButton) {
 
 TEST_F(ToolBar, TheFramesButtonsRunTheirCommands) {
     StartFrame(true, xfMainFrameOptions{.menuTree = true});
-    xfToolBar* bar = frame->GetToolBar();
+    xfToolBar* bar = xfGetFrameToolBar(*frame);
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(frame->GetBar(xfMainFrame::ToolBar), bar);
     EXPECT_EQ(bar->GetResourceId(), 2225);
@@ -201,9 +202,9 @@ TEST_F(ToolBar, TheFramesButtonsRunTheirCommands) {
     QTest::mouseClick(bar->GetCommandButton(57637), Qt::LeftButton);
     EXPECT_EQ(edit->text(), QStringLiteral("clientecliente"));
     // Without a session view the view's commands do nothing.
-    EXPECT_FALSE(frame->OnCommand(9130));
-    EXPECT_FALSE(frame->OnCommand(57607));
-    EXPECT_FALSE(frame->OnCommand(4711));
+    EXPECT_FALSE(xfMainFrameOnCommand(*frame, 9130));
+    EXPECT_FALSE(xfMainFrameOnCommand(*frame, 57607));
+    EXPECT_FALSE(xfMainFrameOnCommand(*frame, 4711));
 
     EXPECT_TRUE(bar->grab().save(QStringLiteral("toolbar.png")));
 }

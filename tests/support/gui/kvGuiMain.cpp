@@ -1,11 +1,11 @@
 // The main of the user-interface tests: the widgets need a QApplication before the first test runs. The
 // offscreen platform is the default, so the program also runs by hand and during test discovery.
 #include "xfChartFieldCreator.h"
-#include "xfChildFrame.h"
 #include "xfDrawingAndFormatting.h"
 #include "xfDynamicSQLFieldHook.h"
 #include "xfFormatViewport.h"
 #include "xfFormatViewportServices.h"
+#include "xfNavigationBarHook.h"
 #include "xfTabControlHook.h"
 
 #include <QApplication>
