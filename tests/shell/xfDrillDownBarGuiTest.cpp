@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -40,10 +41,7 @@ protected:
         }
         env->SetActiveJob(nullptr);
         job.reset();
-        {
-            const std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
-            xfGetHostLink().GetCommands().RemoveAll();
-        }
+        xfGetHostLink().GetCommands().RemoveAll();
         UIEnvironmentTest::TearDown();
     }
     // A job whose catalogue has `count` drill-downs ("Vista 1" ...), each running a program on the
@@ -58,6 +56,7 @@ protected:
                 command->m_text = L"Analisi/Vista " + std::to_wstring(i);
                 command->m_command = L"CALL PGM(KVDEMO/VISTA) PARM('%1')";
                 command->m_parameterCount = 1;
+                command->m_menuId = 15000 + i;
                 xfKvCmdParameter& parameter = *command->GetParameter(1);
                 parameter.N = L"CUSTNO";
                 parameter.m_names = {L"CUSTNO"};
@@ -103,7 +102,8 @@ TEST_F(DrillDownBar, LaysTheJobsDrillDownsOutOneARowAndPagesWhenTheyDoNotFit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
         Open(c.count, c.width, c.height);
-        EXPECT_EQ(bar->GetItems().size(), static_cast<std::size_t>(c.count));
+        // No more than the pool holds.
+        EXPECT_EQ(bar->GetItems().size(), static_cast<std::size_t>(std::min(c.count, 24)));
         EXPECT_EQ(Shown(), c.shown);
         EXPECT_EQ(bar->GetNextPageButton() != nullptr, c.paging);
         EXPECT_EQ(bar->GetPreviousPageButton() != nullptr, c.paging);
@@ -120,7 +120,8 @@ TEST_F(DrillDownBar, LaysTheJobsDrillDownsOutOneARowAndPagesWhenTheyDoNotFit) {
 
 TEST_F(DrillDownBar, TheNextPageStartsWithTheLastFullyVisibleDrillDown) {
     Open(30, 196, 300);
-    // Rows from 1, 37, 68, ... 31 pixels apart: the tenth ends below 300.
+    // Rows from 1, 37, 68, ... 31 pixels apart: the tenth ends below 300. The pool holds 24 of the 30.
+    EXPECT_EQ(bar->GetItems().size(), 24u);
     EXPECT_EQ(bar->GetLastFitted(), 8);
     ASSERT_NE(bar->GetNextPageButton(), nullptr);
     EXPECT_EQ(bar->GetNextPageButton()->geometry(), QRect(181, 283, 15, 15));
@@ -193,7 +194,7 @@ TEST_F(DrillDownBar, Screenshot) {
     const QImage shot = bar->grab().toImage();
     EXPECT_TRUE(shot.save(QStringLiteral("drilldownbar.png")));
     // The panel's own face shows below the last button.
-    EXPECT_EQ(shot.pixelColor(100, 195), bar->GetBackgroundColor());
+    EXPECT_EQ(shot.pixel(100, 195), bar->GetBackgroundColor().rgb());
 }
 
 } // namespace

@@ -135,14 +135,14 @@ TEST_F(ToolBar, TheFacesOfAButton) {
             QPainter painter(&image);
             xfPaintToolButtonFace(painter, image.rect(), face.style, background, picture);
         }
-        EXPECT_EQ(image.pixelColor(3, 3), face.inside);
+        EXPECT_EQ(image.pixel(3, 3), face.inside.rgb());
         // The picture 4 pixels inside the face, which starts a pixel in.
-        EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::blue));
-        EXPECT_EQ(image.pixelColor(20, 20), QColor(Qt::blue));
-        EXPECT_EQ(image.pixelColor(21, 21), face.inside);
-        EXPECT_EQ(image.pixelColor(1, 1), face.sunken ? QApplication::palette().color(QPalette::Dark) : face.inside);
-        EXPECT_EQ(image.pixelColor(23, 23), face.sunken ? QColor(Qt::white) : face.inside);
-        EXPECT_EQ(image.pixelColor(0, 0), face.sunken ? background : QColor(Qt::black));
+        EXPECT_EQ(image.pixel(5, 5), QColor(Qt::blue).rgb());
+        EXPECT_EQ(image.pixel(20, 20), QColor(Qt::blue).rgb());
+        EXPECT_EQ(image.pixel(21, 21), face.inside.rgb());
+        EXPECT_EQ(image.pixel(1, 1), (face.sunken ? QApplication::palette().color(QPalette::Dark) : face.inside).rgb());
+        EXPECT_EQ(image.pixel(23, 23), (face.sunken ? QColor(Qt::white) : face.inside).rgb());
+        EXPECT_EQ(image.pixel(0, 0), (face.sunken ? background : QColor(Qt::black)).rgb());
     }
 }
 
