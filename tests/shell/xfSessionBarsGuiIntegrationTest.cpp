@@ -12,6 +12,7 @@
 #include "xfMessageBox.h"
 #include "xfNavigationBarHook.h"
 #include "xfOutputControlBar.h"
+#include "xfText.h"
 #include "xfToolBar.h"
 
 #include <QApplication>
@@ -88,7 +89,10 @@ TEST_F(SessionBarsRun, TheListsMessagesTheDrillDownAndThePrintBox) {
     QTest::mouseClick(tools->GetCommandButton(9053), Qt::LeftButton);
     Settle();
     EXPECT_EQ(Started("CALL KVPRTR PARM('*LOCAL' 'DEMO'"), 1u);
-    EXPECT_TRUE(boxes.Shown().empty());
+    // The host's answer to a start in its job is the only box: the command was started.
+    for (const xfMessageBoxRequest& shown : boxes.Shown()) {
+        EXPECT_EQ(shown.messageId, 57411u) << xfToUtf8(shown.text);
+    }
 }
 
 } // namespace
