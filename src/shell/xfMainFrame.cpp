@@ -7,13 +7,16 @@
 #include "xfFKeysBar.h"
 #include "xfKestrav400Response.h"
 #include "xfKestrav400Session.h"
+#include "xfMainFrameCommands.h"
 #include "xfMessageBox.h"
 #include "xfMultiDocTemplate.h"
 #include "xfOptionsBar.h"
+#include "xfOutputControlBar.h"
 #include "xfResourceString.h"
 #include "xfStartQueryDialog.h"
 #include "xfStatusBar.h"
 #include "xfTimerEvent.h"
+#include "xfToolBar.h"
 #include "za400UIEnvironmentControl.h"
 
 #include <QCloseEvent>
@@ -159,7 +162,10 @@ bool xfMainFrame::Create() {
     setMenuBar(m_menuBar);
     AddCommandsMenu();
 
-    m_bars[ToolBar] = MakeBar(L"ToolBar", m_options.fullToolBar ? kFullToolBarId : kToolBarId);
+    auto* tools = new xfToolBar(m_options.fullToolBar ? kFullToolBarId : kToolBarId,
+                                m_environment->GetApplicationName(), this);
+    connect(tools, &xfToolBar::Command, this, [this](int id) { (void)xfMainFrameOnCommand(*this, id); });
+    m_bars[ToolBar] = tools;
     m_bars[ServicesCommandsBar] = MakeBar(L"Services Commands Bar", kServicesCommandsBarId);
     m_cmdSrvBar = new xfCmdSrvBar(m_environment, m_bars[ServicesCommandsBar]);
     m_cmdSrvBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -195,7 +201,7 @@ bool xfMainFrame::Create() {
     m_output = new QDockWidget(QStringLiteral("Output Window"), this);
     m_output->setObjectName(QStringLiteral("Output Window"));
     m_output->setProperty(kControlId, kOutputBarId);
-    m_output->setWidget(new QWidget(m_output));
+    m_output->setWidget(new xfOutputControlBar(m_environment, m_output));
     m_output->setMinimumHeight(kOutputHeight);
     addDockWidget(Qt::BottomDockWidgetArea, m_output);
 

@@ -3,6 +3,7 @@
 #include "xfChildFrame.h"
 #include "xfDoc.h"
 #include "xfDrawingAndFormatting.h"
+#include "xfDrillDownBar.h"
 #include "xfEnvironmentServices.h"
 #include "xfFieldControls.h"
 #include "xfGridControls.h"
@@ -14,6 +15,7 @@
 #include "xfMainFrame.h"
 #include "xfMenuModel.h"
 #include "xfMessageBox.h"
+#include "xfNavigationBarHook.h"
 #include "xfObjectFetch.h"
 #include "xfProfile.h"
 #include "xfQueryDoc.h"
@@ -265,6 +267,8 @@ bool xfWinApp::InitInstance() {
     xfInstallRequestWait(true);
     xfRegisterFieldControls();
     xfRegisterGridControls();
+    // Each session window's drill-down bar.
+    xfSetNavigationBarCreator(&xfMakeDrillDownBar);
     // Objects the forms wait for are fetched by the client itself; no broker program is started.
     xfInstallObjectFetcher();
     m_processorSpeed = xfReadProcessorSpeed();

@@ -1,9 +1,11 @@
 #include "xfChildFrame.h"
 
+#include "xfBaseViewport.h"
 #include "xfDoc.h"
 #include "xfDrawingAndFormatting.h"
 #include "xfFileHelpers.h"
 #include "xfHostServices.h"
+#include "xfNavigationBarHook.h"
 #include "xfPathConfinement.h"
 #include "xfText.h"
 #include "xfTrace.h"
@@ -14,17 +16,30 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QToolBar>
+#include <QVariant>
 
 #include <filesystem>
 #include <system_error>
 
 namespace {
 
+// The bar's property that holds its content.
+constexpr const char* kNavigationContent = "navigationContent";
+
+xfNavigationBarCreator& NavigationBarCreator() {
+    static xfNavigationBarCreator creator = nullptr;
+    return creator;
+}
+
 bool MaximisesSessions() {
     return xfGetEnvironment()->GetMaximizeSession() != 0;
 }
 
 } // namespace
+
+void xfSetNavigationBarCreator(xfNavigationBarCreator creator) {
+    NavigationBarCreator() = creator;
+}
 
 xfChildFrame::xfChildFrame(QWidget* parent) : QMdiSubWindow(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -58,6 +73,14 @@ bool xfChildFrame::Create(std::unique_ptr<xfDoc> document, const xfViewFactory& 
     m_navigationBar->setObjectName(QString::fromLatin1(kNavigationBarName));
     m_navigationBar->setMinimumWidth(kNavigationBarSize);
     m_inner->addToolBar(Qt::LeftToolBarArea, m_navigationBar);
+    if (NavigationBarCreator() != nullptr) {
+        xfBaseViewport* made = NavigationBarCreator()(m_navigationBar);
+        if (QWidget* content = made != nullptr ? made->GetWidget() : nullptr) {
+            content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            m_navigationBar->addWidget(content);
+            m_navigationBar->setProperty(kNavigationContent, QVariant::fromValue(static_cast<void*>(made)));
+        }
+    }
     m_navigationBar->hide();
 
     SetFrameIcon();
@@ -74,6 +97,22 @@ bool xfChildFrame::Create(std::unique_ptr<xfDoc> document, const xfViewFactory& 
         m_inner->setCentralWidget(m_view);
     }
     return true;
+}
+
+xfBaseViewport* xfGetNavigationContent(const xfChildFrame& frame) {
+    const QToolBar* bar = frame.GetNavigationBar();
+    return bar != nullptr ? static_cast<xfBaseViewport*>(bar->property(kNavigationContent).value<void*>()) : nullptr;
+}
+
+void xfSetNavigationModel(const xfChildFrame& frame, xfBaseModel* model, xfBaseViewport* view) {
+    xfBaseViewport* content = xfGetNavigationContent(frame);
+    if (content == nullptr) {
+        return;
+    }
+    content->SetParentViewport(view);
+    if (content->GetModel() != model) {
+        content->SetModel(model);
+    }
 }
 
 void xfChildFrame::ActivateFrame(Qt::WindowState state) {

@@ -11,6 +11,7 @@
 #include "xfJobModel.h"
 #include "xfMainFrameServices.h"
 #include "xfMessages.h"
+#include "xfNavigationBarHook.h"
 #include "xfPathConfinement.h"
 #include "xfPopupForm.h"
 #include "xfProcess.h"
@@ -481,6 +482,7 @@ void xfFormView::SizeToScreen() {
     xfChildFrame* frame = GetFrame();
     const bool barVisible = format->GetNavigationBarVisible();
     if (frame != nullptr && frame->GetNavigationBar() != nullptr) {
+        xfSetNavigationModel(*frame, format, m_canvas);
         frame->GetNavigationBar()->setVisible(barVisible);
     }
     m_canvas->ResetContentExtent();

@@ -7,6 +7,7 @@
 #include "xfFormatViewportServices.h"
 #include "xfSflSettingsBar.h"
 #include "xfSubfileControl.h"
+#include "xfNavigationBarHook.h"
 #include "xfTabControlHook.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@ class ForgetCreators final : public testing::EmptyTestEventListener {
         xfSetTabRequery(nullptr);
         xfSetSflSettingsBarSource(nullptr);
         xfSubfileControl::SetHelpPropertiesHook(nullptr);
+        xfSetNavigationBarCreator(nullptr);
     }
 };
 
