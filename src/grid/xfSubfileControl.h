@@ -529,11 +529,13 @@ public:
     // A click on one picture of a cell showing several: its rule runs a command or puts a value and
     // presses its key. 1 when a picture with a rule was hit.
     int OnImagePartClick(const std::wstring& text, int row, int column, const QPoint& point, xfFieldModel& field);
-    // The commands cache of the hidden columns: 1 when "HIDDENtime" still matches the file's and kvcmd.xml's
-    // times, else 0 with the later time stored. The names' counts kept ("name:count;", 0 for a new name)
+    // The commands cache of the hidden columns: 1 when "HIDDENtime" holds the later of the file's and the
+    // catalogue's modification times, else 0 with that time stored. The names' counts kept ("name:count;", 0 for a new name)
     // under "HIDDENcmd" (kind 1) or "HIDDENlink" (kind 0).
     int IsHiddenCommandCacheCurrent(const std::wstring& file);
     void StoreHiddenCommandCounts(const std::vector<std::wstring>& names, int kind);
+    // The cell menu's put entries, "Invia a" and "Verifica firma": 1 when the id was one of them.
+    int OnDocumentCommand(int id);
     // The commands cache file of the display file's library ("Settings/KvCmdSettings.ini") and its section
     // (display file and record format); empty when the library names no plain folder.
     [[nodiscard]] std::filesystem::path GetCommandsCacheFile(std::wstring& section) const;

@@ -44,6 +44,7 @@ namespace {
 constexpr unsigned kMsgInvalidSaveLink = 57382;
 constexpr unsigned kMsgInvalidMailLink = 57381;
 const wchar_t* const kInvalidSaveLink = L"Impossibile salvare il file: link non valido.";
+constexpr int kCmdVerifySignature = 9228;
 const wchar_t* const kInvalidMailLink = L"Impossibile spedire il file: link non valido.";
 
 std::wstring Trimmed(std::wstring_view text) {
@@ -243,7 +244,8 @@ int xfSubfileControl::SendByMail() {
             }
         }
     }
-    if (rows.size() == 1 && m_contextRow >= 0) {
+    // One selected row, or none (the view keeps no selection under a right click), is the context cell's.
+    if (rows.size() <= 1 && m_contextRow >= 0) {
         rows = {m_contextRow};
     }
     std::vector<std::wstring> files;
@@ -384,10 +386,12 @@ int xfSubfileControl::IsHiddenCommandCacheCurrent(const std::wstring& file) {
     const std::wstring stored = xfIniReadValue(settings, section, L"HIDDENtime").value_or(L"");
     const std::wstring a = FileTimeText(xfToPath(file));
     const std::wstring b = FileTimeText(xfToPath(xfGetHostLink().GetCommands().GetCommandsPath()));
-    if (stored == a && stored == b) {
+    // The stored time is the later of the two: the cache is current while neither file changed since.
+    const std::wstring later = std::max(a, b);
+    if (!stored.empty() && stored == later) {
         return 1;
     }
-    (void)xfIniWriteValue(settings, section, L"HIDDENtime", std::max(a, b));
+    (void)xfIniWriteValue(settings, section, L"HIDDENtime", later);
     return 0;
 }
 
@@ -410,4 +414,26 @@ void xfSubfileControl::StoreHiddenCommandCounts(const std::vector<std::wstring>&
         value += name + L":" + StoredCount(old, name) + L";";
     }
     (void)xfIniWriteValue(settings, section, key, value);
+}
+
+// ---------------------------------------------------------------------------
+// Commands of the cell menu served here
+
+int xfSubfileControl::OnDocumentCommand(int id) {
+    switch (id) {
+    case kCmdPutFirst:
+    case kCmdPutFirst + 1:
+    case kCmdPutFirst + 2:
+    case kCmdPutLast:
+        OnPutCommand(0, 0, id);
+        return 1;
+    case kCmdSendTo:
+        (void)SendByMail();
+        return 1;
+    case kCmdVerifySignature:
+        VerifySignature();
+        return 1;
+    default:
+        return 0;
+    }
 }
