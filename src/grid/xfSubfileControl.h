@@ -529,6 +529,8 @@ public:
     // A click on one picture of a cell showing several: its rule runs a command or puts a value and
     // presses its key. 1 when a picture with a rule was hit.
     int OnImagePartClick(const std::wstring& text, int row, int column, const QPoint& point, xfFieldModel& field);
+    // A left click at a point of the view: on a cell of several pictures, OnImagePartClick.
+    int OnImageCellClick(const QPoint& point);
     // The commands cache of the hidden columns: 1 when "HIDDENtime" holds the later of the file's and the
     // catalogue's modification times, else 0 with that time stored. The names' counts kept ("name:count;", 0 for a new name)
     // under "HIDDENcmd" (kind 1) or "HIDDENlink" (kind 0).
@@ -546,6 +548,8 @@ private:
     void DrawCorner(QPainter& painter, const QRect& cell);
     void DrawFieldMarks(QPainter& painter, const QRect& cell, int field);
     int HiddenListState(int kind);
+    // The list program's answer: one character a record, "S" has attachments (mark 1), "N" has none (2).
+    void ReadAttachmentMarks(const std::filesystem::path& answer);
     // The context cell from a grid cell; false when it shows no field of a record.
     bool TakeContextCell(int row, int column);
     // The document reference a cell names for its record (keyword 2202's field, else its own text), trimmed.

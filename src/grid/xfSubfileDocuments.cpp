@@ -2,7 +2,15 @@
 // spool file or a web object shown, a document's signature checked, documents sent by mail, a folder
 // uploaded, every record checked for attachments, put values, the default command, the commands of the
 // hidden columns for a record, a click on one picture of a cell, and the commands cache of hidden columns.
+#include "xfDrawingAndFormatting.h"
+#include "xfEnvironmentServices.h"
+#include "xfFieldMenu.h"
 #include "xfFieldModel.h"
+#include "xfFieldParentView.h"
+#include "xfFormatController.h"
+#include "xfFormatViewport.h"
+#include "xfToolbarCommands.h"
+#include "xfWaitCursor.h"
 #include "xfFieldServices.h"
 #include "xfFileHelpers.h"
 #include "xfFormatModel.h"
@@ -28,7 +36,9 @@
 #include "xfTrace.h"
 #include "za400UIEnvironmentControl.h"
 
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMenu>
 
 #include <algorithm>
 #include <chrono>
@@ -436,4 +446,283 @@ int xfSubfileControl::OnDocumentCommand(int id) {
     default:
         return 0;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Commands that start from a cell
+
+namespace {
+
+// The catalogue command of that menu id; nullptr when none has it.
+const xfToolbarCommand* CommandOfId(const xfToolbarCatalogue& catalogue, int id) {
+    for (const xfToolbarCommand& command : catalogue.all) {
+        if (command.id == id) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+// The record's line for the host's list program: the command text with its parameters, less the text from
+// its first apostrophe up to its fifth (the program and the first parameters the list program puts in).
+std::wstring AttachmentLine(const xfToolbarCommand& command, const xfFieldCommand& values) {
+    xfCommandValues filled;
+    filled.m_texts = values.values;
+    for (std::size_t i = 0; i < values.values.size() && i < filled.m_parameterTexts.size(); ++i) {
+        filled.m_parameterTexts[i] = i < command.types.size() ? command.types[i] : std::wstring();
+        filled.m_parameterValues[i] = i < command.lengths.size() ? command.lengths[i] : -1;
+    }
+    std::wstring line;
+    xfSubstituteParameters(filled, command.command, line, command.fillMode == 2 ? 2 : 0);
+    const std::size_t first = line.find(L'\'');
+    std::size_t fifth = first;
+    for (int n = 1; n < 5 && fifth != std::wstring::npos; ++n) {
+        fifth = line.find(L'\'', fifth + 1);
+    }
+    if (first != std::wstring::npos) {
+        line.erase(first, fifth == std::wstring::npos ? std::wstring::npos : fifth - first);
+    }
+    return line;
+}
+
+} // namespace
+
+int xfSubfileControl::CheckAttachmentsAllRows(const std::vector<std::wstring>& keys,
+                                              const std::map<std::wstring, std::wstring>& keyFields, int commandId) {
+    xfFormatViewport* owner = GetOwner();
+    if (m_subfile == nullptr || owner == nullptr) {
+        return 0;
+    }
+    const xfToolbarCatalogue catalogue = CopyCommandCatalogue();
+    const xfToolbarCommand* command = CommandOfId(catalogue, commandId);
+    if (command == nullptr || ContainsText(keys, command->key) == 0) {
+        return 0;
+    }
+    const auto mapped = keyFields.find(command->key);
+    const std::wstring fieldName = mapped != keyFields.end() ? mapped->second : std::wstring();
+    const int records = m_subfile->GetRowCount();
+    std::vector<std::wstring> lines;
+    lines.reserve(static_cast<std::size_t>(std::max(records, 0)));
+    for (int b = 0; b < records; ++b) {
+        const int row = m_flat ? kFlatFirstDataRow + b : (b + 1) * m_rowsPerRecord;
+        xfFieldCommand values;
+        if (IsCellCommandApplicable(*command, row, 1, values, fieldName, true, true) != 0) {
+            lines.push_back(AttachmentLine(*command, values));
+        } else {
+            lines.push_back(L"INVALID");
+        }
+    }
+    const fs::path answer = xfGetTempFileName(L"KVL");
+    if (answer.empty() || owner->RunHostListProgram(lines, answer) == 0) {
+        (void)xfDeleteFile(answer);
+        return 0;
+    }
+    ReadAttachmentMarks(answer);
+    m_attachmentsChecked = true;
+    viewport()->update();
+    if (QHeaderView* heading = horizontalHeader()) {
+        heading->viewport()->update();
+    }
+    return 1;
+}
+
+void xfSubfileControl::ReadAttachmentMarks(const fs::path& answer) {
+    // One character a record: the whole answer is read, as far as the records go (never only its first
+    // 4095 bytes, which left the later records unmarked).
+    std::ifstream in(answer, std::ios::binary);
+    std::string line;
+    if (!in || !std::getline(in, line)) {
+        in.close();
+        (void)xfDeleteFile(answer);
+        (void)xfStringMessageBox(57380, L"Richiesta non eseguibile.", xfMsgIcon::Information);
+        return;
+    }
+    in.close();
+    (void)xfDeleteFile(answer);
+    const int records = m_subfile->GetRowCount();
+    if (line.size() > static_cast<std::size_t>(records)) {
+        line.resize(static_cast<std::size_t>(records));
+    }
+    // The host writes the answer in EBCDIC.
+    xfKestrav400Session::EbcdicToAscii(line.data(), line.data(), line.size());
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        xfSubfileRow* row = m_subfile->GetRow(static_cast<int>(i));
+        if (row == nullptr) {
+            continue;
+        }
+        if (line[i] == 'S') {
+            row->SetAttachmentMark(1);
+        } else if (line[i] == 'N') {
+            row->SetAttachmentMark(2);
+        }
+    }
+}
+
+int xfSubfileControl::RunDefaultCommand() {
+    const za400EnvironmentControl* environment = xfGetEnvironment();
+    if (m_subfile == nullptr || environment == nullptr || environment->GetSessionConfig().KVSCMD == 0) {
+        return 0;
+    }
+    const xfWaitCursor wait;
+    const auto [row, column] = GetCurrentCell();
+    if (!TakeContextCell(row, column)) {
+        return 0;
+    }
+    xfFieldModel* rules = GetColumnFieldAt(m_contextField);
+    xfFormatJob* job = m_subfile->GetJob();
+    xfFieldParentView* view = GetParentView();
+    if (rules == nullptr || job == nullptr || view == nullptr || !rules->AllowsCommands() ||
+        rules->GetCommandFlag(3) <= 0) {
+        return 0;
+    }
+    job->ClearPendingCommands();
+    const xfToolbarCatalogue catalogue = CopyCommandCatalogue();
+    for (const std::size_t index : catalogue.helpTopics) {
+        const xfToolbarCommand& topic = catalogue.all[index];
+        if (!rules->IsCommandApplicable(0, topic.rule, false)) {
+            continue;
+        }
+        xfFieldCommand values;
+        if (IsCellCommandApplicable(topic, row, column, values, L"", false, false) == 0) {
+            continue;
+        }
+        const int id = values.id;
+        job->GetPendingCommands() = {std::move(values)};
+        view->ExecuteMenuCommand(id);
+        return 1;
+    }
+    return 0;
+}
+
+int xfSubfileControl::ShowRowCommandsMenu(int row, int x, int y, int kind) {
+    xfFormatJob* job = m_subfile != nullptr ? m_subfile->GetJob() : nullptr;
+    xfFieldParentView* view = GetParentView();
+    if (m_subfile == nullptr || job == nullptr || view == nullptr || m_subfile->GetRowCount() == 0) {
+        return 0;
+    }
+    const int hiddenKind = kind == kCmdLinks ? 2186 : 2185;
+    // The keys still to offer: each key gives the record's first command that applies.
+    std::vector<std::wstring> keys = GetHiddenCommandKeys(hiddenKind).keys;
+    const xfToolbarCatalogue catalogue = CopyCommandCatalogue();
+    const std::vector<std::size_t>& definitions = kind == kCmdLinks ? catalogue.links : catalogue.commands;
+    std::vector<xfFieldCommand> commands;
+    xfMenuItems items;
+    for (int i = 0; i < m_subfile->GetColumnCount(); ++i) {
+        xfFieldModel* field = m_subfile->GetRowCellField(0, i);
+        if (field == nullptr) {
+            continue;
+        }
+        for (const std::size_t index : definitions) {
+            const xfToolbarCommand& definition = catalogue.all[index];
+            if (ContainsText(keys, definition.key) == 0 || !field->IsCommandApplicable(0, definition.rule, false)) {
+                continue;
+            }
+            xfFieldCommand values;
+            if (IsCellCommandApplicable(definition, row, 1, values, field->GetName(), true, true) == 0) {
+                continue;
+            }
+            (void)RemoveText(keys, definition.key);
+            items.AddPath(values.caption, values.id);
+            commands.push_back(std::move(values));
+        }
+    }
+    job->GetPendingCommands() = std::move(commands);
+    QMenu menu(this);
+    BuildCommandsMenu(items, menu);
+    const int id = xfTrackPopupMenu(menu, QPoint(x, y));
+    if (id >= kCommandFirstListItem) {
+        view->ExecuteMenuCommand(id);
+    }
+    return id;
+}
+
+int xfSubfileControl::OnImagePartClick(const std::wstring& text, int row, int column, const QPoint& point,
+                                       xfFieldModel& field) {
+    xfDrawingAndFormatting* drawing = xfGetDrawingAndFormatting();
+    if (m_subfile == nullptr || drawing == nullptr) {
+        return 0;
+    }
+    std::wstring codes = text;
+    std::erase(codes, L';');
+    std::wstring code;
+    const QRect cell = visualRect(IndexOfCell(row, column));
+    drawing->DrawSeparatedValues(codes + L";", point.x(), code, cell);
+    std::wstring rule;
+    if (!code.empty()) {
+        field.GetGraphItemCommand(code, rule);
+    }
+    if (rule.empty()) {
+        return 0;
+    }
+    std::wstring command;
+    std::wstring formatName;
+    std::wstring fieldName;
+    std::wstring value;
+    int key = 0;
+    xfFieldModel::ParseEditSpec(rule, command, formatName, fieldName, value, key);
+    std::erase(command, L'#');
+    if (!command.empty()) {
+        xfFormatJob* job = m_subfile->GetJob();
+        xfFieldParentView* view = GetParentView();
+        if (job == nullptr || view == nullptr) {
+            return 1;
+        }
+        job->ClearPendingCommands();
+        const xfToolbarCatalogue catalogue = CopyCommandCatalogue();
+        const auto [first, last] = catalogue.byKey.equal_range(command);
+        std::vector<std::size_t> found;
+        for (auto it = first; it != last; ++it) {
+            found.push_back(it->second);
+        }
+        std::sort(found.begin(), found.end());
+        for (const std::size_t index : found) {
+            xfFieldCommand values;
+            if (IsCellCommandApplicable(catalogue.all[index], row, column, values, L"", false, false) != 0) {
+                const int id = values.id;
+                job->GetPendingCommands() = {std::move(values)};
+                view->ExecuteMenuCommand(id);
+                break;
+            }
+        }
+        return 1;
+    }
+    // A value for a field: of the named format, else of the subfile's own record.
+    const int record = GetRecordIndex(row, column);
+    if (formatName.empty() || formatName == m_subfile->GetName()) {
+        xfSubfileRow* subfileRow = record >= 0 && record < m_subfile->GetRowCount() ? m_subfile->GetRow(record) : nullptr;
+        xfFieldModel* target = subfileRow != nullptr ? subfileRow->FindField(fieldName) : nullptr;
+        if (target != nullptr) {
+            subfileRow->SetFieldValue(target, value, true);
+            viewport()->update();
+        }
+    } else if (xfFormatModel* master = m_subfile->GetMasterFormat()) {
+        xfFormatModel* format = master->FindFormat(formatName);
+        xfFieldModel* target = format != nullptr ? format->FindField(fieldName, false) : nullptr;
+        if (target != nullptr) {
+            target->SetValue(value, true);
+            target->SetChanged(true);
+        }
+    }
+    (void)(key >= 1 && key <= 24 ? PressFunctionKey(key) : PressEnter());
+    return 1;
+}
+
+int xfSubfileControl::OnImageCellClick(const QPoint& point) {
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid() || m_subfile == nullptr) {
+        return 0;
+    }
+    const int row = GridRowOfView(index.row());
+    const int column = index.column() + 1;
+    xfFieldModel* rules = GetColumnFieldAt(GetCellFieldIndex(row, column));
+    xfFieldModel* cell = GetCellField(row, column);
+    if (rules == nullptr || cell == nullptr || rules->GetComponentKind() != 35) {
+        return 0;
+    }
+    // A cell showing several pictures: "#" and no "B" after it.
+    const std::wstring text = cell->GetShownText();
+    if (text.size() < 2 || text[0] != L'#' || text[1] == L'B' || text[1] == L'b') {
+        return 0;
+    }
+    return OnImagePartClick(text, row, column, point, *cell);
 }

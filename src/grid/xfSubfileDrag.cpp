@@ -174,6 +174,9 @@ void xfSubfileControl::mouseReleaseEvent(QMouseEvent* event) {
         OnEndSelecting();
     }
     (void)xfExtComboCellClick(*this, *event);
+    if (event->button() == Qt::LeftButton) {
+        (void)OnImageCellClick(event->position().toPoint());
+    }
 }
 
 void xfSubfileControl::OnCopy() {
