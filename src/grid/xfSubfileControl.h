@@ -20,16 +20,20 @@
 
 #include <QColor>
 #include <QPixmap>
+#include <QPointer>
 
 #include <algorithm>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QDate;
+class QPainter;
+class xfFormView;
+class xfSflSetting;
 class QKeyEvent;
 class QMenu;
 class QLineEdit;
@@ -548,8 +552,6 @@ private:
     void DrawCorner(QPainter& painter, const QRect& cell);
     void DrawFieldMarks(QPainter& painter, const QRect& cell, int field);
     int HiddenListState(int kind);
-    // The list program's answer: one character a record, "S" has attachments (mark 1), "N" has none (2).
-    void ReadAttachmentMarks(const std::filesystem::path& answer);
     // The context cell from a grid cell; false when it shows no field of a record.
     bool TakeContextCell(int row, int column);
     // The document reference a cell names for its record (keyword 2202's field, else its own text), trimmed.
@@ -558,4 +560,73 @@ private:
     bool m_paperclipTried = false;
     QPixmap m_paperclip;
     QObject* m_cornerPainter = InstallCornerPainter();
+    // ---- Cell actions, host settings and attachment marks (xfSubfileCellActions.cpp, xfSubfileSettings.cpp)
+public:
+    // The field services for the current cell: properties and help properties of its field, the popup
+    // calendar, the save dialog for its object reference, and the clipboard's text (read, no cell changed).
+    void ShowProperties() override;
+    void ShowHelpProperties() override;
+    void ShowCalendar() override;
+    int SaveAs() override;
+    void PasteValue() override;
+    // The commands of the grid's menus served here (9039, 9041, 9043, 9046, 9083, 9207, 9218, 9221), for
+    // the cell the menu was opened on: 1 when run.
+    int OnCellActionCommand(int id);
+    // A host's settings document: every "ENCODEDXML" under the first element of "KVDOC", Base64-decoded,
+    // applied in order.
+    void ApplyEncodedSettings(const std::wstring& text);
+    // A settings XML ("KVDOC" > "KVHEAD" > "SETTINGS" > "SETTING" > "S"): the last "S" text counts; the
+    // grouping rows go, the model applies it as the user's setting, the grid shows it. Bad XML: nothing.
+    void ApplySettingsXml(const std::wstring& text);
+    // The settings bar's lists from the model: grouping, sorting and the totals by function.
+    void FillSettingsBar();
+    void OnAddGrouping();
+    // The program's own grouping, sorting and totals back, stored for the form.
+    void OnRestoreProgramSetting();
+    // The attachment marks go.
+    void OnClearAttachmentCheck();
+    // The attachments check's answer: one character per record in view from the first one ("S" has, "N"
+    // has none). 0 when the file could not be read (57380 shown).
+    int ReadAttachmentAnswer(const std::wstring& file);
+    // The answer's first line from EBCDIC, at most one character per record of the model; 0 without a
+    // session, a file or a byte.
+    int ReadAnswerLine(const std::wstring& file, std::wstring& line) const;
+    // The first record in view (from 1) and how many are in view.
+    void GetVisibleRecords(int& first, int& count) const;
+    void RemoveGeneratedRows();
+    void RemoveModelListItem(const xfSflSetting* item);
+    [[nodiscard]] xfFormView* FindOutermostView() const;
+    // The red (1), green (2), orange (3) or blue (4) mark of a cell.
+    static void DrawCellMark(QPainter& painter, const QRect& rect, int kind);
+    // The signer's three host files (KVPFCE, KVPKPR, KVPPFX) downloaded into the folder; each output is
+    // the local path of a file that arrived, else empty. 1.
+    int FetchSignerFiles(const std::filesystem::path& folder, std::wstring& certificate, std::wstring& key,
+                         std::wstring& prefix);
+    // The grid leaves its refresh after a setting to the caller.
+    void SetNoRefreshAfterSettings(bool on) { m_noRefreshAfterSettings = on; }
+    // The help properties of a field (the help entries dialog stands behind it); empty: none shown.
+    static void SetHelpPropertiesHook(std::function<void(xfFieldModel& field)> hook);
+    // The day the calendar opens on for a cell's text: the date the text holds, else today. With the date
+    // keyword the text is read by the field's date kind (only for a cell with a control); otherwise as
+    // DDMMYY or DDMMYYYY of the field's length, or by its value date order. A two-digit year 70 to 99 is
+    // 19yy, any other 20yy.
+    [[nodiscard]] static QDate CalendarStartDate(xfFieldModel& rules, const std::wstring& text,
+                                                 bool cellHasControl, const QDate& today);
+    // The calendar the grid opened last, while it is open.
+    [[nodiscard]] QWidget* GetOpenCalendar() const;
+    // The clipboard text the last paste read.
+    [[nodiscard]] const std::wstring& GetPastedText() const { return m_pastedText; }
+
+private:
+    // The current cell's (or, under a menu's command, the menu's cell's) record (-1 for a heading) and
+    // field index, and its fields; false when the cell maps to no record and field.
+    bool MapCurrentCell(int& record, int& fieldIndex, xfFieldModel*& rules, xfFieldModel*& cell) const;
+    // The setting text applied as the user's setting, the grid refreshed unless told not to.
+    void ApplySettingText(const std::wstring& setting);
+    bool m_noRefreshAfterSettings = false;
+    // A menu's command is running: the actions serve the cell the menu was opened on.
+    bool m_menuCell = false;
+    QPointer<QWidget> m_calendar;
+    std::wstring m_pastedText;
+    // ---- end of cell actions
 };

@@ -517,45 +517,13 @@ int xfSubfileControl::CheckAttachmentsAllRows(const std::vector<std::wstring>& k
         (void)xfDeleteFile(answer);
         return 0;
     }
-    ReadAttachmentMarks(answer);
+    (void)ReadAttachmentAnswer(xfFromPath(answer));
     m_attachmentsChecked = true;
     viewport()->update();
     if (QHeaderView* heading = horizontalHeader()) {
         heading->viewport()->update();
     }
     return 1;
-}
-
-void xfSubfileControl::ReadAttachmentMarks(const fs::path& answer) {
-    // One character a record: the whole answer is read, as far as the records go (never only its first
-    // 4095 bytes, which left the later records unmarked).
-    std::ifstream in(answer, std::ios::binary);
-    std::string line;
-    if (!in || !std::getline(in, line)) {
-        in.close();
-        (void)xfDeleteFile(answer);
-        (void)xfStringMessageBox(57380, L"Richiesta non eseguibile.", xfMsgIcon::Information);
-        return;
-    }
-    in.close();
-    (void)xfDeleteFile(answer);
-    const int records = m_subfile->GetRowCount();
-    if (line.size() > static_cast<std::size_t>(records)) {
-        line.resize(static_cast<std::size_t>(records));
-    }
-    // The host writes the answer in EBCDIC.
-    xfKestrav400Session::EbcdicToAscii(line.data(), line.data(), line.size());
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        xfSubfileRow* row = m_subfile->GetRow(static_cast<int>(i));
-        if (row == nullptr) {
-            continue;
-        }
-        if (line[i] == 'S') {
-            row->SetAttachmentMark(1);
-        } else if (line[i] == 'N') {
-            row->SetAttachmentMark(2);
-        }
-    }
 }
 
 int xfSubfileControl::RunDefaultCommand() {

@@ -483,16 +483,12 @@ int xfSubfileControl::OnCommand(int id) {
     if (OnDocumentCommand(id) != 0) {
         return 1;
     }
-    switch (id) {
-    case kCmdCalendar:
-        ShowCalendar();
+    if (OnCellActionCommand(id) != 0) {
         return 1;
+    }
+    switch (id) {
     case kCmdCalculator:
         ShowCalculator();
-        return 1;
-    case kCmdClearCheck:
-        m_attachmentsChecked = false;
-        viewport()->update();
         return 1;
     default:
         break;
