@@ -10,6 +10,9 @@
 #include "xfSubfileControl.h"
 #include "xfSubfileModelEx.h"
 #include "xfSubfileRow.h"
+#include "xfToolbarCommands.h"
+
+#include <map>
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -85,6 +88,40 @@ TEST_F(GridDocumentsRun, SpoolFilesAndWebObjectsOfTheHostAreFetchedAndOpened) {
     grid->ShowSpoolFile(L"x/../../y", 0);
     EXPECT_EQ(kvtest::GatewayLog(*gateway).size(), logged);
     EXPECT_EQ(desktop.files.size(), 2U);
+}
+
+TEST_F(GridDocumentsRun, TheAttachmentsCheckMarksEveryRecordByTheHostsAnswer) {
+    xfSubfileControl* grid = OpenCustomerList("gridcmds");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->GetSubfile()->GetRowCount(), 3);
+    // The attachment commands the columns accept, and the catalogue's ALLCLI.
+    std::vector<std::wstring> keys;
+    std::map<std::wstring, std::wstring> fields;
+    grid->CollectAttachmentCommands(keys, fields);
+    int id = 0;
+    for (const xfToolbarCommand& command : xfSubfileControl::CopyCommandCatalogue().all) {
+        id = command.key == L"ALLCLI" ? command.id : id;
+    }
+    ASSERT_GE(id, 15000);
+    const std::size_t uploads = Requests("*UPLOAD").size();
+
+    EXPECT_EQ(grid->CheckAttachmentsAllRows(keys, fields, id), 1);
+    EXPECT_EQ(Requests("*UPLOAD").size(), uploads + 1);
+    std::vector<std::string> commands;
+    for (const kvtest::Json& entry : Requests("EXECSCMD")) {
+        commands.push_back(kvtest::RequestHead(entry, "CMD"));
+    }
+    ASSERT_FALSE(commands.empty());
+    EXPECT_TRUE(commands.back().starts_with("CALL PGM(RLKR96)")) << commands.back();
+    EXPECT_FALSE(Requests("GETIFSOBJ").empty());
+    EXPECT_FALSE(Requests("RMIFSOBJ").empty());
+    // "SNS": the first and third records have attachments, the second none; the corner shows the check.
+    std::vector<int> marks;
+    for (int b = 0; b < 3; ++b) {
+        marks.push_back(grid->GetSubfile()->GetRow(b)->GetAttachmentMark());
+    }
+    EXPECT_EQ(marks, (std::vector<int>{1, 2, 1}));
+    EXPECT_TRUE(grid->IsAttachmentsChecked());
 }
 
 } // namespace
