@@ -119,7 +119,6 @@ void xfSubfileControl::DrawCorner(QPainter& painter, const QRect& cell) {
         painter.fillRect(place, palette().button());
         painter.drawPixmap(place, *icon);
     }
-    // The lists of the hidden columns' commands are made once, on the first paint that needs them.
     if (HiddenListState(kKindHiddenCommands) == 1) {
         DrawCellMark(painter, cell, 1);
     }
@@ -193,6 +192,10 @@ void xfSubfileControl::OnDrawItem(QPainter& painter, int row, int column, const 
     painter.restore();
 }
 
-int xfSubfileControl::HiddenListState(int /*kind*/) {
-    return 0;
+int xfSubfileControl::HiddenListState(int kind) {
+    // The grid's lists of the hidden columns' commands are made once, by the first paint that needs them.
+    if (GetHiddenCommandKeys(kind).state == 0) {
+        CollectHiddenFieldCommands();
+    }
+    return GetHiddenCommandKeys(kind).state;
 }
