@@ -610,7 +610,12 @@ int xfSubfileControl::OnImagePartClick(const std::wstring& text, int row, int co
     if (m_subfile == nullptr || drawing == nullptr) {
         return 0;
     }
-    std::wstring codes = text;
+    // The pictures' codes as the cell draws them.
+    std::wstring codes;
+    field.CollectCodes(codes);
+    if (codes.empty()) {
+        codes = text;
+    }
     std::erase(codes, L';');
     std::wstring code;
     const QRect cell = visualRect(IndexOfCell(row, column));
