@@ -582,6 +582,8 @@ public:
     // rectangle in the painter's coordinates): the group lines and the field marks of the headings, the
     // corner's icon and marks, the end or more mark below the records, the input mark of an input cell.
     void OnDrawItem(QPainter& painter, int row, int column, const QRect& cell);
+    // The heading corner is painted again (its icon follows the selecting and checked flags).
+    void RefreshCorner();
     // The subfile's paging mark: an end mark (the host sent the last record) or a more mark below the
     // records.
     void SetPagingMark(bool on) { m_pagingMark = on; }

@@ -520,9 +520,7 @@ int xfSubfileControl::CheckAttachmentsAllRows(const std::vector<std::wstring>& k
     (void)ReadAttachmentAnswer(xfFromPath(answer));
     m_attachmentsChecked = true;
     viewport()->update();
-    if (QHeaderView* heading = horizontalHeader()) {
-        heading->viewport()->update();
-    }
+    RefreshCorner();
     return 1;
 }
 

@@ -69,6 +69,12 @@ QObject* xfSubfileControl::InstallCornerPainter() {
     return new xfGridCornerPainter(*this);
 }
 
+void xfSubfileControl::RefreshCorner() {
+    for (QAbstractButton* corner : findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        corner->update();
+    }
+}
+
 const QPixmap& xfSubfileControl::GetPaperclipIcon() {
     // Fetched from the host's resources once; a failed fetch is not asked again at every paint.
     if (!m_paperclipTried) {
