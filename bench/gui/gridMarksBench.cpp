@@ -8,6 +8,7 @@
 #include "kvBenchGridScreen.h"
 #include "xfFieldModel.h"
 #include "xfFieldServices.h"
+#include "xfHostEnvironmentLink.h"
 #include "xfSubfileControlEx.h"
 #include "xfSubfileModelEx.h"
 #include "xfSubfileRow.h"
@@ -46,6 +47,8 @@ struct MarksScreen {
         environment.GetSessionConfig().KVENEXC = 1;
         xfSetEnvironment(&environment);
         catalogue.on = marks;
+        // The host link installs its own catalogue when it is first made: made first, then replaced.
+        (void)xfGetHostLink();
         xfSetCommandCatalogue(&catalogue);
         master.SetName(L"BENCHFMT");
         master.GetHeader().displayFileLibrary = L"KVBENCH";

@@ -163,10 +163,11 @@ void xfSubfileControl::OnDrawItem(QPainter& painter, int row, int column, const 
             // A column of its own shows its marks over both rows, a grouped one in its own row below the
             // group's.
             if ((!grouped && row == 0) || (grouped && row == 1)) {
-                DrawFieldMarks(painter, cell, GetCellFieldIndex(1, column));
+                DrawFieldMarks(painter, cell, GetCellFieldIndex(GetFirstDataRow(), column));
             }
         } else {
-            DrawFieldMarks(painter, cell, GetCellFieldIndex(row, column));
+            // The heading block is laid out as every record's block.
+            DrawFieldMarks(painter, cell, GetCellFieldIndex(row + m_rowsPerRecord, column));
         }
         painter.restore();
         return;

@@ -93,7 +93,7 @@ TEST_F(GridDocumentsRun, SpoolFilesAndWebObjectsOfTheHostAreFetchedAndOpened) {
 TEST_F(GridDocumentsRun, TheAttachmentsCheckMarksEveryRecordByTheHostsAnswer) {
     xfSubfileControl* grid = OpenCustomerList("gridcmds");
     ASSERT_NE(grid, nullptr);
-    ASSERT_EQ(grid->GetSubfile()->GetRowCount(), 3);
+    ASSERT_EQ(grid->GetSubfile()->GetRowCount(), 4);
     // The attachment commands the columns accept, and the catalogue's ALLCLI.
     std::vector<std::wstring> keys;
     std::map<std::wstring, std::wstring> fields;
@@ -115,12 +115,13 @@ TEST_F(GridDocumentsRun, TheAttachmentsCheckMarksEveryRecordByTheHostsAnswer) {
     EXPECT_TRUE(commands.back().starts_with("CALL PGM(RLKR96)")) << commands.back();
     EXPECT_FALSE(Requests("GETIFSOBJ").empty());
     EXPECT_FALSE(Requests("RMIFSOBJ").empty());
-    // "SNS": the first and third records have attachments, the second none; the corner shows the check.
+    // "SNS": the first and third records have attachments, the second none, the fourth is not answered
+    // for; the corner shows the check.
     std::vector<int> marks;
-    for (int b = 0; b < 3; ++b) {
+    for (int b = 0; b < 4; ++b) {
         marks.push_back(grid->GetSubfile()->GetRow(b)->GetAttachmentMark());
     }
-    EXPECT_EQ(marks, (std::vector<int>{1, 2, 1}));
+    EXPECT_EQ(marks, (std::vector<int>{1, 2, 1, 0}));
     EXPECT_TRUE(grid->IsAttachmentsChecked());
 }
 

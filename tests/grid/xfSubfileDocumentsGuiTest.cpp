@@ -105,9 +105,12 @@ TEST_F(GridDocuments, PutValuesAreCutToTheInputLengthAndPressTheirKey) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto rule = std::make_unique<xfAttribute>(kKeywordPutRule, c.rule);
-        rule->value = c.rule;
-        Field(c.field).ReplaceAttribute(std::move(rule));
+        if (xfAttribute* rule = Field(c.field).FindAttribute(kKeywordPutRule)) {
+            rule->value = c.rule;
+            rule->valueText = c.rule;
+        } else {
+            Add(Field(c.field), kKeywordPutRule, c.rule);
+        }
         SetValue(0, L"CODE", L"ABCDE");
         SetValue(0, L"OPT", L"Q");
         subfile->GetRow(0)->SetChangeCode(L' ');
