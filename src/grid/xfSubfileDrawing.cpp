@@ -200,9 +200,6 @@ void xfSubfileControl::OnDrawItem(QPainter& painter, int row, int column, const 
 }
 
 int xfSubfileControl::HiddenListState(int kind) {
-    // The grid's lists of the hidden columns' commands are made once, by the first paint that needs them.
-    if (GetHiddenCommandKeys(kind).state == 0) {
-        CollectHiddenFieldCommands();
-    }
+    // The grid's lists of the hidden columns' commands are made with its first load.
     return GetHiddenCommandKeys(kind).state;
 }

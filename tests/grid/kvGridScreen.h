@@ -8,7 +8,6 @@
 #include "xfFileHelpers.h"
 #include "xfFormatViewport.h"
 #include "xfGridControls.h"
-#include "xfHostEnvironmentLink.h"
 #include "xfIniFile.h"
 #include "xfSplitterControl.h"
 #include "xfSubfileControl.h"
@@ -65,9 +64,6 @@ protected:
         master.SetName(L"MSTFMT");
         master.GetHeader().displayFileLibrary = L"KVLIB";
         xfRegisterGridControls();
-        // The host link installs its commands catalogue when it is first made: made now, so that a test's
-        // own catalogue is not replaced when the grid first asks for the catalogue.
-        (void)xfGetHostLink();
     }
     void TearDown() override {
         if (view) {

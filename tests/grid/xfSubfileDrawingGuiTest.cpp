@@ -6,6 +6,7 @@
 #include "kvGridScreen.h"
 #include "xfFieldServices.h"
 #include "xfGridIcons.h"
+#include "xfHostEnvironmentLink.h"
 #include "xfSubfileRow.h"
 
 #include <QAbstractButton>
@@ -63,6 +64,8 @@ protected:
         Add(Field(L"GROSS"), 2176, L"Importi//Lordo");
         Add(Field(L"OPT"), 2041, L"PR", L"40");
         AddRecords(3);
+        // The host link installs its own catalogue when it is first made: made first, then replaced.
+        (void)xfGetHostLink();
         xfSetCommandCatalogue(&catalogue);
         ASSERT_NE(Show(), nullptr);
     }
