@@ -480,6 +480,9 @@ void xfSubfileControl::HideColumn(int column) {
 // Commands
 
 int xfSubfileControl::OnCommand(int id) {
+    if (OnDocumentCommand(id) != 0) {
+        return 1;
+    }
     if (OnCellActionCommand(id) != 0) {
         return 1;
     }
