@@ -491,6 +491,13 @@ int xfSubfileControl::OnCommand(int id) {
         m_attachmentsChecked = false;
         viewport()->update();
         return 1;
+    case kCmdCheckAttachments:
+        OnCheckAttachments();
+        return 1;
+    case kCmdCommands:
+    case kCmdLinks:
+        (void)OnCommandsMenu(m_menuPoint.x(), m_menuPoint.y(), id);
+        return 1;
     default:
         break;
     }
