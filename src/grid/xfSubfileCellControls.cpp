@@ -688,6 +688,7 @@ void xfSubfileCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         painter->setPen(QPen(option.palette.text().color(), 1, Qt::DotLine));
         painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
     }
+    m_grid.OnDrawItem(*painter, textRow, textColumn, area);
     painter->restore();
 }
 

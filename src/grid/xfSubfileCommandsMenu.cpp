@@ -131,10 +131,10 @@ void xfSubfileControl::OnCheckAttachments() {
     std::vector<std::wstring> keys;
     std::map<std::wstring, std::wstring> fields;
     CollectAttachmentCommands(keys, fields);
-    const std::map<std::wstring, std::wstring> chosenFields = fields;
+    const std::vector<std::wstring> collected = keys;
     const int id = ShowAttachmentCommandsMenu(keys, fields);
     if (id >= kFirstListCommand && id <= kLastListCommand) {
-        (void)CheckAttachmentsAllRows(chosenFields, id);
+        (void)CheckAttachmentsAllRows(collected, fields, id);
     }
 }
 

@@ -138,6 +138,7 @@ private:
         // Host texts are plain text: drawn as they are, never read as markup.
         painter.drawText(cell.adjusted(2, 1, -2, -1), Qt::AlignCenter | Qt::TextWordWrap,
                          QString::fromStdWString(style.value));
+        m_grid.OnDrawItem(painter, row, column, cell);
     }
 
     // The two heading rows: a heading over both rows, or a group's key over its columns and each

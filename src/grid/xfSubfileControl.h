@@ -20,6 +20,7 @@
 #include "xfMenuItems.h"
 
 #include <QColor>
+#include <QPixmap>
 
 #include <algorithm>
 #include <filesystem>
@@ -298,8 +299,8 @@ public:
     // into its record and presses Enter; a data cell's text runs as an object reference (a print list's
     // "CALL" shows its spool file). 1 when handled.
     int OnDblClkCell(int row, int column);
-    // The spool file a print list's cell calls for; the print list's document actions show it.
-    virtual void ShowSpoolFile(const std::wstring& /*command*/, int /*flag*/) {}
+    // The spool file a print list's cell calls for (xfSubfileDocuments.cpp).
+    virtual void ShowSpoolFile(const std::wstring& text, int flag);
     // The record numbers (from 1) of the record last double-clicked and of the first one in view; 0: none.
     [[nodiscard]] int GetClickedRecordNumber() const { return m_clickedRecord; }
     [[nodiscard]] int GetClickedTopRecordNumber() const { return m_clickedTopRecord; }
@@ -546,4 +547,61 @@ private:
     std::wstring m_dragText;
     std::filesystem::path m_dragFile;
     std::unique_ptr<xfMenuItems> m_commandTree = std::make_unique<xfMenuItems>();
+
+public:
+    // Cell drawing and document actions (xfSubfileDrawing.cpp, xfSubfileDocuments.cpp).
+    // What the grid draws over a cell once the view has painted it (grid row and column, the cell's
+    // rectangle in the painter's coordinates): the group lines and the field marks of the headings, the
+    // corner's icon and marks, the end or more mark below the records, the input mark of an input cell.
+    void OnDrawItem(QPainter& painter, int row, int column, const QRect& cell);
+    // The subfile's paging mark: an end mark (the host sent the last record) or a more mark below the
+    // records.
+    void SetPagingMark(bool on) { m_pagingMark = on; }
+    [[nodiscard]] bool HasPagingMark() const { return m_pagingMark; }
+    // The document a cell names: its signature checked by the signer program; the documents of the
+    // selected rows (or of the cell) sent with the mail program.
+    void VerifySignature() override;
+    int SendByMail() override;
+    // Every file of the folder posted to the host under KVPFFI (mode 0) or KVMATS (mode 1) + its name;
+    // the number posted.
+    int UploadFolderFiles(const std::wstring& folder, int mode);
+    // Every record's line of the attachment command (its text from the first to the fifth apostrophe left
+    // out, "INVALID" where the command does not apply) goes to the host's list program; its answer marks
+    // the records. 1 when the host answered.
+    int CheckAttachmentsAllRows(const std::vector<std::wstring>& keys,
+                                const std::map<std::wstring, std::wstring>& keyFields, int commandId);
+    // The put rule of the cell under the menu point: 9202 to 9205 put its value into the cell, then its
+    // key (Enter, or a function key 1 to 24) is pressed.
+    void OnPutCommand(int x, int y, int id) override;
+    // The first help topic that applies to the current cell runs; 1 when one ran.
+    int RunDefaultCommand() override;
+    // The commands (9200) or attachment commands (9201) of the hidden columns that apply to the record of
+    // the grid row, as a menu at the screen point; the id chosen, 0 for none.
+    int ShowRowCommandsMenu(int row, int x, int y, int kind);
+    // A click on one picture of a cell showing several: its rule runs a command or puts a value and
+    // presses its key. 1 when a picture with a rule was hit.
+    int OnImagePartClick(const std::wstring& text, int row, int column, const QPoint& point, xfFieldModel& field);
+    // The commands cache of the hidden columns: 1 when "HIDDENtime" still matches the file's and kvcmd.xml's
+    // times, else 0 with the later time stored. The names' counts kept ("name:count;", 0 for a new name)
+    // under "HIDDENcmd" (kind 1) or "HIDDENlink" (kind 0).
+    int IsHiddenCommandCacheCurrent(const std::wstring& file);
+    void StoreHiddenCommandCounts(const std::vector<std::wstring>& names, int kind);
+    // The commands cache file of the display file's library ("Settings/KvCmdSettings.ini") and its section
+    // (display file and record format); empty when the library names no plain folder.
+    [[nodiscard]] std::filesystem::path GetCommandsCacheFile(std::wstring& section) const;
+
+private:
+    QObject* InstallCornerPainter();
+    const QPixmap& GetPaperclipIcon();
+    void DrawCorner(QPainter& painter, const QRect& cell);
+    void DrawFieldMarks(QPainter& painter, const QRect& cell, int field);
+    int HiddenListState(int kind);
+    // The context cell from a grid cell; false when it shows no field of a record.
+    bool TakeContextCell(int row, int column);
+    // The document reference a cell names for its record (keyword 2202's field, else its own text), trimmed.
+    [[nodiscard]] std::wstring GetDocumentText(int row, int column) const;
+    bool m_pagingMark = false;
+    bool m_paperclipTried = false;
+    QPixmap m_paperclip;
+    QObject* m_cornerPainter = InstallCornerPainter();
 };
