@@ -13,6 +13,7 @@
 #include "xfCellStyle.h"
 #include "xfGridLayout.h"
 #include "xfGridWnd.h"
+#include "xfSubfileCommands.h"
 #include "xfSubfileGridView.h"
 #include "xfSubfileTimers.h"
 
@@ -29,12 +30,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QDate;
 class QKeyEvent;
 class QMenu;
 class QMimeData;
+class xfButtonInfo;
+class xfMenuItems;
+struct xfToolbarCatalogue;
+struct xfToolbarCommand;
 class QLineEdit;
 class xfFieldModel;
 class xfFormatViewport;
@@ -127,7 +133,7 @@ public:
     // Filled with the host's grid settings and the commands of hidden columns.
     void LoadSettingsFromHost() {}
     void LoadDefaultSettings() {}
-    void CollectHiddenFieldCommands() {}
+    void CollectHiddenFieldCommands();
 
     // Cells.
     [[nodiscard]] int GetRecordIndex(int row, int column) const;
@@ -435,6 +441,76 @@ private:
     std::pair<int, int> m_rightPressCell{-1, -1};
 
 public:
+    // Host commands for cells (xfSubfileCommands.cpp). A catalogue command applies to a cell when its
+    // parameters can be filled from the cell's field, the other fields of its record and the fields of the
+    // owning formats. Without model, row, cell or field every operation answers 0 and changes nothing.
+    // 1 when the command applies to the cell: with `fieldName`, the record's field of that name stands for
+    // the cell's own; `checkTypes` passes over fields whose length, decimals or type do not fit a parameter,
+    // and matches the parameters' name patterns; `noDefaults` leaves required parameters without the
+    // format's server date, time, user or system name. `values` takes the command and the values found.
+    int IsCellCommandApplicable(const xfToolbarCommand& definition, int row, int column, xfFieldCommand& values,
+                                const std::wstring& fieldName, bool checkTypes, bool noDefaults);
+    // 1 when enough parameters have values for the command's fill mode, once the record's fields and then
+    // the owning format's have offered theirs to those still empty (`marks`: 1 per parameter filled).
+    int CheckCommandParameters(const xfToolbarCommand& definition, std::vector<int>& marks, int row, int column,
+                               xfFieldCommand& values);
+    // The commands of hidden columns of a kind (2185, 2186) over the column fields of the first record: a
+    // shown field accepting the command takes its key out, a hidden one puts it in (mapped to that
+    // field). The rebuild form empties the list first and counts a shown field only when it reports the
+    // command. The attachments form keeps every kind-2186 key a column accepts, shown or not.
+    void CollectHiddenFieldCommands(int kind, std::vector<std::wstring>& keys,
+                                    std::map<std::wstring, std::wstring>& fields);
+    void RebuildHiddenFieldCommands(int kind, std::vector<std::wstring>& keys,
+                                    std::map<std::wstring, std::wstring>& fields);
+    void CollectAttachmentCommands(std::vector<std::wstring>& keys, std::map<std::wstring, std::wstring>& fields);
+    // The grid's own lists of the two kinds.
+    [[nodiscard]] const xfHiddenCommandKeys& GetHiddenCommandKeys(int kind) const;
+    // The buttons (at most `maximum`) of bar 9200 (commands) or 9201 (attachments) for the record on grid
+    // row `row`: for each of `keys` in the kind's list, the first catalogue command of that key that
+    // applies through its hidden field. `values` takes the commands ready to run, one per button. The
+    // number of buttons.
+    int CollectToolbarButtons(xfSubfileModelEx* model, const std::vector<std::wstring>& keys, int maximum, int row,
+                              std::vector<xfFieldCommand>& values, std::vector<xfButtonInfo>& buttons, int barId);
+    // The cached entries resolved against the catalogue for the current cell (the field names the
+    // field whose commands they are): an entry found takes the command's caption, command text, icon and
+    // id, and `pending` (when given) the command ready to run. The number found.
+    int ResolveCachedCommands(xfFieldModel* field, std::vector<xfToolbarCommandEntry>& entries,
+                              const xfToolbarCatalogue& definitions, int count,
+                              std::vector<xfFieldCommand>* pending = nullptr);
+    // The same on a lookup's copy of the cell, for the lookup worker.
+    static int ResolveCachedCommands(const xfGridLookupCopy& copy, std::vector<xfToolbarCommandEntry>& entries,
+                                     const xfToolbarCatalogue& definitions, int count,
+                                     std::vector<xfFieldCommand>* pending = nullptr);
+    // "KEY:count;" entries into `entries` (at most its size; the list is cut to the entries read), highest
+    // count first, every found flag cleared. The number of entries.
+    static int ParseCommandCounts(std::vector<xfToolbarCommandEntry>& entries, std::wstring_view text);
+    // A commands tree as a menu: an empty tree gives the grayed "Comandi non disponibili".
+    static void BuildCommandsMenu(const xfMenuItems& node, QMenu& menu);
+    // Commands dropped on a cell (the header row: its column's field): those that apply are offered at the
+    // drop point. The number offered.
+    int CollectDroppedCommands(int row, int column, const std::wstring& droppedText);
+    // The current cell's help topic: 1 when one applies (the job's pending list takes it). FindHelpTopic,
+    // with the commands service on: the index of the first help topic that applies to the current cell, the
+    // number of help topics when none does; -1 without a cell.
+    int CountHelpTopics();
+    int FindHelpTopic();
+    // The catalogue as it stands, copied under the commands lock.
+    [[nodiscard]] static xfToolbarCatalogue CopyCommandCatalogue();
+    // Text lists: texts compare exactly. RemoveText removes the first entry equal to the text (1 when one
+    // went; the second form forgets its field too); ContainsText compares both trimmed on both sides;
+    // AddTextIfAbsent appends (1 when appended).
+    static int RemoveText(std::vector<std::wstring>& list, std::wstring_view text);
+    static int RemoveText(xfHiddenCommandKeys& list, std::wstring_view text);
+    [[nodiscard]] static int ContainsText(const std::vector<std::wstring>& list, std::wstring_view text);
+    static int AddTextIfAbsent(std::vector<std::wstring>& list, std::wstring_view text);
+
+private:
+    xfHiddenCommandKeys m_hiddenCommandKeys;
+    xfHiddenCommandKeys m_hiddenLinkKeys;
+    // The hidden-column lists into the row heading's menu lists.
+    void SyncHiddenFieldCommands(int kind);
+
+public:
     // Context menus and the calendar's date (xfSubfileMenus.cpp). A right click on the grid goes through
     // the form's controller to OnContextMenu (the point in the form window's coordinates): the corner
     // opens the subfile menu, a heading the hide-column question, a data cell the cell menu and a row
@@ -481,7 +557,7 @@ public:
     [[nodiscard]] std::vector<xfFieldCommand>& GetHiddenFieldCommands(int kind) {
         return kind == 2186 ? m_hiddenLinks : m_hiddenCommands;
     }
-    virtual void RebuildHiddenFieldCommands(int /*kind*/) {}
+    virtual void RebuildHiddenFieldCommands(int kind);
     // The help topic a cell's field offers in the cell menu (its path), empty for none; empty restores
     // the default, which finds none.
     static void SetHelpTopicFinder(std::function<std::wstring(const xfFieldModel& field)> finder);
