@@ -661,7 +661,10 @@ int xfFieldViewport::SaveAs() {
     if (!ServiceLocalCopy(57382, L"Impossibile salvare il file: link non valido.", reference, local)) {
         return 0;
     }
-    const std::filesystem::path source = xfToPath(local);
+    return SaveLocalCopyAs(xfToPath(local), reference);
+}
+
+int xfFieldViewport::SaveLocalCopyAs(const std::filesystem::path& source, const std::wstring& reference) {
     const std::wstring name = xfFromPath(source.filename());
     const std::wstring extension = xfSaveExtension(reference);
     std::wstring target;

@@ -231,6 +231,9 @@ protected:
     // shows the given message. False when there is no copy to use.
     bool ServiceLocalCopy(unsigned invalidId, std::wstring_view invalidText, std::wstring& reference,
                           std::wstring& local);
+    // The save dialog for the local copy of the reference, the copy written where the user chose and then
+    // deleted. 1 when the file was written.
+    int SaveLocalCopyAs(const std::filesystem::path& source, const std::wstring& reference);
     // The value exchange of an input field: loading shows the model's value through `show`; saving stores
     // the control's value when the model or the control changed. Answers 1.
     int ExchangeFieldValue(int save, const std::function<void()>& show);

@@ -39,6 +39,10 @@ void xfPropertiesDlg::Fill() {
         row(L"Tipo", std::wstring(1, m_field->GetDataType()));
         row(L"Lunghezza", std::to_wstring(m_field->GetLength()));
         row(L"Decimali", std::to_wstring(m_field->GetDecimals()));
+        // A grid cell the record does not display keeps its value to itself.
+        if (!m_gridCell || m_displayed != 0) {
+            row(L"Valore", m_field->GetShownText());
+        }
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

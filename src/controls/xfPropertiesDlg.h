@@ -17,6 +17,14 @@ public:
     void SetFormatName(const std::wstring& name);
     [[nodiscard]] const std::wstring& GetFormatName() const { return m_formatName; }
     [[nodiscard]] xfFieldModel* GetField() const { return m_field; }
+    // A grid cell's field: its value shows only when the record shows it (visible 1, displayed as given).
+    void SetGridCell(int displayed) {
+        m_gridCell = true;
+        m_displayed = displayed;
+    }
+    [[nodiscard]] bool IsGridCell() const { return m_gridCell; }
+    [[nodiscard]] int GetVisibleValue() const { return 1; }
+    [[nodiscard]] int GetDisplayedValue() const { return m_displayed; }
 
     // Fills the box and runs it modally; the dialog's answer.
     int DoModal();
@@ -29,4 +37,6 @@ private:
 
     xfFieldModel* m_field = nullptr;
     std::wstring m_formatName;
+    bool m_gridCell = false;
+    int m_displayed = 1;
 };

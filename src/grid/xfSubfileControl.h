@@ -22,6 +22,7 @@
 
 #include <QColor>
 #include <QPixmap>
+#include <QPointer>
 
 #include <algorithm>
 #include <filesystem>
@@ -34,6 +35,9 @@
 #include <vector>
 
 class QDate;
+class QPainter;
+class xfFormView;
+class xfSflSetting;
 class QKeyEvent;
 class QMenu;
 class QMimeData;
@@ -630,6 +634,8 @@ public:
     // rectangle in the painter's coordinates): the group lines and the field marks of the headings, the
     // corner's icon and marks, the end or more mark below the records, the input mark of an input cell.
     void OnDrawItem(QPainter& painter, int row, int column, const QRect& cell);
+    // The heading corner is painted again (its icon follows the selecting and checked flags).
+    void RefreshCorner();
     // The subfile's paging mark: an end mark (the host sent the last record) or a more mark below the
     // records.
     void SetPagingMark(bool on) { m_pagingMark = on; }
@@ -657,11 +663,15 @@ public:
     // A click on one picture of a cell showing several: its rule runs a command or puts a value and
     // presses its key. 1 when a picture with a rule was hit.
     int OnImagePartClick(const std::wstring& text, int row, int column, const QPoint& point, xfFieldModel& field);
-    // The commands cache of the hidden columns: 1 when "HIDDENtime" still matches the file's and kvcmd.xml's
-    // times, else 0 with the later time stored. The names' counts kept ("name:count;", 0 for a new name)
+    // A left click at a point of the view: on a cell of several pictures, OnImagePartClick.
+    int OnImageCellClick(const QPoint& point);
+    // The commands cache of the hidden columns: 1 when "HIDDENtime" holds the later of the file's and the
+    // catalogue's modification times, else 0 with that time stored. The names' counts kept ("name:count;", 0 for a new name)
     // under "HIDDENcmd" (kind 1) or "HIDDENlink" (kind 0).
     int IsHiddenCommandCacheCurrent(const std::wstring& file);
     void StoreHiddenCommandCounts(const std::vector<std::wstring>& names, int kind);
+    // The cell menu's put entries, "Invia a" and "Verifica firma": 1 when the id was one of them.
+    int OnDocumentCommand(int id);
     // The commands cache file of the display file's library ("Settings/KvCmdSettings.ini") and its section
     // (display file and record format); empty when the library names no plain folder.
     [[nodiscard]] std::filesystem::path GetCommandsCacheFile(std::wstring& section) const;
@@ -680,4 +690,73 @@ private:
     bool m_paperclipTried = false;
     QPixmap m_paperclip;
     QObject* m_cornerPainter = InstallCornerPainter();
+    // ---- Cell actions, host settings and attachment marks (xfSubfileCellActions.cpp, xfSubfileSettings.cpp)
+public:
+    // The field services for the current cell: properties and help properties of its field, the popup
+    // calendar, the save dialog for its object reference, and the clipboard's text (read, no cell changed).
+    void ShowProperties() override;
+    void ShowHelpProperties() override;
+    void ShowCalendar() override;
+    int SaveAs() override;
+    void PasteValue() override;
+    // The commands of the grid's menus served here (9039, 9041, 9043, 9046, 9083, 9207, 9218, 9221), for
+    // the cell the menu was opened on: 1 when run.
+    int OnCellActionCommand(int id);
+    // A host's settings document: every "ENCODEDXML" under the first element of "KVDOC", Base64-decoded,
+    // applied in order.
+    void ApplyEncodedSettings(const std::wstring& text);
+    // A settings XML ("KVDOC" > "KVHEAD" > "SETTINGS" > "SETTING" > "S"): the last "S" text counts; the
+    // grouping rows go, the model applies it as the user's setting, the grid shows it. Bad XML: nothing.
+    void ApplySettingsXml(const std::wstring& text);
+    // The settings bar's lists from the model: grouping, sorting and the totals by function.
+    void FillSettingsBar();
+    void OnAddGrouping();
+    // The program's own grouping, sorting and totals back, stored for the form.
+    void OnRestoreProgramSetting();
+    // The attachment marks go.
+    void OnClearAttachmentCheck();
+    // The attachments check's answer: one character per record in view from the first one ("S" has, "N"
+    // has none). 0 when the file could not be read (57380 shown).
+    int ReadAttachmentAnswer(const std::wstring& file);
+    // The answer's first line from EBCDIC, at most one character per record of the model; 0 without a
+    // session, a file or a byte.
+    int ReadAnswerLine(const std::wstring& file, std::wstring& line) const;
+    // The first record in view (from 1) and how many are in view.
+    void GetVisibleRecords(int& first, int& count) const;
+    void RemoveGeneratedRows();
+    void RemoveModelListItem(const xfSflSetting* item);
+    [[nodiscard]] xfFormView* FindOutermostView() const;
+    // The red (1), green (2), orange (3) or blue (4) mark of a cell.
+    static void DrawCellMark(QPainter& painter, const QRect& rect, int kind);
+    // The signer's three host files (KVPFCE, KVPKPR, KVPPFX) downloaded into the folder; each output is
+    // the local path of a file that arrived, else empty. 1.
+    int FetchSignerFiles(const std::filesystem::path& folder, std::wstring& certificate, std::wstring& key,
+                         std::wstring& prefix);
+    // The grid leaves its refresh after a setting to the caller.
+    void SetNoRefreshAfterSettings(bool on) { m_noRefreshAfterSettings = on; }
+    // The help properties of a field (the help entries dialog stands behind it); empty: none shown.
+    static void SetHelpPropertiesHook(std::function<void(xfFieldModel& field)> hook);
+    // The day the calendar opens on for a cell's text: the date the text holds, else today. With the date
+    // keyword the text is read by the field's date kind (only for a cell with a control); otherwise as
+    // DDMMYY or DDMMYYYY of the field's length, or by its value date order. A two-digit year 70 to 99 is
+    // 19yy, any other 20yy.
+    [[nodiscard]] static QDate CalendarStartDate(xfFieldModel& rules, const std::wstring& text,
+                                                 bool cellHasControl, const QDate& today);
+    // The calendar the grid opened last, while it is open.
+    [[nodiscard]] QWidget* GetOpenCalendar() const;
+    // The clipboard text the last paste read.
+    [[nodiscard]] const std::wstring& GetPastedText() const { return m_pastedText; }
+
+private:
+    // The current cell's (or, under a menu's command, the menu's cell's) record (-1 for a heading) and
+    // field index, and its fields; false when the cell maps to no record and field.
+    bool MapCurrentCell(int& record, int& fieldIndex, xfFieldModel*& rules, xfFieldModel*& cell) const;
+    // The setting text applied as the user's setting, the grid refreshed unless told not to.
+    void ApplySettingText(const std::wstring& setting);
+    bool m_noRefreshAfterSettings = false;
+    // A menu's command is running: the actions serve the cell the menu was opened on.
+    bool m_menuCell = false;
+    QPointer<QWidget> m_calendar;
+    std::wstring m_pastedText;
+    // ---- end of cell actions
 };

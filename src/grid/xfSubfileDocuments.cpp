@@ -2,7 +2,15 @@
 // spool file or a web object shown, a document's signature checked, documents sent by mail, a folder
 // uploaded, every record checked for attachments, put values, the default command, the commands of the
 // hidden columns for a record, a click on one picture of a cell, and the commands cache of hidden columns.
+#include "xfDrawingAndFormatting.h"
+#include "xfEnvironmentServices.h"
+#include "xfFieldMenu.h"
 #include "xfFieldModel.h"
+#include "xfFieldParentView.h"
+#include "xfFormatController.h"
+#include "xfFormatViewport.h"
+#include "xfToolbarCommands.h"
+#include "xfWaitCursor.h"
 #include "xfFieldServices.h"
 #include "xfFileHelpers.h"
 #include "xfFormatModel.h"
@@ -28,7 +36,9 @@
 #include "xfTrace.h"
 #include "za400UIEnvironmentControl.h"
 
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMenu>
 
 #include <algorithm>
 #include <chrono>
@@ -44,6 +54,7 @@ namespace {
 constexpr unsigned kMsgInvalidSaveLink = 57382;
 constexpr unsigned kMsgInvalidMailLink = 57381;
 const wchar_t* const kInvalidSaveLink = L"Impossibile salvare il file: link non valido.";
+constexpr int kCmdVerifySignature = 9228;
 const wchar_t* const kInvalidMailLink = L"Impossibile spedire il file: link non valido.";
 
 std::wstring Trimmed(std::wstring_view text) {
@@ -243,7 +254,8 @@ int xfSubfileControl::SendByMail() {
             }
         }
     }
-    if (rows.size() == 1 && m_contextRow >= 0) {
+    // One selected row, or none (the view keeps no selection under a right click), is the context cell's.
+    if (rows.size() <= 1 && m_contextRow >= 0) {
         rows = {m_contextRow};
     }
     std::vector<std::wstring> files;
@@ -384,10 +396,12 @@ int xfSubfileControl::IsHiddenCommandCacheCurrent(const std::wstring& file) {
     const std::wstring stored = xfIniReadValue(settings, section, L"HIDDENtime").value_or(L"");
     const std::wstring a = FileTimeText(xfToPath(file));
     const std::wstring b = FileTimeText(xfToPath(xfGetHostLink().GetCommands().GetCommandsPath()));
-    if (stored == a && stored == b) {
+    // The stored time is the later of the two: the cache is current while neither file changed since.
+    const std::wstring later = std::max(a, b);
+    if (!stored.empty() && stored == later) {
         return 1;
     }
-    (void)xfIniWriteValue(settings, section, L"HIDDENtime", std::max(a, b));
+    (void)xfIniWriteValue(settings, section, L"HIDDENtime", later);
     return 0;
 }
 
@@ -410,4 +424,276 @@ void xfSubfileControl::StoreHiddenCommandCounts(const std::vector<std::wstring>&
         value += name + L":" + StoredCount(old, name) + L";";
     }
     (void)xfIniWriteValue(settings, section, key, value);
+}
+
+// ---------------------------------------------------------------------------
+// Commands of the cell menu served here
+
+int xfSubfileControl::OnDocumentCommand(int id) {
+    switch (id) {
+    case kCmdPutFirst:
+    case kCmdPutFirst + 1:
+    case kCmdPutFirst + 2:
+    case kCmdPutLast:
+        OnPutCommand(0, 0, id);
+        return 1;
+    case kCmdSendTo:
+        (void)SendByMail();
+        return 1;
+    case kCmdVerifySignature:
+        VerifySignature();
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Commands that start from a cell
+
+namespace {
+
+// The catalogue command of that menu id; nullptr when none has it.
+const xfToolbarCommand* CommandOfId(const xfToolbarCatalogue& catalogue, int id) {
+    for (const xfToolbarCommand& command : catalogue.all) {
+        if (command.id == id) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+// The record's line for the host's list program: the command text with its parameters, less the text from
+// its first apostrophe up to its fifth (the program and the first parameters the list program puts in).
+std::wstring AttachmentLine(const xfToolbarCommand& command, const xfFieldCommand& values) {
+    xfCommandValues filled;
+    filled.m_texts = values.values;
+    for (std::size_t i = 0; i < values.values.size() && i < filled.m_parameterTexts.size(); ++i) {
+        filled.m_parameterTexts[i] = i < command.types.size() ? command.types[i] : std::wstring();
+        filled.m_parameterValues[i] = i < command.lengths.size() ? command.lengths[i] : -1;
+    }
+    std::wstring line;
+    xfSubstituteParameters(filled, command.command, line, command.fillMode == 2 ? 2 : 0);
+    const std::size_t first = line.find(L'\'');
+    std::size_t fifth = first;
+    for (int n = 1; n < 5 && fifth != std::wstring::npos; ++n) {
+        fifth = line.find(L'\'', fifth + 1);
+    }
+    if (first != std::wstring::npos) {
+        line.erase(first, fifth == std::wstring::npos ? std::wstring::npos : fifth - first);
+    }
+    return line;
+}
+
+} // namespace
+
+int xfSubfileControl::CheckAttachmentsAllRows(const std::vector<std::wstring>& keys,
+                                              const std::map<std::wstring, std::wstring>& keyFields, int commandId) {
+    xfFormatViewport* owner = GetOwner();
+    if (m_subfile == nullptr || owner == nullptr) {
+        return 0;
+    }
+    const xfToolbarCatalogue catalogue = CopyCommandCatalogue();
+    const xfToolbarCommand* command = CommandOfId(catalogue, commandId);
+    if (command == nullptr || ContainsText(keys, command->key) == 0) {
+        return 0;
+    }
+    const auto mapped = keyFields.find(command->key);
+    const std::wstring fieldName = mapped != keyFields.end() ? mapped->second : std::wstring();
+    const int records = m_subfile->GetRowCount();
+    std::vector<std::wstring> lines;
+    lines.reserve(static_cast<std::size_t>(std::max(records, 0)));
+    for (int b = 0; b < records; ++b) {
+        const int row = m_flat ? kFlatFirstDataRow + b : (b + 1) * m_rowsPerRecord;
+        xfFieldCommand values;
+        if (IsCellCommandApplicable(*command, row, 1, values, fieldName, true, true) != 0) {
+            lines.push_back(AttachmentLine(*command, values));
+        } else {
+            lines.push_back(L"INVALID");
+        }
+    }
+    const fs::path answer = xfGetTempFileName(L"KVL");
+    if (answer.empty() || owner->RunHostListProgram(lines, answer) == 0) {
+        (void)xfDeleteFile(answer);
+        return 0;
+    }
+    (void)ReadAttachmentAnswer(xfFromPath(answer));
+    m_attachmentsChecked = true;
+    viewport()->update();
+    RefreshCorner();
+    return 1;
+}
+
+int xfSubfileControl::RunDefaultCommand() {
+    const za400EnvironmentControl* environment = xfGetEnvironment();
+    if (m_subfile == nullptr || environment == nullptr || environment->GetSessionConfig().KVSCMD == 0) {
+        return 0;
+    }
+    const xfWaitCursor wait;
+    const auto [row, column] = GetCurrentCell();
+    if (!TakeContextCell(row, column)) {
+        return 0;
+    }
+    xfFieldModel* rules = GetColumnFieldAt(m_contextField);
+    xfFormatJob* job = m_subfile->GetJob();
+    xfFieldParentView* view = GetParentView();
+    if (rules == nullptr || job == nullptr || view == nullptr || !rules->AllowsCommands() ||
+        rules->GetCommandFlag(3) <= 0) {
+        return 0;
+    }
+    job->ClearPendingCommands();
+    const xfToolbarCatalogue catalogue = CopyCommandCatalogue();
+    for (const std::size_t index : catalogue.helpTopics) {
+        const xfToolbarCommand& topic = catalogue.all[index];
+        if (!rules->IsCommandApplicable(0, topic.rule, false)) {
+            continue;
+        }
+        xfFieldCommand values;
+        if (IsCellCommandApplicable(topic, row, column, values, L"", false, false) == 0) {
+            continue;
+        }
+        const int id = values.id;
+        job->GetPendingCommands() = {std::move(values)};
+        view->ExecuteMenuCommand(id);
+        return 1;
+    }
+    return 0;
+}
+
+int xfSubfileControl::ShowRowCommandsMenu(int row, int x, int y, int kind) {
+    xfFormatJob* job = m_subfile != nullptr ? m_subfile->GetJob() : nullptr;
+    xfFieldParentView* view = GetParentView();
+    if (m_subfile == nullptr || job == nullptr || view == nullptr || m_subfile->GetRowCount() == 0) {
+        return 0;
+    }
+    const int hiddenKind = kind == kCmdLinks ? 2186 : 2185;
+    // The keys still to offer: each key gives the record's first command that applies.
+    std::vector<std::wstring> keys = GetHiddenCommandKeys(hiddenKind).keys;
+    const xfToolbarCatalogue catalogue = CopyCommandCatalogue();
+    const std::vector<std::size_t>& definitions = kind == kCmdLinks ? catalogue.links : catalogue.commands;
+    std::vector<xfFieldCommand> commands;
+    xfMenuItems items;
+    for (int i = 0; i < m_subfile->GetColumnCount(); ++i) {
+        xfFieldModel* field = m_subfile->GetRowCellField(0, i);
+        if (field == nullptr) {
+            continue;
+        }
+        for (const std::size_t index : definitions) {
+            const xfToolbarCommand& definition = catalogue.all[index];
+            if (ContainsText(keys, definition.key) == 0 || !field->IsCommandApplicable(0, definition.rule, false)) {
+                continue;
+            }
+            xfFieldCommand values;
+            if (IsCellCommandApplicable(definition, row, 1, values, field->GetName(), true, true) == 0) {
+                continue;
+            }
+            (void)RemoveText(keys, definition.key);
+            items.AddPath(values.caption, values.id);
+            commands.push_back(std::move(values));
+        }
+    }
+    job->GetPendingCommands() = std::move(commands);
+    QMenu menu(this);
+    BuildCommandsMenu(items, menu);
+    const int id = xfTrackPopupMenu(menu, QPoint(x, y));
+    if (id >= kCommandFirstListItem) {
+        view->ExecuteMenuCommand(id);
+    }
+    return id;
+}
+
+int xfSubfileControl::OnImagePartClick(const std::wstring& text, int row, int column, const QPoint& point,
+                                       xfFieldModel& field) {
+    xfDrawingAndFormatting* drawing = xfGetDrawingAndFormatting();
+    if (m_subfile == nullptr || drawing == nullptr) {
+        return 0;
+    }
+    // The pictures' codes as the cell draws them.
+    std::wstring codes;
+    field.CollectCodes(codes);
+    if (codes.empty()) {
+        codes = text;
+    }
+    std::erase(codes, L';');
+    std::wstring code;
+    const QRect cell = visualRect(IndexOfCell(row, column));
+    drawing->DrawSeparatedValues(codes + L";", point.x(), code, cell);
+    std::wstring rule;
+    if (!code.empty()) {
+        field.GetGraphItemCommand(code, rule);
+    }
+    if (rule.empty()) {
+        return 0;
+    }
+    std::wstring command;
+    std::wstring formatName;
+    std::wstring fieldName;
+    std::wstring value;
+    int key = 0;
+    xfFieldModel::ParseEditSpec(rule, command, formatName, fieldName, value, key);
+    std::erase(command, L'#');
+    if (!command.empty()) {
+        xfFormatJob* job = m_subfile->GetJob();
+        xfFieldParentView* view = GetParentView();
+        if (job == nullptr || view == nullptr) {
+            return 1;
+        }
+        job->ClearPendingCommands();
+        const xfToolbarCatalogue catalogue = CopyCommandCatalogue();
+        const auto [first, last] = catalogue.byKey.equal_range(command);
+        std::vector<std::size_t> found;
+        for (auto it = first; it != last; ++it) {
+            found.push_back(it->second);
+        }
+        std::sort(found.begin(), found.end());
+        for (const std::size_t index : found) {
+            xfFieldCommand values;
+            if (IsCellCommandApplicable(catalogue.all[index], row, column, values, L"", false, false) != 0) {
+                const int id = values.id;
+                job->GetPendingCommands() = {std::move(values)};
+                view->ExecuteMenuCommand(id);
+                break;
+            }
+        }
+        return 1;
+    }
+    // A value for a field: of the named format, else of the subfile's own record.
+    const int record = GetRecordIndex(row, column);
+    if (formatName.empty() || formatName == m_subfile->GetName()) {
+        xfSubfileRow* subfileRow = record >= 0 && record < m_subfile->GetRowCount() ? m_subfile->GetRow(record) : nullptr;
+        xfFieldModel* target = subfileRow != nullptr ? subfileRow->FindField(fieldName) : nullptr;
+        if (target != nullptr) {
+            subfileRow->SetFieldValue(target, value, true);
+            viewport()->update();
+        }
+    } else if (xfFormatModel* master = m_subfile->GetMasterFormat()) {
+        xfFormatModel* format = master->FindFormat(formatName);
+        xfFieldModel* target = format != nullptr ? format->FindField(fieldName, false) : nullptr;
+        if (target != nullptr) {
+            target->SetValue(value, true);
+            target->SetChanged(true);
+        }
+    }
+    (void)(key >= 1 && key <= 24 ? PressFunctionKey(key) : PressEnter());
+    return 1;
+}
+
+int xfSubfileControl::OnImageCellClick(const QPoint& point) {
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid() || m_subfile == nullptr) {
+        return 0;
+    }
+    const int row = GridRowOfView(index.row());
+    const int column = index.column() + 1;
+    xfFieldModel* rules = GetColumnFieldAt(GetCellFieldIndex(row, column));
+    xfFieldModel* cell = GetCellField(row, column);
+    if (rules == nullptr || cell == nullptr || rules->GetComponentKind() != 35) {
+        return 0;
+    }
+    // A cell showing several pictures: "#" and no "B" after it.
+    const std::wstring text = cell->GetShownText();
+    if (text.size() < 2 || text[0] != L'#' || text[1] == L'B' || text[1] == L'b') {
+        return 0;
+    }
+    return OnImagePartClick(text, row, column, point, *cell);
 }

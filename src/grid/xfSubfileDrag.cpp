@@ -154,11 +154,13 @@ bool xfSubfileControl::event(QEvent* event) {
 void xfSubfileControl::OnStartSelecting() {
     m_selecting = true;
     viewport()->update();
+    RefreshCorner();
 }
 
 void xfSubfileControl::OnEndSelecting() {
     m_selecting = false;
     viewport()->update();
+    RefreshCorner();
 }
 
 void xfSubfileControl::mousePressEvent(QMouseEvent* event) {
@@ -174,6 +176,9 @@ void xfSubfileControl::mouseReleaseEvent(QMouseEvent* event) {
         OnEndSelecting();
     }
     (void)xfExtComboCellClick(*this, *event);
+    if (event->button() == Qt::LeftButton) {
+        (void)OnImageCellClick(event->position().toPoint());
+    }
 }
 
 void xfSubfileControl::OnCopy() {

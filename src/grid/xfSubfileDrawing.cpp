@@ -31,32 +31,6 @@ const xfSessionConfig& SessionConfig() {
     return environment != nullptr ? environment->GetSessionConfig() : defaults;
 }
 
-// The marks of the field's services at the cell: kind 1 commands (red, 3 off the right), 2 attachments
-// (green, 3 off the right and the bottom), 3 put rule (orange, 3 off the right and 4 off the bottom),
-// 4 help topics (blue, as the put mark).
-void DrawMark(QPainter& painter, const QRect& cell, int kind) {
-    xfDrawingAndFormatting* drawing = xfGetDrawingAndFormatting();
-    if (drawing == nullptr) {
-        return;
-    }
-    switch (kind) {
-    case 1:
-        drawing->DrawMarkRed(painter, cell.adjusted(0, 0, -3, 0), false);
-        break;
-    case 2:
-        drawing->DrawMarkGreen(painter, cell.adjusted(0, 0, -3, -3).topLeft(), false);
-        break;
-    case 3:
-        drawing->DrawMarkOrange(painter, cell.adjusted(0, 0, -3, -4), false);
-        break;
-    case 4:
-        drawing->DrawMarkBlue(painter, cell.adjusted(0, 0, -3, -4), false);
-        break;
-    default:
-        break;
-    }
-}
-
 QColor GrayText() {
     return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
 }
@@ -95,6 +69,12 @@ QObject* xfSubfileControl::InstallCornerPainter() {
     return new xfGridCornerPainter(*this);
 }
 
+void xfSubfileControl::RefreshCorner() {
+    for (QAbstractButton* corner : findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        corner->update();
+    }
+}
+
 const QPixmap& xfSubfileControl::GetPaperclipIcon() {
     // Fetched from the host's resources once; a failed fetch is not asked again at every paint.
     if (!m_paperclipTried) {
@@ -114,21 +94,21 @@ void xfSubfileControl::DrawFieldMarks(QPainter& painter, const QRect& cell, int 
     const xfFieldModel* rules = field >= 0 ? GetColumnFieldAt(field) : nullptr;
     if (rules == nullptr || !rules->AllowsCommands()) {
         if (rules != nullptr && rules->FindAttribute(kKeywordPutRule) != nullptr) {
-            DrawMark(painter, cell, 3);
+            DrawCellMark(painter, cell, 3);
         }
         return;
     }
     if (rules->GetCommandFlag(1) > 0) {
-        DrawMark(painter, cell, 1);
+        DrawCellMark(painter, cell, 1);
     }
     if (rules->GetCommandFlag(2) > 0) {
-        DrawMark(painter, cell, 2);
+        DrawCellMark(painter, cell, 2);
     }
     if (rules->GetCommandFlag(3) > 0) {
-        DrawMark(painter, cell, 4);
+        DrawCellMark(painter, cell, 4);
     }
     if (rules->FindAttribute(kKeywordPutRule) != nullptr) {
-        DrawMark(painter, cell, 3);
+        DrawCellMark(painter, cell, 3);
     }
 }
 
@@ -145,12 +125,11 @@ void xfSubfileControl::DrawCorner(QPainter& painter, const QRect& cell) {
         painter.fillRect(place, palette().button());
         painter.drawPixmap(place, *icon);
     }
-    // The lists of the hidden columns' commands are made once, on the first paint that needs them.
     if (HiddenListState(kKindHiddenCommands) == 1) {
-        DrawMark(painter, cell, 1);
+        DrawCellMark(painter, cell, 1);
     }
     if (HiddenListState(kKindHiddenLinks) == 1) {
-        DrawMark(painter, cell, 2);
+        DrawCellMark(painter, cell, 2);
     }
 }
 
@@ -219,6 +198,10 @@ void xfSubfileControl::OnDrawItem(QPainter& painter, int row, int column, const 
     painter.restore();
 }
 
-int xfSubfileControl::HiddenListState(int /*kind*/) {
-    return 0;
+int xfSubfileControl::HiddenListState(int kind) {
+    // The grid's lists of the hidden columns' commands are made once, by the first paint that needs them.
+    if (GetHiddenCommandKeys(kind).state == 0) {
+        CollectHiddenFieldCommands();
+    }
+    return GetHiddenCommandKeys(kind).state;
 }

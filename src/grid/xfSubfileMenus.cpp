@@ -480,16 +480,15 @@ void xfSubfileControl::HideColumn(int column) {
 // Commands
 
 int xfSubfileControl::OnCommand(int id) {
-    switch (id) {
-    case kCmdCalendar:
-        ShowCalendar();
+    if (OnDocumentCommand(id) != 0) {
         return 1;
+    }
+    if (OnCellActionCommand(id) != 0) {
+        return 1;
+    }
+    switch (id) {
     case kCmdCalculator:
         ShowCalculator();
-        return 1;
-    case kCmdClearCheck:
-        m_attachmentsChecked = false;
-        viewport()->update();
         return 1;
     case kCmdCheckAttachments:
         OnCheckAttachments();

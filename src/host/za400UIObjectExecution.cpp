@@ -19,6 +19,7 @@
 #include "xfTempNames.h"
 #include "xfText.h"
 #include "xfTrace.h"
+#include "xfDocumentViewer.h"
 #include "za400UIEnvironmentControl.h"
 
 #include <climits>
@@ -254,9 +255,7 @@ int za400UIEnvironmentControl::ExecuteObject(const std::wstring& reference, xfFo
         ShellExecuteWithMessage(L"", local, L"", L"", 1);
         return 1;
     case xfObjectURL::kKindNotes:
-        // No document viewer of its own here: the desktop opens the reference.
-        ShellExecuteWithMessage(L"", reference, L"", L"", 1);
-        return 1;
+        return xfLaunchDocumentViewer(reference) ? 1 : 0;
     case xfObjectURL::kKindExec:
         xfTrace(L"ExecuteObject AS_INTERACTIVE_URL");
         RunInteractiveUrl(reference, format);

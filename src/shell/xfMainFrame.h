@@ -144,6 +144,8 @@ public:
     void AddKeepAliveEvent() override { AddAliveTimerEvent(); }
     void HideSubfileSettingsBar() override {}
     [[nodiscard]] bool IsSubfileSettingsBarFloating() const override { return false; }
+    // No settings bar yet: never shown.
+    [[nodiscard]] bool IsSflSettingsBarVisible() const override { return false; }
     void ShowSubfileSettingsBar() override {}
     void CloseWithLastSession() override;
     [[nodiscard]] bool IsWorkspaceEnabled() const override { return m_options.menuTree; }

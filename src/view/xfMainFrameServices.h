@@ -63,7 +63,7 @@ public:
     virtual void HideSubfileSettingsBar() = 0;
     [[nodiscard]] virtual bool IsSubfileSettingsBarFloating() const = 0;
     virtual void ShowSubfileSettingsBar() = 0;
-    // Whether the subfile settings bar is shown (it takes the columns dragged from a grid's headings).
+    // The settings bar exists and is shown (floating, or docked and visible): a heading drag needs it.
     [[nodiscard]] virtual bool IsSflSettingsBarVisible() const { return false; }
 
     // Closes the main frame once the last session is gone (posted, never under the caller's handler).

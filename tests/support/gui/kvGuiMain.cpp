@@ -5,6 +5,8 @@
 #include "xfDynamicSQLFieldHook.h"
 #include "xfFormatViewport.h"
 #include "xfFormatViewportServices.h"
+#include "xfSflSettingsBar.h"
+#include "xfSubfileControl.h"
 #include "xfTabControlHook.h"
 
 #include <QApplication>
@@ -34,6 +36,8 @@ class ForgetCreators final : public testing::EmptyTestEventListener {
         xfSetDynamicSQLCreator(nullptr);
         xfSetTabControlCreator(nullptr);
         xfSetTabRequery(nullptr);
+        xfSetSflSettingsBarSource(nullptr);
+        xfSubfileControl::SetHelpPropertiesHook(nullptr);
     }
 };
 
