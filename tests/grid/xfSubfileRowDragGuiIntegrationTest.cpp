@@ -16,6 +16,7 @@
 #include "xfSubfileControl.h"
 #include "xfSubfileModelEx.h"
 #include "xfSubfileRow.h"
+#include "xfText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -139,6 +140,9 @@ TEST_F(GridRowDragRun, ThreeRecordsDroppedOnTheDeleteServiceStartOneCommandWithT
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(0));
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowPoint(2));
     kvtest::SettleEvents();
+    for (int record = 0; record < 3; ++record) {
+        ASSERT_TRUE(grid->selectionModel()->isRowSelected(record, QModelIndex())) << record;
+    }
 
     bool dropped = false;
     const std::size_t before = Started().size();
@@ -157,9 +161,12 @@ TEST_F(GridRowDragRun, ThreeRecordsDroppedOnTheDeleteServiceStartOneCommandWithT
     const QPoint from = grid->visualRect(grid->IndexOfCell(grid->GetFirstDataRow() + 1, number)).center();
     QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, from);
     const QPoint to = from + QPoint(QApplication::startDragDistance() * 3, 0);
-    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(grid->viewport()->mapToGlobal(to)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(grid->viewport(), &move);
+    // The first move takes the press as a drag, the next one past the distance starts it.
+    for (const QPoint& point : {from + QPoint(1, 0), to}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(point), QPointF(grid->viewport()->mapToGlobal(point)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &move);
+    }
     kvtest::SettleEvents();
     ASSERT_TRUE(dropped);
 

@@ -10,6 +10,7 @@
 #include "xfKvCmd.h"
 #include "xfSubfileRow.h"
 #include "xfTempNames.h"
+#include "xfText.h"
 #include "xfXml.h"
 
 #include <QAction>
@@ -62,7 +63,7 @@ struct Written {
 
 std::vector<Written> ReadCommandsFile(const std::wstring& path) {
     std::vector<Written> out;
-    xmlDocPtr document = xfXmlReadFile(xfToPath(path));
+    xmlDocPtr document = xfXmlParseFile(xfToPath(path));
     if (document == nullptr) {
         return out;
     }
