@@ -4,95 +4,712 @@
 #include "xfSubfileControl.h"
 
 #include "xfButtonInfo.h"
+#include "xfDropCommandsFile.h"
+#include "xfEnvironmentServices.h"
 #include "xfFieldMenu.h"
+#include "xfFieldModel.h"
+#include "xfFieldServices.h"
 #include "xfFormatJob.h"
+#include "xfFormatModel.h"
+#include "xfFormatViewport.h"
+#include "xfHostEnvironmentLink.h"
+#include "xfJobModel.h"
+#include "xfKvCmd.h"
+#include "xfMainFrameServices.h"
+#include "xfMenuItems.h"
+#include "xfNumberText.h"
+#include "xfSubfileModelEx.h"
+#include "xfSubfileRow.h"
 #include "xfToolbarCommands.h"
+#include "xfTrace.h"
+#include "WildcardMatch.h"
+#include "za400EnvironmentControl.h"
 
-int xfSubfileControl::IsCellCommandApplicable(const xfToolbarCommand& /*definition*/, int /*row*/, int /*column*/,
-                                              xfFieldCommand& /*values*/, const std::wstring& /*fieldName*/,
-                                              bool /*checkTypes*/, bool /*noDefaults*/) {
+#include <QMenu>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+// The columns of a description are bounded like its column order.
+constexpr int kMaxColumns = 1000;
+// Buttons of one commands bar, whatever a caller asks for.
+constexpr int kMaxButtons = 100;
+// Cached entries of one list.
+constexpr std::size_t kMaxEntries = 1000;
+// The entries whose found flag is cleared after sorting.
+constexpr std::size_t kEntriesCleared = 10;
+
+std::wstring TrimRight(std::wstring text) {
+    const std::size_t last = text.find_last_not_of(L' ');
+    text.erase(last == std::wstring::npos ? 0 : last + 1);
+    return text;
+}
+
+std::wstring_view TrimBoth(std::wstring_view text) {
+    const std::size_t first = text.find_first_not_of(L' ');
+    if (first == std::wstring_view::npos) {
+        return {};
+    }
+    const std::size_t last = text.find_last_not_of(L' ');
+    return text.substr(first, last - first + 1);
+}
+
+bool IsNumericField(const xfFieldModel& field) {
+    return std::wstring_view(L"SPBFYN").find(field.GetDataType()) != std::wstring_view::npos;
+}
+
+// The length, decimals and type of a parameter entry admit the field (an entry leaving one open admits any).
+bool FitsParameter(const xfFieldModel& field, const xfCommandParameterRule& p) {
+    if (p.lengthFrom >= 0 && field.GetLength() < p.lengthFrom) {
+        return false;
+    }
+    if (p.lengthTo >= 0 && field.GetLength() > p.lengthTo) {
+        return false;
+    }
+    if (p.decimals >= 0 && field.GetDecimals() != p.decimals) {
+        return false;
+    }
+    return p.type.empty() || (p.type.size() == 1 && p.type[0] == field.GetDataType());
+}
+
+bool MatchesPattern(const xfCommandParameterRule& p, std::wstring_view name) {
+    return std::any_of(p.names.begin(), p.names.end(), [name](const std::wstring& pattern) {
+        return xfMatchWildcard(pattern, name, L'*', L'%');
+    });
+}
+
+// Whether enough parameters have values for the command's fill mode: 0 every one, 1 at least the first
+// threshold of those named with "%", 2 at least the second threshold of those named with "&".
+bool FillModeMet(const xfToolbarCommand& definition, const std::vector<int>& marks) {
+    const std::size_t count = definition.rule.parameters.size();
+    int all = 0;
+    int percent = 0;
+    int ampersand = 0;
+    for (std::size_t i = 0; i < count && i < marks.size(); ++i) {
+        if (marks[i] == 0) {
+            continue;
+        }
+        ++all;
+        const int kind = i < definition.kinds.size() ? definition.kinds[i] : xfKvCmdParameter::kBoth;
+        percent += kind == xfKvCmdParameter::kPercent || kind == xfKvCmdParameter::kBoth ? 1 : 0;
+        ampersand += kind == xfKvCmdParameter::kAmpersand || kind == xfKvCmdParameter::kBoth ? 1 : 0;
+    }
+    switch (definition.fillMode) {
+    case 0:
+        return static_cast<std::size_t>(all) == count;
+    case 1:
+        return percent >= definition.firstMinimum;
+    case 2:
+        return ampersand >= definition.secondMinimum;
+    default:
+        return false;
+    }
+}
+
+// The catalogue commands of a kind of hidden columns (2185: category "1", 2186: category "5").
+const std::vector<std::size_t>* KindList(const xfToolbarCatalogue& catalogue, int kind) {
+    if (kind == kKindCellCommands) {
+        return &catalogue.commands;
+    }
+    if (kind == kKindCellAttachments) {
+        return &catalogue.links;
+    }
+    return nullptr;
+}
+
+// The catalogue's commands of a key, in catalogue order.
+std::vector<std::size_t> CommandsOfKey(const xfToolbarCatalogue& catalogue, const std::wstring& key) {
+    std::vector<std::size_t> found;
+    const auto [begin, end] = catalogue.byKey.equal_range(key);
+    for (auto it = begin; it != end; ++it) {
+        found.push_back(it->second);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The command's texts and the cell's names, ready for its values.
+xfFieldCommand MakeValues(const xfToolbarCommand& definition, const xfFormatHeader* header, std::wstring format,
+                          std::wstring field) {
+    xfFieldCommand values;
+    values.key = definition.key;
+    values.command = definition.command;
+    values.pre = definition.pre;
+    values.post = definition.post;
+    values.caption = definition.caption;
+    values.icon = definition.icon;
+    values.category = definition.category;
+    values.afterKey = definition.afterKey;
+    values.id = definition.id;
+    values.startMode = definition.startMode;
+    if (header != nullptr) {
+        values.displayFile = header->displayFileName;
+        values.library = header->displayFileLibrary;
+    }
+    values.format = std::move(format);
+    values.field = std::move(field);
+    const std::size_t count = std::min<std::size_t>(definition.rule.parameters.size(), xfKvCmd::kSlots);
+    values.values.assign(count, std::wstring());
+    values.types.assign(count, std::wstring());
+    values.lengths.assign(count, -1);
+    for (std::size_t i = 0; i < count; ++i) {
+        values.types[i] = i < definition.types.size() ? definition.types[i] : std::wstring();
+        values.lengths[i] = i < definition.lengths.size() ? definition.lengths[i] : -1;
+    }
+    return values;
+}
+
+// The part of a caption path after its last "/" (the whole text without one).
+std::wstring LastPart(const std::wstring& text) {
+    const std::size_t slash = text.rfind(L'/');
+    return slash == std::wstring::npos ? text : text.substr(slash + 1);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Applicability
+
+int xfSubfileControl::IsCellCommandApplicable(const xfToolbarCommand& definition, int row, int column,
+                                              xfFieldCommand& values, const std::wstring& fieldName,
+                                              bool checkTypes, bool noDefaults) {
+    if (m_subfile == nullptr) {
+        return 0;
+    }
+    const int record = GetRecordIndex(row, column);
+    if (record < 0 || record >= m_subfile->GetRowCount()) {
+        return 0;
+    }
+    // The column's field carries the keywords and the type; the record's copy holds the value.
+    xfFieldModel* rules = nullptr;
+    xfFieldModel* field = nullptr;
+    if (!fieldName.empty()) {
+        for (int i = 0; i < kMaxColumns; ++i) {
+            xfFieldModel* candidate = m_subfile->GetColumnField(i);
+            if (candidate == nullptr) {
+                break;
+            }
+            if (candidate->GetName() == fieldName) {
+                // A hidden column has no cell: the record's field of that name holds its value.
+                xfSubfileRow* subfileRow = m_subfile->GetRow(record);
+                rules = candidate;
+                field = subfileRow != nullptr ? subfileRow->FindField(fieldName) : nullptr;
+                break;
+            }
+        }
+    } else {
+        const int index = GetCellFieldIndex(row, column);
+        rules = index >= 0 ? m_subfile->GetColumnField(index) : nullptr;
+        field = rules != nullptr ? GetCellField(row, column) : nullptr;
+    }
+    if (rules == nullptr || field == nullptr) {
+        return 0;
+    }
+    const xfFormatModel* owner = m_subfile->GetParentModel();
+    const xfFormatHeader* header = owner != nullptr ? &xfScreenHeader(*m_subfile) : nullptr;
+    values = MakeValues(definition, header, m_subfile->GetName(), rules->GetName());
+    const std::size_t count = values.values.size();
+    std::vector<int> marks(count, 0);
+    for (std::size_t k = 0; k < count; ++k) {
+        const xfCommandParameterRule& p = definition.rule.parameters[k];
+        if (checkTypes && (!FitsParameter(*rules, p) || !rules->EvaluateConditions(p.conditions))) {
+            continue;
+        }
+        std::wstring value = TrimRight(field->GetShownText());
+        // A required parameter the field leaves empty (or a numeric zero) gets no value here; whether the
+        // command still applies is its fill mode's question.
+        bool usable = true;
+        if (p.required == L"Y" && !noDefaults) {
+            if (value.empty() && header != nullptr) {
+                // The server's date, time, user or system name, as the field's keyword asks.
+                if (rules->FindAttribute(2036) != nullptr) {
+                    value = header->serverDate;
+                } else if (rules->FindAttribute(2163) != nullptr) {
+                    value = header->serverTime;
+                } else if (rules->FindAttribute(2165) != nullptr) {
+                    value = header->serverUser;
+                } else if (rules->FindAttribute(2161) != nullptr) {
+                    value = header->serverSystemName;
+                }
+            }
+            usable = !value.empty() && !(value == L"0" && IsNumericField(*rules));
+        }
+        if (usable && (definition.category != L"2" || p.fieldFlag != 0) && checkTypes && marks[k] == 0 &&
+            MatchesPattern(p, rules->GetName())) {
+            marks[k] = 1;
+            values.values[k] = std::move(value);
+        }
+        if (CheckCommandParameters(definition, marks, row, column, values) != 0) {
+            return 1;
+        }
+    }
     return 0;
 }
 
-int xfSubfileControl::CheckCommandParameters(const xfToolbarCommand& /*definition*/, std::vector<int>& /*marks*/,
-                                             int /*row*/, int /*column*/, xfFieldCommand& /*values*/) {
-    return 0;
+int xfSubfileControl::CheckCommandParameters(const xfToolbarCommand& definition, std::vector<int>& marks, int row,
+                                             int column, xfFieldCommand& values) {
+    if (m_subfile == nullptr) {
+        return 0;
+    }
+    const std::size_t count = std::min<std::size_t>(definition.rule.parameters.size(), xfKvCmd::kSlots);
+    marks.resize(count, 0);
+    values.values.resize(count);
+    const auto allFilled = [&] { return std::all_of(marks.begin(), marks.end(), [](int m) { return m != 0; }); };
+    const int record = GetRecordIndex(row, column);
+    const int index = GetCellFieldIndex(row, column);
+    xfSubfileRow* subfileRow = record >= 0 && record < m_subfile->GetRowCount() ? m_subfile->GetRow(record) : nullptr;
+    if (subfileRow != nullptr && index >= 0 && m_subfile->GetColumnField(index) != nullptr) {
+        const int fields = std::min(subfileRow->GetFieldCount(), kMaxColumns);
+        for (int i = 0; i < fields && !allFilled(); ++i) {
+            if (xfFieldModel* field = subfileRow->GetField(i)) {
+                (void)m_subfile->MatchCommandParameters(*field, definition.rule, marks, values.values);
+            }
+        }
+    }
+    if (!allFilled()) {
+        if (xfFormatModel* owner = m_subfile->GetParentModel()) {
+            (void)owner->CollectFieldValues(definition.rule, marks, values.values);
+        }
+    }
+    marks.resize(count);
+    values.values.resize(count);
+    return FillModeMet(definition, marks) ? 1 : 0;
 }
 
-void xfSubfileControl::CollectHiddenFieldCommands() {}
+// ---------------------------------------------------------------------------
+// Commands of hidden columns
 
-void xfSubfileControl::RebuildHiddenFieldCommands(int /*kind*/) {}
+xfToolbarCatalogue xfSubfileControl::CopyCommandCatalogue() {
+    std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+    return xfCopyToolbarCatalogue(xfGetHostLink().GetCommands());
+}
 
-void xfSubfileControl::CollectHiddenFieldCommands(int /*kind*/, std::vector<std::wstring>& /*keys*/,
-                                                  std::map<std::wstring, std::wstring>& /*fields*/) {}
+namespace {
 
-void xfSubfileControl::RebuildHiddenFieldCommands(int /*kind*/, std::vector<std::wstring>& /*keys*/,
-                                                  std::map<std::wstring, std::wstring>& /*fields*/) {}
+enum class HiddenForm { Collect, Rebuild, Attachments };
 
-void xfSubfileControl::CollectAttachmentCommands(std::vector<std::wstring>& /*keys*/,
-                                                 std::map<std::wstring, std::wstring>& /*fields*/) {}
+void CollectKeys(xfSubfileModelEx* subfile, int kind, HiddenForm form, std::vector<std::wstring>& keys,
+                 std::map<std::wstring, std::wstring>& fields) {
+    if (form == HiddenForm::Rebuild) {
+        keys.clear();
+        fields.clear();
+    }
+    if (subfile == nullptr || subfile->GetRowCount() <= 0) {
+        return;
+    }
+    const xfToolbarCatalogue catalogue = xfSubfileControl::CopyCommandCatalogue();
+    const std::vector<std::size_t>* list = KindList(catalogue, kind);
+    if (list == nullptr) {
+        return;
+    }
+    for (int i = 0; i < kMaxColumns; ++i) {
+        xfFieldModel* column = subfile->GetColumnField(i);
+        if (column == nullptr) {
+            break;
+        }
+        for (const std::size_t index : *list) {
+            const xfToolbarCommand& command = catalogue.all[index];
+            int use = 0;
+            if (!column->FindCommandParameter(0, command.rule, use, false)) {
+                continue;
+            }
+            const bool hidden = column->GetHiddenFlag() != 0;
+            if (form != HiddenForm::Attachments && !hidden) {
+                // The rebuild counts a shown field only when it reports the command.
+                if ((form == HiddenForm::Collect || use != 0) &&
+                    xfSubfileControl::RemoveText(keys, command.key) != 0) {
+                    fields.erase(command.key);
+                }
+                continue;
+            }
+            (void)xfSubfileControl::AddTextIfAbsent(keys, command.key);
+            fields[command.key] = column->GetName();
+        }
+    }
+}
+
+} // namespace
+
+void xfSubfileControl::CollectHiddenFieldCommands(int kind, std::vector<std::wstring>& keys,
+                                                  std::map<std::wstring, std::wstring>& fields) {
+    CollectKeys(m_subfile, kind, HiddenForm::Collect, keys, fields);
+    if (kind == kKindCellCommands || kind == kKindCellAttachments) {
+        xfHiddenCommandKeys& own = kind == kKindCellAttachments ? m_hiddenLinkKeys : m_hiddenCommandKeys;
+        own.state = keys.empty() ? 2 : 1;
+    }
+}
+
+void xfSubfileControl::RebuildHiddenFieldCommands(int kind, std::vector<std::wstring>& keys,
+                                                  std::map<std::wstring, std::wstring>& fields) {
+    CollectKeys(m_subfile, kind, HiddenForm::Rebuild, keys, fields);
+    if (kind == kKindCellCommands || kind == kKindCellAttachments) {
+        xfHiddenCommandKeys& own = kind == kKindCellAttachments ? m_hiddenLinkKeys : m_hiddenCommandKeys;
+        own.state = keys.empty() ? 2 : 1;
+    }
+}
+
+void xfSubfileControl::CollectAttachmentCommands(std::vector<std::wstring>& keys,
+                                                 std::map<std::wstring, std::wstring>& fields) {
+    CollectKeys(m_subfile, kKindCellAttachments, HiddenForm::Attachments, keys, fields);
+}
+
+void xfSubfileControl::CollectHiddenFieldCommands() {
+    for (const int kind : {kKindCellCommands, kKindCellAttachments}) {
+        xfHiddenCommandKeys& own = kind == kKindCellAttachments ? m_hiddenLinkKeys : m_hiddenCommandKeys;
+        CollectHiddenFieldCommands(kind, own.keys, own.fields);
+        SyncHiddenFieldCommands(kind);
+    }
+}
+
+void xfSubfileControl::RebuildHiddenFieldCommands(int kind) {
+    if (kind != kKindCellCommands && kind != kKindCellAttachments) {
+        return;
+    }
+    xfHiddenCommandKeys& own = kind == kKindCellAttachments ? m_hiddenLinkKeys : m_hiddenCommandKeys;
+    RebuildHiddenFieldCommands(kind, own.keys, own.fields);
+    SyncHiddenFieldCommands(kind);
+}
 
 const xfHiddenCommandKeys& xfSubfileControl::GetHiddenCommandKeys(int kind) const {
     return kind == kKindCellAttachments ? m_hiddenLinkKeys : m_hiddenCommandKeys;
 }
 
-int xfSubfileControl::CollectToolbarButtons(xfSubfileModelEx* /*model*/, const std::vector<std::wstring>& /*keys*/,
-                                            int /*maximum*/, int /*row*/, std::vector<xfFieldCommand>& /*values*/,
-                                            std::vector<xfButtonInfo>& /*buttons*/, int /*barId*/) {
-    return 0;
+void xfSubfileControl::SyncHiddenFieldCommands(int kind) {
+    const xfHiddenCommandKeys& own = GetHiddenCommandKeys(kind);
+    std::vector<xfFieldCommand>& menu = GetHiddenFieldCommands(kind);
+    menu.clear();
+    for (const std::wstring& key : own.keys) {
+        xfFieldCommand entry;
+        entry.key = key;
+        const auto found = own.fields.find(key);
+        entry.field = found != own.fields.end() ? found->second : std::wstring();
+        menu.push_back(std::move(entry));
+    }
 }
 
-int xfSubfileControl::ResolveCachedCommands(xfFieldModel* /*field*/, std::vector<xfToolbarCommandEntry>& /*entries*/,
-                                            const xfToolbarCatalogue& /*definitions*/, int /*count*/,
-                                            std::vector<xfFieldCommand>* /*pending*/) {
-    return 0;
+// ---------------------------------------------------------------------------
+// Toolbar buttons
+
+int xfSubfileControl::CollectToolbarButtons(xfSubfileModelEx* model, const std::vector<std::wstring>& keys,
+                                            int maximum, int row, std::vector<xfFieldCommand>& values,
+                                            std::vector<xfButtonInfo>& buttons, int barId) {
+    values.clear();
+    buttons.clear();
+    if (model == nullptr || model != m_subfile || model->GetRowCount() <= 0 || model->GetColumnField(0) == nullptr ||
+        (barId != kCmdCommands && barId != kCmdLinks)) {
+        return 0;
+    }
+    const int limit = std::clamp(maximum, 0, kMaxButtons);
+    const xfHiddenCommandKeys& kindList = GetHiddenCommandKeys(barId == kCmdCommands ? kKindCellCommands
+                                                                                     : kKindCellAttachments);
+    const xfToolbarCatalogue catalogue = CopyCommandCatalogue();
+    const xfFormatHeader* header = model->GetParentModel() != nullptr ? &xfScreenHeader(*model) : nullptr;
+    std::vector<std::wstring> used;
+    for (int i = 0; i < kMaxColumns && static_cast<int>(buttons.size()) < limit; ++i) {
+        xfFieldModel* column = model->GetColumnField(i);
+        if (column == nullptr) {
+            break;
+        }
+        if (column->IsDisplayed() != 0 && column->GetHiddenFlag() == 0) {
+            continue;
+        }
+        for (const std::wstring& key : keys) {
+            if (static_cast<int>(buttons.size()) >= limit) {
+                break;
+            }
+            if (ContainsText(used, key) != 0 || ContainsText(kindList.keys, key) == 0) {
+                continue;
+            }
+            const auto mapped = kindList.fields.find(key);
+            const std::wstring fieldName = mapped != kindList.fields.end() ? mapped->second : column->GetName();
+            for (const std::size_t index : CommandsOfKey(catalogue, key)) {
+                const xfToolbarCommand& definition = catalogue.all[index];
+                xfFieldCommand candidate = MakeValues(definition, header, model->GetName(), L"HIDDEN");
+                if (IsCellCommandApplicable(definition, row, 1, candidate, fieldName, true, true) == 0) {
+                    continue;
+                }
+                used.push_back(key);
+                xfButtonInfo button;
+                button.m_commandId = definition.id;
+                button.m_hostCommandId = definition.id;
+                button.m_imageText = definition.icon;
+                button.m_tooltip = definition.caption;
+                const std::size_t semicolon = definition.command.find(L';');
+                button.m_caption = semicolon != std::wstring::npos ? definition.command.substr(semicolon + 1)
+                                                                  : LastPart(definition.caption);
+                candidate.field = L"HIDDEN";
+                values.push_back(std::move(candidate));
+                buttons.push_back(std::move(button));
+                break;
+            }
+        }
+    }
+    return static_cast<int>(buttons.size());
 }
 
-int xfSubfileControl::ResolveCachedCommands(const xfGridLookupCopy& /*copy*/,
-                                            std::vector<xfToolbarCommandEntry>& /*entries*/,
-                                            const xfToolbarCatalogue& /*definitions*/, int /*count*/,
-                                            std::vector<xfFieldCommand>* /*pending*/) {
-    return 0;
+// ---------------------------------------------------------------------------
+// Cached commands
+
+int xfSubfileControl::ParseCommandCounts(std::vector<xfToolbarCommandEntry>& entries, std::wstring_view text) {
+    const std::size_t capacity = std::min(entries.size(), kMaxEntries);
+    std::vector<xfToolbarCommandEntry> read;
+    while (!text.empty() && read.size() < capacity) {
+        const std::size_t semicolon = text.find(L';');
+        const std::wstring_view piece = text.substr(0, semicolon);
+        text.remove_prefix(semicolon == std::wstring_view::npos ? text.size() : semicolon + 1);
+        const std::size_t colon = piece.find(L':');
+        const std::wstring_view key = TrimBoth(piece.substr(0, colon));
+        if (key.empty()) {
+            continue;
+        }
+        xfToolbarCommandEntry entry;
+        entry.key = std::wstring(key);
+        entry.count = colon == std::wstring_view::npos ? 0 : xfReadInt(TrimBoth(piece.substr(colon + 1)));
+        read.push_back(std::move(entry));
+    }
+    std::stable_sort(read.begin(), read.end(),
+                     [](const xfToolbarCommandEntry& a, const xfToolbarCommandEntry& b) { return a.count > b.count; });
+    for (std::size_t i = 0; i < read.size() && i < kEntriesCleared; ++i) {
+        read[i].found = false;
+    }
+    entries = std::move(read);
+    return static_cast<int>(entries.size());
 }
 
-int xfSubfileControl::ParseCommandCounts(std::vector<xfToolbarCommandEntry>& /*entries*/, std::wstring_view /*text*/) {
-    return 0;
+int xfSubfileControl::ResolveCachedCommands(xfFieldModel* field, std::vector<xfToolbarCommandEntry>& entries,
+                                            const xfToolbarCatalogue& definitions, int count,
+                                            std::vector<xfFieldCommand>* pending) {
+    if (m_subfile == nullptr || field == nullptr || m_subfile->GetParentModel() == nullptr) {
+        return 0;
+    }
+    const auto [row, column] = GetCurrentCell();
+    if (row < 0) {
+        return 0;
+    }
+    const std::size_t last = std::min(entries.size(), static_cast<std::size_t>(std::max(count, 0)));
+    int found = 0;
+    for (std::size_t i = 0; i < last; ++i) {
+        xfToolbarCommandEntry& entry = entries[i];
+        for (const std::size_t index : CommandsOfKey(definitions, entry.key)) {
+            const xfToolbarCommand& definition = definitions.all[index];
+            xfFieldCommand values;
+            if (IsCellCommandApplicable(definition, row, column, values, {}, true, false) == 0) {
+                continue;
+            }
+            entry.found = true;
+            entry.icon = definition.icon;
+            entry.caption = definition.caption;
+            entry.command = definition.command;
+            entry.id = definition.id;
+            if (pending != nullptr) {
+                pending->push_back(std::move(values));
+            }
+            ++found;
+            break;
+        }
+    }
+    return found;
 }
+
+int xfSubfileControl::ResolveCachedCommands(const xfGridLookupCopy& copy, std::vector<xfToolbarCommandEntry>& entries,
+                                            const xfToolbarCatalogue& definitions, int count,
+                                            std::vector<xfFieldCommand>* pending) {
+    if (copy.record < 0 || copy.field.field.empty()) {
+        return 0;
+    }
+    const std::size_t last = std::min(entries.size(), static_cast<std::size_t>(std::max(count, 0)));
+    int found = 0;
+    for (std::size_t i = 0; i < last; ++i) {
+        xfToolbarCommandEntry& entry = entries[i];
+        for (const std::size_t index : CommandsOfKey(definitions, entry.key)) {
+            const xfToolbarCommand& definition = definitions.all[index];
+            xfPendingCommand ready{&definition, {}};
+            if (!xfIsToolbarCommandApplicable(definition, copy.field) ||
+                !xfCanRunCommand(definition, copy.field, ready.values)) {
+                continue;
+            }
+            entry.found = true;
+            entry.icon = definition.icon;
+            entry.caption = definition.caption;
+            entry.command = definition.command;
+            entry.id = definition.id;
+            if (pending != nullptr) {
+                pending->push_back(xfMakeFieldCommand(ready, copy.field));
+            }
+            ++found;
+            break;
+        }
+    }
+    return found;
+}
+
+// ---------------------------------------------------------------------------
+// Menus, help topics and dropped commands
 
 void xfSubfileControl::BuildCommandsMenu(const xfMenuItems& node, QMenu& menu) {
     xfFillPopupMenu(node, menu);
 }
 
-int xfSubfileControl::CollectDroppedCommands(int /*row*/, int /*column*/, const std::wstring& /*droppedText*/) {
-    return 0;
-}
-
 int xfSubfileControl::CountHelpTopics() {
+    xfServicesCommandsBar* bar = nullptr;
+    if (xfMainFrameServices* services = xfGetMainFrameServices()) {
+        bar = services->GetServicesCommandsBar();
+    }
+    if (m_subfile == nullptr || bar == nullptr) {
+        return 0;
+    }
+    const auto [row, column] = GetCurrentCell();
+    const int index = row >= 0 ? GetCellFieldIndex(row, column) : -1;
+    xfFieldModel* field = index >= 0 ? m_subfile->GetColumnMainField(index) : nullptr;
+    if (field == nullptr && index >= 0) {
+        field = m_subfile->GetColumnField(index);
+    }
+    if (field == nullptr || field->GetCommandFlag(3) <= 0) {
+        return 0;
+    }
+    xfFormatJob* job = m_subfile->GetJob();
+    if (job != nullptr) {
+        job->ClearPendingCommands();
+    }
+    const xfToolbarCatalogue catalogue = CopyCommandCatalogue();
+    for (const std::size_t index : catalogue.helpTopics) {
+        const xfToolbarCommand& definition = catalogue.all[index];
+        xfFieldCommand values;
+        if (!field->IsCommandApplicable(0, definition.rule, false) ||
+            IsCellCommandApplicable(definition, row, column, values, {}, false, false) == 0) {
+            continue;
+        }
+        if (job != nullptr) {
+            job->GetPendingCommands().push_back(std::move(values));
+        }
+        return 1;
+    }
     return 0;
 }
 
 int xfSubfileControl::FindHelpTopic() {
-    return -1;
+    const za400EnvironmentControl* environment = xfGetEnvironment();
+    if (m_subfile == nullptr || environment == nullptr || environment->GetSessionConfig().KVSCMD == 0) {
+        return -1;
+    }
+    const auto [row, column] = GetCurrentCell();
+    if (row < 0) {
+        return -1;
+    }
+    const xfToolbarCatalogue catalogue = CopyCommandCatalogue();
+    int position = 0;
+    for (const std::size_t index : catalogue.helpTopics) {
+        xfFieldCommand values;
+        if (IsCellCommandApplicable(catalogue.all[index], row, column, values, {}, false, false) != 0) {
+            return position;
+        }
+        ++position;
+    }
+    return position;
 }
 
-xfToolbarCatalogue xfSubfileControl::CopyCommandCatalogue() {
-    return {};
+int xfSubfileControl::CollectDroppedCommands(int row, int column, const std::wstring& droppedText) {
+    // Only a commands document of this program, in this process's temporary folder, is read.
+    const std::vector<xfDropEntry> dropped = xfReadDropCommands(droppedText);
+    if (dropped.empty() || m_subfile == nullptr) {
+        return 0;
+    }
+    const int index = GetCellFieldIndex(row < GetFirstDataRow() ? GetFirstDataRow() : row, column);
+    xfFieldModel* field = index >= 0 ? m_subfile->GetColumnField(index) : nullptr;
+    if (field == nullptr) {
+        return 0;
+    }
+    // The header row stands for the first record.
+    const int cellRow = row < GetFirstDataRow() ? GetFirstDataRow() : row;
+    std::vector<std::pair<xfToolbarCommand, std::array<int, 6>>> drags;
+    {
+        std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+        const xfKvCmdList& list = xfGetHostLink().GetCommands().GetCategoryList(xfKvCmdMap::kCategory2);
+        for (std::size_t i = 0; i < list.GetSize(); ++i) {
+            if (const xfKvCmd* source = list.GetAt(i)) {
+                drags.emplace_back(xfMakeToolbarCommand(*source), source->KVCA);
+            }
+        }
+    }
+    std::vector<xfDropEntry> kept;
+    for (const xfDropEntry& entry : dropped) {
+        for (auto& [definition, services] : drags) {
+            if (definition.key != entry.key || !field->IsCommandApplicable(0, definition.rule, false)) {
+                continue;
+            }
+            // The cell fills the "&" parameters of the dropped command.
+            xfToolbarCommand dropMode = definition;
+            dropMode.fillMode = 2;
+            xfFieldCommand values;
+            if (IsCellCommandApplicable(dropMode, cellRow, column, values, {}, true, false) == 0) {
+                continue;
+            }
+            xfCommandValues filled;
+            filled.m_texts = values.values;
+            for (std::size_t i = 0; i < values.values.size() && i < filled.m_parameterTexts.size(); ++i) {
+                filled.m_parameterTexts[i] = values.types[i];
+                filled.m_parameterValues[i] = values.lengths[i];
+            }
+            xfDropEntry value;
+            value.key = entry.key;
+            xfSubstituteParameters(filled, entry.command, value.command, 2);
+            xfSubstituteParameters(filled, entry.pre, value.pre, 2);
+            xfSubstituteParameters(filled, entry.post, value.post, 2);
+            value.afterKey = definition.afterKey;
+            value.deleteService = services[0] != 0;
+            value.editService = services[1] != 0;
+            value.printService = services[2] != 0;
+            value.caption = definition.caption;
+            value.id = definition.id;
+            kept.push_back(std::move(value));
+        }
+    }
+    if (kept.empty()) {
+        return 0;
+    }
+    const QRect cell = visualRect(IndexOfCell(cellRow, column));
+    const QPoint point = cell.isValid() ? cell.center() : QPoint(0, 0);
+    QWidget* window = GetOwner() != nullptr ? GetOwner()->GetWindow() : nullptr;
+    const QPoint at = window != nullptr ? window->mapFromGlobal(viewport()->mapToGlobal(point)) : point;
+    (void)DropCommands(kept, at.x(), at.y());
+    return static_cast<int>(kept.size());
 }
 
-int xfSubfileControl::RemoveText(std::vector<std::wstring>& /*list*/, std::wstring_view /*text*/) {
-    return 0;
+// ---------------------------------------------------------------------------
+// Text lists
+
+int xfSubfileControl::RemoveText(std::vector<std::wstring>& list, std::wstring_view text) {
+    const auto found = std::find(list.begin(), list.end(), text);
+    if (found == list.end()) {
+        return 0;
+    }
+    list.erase(found);
+    return 1;
 }
 
-int xfSubfileControl::RemoveText(xfHiddenCommandKeys& /*list*/, std::wstring_view /*text*/) {
-    return 0;
+int xfSubfileControl::RemoveText(xfHiddenCommandKeys& list, std::wstring_view text) {
+    if (RemoveText(list.keys, text) == 0) {
+        return 0;
+    }
+    if (ContainsText(list.keys, text) == 0) {
+        list.fields.erase(std::wstring(text));
+    }
+    return 1;
 }
 
-int xfSubfileControl::ContainsText(const std::vector<std::wstring>& /*list*/, std::wstring_view /*text*/) {
-    return 0;
+int xfSubfileControl::ContainsText(const std::vector<std::wstring>& list, std::wstring_view text) {
+    const std::wstring_view wanted = TrimBoth(text);
+    return std::any_of(list.begin(), list.end(), [wanted](const std::wstring& entry) { return TrimBoth(entry) == wanted; })
+               ? 1
+               : 0;
 }
 
-int xfSubfileControl::AddTextIfAbsent(std::vector<std::wstring>& /*list*/, std::wstring_view /*text*/) {
-    return 0;
+int xfSubfileControl::AddTextIfAbsent(std::vector<std::wstring>& list, std::wstring_view text) {
+    if (std::find(list.begin(), list.end(), text) != list.end()) {
+        return 0;
+    }
+    list.emplace_back(text);
+    return 1;
 }
-
-void xfSubfileControl::SyncHiddenFieldCommands(int /*kind*/) {}

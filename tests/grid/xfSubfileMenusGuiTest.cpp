@@ -5,6 +5,8 @@
 #include "kvGridScreen.h"
 #include "xfFieldMenu.h"
 #include "xfFieldServices.h"
+#include "xfHostEnvironmentLink.h"
+#include "xfKvCmd.h"
 #include "xfMessageBox.h"
 #include "xfProfile.h"
 #include "xfSubfileRow.h"
@@ -66,7 +68,7 @@ public:
 const std::vector<GridField> kFields = {
     {L"OPT", L'A', 1, 1, 1, 2},   {L"CODE", L'A', 2, 6, 1, 5},  {L"DUE", L'N', 1, 6, 1, 12},
     {L"DAY8", L'N', 1, 8, 1, 20}, {L"QTY", L'N', 1, 5, 1, 30},  {L"WHEN", L'A', 1, 8, 1, 37},
-    {L"DOC", L'A', 2, 22, 1, 46}, {L"NUMD", L'N', 1, 6, 1, 70},
+    {L"DOC", L'A', 2, 22, 1, 46}, {L"NUMD", L'N', 1, 6, 1, 70}, {L"HKEY", L'A', 2, 4, 1, 77},
 };
 
 class GridMenus : public kvtest::GridScreenTest {
@@ -77,6 +79,7 @@ protected:
         for (const GridField& f : kFields) {
             Field(f.name.c_str()).SetLength(f.width);
         }
+        Field(L"HKEY").SetHiddenFlag(1);
         Add(Field(L"WHEN"), 2197, L"*DMY");
         Add(Field(L"OPT"), kKeywordPutRule, L"*put:? t:Cerca");
         Add(Field(L"OPT"), 2041, L"PR", L"40");
@@ -100,6 +103,7 @@ protected:
         xfFieldViewport::SetMailAvailability(nullptr);
         xfSubfileControl::SetHelpTopicFinder(nullptr);
         xfSetCommandCatalogue(nullptr);
+        xfGetHostLink().GetCommands().RemoveAll();
         xfWriteProfileBool(kUserSection, L"SignatureTools", false);
         GridScreenTest::TearDown();
     }
@@ -144,6 +148,21 @@ protected:
             opened.push_back(Describe(menu));
             return choose;
         });
+    }
+
+    // The catalogue offers a command (category "1") or an attachment command ("5") on the hidden HKEY.
+    static void OfferOnHiddenField(const wchar_t* key, const wchar_t* category) {
+        auto command = std::make_unique<xfKvCmd>();
+        command->m_commandKey = key;
+        command->m_category = category;
+        command->m_parameterCount = 1;
+        command->m_parameters[0].m_names = {L"HKEY"};
+        command->m_parameters[0].T = L"A";
+        command->m_parameters[0].LF = L"1";
+        command->m_parameters[0].LT = L"4";
+        command->m_parameters[0].D = L"0";
+        std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+        xfGetHostLink().GetCommands().AddCommand(std::move(command));
     }
 
     Catalogue catalogue;
@@ -334,13 +353,12 @@ TEST_F(GridMenus, TheRowHeadingMenuOffersTheHiddenColumnsCommands) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        grid->GetHiddenFieldCommands(2185).clear();
-        grid->GetHiddenFieldCommands(2186).clear();
+        xfGetHostLink().GetCommands().RemoveAll();
         if (c.commands) {
-            grid->GetHiddenFieldCommands(2185).emplace_back();
+            OfferOnHiddenField(L"HCMD", L"1");
         }
         if (c.links) {
-            grid->GetHiddenFieldCommands(2186).emplace_back();
+            OfferOnHiddenField(L"HLINK", L"5");
         }
         env.GetSessionConfig().KVSCMD = c.scmd;
         env.GetSessionConfig().KVDBLNKS = c.dblnks;
@@ -353,7 +371,7 @@ TEST_F(GridMenus, TheRowHeadingMenuOffersTheHiddenColumnsCommands) {
 // Right clicks on the real grid inside the form's view: each part opens its own menu, and the command
 // chosen is run by the grid.
 TEST_F(GridMenus, RightClicksOpenTheMenuOfThePartClicked) {
-    grid->GetHiddenFieldCommands(2185).emplace_back();
+    OfferOnHiddenField(L"HCMD", L"1");
 
     Watch();
     QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, CellPoint(3, Col(L"DUE")));

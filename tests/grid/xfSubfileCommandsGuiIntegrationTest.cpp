@@ -1,0 +1,85 @@
+// A whole run of the client against the simulated gateway (scenario gridcmds): the customer list's hidden
+// key CUSTKEY carries the command DSPORD; the commands of the hidden columns offer it for a record, and run
+// it starts the host command with that record's key.
+#include "../shell/kvClientRunFixture.h"
+#include "kvGatewayLog.h"
+#include "kvGridRun.h"
+#include "xfButtonInfo.h"
+#include "xfFormatJob.h"
+#include "xfFormatViewport.h"
+#include "xfMessageBox.h"
+#include "xfSubfileControl.h"
+#include "xfSubfileModelEx.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class GridCommandsRun : public kvtest::ClientRunTest {
+protected:
+    void SetUp() override {
+        ClientRunTest::SetUp();
+        kvtest::TestGateway::Options options;
+        options.scenario = std::string(KV_SOURCE_DIR) + "/tools/testhost/scenarios/gridcmds";
+        gateway = std::make_unique<kvtest::TestGateway>(options);
+        ASSERT_TRUE(gateway->running());
+        ASSERT_TRUE(xfSetServicePassword(L"KVSYS001"));
+        ASSERT_TRUE(StartClient());
+        kvtest::SettleEvents();
+        const QList<QMdiSubWindow*> sessions = app->GetMainFrame()->GetMdiArea()->subWindowList();
+        ASSERT_EQ(sessions.size(), 1);
+        ASSERT_NE(sessions[0]->focusWidget(), nullptr);
+        QTest::keyClick(sessions[0]->focusWidget(), Qt::Key_Return);
+        kvtest::SettleEvents();
+        grid = kvtest::ShownSessionGrid(app.get());
+        ASSERT_NE(grid, nullptr);
+        ASSERT_EQ(grid->GetSubfile()->GetName(), L"KVLIST");
+    }
+    // The STARTSEC requests whose document holds the text.
+    [[nodiscard]] std::size_t Started(const std::string& text) const {
+        std::size_t count = 0;
+        for (const kvtest::Json& request : kvtest::GatewayRequests(*gateway, "STARTSEC")) {
+            count += request["body"].text.find(text) != std::string::npos ? 1 : 0;
+        }
+        return count;
+    }
+
+    xfScriptedMessageBox boxes;
+    xfScopedMessageBox scopedBoxes{boxes};
+    xfSubfileControl* grid = nullptr;
+};
+
+TEST_F(GridCommandsRun, TheHiddenKeysCommandStartsWithTheRecordsKey) {
+    // The list was loaded with the commands of its hidden columns: DSPORD through CUSTKEY.
+    const xfHiddenCommandKeys& hidden = grid->GetHiddenCommandKeys(2185);
+    ASSERT_EQ(hidden.keys, std::vector<std::wstring>{L"DSPORD"});
+    EXPECT_EQ(hidden.fields.at(L"DSPORD"), L"CUSTKEY");
+    EXPECT_EQ(grid->GetHiddenFieldCommands(2185).size(), 1U);
+
+    // Record 2 (grid row 3) offers DSPORD with its own key.
+    std::vector<xfFieldCommand> values;
+    std::vector<xfButtonInfo> buttons;
+    ASSERT_EQ(grid->CollectToolbarButtons(grid->GetSubfile(), hidden.keys, 24, 3, values, buttons, 9200), 1);
+    EXPECT_EQ(buttons[0].m_caption, L"Visualizza ordini");
+    EXPECT_EQ(values[0].values, std::vector<std::wstring>{L"CK000102"});
+
+    // Run as a menu runs its choice: from the job's pending list, through the form's view.
+    xfFormatJob* job = grid->GetSubfile()->GetJob();
+    ASSERT_NE(job, nullptr);
+    ASSERT_NE(grid->GetOwner(), nullptr);
+    const int id = values[0].id;
+    job->GetPendingCommands() = values;
+    grid->GetOwner()->ExecuteMenuCommand(id);
+    kvtest::SettleEvents();
+    EXPECT_EQ(Started("CALL PGM(KVDEMO/ORDDSP) PARM('CK000102')"), 1U);
+    EXPECT_EQ(Started("CK000101"), 0U);
+}
+
+} // namespace
