@@ -29,7 +29,7 @@ void LoadDragCommand(const std::filesystem::path& folder) {
     std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><XFCMDDOC><XFCMD><CMDKEY>AGTCPY</CMDKEY>"
                            "<TEXT>Copia</TEXT><KVCMD>CALL AGTCPY PARM('%1')</KVCMD><KVCMDPRE>PRE</KVCMDPRE>"
                            "<KVCMDPOST>POST</KVCMDPOST><KVCMDCATG>2</KVCMDCATG>"
-                           "<V1 N=\"AGENT\" T=\"A\" LF=\"1\" LT=\"6\" LO=\"6\"/></XFCMD></XFCMDDOC>";
+                           "<V1 N=\"AGENT\" T=\"A\" LF=\"1\" LT=\"6\" D=\"0\" LO=\"6\"/></XFCMD></XFCMDDOC>";
     xfGetHostLink().GetCommands().RemoveAll();
     (void)xfGetHostLink().GetCommands().ParseFile(file.wstring());
 }

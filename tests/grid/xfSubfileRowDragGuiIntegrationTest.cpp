@@ -215,7 +215,8 @@ TEST_F(GridRowDragRun, TheAttachmentsCheckOffersTheCustomerNumbersAttachmentComm
     });
     EXPECT_EQ(grid->OnCommand(9082), 1);
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], "Allegati cliente");
+    // One command a column: the first of the customer number's attachment commands.
+    EXPECT_EQ(opened[0], "Documenti del cliente");
 }
 
 } // namespace

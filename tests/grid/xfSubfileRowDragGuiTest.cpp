@@ -43,14 +43,14 @@ std::string DragCommand(const std::string& key, const std::string& services = ""
     return "<XFCMD><CMDKEY>" + key + "</CMDKEY><TEXT>" + key + "</TEXT><KVCMD>CALL " + key +
            " PARM('%1')</KVCMD><KVCMDPRE>PRE " + key + "</KVCMDPRE><KVCMDPOST>POST " + key +
            "</KVCMDPOST><KVCMDCATG>2</KVCMDCATG>" + services +
-           "<V1 N=\"CODE\" T=\"A\" LF=\"1\" LT=\"10\" LO=\"10\"/></XFCMD>";
+           "<V1 N=\"CODE\" T=\"A\" LF=\"1\" LT=\"10\" D=\"0\" LO=\"10\"/></XFCMD>";
 }
 
 // A host command (category "1") or attachment command ("5") on a field.
 std::string CellCommand(const std::string& key, const std::string& category, const std::string& field) {
     return "<XFCMD><CMDKEY>" + key + "</CMDKEY><TEXT>" + key + " text</TEXT><KVCMD>CALL " + key +
            " PARM('%1')</KVCMD><KVCMDCATG>" + category + "</KVCMDCATG><V1 N=\"" + field +
-           "\" T=\"A\" LF=\"1\" LT=\"10\" LO=\"10\"/></XFCMD>";
+           "\" T=\"A\" LF=\"1\" LT=\"10\" D=\"0\" LO=\"10\"/></XFCMD>";
 }
 
 // One "CMD" element of a commands file: its key and texts, and whether it carries "PRE" and "POST".
