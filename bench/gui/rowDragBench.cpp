@@ -3,6 +3,7 @@
 // saved). Its floor, in the same run: libxml2 building and saving the same 10,000 "CMD" elements with their
 // texts ready. Expected: the grid's drag at most 2x the floor.
 #include "kvBenchGridScreen.h"
+#include "xfFieldModel.h"
 #include "xfFormatViewport.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfKvCmd.h"
@@ -35,11 +36,21 @@ void LoadDragCommand(const std::filesystem::path& folder) {
 }
 
 void BM_GridRowDragCommandsFile(benchmark::State& state) {
-    kvbench::SubfileScreen screen(L"KVDRAG", true);
+    kvbench::SubfileScreen screen(L"KVDRAG", true, [](xfSubfileModelEx& made) {
+        // Output fields, which offer commands.
+        for (int c = 0; c < kvbench::kColumns; ++c) {
+            made.GetColumnField(c)->SetComponentKind(2);
+        }
+    });
     LoadDragCommand(std::filesystem::temp_directory_path() / "kv-grid-bench");
     auto grid = std::make_unique<xfSubfileControl>();
     grid->CreateGridWindow(screen.subfile, &screen.view);
     kvbench::ShowAtGridSize(*grid);
+    // The view takes its rows as it needs them: the dragged ones first.
+    QAbstractItemModel* rows = grid->model();
+    while (rows->rowCount() < kDraggedRows && rows->canFetchMore(QModelIndex())) {
+        rows->fetchMore(QModelIndex());
+    }
     const QModelIndex first = grid->IndexOfCell(grid->GetFirstDataRow(), 1);
     const QModelIndex last = grid->IndexOfCell(grid->GetFirstDataRow() + kDraggedRows - 1, 1);
     grid->selectionModel()->select(QItemSelection(first, last),
@@ -50,8 +61,9 @@ void BM_GridRowDragCommandsFile(benchmark::State& state) {
         written = grid->WriteDragCommands(column);
         benchmark::DoNotOptimize(written);
     }
+    state.counters["records"] = static_cast<double>(grid->GetSelectedGridRows().size());
     if (written != kDraggedRows) {
-        state.SkipWithError("the drag did not write one command per record");
+        state.SkipWithError(("the drag wrote " + std::to_string(written) + " commands, not one per record").c_str());
     }
     grid->ClearDropText();
     grid.reset();
