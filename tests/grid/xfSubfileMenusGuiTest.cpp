@@ -89,6 +89,9 @@ protected:
         row->SetFieldValue(row->FindField(L"DOC"), L"http://srv/docs/a.pdf", false);
         row = subfile->GetRow(2);
         row->SetFieldValue(row->FindField(L"DOC"), L"ftp://srv/docs/b.pdf", false);
+        // The host link installs its own catalogue view when first used (the grid's load uses it): it
+        // comes first, so the test's view stays.
+        (void)xfGetHostLink();
         xfSetCommandCatalogue(&catalogue);
         xfFieldViewport::SetMailAvailability([this] { return mail; });
         xfWriteProfileBool(kUserSection, L"SignatureTools", false);
