@@ -38,7 +38,7 @@ std::string Escaped(const std::wstring& text) {
 
 } // namespace
 
-std::filesystem::path xfWriteDropCommands(const std::vector<xfDropEntry>& entries) {
+std::filesystem::path xfWriteDropCommands(const std::vector<xfDropEntry>& entries, bool prePostOnKeyChange) {
     if (entries.empty()) {
         return {};
     }
@@ -48,9 +48,14 @@ std::filesystem::path xfWriteDropCommands(const std::vector<xfDropEntry>& entrie
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CMDS>";
+    const std::wstring* previous = nullptr;
     for (const xfDropEntry& entry : entries) {
-        out << "<CMD><KEY>" << Escaped(entry.key) << "</KEY><CMD>" << Escaped(entry.command) << "</CMD><PRE>"
-            << Escaped(entry.pre) << "</PRE><POST>" << Escaped(entry.post) << "</POST></CMD>";
+        out << "<CMD><KEY>" << Escaped(entry.key) << "</KEY><CMD>" << Escaped(entry.command) << "</CMD>";
+        if (!prePostOnKeyChange || previous == nullptr || *previous != entry.key) {
+            out << "<PRE>" << Escaped(entry.pre) << "</PRE><POST>" << Escaped(entry.post) << "</POST>";
+        }
+        out << "</CMD>";
+        previous = &entry.key;
     }
     out << "</CMDS>\n";
     return out ? path : std::filesystem::path();

@@ -12,8 +12,10 @@
 inline constexpr std::size_t kMaxDocumentCommands = 1000;
 
 // Writes the document ("CMDS" of "CMD" with "KEY", "CMD", "PRE", "POST") to a new "KVC" file; its path,
-// empty when nothing was written.
-[[nodiscard]] std::filesystem::path xfWriteDropCommands(const std::vector<xfDropEntry>& entries);
+// empty when nothing was written. With `prePostOnKeyChange` an entry carries "PRE" and "POST" only when its
+// key differs from the entry's before it (a run of one command over several records).
+[[nodiscard]] std::filesystem::path xfWriteDropCommands(const std::vector<xfDropEntry>& entries,
+                                                        bool prePostOnKeyChange = false);
 // True when the text names a "KVC" file directly inside this process's temporary folder.
 [[nodiscard]] bool xfIsDropCommandsPath(std::wstring_view text);
 // The commands of the document the text names; none when the path is refused or the document does not

@@ -210,6 +210,13 @@ public:
     int ExecuteDnDCommands(const std::vector<xfDropEntry>& entries);
     // The services (delete, edit, print, inquiry) of the commands the last drag carried.
     [[nodiscard]] const std::array<bool, 4>& GetDragServices() const { return m_dragServices; }
+    // A drag of several commands (a grid's rows) sets the services of each command it carries.
+    void SetDragService(std::size_t service) {
+        if (service < m_dragServices.size()) {
+            m_dragServices[service] = true;
+        }
+    }
+    void ResetDragServices() { m_dragServices = {}; }
     // A field of the common-actions bar (ICMNACT... of KVT1 or KVT1W of KVCMNACTD).
     [[nodiscard]] bool IsCommonActionField() const;
 

@@ -185,6 +185,8 @@ xfSubfileControl::xfSubfileControl(QWidget* parent) : xfGridWnd(parent) {
     setMouseTracking(true);
     // The program's own drags of commands may drop on the grid (the drag hooks refuse any other).
     setAcceptDrops(true);
+    // A press on selected records that moves on drags their commands (startDrag).
+    setDragEnabled(true);
     setFrameShape(QFrame::Box);
     setFocusPolicy(Qt::StrongFocus);
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);

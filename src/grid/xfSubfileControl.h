@@ -18,6 +18,7 @@
 #include "xfSubfileTimers.h"
 
 #include "xfClock.h"
+#include "xfMenuItems.h"
 
 #include <QColor>
 #include <QPixmap>
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +40,7 @@ class xfFormView;
 class xfSflSetting;
 class QKeyEvent;
 class QMenu;
+class QMimeData;
 class xfButtonInfo;
 class xfMenuItems;
 struct xfToolbarCatalogue;
@@ -575,6 +578,55 @@ private:
     std::vector<xfFieldCommand> m_hiddenLinks;
     // Sees the right clicks on the grid's cells, headings and corner.
     QObject* m_menuFilter = InstallMenuFilter();
+
+    // Row drag, commands menus and the commands-bar lookup (xfSubfileRowDrag.cpp, xfSubfileCommandsMenu.cpp).
+public:
+    // A drag from a cell: from a record's row the selected records' commands file (the drag then runs
+    // even without commands, carrying nothing); from a heading row the selected columns' list, only while
+    // the subfile settings bar is shown. 0 when refused, else 1.
+    int OnStartRowDrag(int row, int column);
+    // The drag commands of the selected rows for the column into a new "KVC" commands file, whose path
+    // becomes the drag text. The number of commands written (no file without any).
+    int WriteDragCommands(int column);
+    // "{name;type;heading}" of each column in the order given; columns without a field are skipped.
+    [[nodiscard]] std::wstring ColumnListOf(const std::vector<int>& columns) const;
+    // The grid rows selected whole (in selection order), else the current cell's row; and the selected
+    // columns (in selection order).
+    [[nodiscard]] std::vector<int> GetSelectedGridRows() const;
+    [[nodiscard]] std::vector<int> GetSelectedGridColumns() const;
+    // What the grid's drag carries: the commands file's path or the column list; empty for none.
+    [[nodiscard]] const std::wstring& GetDragText() const { return m_dragText; }
+    // Data dropped on a cell: only this program's commands, applied to the cell. 1 when taken.
+    int OnDropData(const QMimeData* data, int row, int column);
+    // The commands menu of the cell under a global point (kind 9200 commands, 9201 attachments): in the
+    // row headings the record's commands of hidden columns. The id chosen (0 for none).
+    int OnCommandsMenu(int x, int y, int kind) override;
+    // "Verifica Allegati" (9082): the attachment commands of the subfile's columns offered in a menu; the
+    // one chosen checks every record.
+    void OnCheckAttachments();
+    // The menu of the attachment commands: at most one command per column, never one key twice; the
+    // id chosen (0 for none). The keys offered leave `keys`.
+    int ShowAttachmentCommandsMenu(std::vector<std::wstring>& keys, const std::map<std::wstring, std::wstring>& fields);
+    // The commands-bar lookup on a copy of the current cell (the lookup worker, under the commands lock):
+    // the cell's cached commands and links, and its help topic, on the services commands bar; the commands
+    // ready to run answered.
+    [[nodiscard]] static std::vector<xfFieldCommand> LookUpToolbarCommands(const xfGridLookupCopy& copy);
+    // The command tree the commands menus are built from.
+    [[nodiscard]] const xfMenuItems& GetCommandTree() const { return *m_commandTree; }
+    void ClearDropText() override;
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+
+private:
+    // Deletes the last commands file and empties the drag text.
+    void ForgetDragText();
+    // Runs the drag of the drag text (the program's own type).
+    void RunGridDrag();
+    std::wstring m_dragText;
+    std::filesystem::path m_dragFile;
+    std::unique_ptr<xfMenuItems> m_commandTree = std::make_unique<xfMenuItems>();
 
 public:
     // Cell drawing and document actions (xfSubfileDrawing.cpp, xfSubfileDocuments.cpp).

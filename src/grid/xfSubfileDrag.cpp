@@ -354,5 +354,13 @@ void xfSubfileControl::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
+    // A cell that takes drops applies the commands to its record; elsewhere the form decides.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const int row = index.isValid() ? GridRowOfView(index.row()) : -1;
+    if (index.isValid() && HasDragSetting(GetColumnFieldAt(GetCellFieldIndex(row, index.column() + 1))) &&
+        OnDropData(event->mimeData(), row, index.column() + 1) != 0) {
+        event->acceptProposedAction();
+        return;
+    }
     xfDropOnView(*view, *event, viewport()->mapTo(view->GetWindow(), event->position().toPoint()));
 }

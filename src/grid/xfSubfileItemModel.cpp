@@ -84,7 +84,8 @@ Qt::ItemFlags xfSubfileItemModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) {
         return Qt::NoItemFlags;
     }
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Selected records drag their commands (the grid's startDrag).
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
     if (m_grid.IsCellEditable(m_grid.GridRowOfView(index.row()), index.column() + 1)) {
         flags |= Qt::ItemIsEditable;
     }

@@ -490,6 +490,13 @@ int xfSubfileControl::OnCommand(int id) {
     case kCmdCalculator:
         ShowCalculator();
         return 1;
+    case kCmdCheckAttachments:
+        OnCheckAttachments();
+        return 1;
+    case kCmdCommands:
+    case kCmdLinks:
+        (void)OnCommandsMenu(m_menuPoint.x(), m_menuPoint.y(), id);
+        return 1;
     default:
         break;
     }

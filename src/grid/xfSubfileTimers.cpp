@@ -194,12 +194,10 @@ void xfSubfileControl::JoinLookupWorkers() {
 }
 
 std::vector<xfFieldCommand> xfSubfileControl::FindToolbarCommand(const xfGridLookupCopy& copy) {
-    // The cells' commands from the catalogue and the command caches come with the grid's commands; until
-    // then a lookup finds nothing, unless one was installed.
     if (const xfGridLookupWork& work = TheLookupWork()) {
         return work(copy);
     }
-    return {};
+    return LookUpToolbarCommands(copy);
 }
 
 void xfSubfileControl::RefreshServicesBar() {

@@ -943,6 +943,10 @@ void xfSetDragRunner(xfDragRunner runner) {
     TheDragRunner() = std::move(runner);
 }
 
+Qt::DropAction xfRunDrag(QDrag& drag) {
+    return TheDragRunner() ? TheDragRunner()(drag) : drag.exec(Qt::CopyAction);
+}
+
 bool xfFormatViewport::StartFieldDrag(xfBaseViewport& field) {
     QWidget* source = field.GetWidget() != nullptr ? field.GetWidget() : GetWindow();
     if (source == nullptr || field.WriteDragCommandsFile() <= 0) {

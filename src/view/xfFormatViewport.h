@@ -119,6 +119,8 @@ inline constexpr char kDropCommandsMimeType[] = "application/x-kestrav400-comman
 // installs its own to complete the drag at once; empty restores Qt's loop.
 using xfDragRunner = std::function<Qt::DropAction(QDrag& drag)>;
 void xfSetDragRunner(xfDragRunner runner);
+// Runs a drag the way field drags run (the runner installed, else Qt's loop).
+Qt::DropAction xfRunDrag(QDrag& drag);
 
 class xfFormatViewport : public xfBaseViewport {
 public:
