@@ -568,23 +568,28 @@ int xfSubfileControl::ShowRowCommandsMenu(int row, int x, int y, int kind) {
     }
     const int hiddenKind = kind == kCmdLinks ? 2186 : 2185;
     // The keys still to offer: each key gives the record's first command that applies.
-    std::vector<std::wstring> keys = GetHiddenCommandKeys(hiddenKind).keys;
+    const xfHiddenCommandKeys& hidden = GetHiddenCommandKeys(hiddenKind);
+    std::vector<std::wstring> keys = hidden.keys;
     const xfToolbarCatalogue catalogue = CopyCommandCatalogue();
     const std::vector<std::size_t>& definitions = kind == kCmdLinks ? catalogue.links : catalogue.commands;
     std::vector<xfFieldCommand> commands;
     xfMenuItems items;
-    for (int i = 0; i < m_subfile->GetColumnCount(); ++i) {
-        xfFieldModel* field = m_subfile->GetRowCellField(0, i);
+    // Every column field, hidden ones included: the hidden columns are the ones whose commands this
+    // menu offers, and they have no cell on the grid.
+    for (int i = 0;; ++i) {
+        xfFieldModel* field = m_subfile->GetColumnField(i);
         if (field == nullptr) {
-            continue;
+            break;
         }
         for (const std::size_t index : definitions) {
             const xfToolbarCommand& definition = catalogue.all[index];
             if (ContainsText(keys, definition.key) == 0 || !field->IsCommandApplicable(0, definition.rule, false)) {
                 continue;
             }
+            const auto mapped = hidden.fields.find(definition.key);
+            const std::wstring fieldName = mapped != hidden.fields.end() ? mapped->second : field->GetName();
             xfFieldCommand values;
-            if (IsCellCommandApplicable(definition, row, 1, values, field->GetName(), true, true) == 0) {
+            if (IsCellCommandApplicable(definition, row, 1, values, fieldName, true, true) == 0) {
                 continue;
             }
             (void)RemoveText(keys, definition.key);

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QResizeEvent>
 #include <QThread>
+#include <QToolBar>
 
 #include <algorithm>
 #include <mutex>
@@ -415,4 +416,12 @@ void xfCmdSrvBar::OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& /*
         std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
         ClearCommands();
     }
+}
+
+QSize xfCmdSrvBar::sizeHint() const {
+    const auto* bar = qobject_cast<const QToolBar*>(parentWidget());
+    if (bar != nullptr && bar->orientation() == Qt::Vertical) {
+        return {std::max(bar->minimumWidth(), kMinWidth), m_rowHeight + 2};
+    }
+    return {kMaxWidth * 6, m_rowHeight + 2};
 }

@@ -92,7 +92,9 @@ public:
     [[nodiscard]] int GetLayoutCount() const { return m_layouts; }
     [[nodiscard]] int GetPoolSize() const { return m_poolSize; }
 
-    [[nodiscard]] QSize sizeHint() const override { return {kMaxWidth * 6, m_rowHeight + 2}; }
+    // Six widest buttons across in a bar docked at the top or bottom; docked at a side, the width the bar
+    // was given (its saved size), so the buttons stack instead of widening the side.
+    [[nodiscard]] QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

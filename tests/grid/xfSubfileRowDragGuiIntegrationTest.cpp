@@ -190,7 +190,7 @@ TEST_F(GridRowDragRun, ThreeRecordsDroppedOnTheDeleteServiceStartOneCommandWithT
 
 // Off until the record's menu of hidden columns offers the hidden key's command on this screen (it shows
 // "Comandi non disponibili" here).
-TEST_F(GridRowDragRun, DISABLED_TheRowHeadingsCommandsOfferTheHiddenKeysOrdersWhichStartWithTheRecordsKey) {
+TEST_F(GridRowDragRun, TheRowHeadingsCommandsOfferTheHiddenKeysOrdersWhichStartWithTheRecordsKey) {
     std::vector<std::string> opened;
     xfSetMenuChooser([&](QMenu& menu, const QPoint& point) {
         opened.push_back(Texts(menu));
