@@ -71,9 +71,13 @@ std::vector<int> xfSubfileControl::GetSelectedGridRows() const {
     std::vector<int> rows;
     std::set<int> seen;
     if (const QItemSelectionModel* selection = selectionModel()) {
+        const int columns = model() != nullptr ? model()->columnCount() : 0;
         for (const QItemSelectionRange& range : selection->selection()) {
+            // A range across every column selects its rows whole; asking the selection row by row would
+            // read each cell's flags and so build every record of a long subfile.
+            const bool wholeRows = range.left() == 0 && range.right() == columns - 1;
             for (int viewRow = range.top(); viewRow <= range.bottom(); ++viewRow) {
-                if (selection->isRowSelected(viewRow, QModelIndex()) && seen.insert(viewRow).second) {
+                if ((wholeRows || selection->isRowSelected(viewRow, QModelIndex())) && seen.insert(viewRow).second) {
                     rows.push_back(GridRowOfView(viewRow));
                 }
             }
