@@ -1,6 +1,7 @@
 #include "xfButtonsBar.h"
 
 #include "xfButton.h"
+#include "xfCmdSrvBar.h"
 #include "xfCommandBarState.h"
 #include "xfDrawingAndFormatting.h"
 #include "xfFieldViewport.h"
@@ -285,26 +286,7 @@ void xfButtonsBarViewport::OnNextPage() {
 // Icons, background and size
 
 void xfButtonsBarViewport::LoadItemIcon(xfButtonInfo& item) {
-    const std::wstring& text = item.m_imageText;
-    const std::wstring hostName = text.substr(0, text.find(L';'));
-    if (const auto cached = m_icons.find(hostName); cached != m_icons.end()) {
-        item.m_icon = &cached->second;
-        return;
-    }
-    // "/Res/" and a file name: the name is one file of the resource folder, nothing else.
-    const std::wstring name = hostName.size() > 5 ? xfConfineName(hostName.substr(5)) : std::wstring();
-    xfDrawingAndFormatting* drawing = xfGetDrawingAndFormatting();
-    za400EnvironmentControl* environment = xfGetEnvironment();
-    if (name.empty() || drawing == nullptr || environment == nullptr) {
-        return;
-    }
-    const std::filesystem::path local = xfToPath(environment->GetResDirectory()) / xfToPath(name);
-    const QPixmap pixmap = drawing->LoadHostIcon(hostName, local, kIconSize, kIconSize);
-    QIcon& icon = m_icons[hostName];
-    if (!pixmap.isNull()) {
-        icon = QIcon(pixmap);
-    }
-    item.m_icon = &icon;
+    xfLoadBarButtonIcon(m_icons, item, xfGetEnvironment());
 }
 
 int xfButtonsBarViewport::OnEraseBackground(QPainter& painter) {

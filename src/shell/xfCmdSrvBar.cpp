@@ -349,26 +349,31 @@ void xfCmdSrvBar::OnNextPage() {
 // ---------------------------------------------------------------------------
 // Icons
 
-void xfCmdSrvBar::LoadCommandIcon(xfButtonInfo& command) {
-    const std::wstring& text = command.m_imageText;
+void xfLoadBarButtonIcon(std::map<std::wstring, QIcon>& cache, xfButtonInfo& item,
+                         za400EnvironmentControl* environment) {
+    const std::wstring& text = item.m_imageText;
     const std::wstring hostName = text.substr(0, text.find(L';'));
-    if (const auto cached = m_icons.find(hostName); cached != m_icons.end()) {
-        command.m_icon = &cached->second;
+    if (const auto cached = cache.find(hostName); cached != cache.end()) {
+        item.m_icon = &cached->second;
         return;
     }
     // "/Res/" and a file name: the name is one file of the resource folder, nothing else.
     const std::wstring name = hostName.size() > 5 ? xfConfineName(hostName.substr(5)) : std::wstring();
     xfDrawingAndFormatting* drawing = xfGetDrawingAndFormatting();
-    if (name.empty() || drawing == nullptr || m_environment == nullptr) {
+    if (name.empty() || drawing == nullptr || environment == nullptr) {
         return;
     }
-    const std::filesystem::path local = xfToPath(m_environment->GetResDirectory()) / xfToPath(name);
+    const std::filesystem::path local = xfToPath(environment->GetResDirectory()) / xfToPath(name);
     const QPixmap pixmap = drawing->LoadHostIcon(hostName, local, kIconSize, kIconSize);
-    QIcon& icon = m_icons[hostName];
+    QIcon& icon = cache[hostName];
     if (!pixmap.isNull()) {
         icon = QIcon(pixmap);
     }
-    command.m_icon = &icon;
+    item.m_icon = &icon;
+}
+
+void xfCmdSrvBar::LoadCommandIcon(xfButtonInfo& command) {
+    xfLoadBarButtonIcon(m_icons, command, m_environment);
 }
 
 // ---------------------------------------------------------------------------

@@ -22,6 +22,12 @@
 #include <vector>
 
 class za400UIEnvironmentControl;
+class za400EnvironmentControl;
+
+// The 16 by 16 picture a bar button shows for its item's image text ("/Res/" and a file of the resource
+// folder, then ";" and more): loaded once per host name into the bar's cache, the item pointing at it.
+void xfLoadBarButtonIcon(std::map<std::wstring, QIcon>& cache, xfButtonInfo& item,
+                         za400EnvironmentControl* environment);
 
 class xfCmdSrvBar : public QWidget, public xfServicesCommandsBar, protected xfModelObserver {
     Q_OBJECT
