@@ -740,24 +740,7 @@ xfServicesCommandsBar* ServicesBar() {
 // the field, help topic first.
 std::vector<xfFieldCommand> DefaultLookup(const xfFieldSnapshot& snapshot) {
     xfTraceFormat(L"xfFieldViewport::FindToolbarCommand() %s", snapshot.field);
-    std::vector<xfFieldCommand> pending;
-    const xfToolbarCatalogue catalogue = xfCopyToolbarCatalogue(xfGetHostLink().GetCommands());
-    xfToolbarLookup lookup;
-    lookup.settings = xfMakeCommandSettings(snapshot, catalogue.file);
-    lookup.commandsService = snapshot.commandsService;
-    lookup.linksService = snapshot.linksService;
-    lookup.hasCommands = snapshot.hasCommands;
-    lookup.hasLinks = snapshot.hasLinks;
-    if (!lookup.settings.file.empty()) {
-        const xfToolbarResult result = xfFindToolbarCommand(lookup, catalogue, snapshot);
-        xfServicesCommandsBar* bar = ServicesBar();
-        if (result.show && bar != nullptr) {
-            bar->ShowCommands(result.buttons);
-        }
-        for (const xfPendingCommand& command : result.pending) {
-            pending.push_back(xfMakeFieldCommand(command, snapshot));
-        }
-    }
+    std::vector<xfFieldCommand> pending = xfLookUpSnapshotCommands(snapshot);
     xfTrace(L"xfFieldViewport::FindToolbarCommand(End)");
     return pending;
 }
@@ -784,6 +767,28 @@ void CollectScreenFields(const xfFormatModel& format, const xfFormatModel* skipp
 }
 
 } // namespace
+
+std::vector<xfFieldCommand> xfLookUpSnapshotCommands(const xfFieldSnapshot& snapshot) {
+    std::vector<xfFieldCommand> pending;
+    const xfToolbarCatalogue catalogue = xfCopyToolbarCatalogue(xfGetHostLink().GetCommands());
+    xfToolbarLookup lookup;
+    lookup.settings = xfMakeCommandSettings(snapshot, catalogue.file);
+    lookup.commandsService = snapshot.commandsService;
+    lookup.linksService = snapshot.linksService;
+    lookup.hasCommands = snapshot.hasCommands;
+    lookup.hasLinks = snapshot.hasLinks;
+    if (!lookup.settings.file.empty()) {
+        const xfToolbarResult result = xfFindToolbarCommand(lookup, catalogue, snapshot);
+        xfServicesCommandsBar* bar = ServicesBar();
+        if (result.show && bar != nullptr) {
+            bar->ShowCommands(result.buttons);
+        }
+        for (const xfPendingCommand& command : result.pending) {
+            pending.push_back(xfMakeFieldCommand(command, snapshot));
+        }
+    }
+    return pending;
+}
 
 void xfFieldViewport::ClearDraggedCommands() {
     // The bar offered the services of dragged commands: a field taking the focus ends that.

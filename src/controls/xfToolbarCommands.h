@@ -93,6 +93,11 @@ struct xfPendingCommand {
 
 // The job's record of a command the field can run, with the values found for it.
 [[nodiscard]] xfFieldCommand xfMakeFieldCommand(const xfPendingCommand& pending, const xfFieldSnapshot& field);
+
+// The commands of the catalogue for the field the snapshot describes: the services commands bar shows them
+// when the lookup says so, and the commands made ready come back, help topic first. The caller holds the
+// commands lock.
+[[nodiscard]] std::vector<xfFieldCommand> xfLookUpSnapshotCommands(const xfFieldSnapshot& snapshot);
 // The commands of one of the catalogue's lists (`list`: its commands, links or help topics) that apply to
 // the field and that it can run, in catalogue order.
 [[nodiscard]] std::vector<xfFieldCommand> xfFieldCommandsOf(const std::vector<std::size_t>& list,

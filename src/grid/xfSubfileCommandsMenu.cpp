@@ -31,11 +31,6 @@ constexpr int kFirstListCommand = 15000;
 constexpr int kLastListCommand = 15999;
 constexpr int kCmdClearAttachmentCheck = 9083;
 
-xfServicesCommandsBar* ServicesBar() {
-    xfMainFrameServices* services = xfGetMainFrameServices();
-    return services != nullptr ? services->GetServicesCommandsBar() : nullptr;
-}
-
 // The command ready to run as the menu's entry: the definition's texts where the test left them out.
 void CompleteCommand(const xfToolbarCommand& definition, xfFieldCommand& values) {
     if (values.key.empty()) {
@@ -199,23 +194,7 @@ std::vector<xfFieldCommand> xfSubfileControl::LookUpToolbarCommands(const xfGrid
         return pending;
     }
     // The caller holds the commands lock: the catalogue is read as it stands.
-    const xfToolbarCatalogue catalogue = xfCopyToolbarCatalogue(xfGetHostLink().GetCommands());
-    xfToolbarLookup lookup;
-    lookup.settings = xfMakeCommandSettings(snapshot, catalogue.file);
-    lookup.commandsService = snapshot.commandsService;
-    lookup.linksService = snapshot.linksService;
-    lookup.hasCommands = snapshot.hasCommands;
-    lookup.hasLinks = snapshot.hasLinks;
-    if (!lookup.settings.file.empty()) {
-        const xfToolbarResult result = xfFindToolbarCommand(lookup, catalogue, snapshot);
-        xfServicesCommandsBar* bar = ServicesBar();
-        if (result.show && bar != nullptr) {
-            bar->ShowCommands(result.buttons);
-        }
-        for (const xfPendingCommand& command : result.pending) {
-            pending.push_back(xfMakeFieldCommand(command, snapshot));
-        }
-    }
+    pending = xfLookUpSnapshotCommands(snapshot);
     xfTrace(L"xfSubfileControl::FindToolbarCommand - End");
     return pending;
 }
