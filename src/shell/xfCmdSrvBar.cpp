@@ -142,7 +142,7 @@ void xfCmdSrvBar::ShowCommands() {
     }
     CreatePool();
     DestroyPageButtons();
-    m_shownCount = static_cast<int>(m_commands.size());
+    SetShownCount(static_cast<int>(m_commands.size()));
     ShowButtons(-1, -1);
 }
 
@@ -162,7 +162,7 @@ void xfCmdSrvBar::ClearCommands() {
         return;
     }
     m_commands.clear();
-    m_shownCount = 0;
+    SetShownCount(0);
     if (!OnInterfaceThread(*this)) {
         QMetaObject::invokeMethod(
             this,
@@ -423,10 +423,35 @@ void xfCmdSrvBar::OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& /*
     }
 }
 
+void xfCmdSrvBar::SetShownCount(int count) {
+    if (count == m_shownCount) {
+        return;
+    }
+    m_shownCount = count;
+    // The tool bar of a side takes its height from the hint: it grows or shrinks with the list.
+    updateGeometry();
+}
+
+int xfCmdSrvBar::RowsForAll(int width) const {
+    // The layout pages while the list is not shorter than rows × buttons across (ComputeButtonCell).
+    for (int rows = 1; rows <= m_shownCount; ++rows) {
+        const int perRow = std::max(m_shownCount / rows, 1);
+        const int buttonWidth = std::clamp(width / perRow, kMinWidth, kMaxWidth);
+        if (m_shownCount < rows * std::max(width / buttonWidth, 1)) {
+            return rows;
+        }
+    }
+    return std::max(m_shownCount + 1, 1);
+}
+
 QSize xfCmdSrvBar::sizeHint() const {
     const auto* bar = qobject_cast<const QToolBar*>(parentWidget());
     if (bar != nullptr && bar->orientation() == Qt::Vertical) {
-        return {std::max(bar->minimumWidth(), kMinWidth), m_rowHeight + 2};
+        const int width = std::max(bar->minimumWidth(), kMinWidth);
+        // The first row starts one pixel down; the rows after it are one pixel apart plus one gap.
+        const int rows = RowsForAll(width);
+        const int gap = m_rowGap && rows > 1 ? kRowGapPixels : 0;
+        return {width, rows * (m_rowHeight + 1) + gap + 2};
     }
     return {kMaxWidth * 6, m_rowHeight + 2};
 }

@@ -99,7 +99,8 @@ public:
     [[nodiscard]] int GetPoolSize() const { return m_poolSize; }
 
     // Six widest buttons across in a bar docked at the top or bottom; docked at a side, the width the bar
-    // was given (its saved size), so the buttons stack instead of widening the side.
+    // was given (its saved size), so the buttons stack instead of widening the side, and the height of
+    // the rows that show every button without paging.
     [[nodiscard]] QSize sizeHint() const override;
 
 protected:
@@ -116,7 +117,8 @@ protected:
     virtual void PreparePoolButton(xfBarButton& button);
     // The list the layout shows, for the bars that fill it themselves.
     [[nodiscard]] std::vector<xfButtonInfo>& CommandList() { return m_commands; }
-    void SetShownCount(int count) { m_shownCount = count; }
+    // How many of the list the layout shows; a bar docked at a side asks for the height they need.
+    void SetShownCount(int count);
     [[nodiscard]] za400UIEnvironmentControl* GetEnvironment() const { return m_environment; }
 
     int m_rowHeight = 25;
@@ -125,6 +127,8 @@ protected:
 
 private:
     xfBarButton* MakePageButton(int id, bool previous);
+    // The rows a bar of the width needs to show the whole list without paging (as the layout divides it).
+    [[nodiscard]] int RowsForAll(int width) const;
     void RelayOut();
 
     za400UIEnvironmentControl* m_environment;

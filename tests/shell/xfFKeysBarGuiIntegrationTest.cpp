@@ -3,6 +3,7 @@
 // host gets the option on that record and Enter), the detail window closed, and the bar's F12 going back.
 #include "kvClientRunFixture.h"
 #include "kvGatewayLog.h"
+#include "kvScreenshot.h"
 #include "xfBarButton.h"
 #include "xfFKeysBar.h"
 #include "xfFormView.h"
@@ -46,6 +47,16 @@ protected:
             }
         }
         return out;
+    }
+    // Every shown button lies inside its bar: none is cut off or paged away.
+    static void ExpectAllShown(const xfCmdSrvBar& bar) {
+        for (int i = 0; i < bar.GetPoolSize(); ++i) {
+            const xfBarButton* button = bar.GetButton(i);
+            if (button != nullptr && button->width() > 0) {
+                EXPECT_TRUE(bar.rect().contains(button->geometry()))
+                    << button->GetCaption().toStdString() << " outside a bar of height " << bar.height();
+            }
+        }
     }
     void ClickCaption(xfCmdSrvBar& bar, const std::wstring& caption) {
         for (int i = 0; i < bar.GetPoolSize(); ++i) {
@@ -92,6 +103,10 @@ TEST_F(KeysAndOptionsRun, AnOptionOnTheSecondCustomerThenF12BackToTheEntryScreen
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(Captions(*keys), (std::vector<std::wstring>{L"Enter", L"F3  =Fine", L"F12=Ritorno"}));
     EXPECT_EQ(Captions(*options), std::vector<std::wstring>{L"5=Visualizza"});
+    // Docked at the left (their default place) the bars stack their buttons, every one in sight.
+    ExpectAllShown(*keys);
+    ExpectAllShown(*options);
+    EXPECT_TRUE(kvtest::SaveScreenshot(*app->GetMainFrame(), "keys-and-options-bars.png"));
 
     // The second customer chosen, then the option button.
     const QRect cell = grid->visualRect(grid->IndexOfCell(3, grid->GetFieldColumn(2)));
