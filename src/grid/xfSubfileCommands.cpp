@@ -182,9 +182,10 @@ int xfSubfileControl::IsCellCommandApplicable(const xfToolbarCommand& definition
     if (record < 0 || record >= m_subfile->GetRowCount()) {
         return 0;
     }
-    // The column's field carries the keywords and the type; the record's copy holds the value.
+    // The column's field carries the keywords and the type; the record holds the value (read without
+    // making its field models while it keeps its values only).
     xfFieldModel* rules = nullptr;
-    xfFieldModel* field = nullptr;
+    const std::wstring* shown = nullptr;
     if (!fieldName.empty()) {
         for (int i = 0; i < kMaxColumns; ++i) {
             xfFieldModel* candidate = m_subfile->GetColumnField(i);
@@ -193,20 +194,27 @@ int xfSubfileControl::IsCellCommandApplicable(const xfToolbarCommand& definition
             }
             if (candidate->GetName() == fieldName) {
                 // A hidden column has no cell: the record's field of that name holds its value.
-                xfSubfileRow* subfileRow = m_subfile->GetRow(record);
                 rules = candidate;
-                field = subfileRow != nullptr ? subfileRow->FindField(fieldName) : nullptr;
+                if (const xfSubfileRow* subfileRow = m_subfile->GetRow(record)) {
+                    shown = subfileRow->FindShownValue(subfileRow->FindLastFieldIndex(fieldName));
+                    xfFieldModel* field = shown == nullptr ? subfileRow->FindField(fieldName) : nullptr;
+                    shown = field != nullptr ? &field->GetShownText() : shown;
+                }
                 break;
             }
         }
     } else {
         const int index = GetCellFieldIndex(row, column);
         rules = index >= 0 ? m_subfile->GetColumnField(index) : nullptr;
-        field = rules != nullptr ? GetCellField(row, column) : nullptr;
+        if (rules != nullptr) {
+            (void)m_subfile->ReadRowCell(record, index, shown);
+        }
     }
-    if (rules == nullptr || field == nullptr) {
+    if (rules == nullptr || shown == nullptr) {
         return 0;
     }
+    // Its own copy: finding the other parameters may make the record's field models.
+    const std::wstring text = TrimRight(*shown);
     const xfFormatModel* owner = m_subfile->GetParentModel();
     const xfFormatHeader* header = owner != nullptr ? &xfScreenHeader(*m_subfile) : nullptr;
     values = MakeValues(definition, header, m_subfile->GetName(), rules->GetName());
@@ -217,7 +225,7 @@ int xfSubfileControl::IsCellCommandApplicable(const xfToolbarCommand& definition
         if (checkTypes && (!FitsParameter(*rules, p) || !rules->EvaluateConditions(p.conditions))) {
             continue;
         }
-        std::wstring value = TrimRight(field->GetShownText());
+        std::wstring value = text;
         // A required parameter the field leaves empty (or a numeric zero) gets no value here; whether the
         // command still applies is its fill mode's question.
         bool usable = true;
@@ -261,9 +269,17 @@ int xfSubfileControl::CheckCommandParameters(const xfToolbarCommand& definition,
     const int index = GetCellFieldIndex(row, column);
     xfSubfileRow* subfileRow = record >= 0 && record < m_subfile->GetRowCount() ? m_subfile->GetRow(record) : nullptr;
     if (subfileRow != nullptr && index >= 0 && m_subfile->GetColumnField(index) != nullptr) {
+        // Without conditions a parameter depends on the column and the value alone: a record that keeps
+        // its values only answers without field models.
+        const bool plain = m_subfile->GetParentModel() != nullptr &&
+                           std::all_of(definition.rule.parameters.begin(), definition.rule.parameters.end(),
+                                       [](const xfCommandParameterRule& p) { return p.conditions.empty(); });
         const int fields = std::min(subfileRow->GetFieldCount(), kMaxColumns);
         for (int i = 0; i < fields && !allFilled(); ++i) {
-            if (xfFieldModel* field = subfileRow->GetField(i)) {
+            const std::wstring* shown = plain ? subfileRow->FindShownValue(i) : nullptr;
+            if (xfFieldModel* column = shown != nullptr ? subfileRow->GetFieldSource(i) : nullptr) {
+                (void)column->CollectCommandValues(definition.rule, marks, values.values, *shown);
+            } else if (xfFieldModel* field = subfileRow->GetField(i)) {
                 (void)m_subfile->MatchCommandParameters(*field, definition.rule, marks, values.values);
             }
         }

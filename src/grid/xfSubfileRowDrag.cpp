@@ -167,7 +167,10 @@ int xfSubfileControl::WriteDragCommands(int column) {
         if (fieldIndex < 0 || record < -1 || record >= records) {
             continue;
         }
-        xfFieldModel* field = record == -1 ? GetColumnFieldAt(fieldIndex) : GetCellField(row, column);
+        // A record's cell is read as it stands, without making its field models.
+        const std::wstring* shown = nullptr;
+        xfFieldModel* field =
+            record == -1 ? GetColumnFieldAt(fieldIndex) : m_subfile->ReadRowCell(record, fieldIndex, shown);
         if (field == nullptr) {
             continue;
         }

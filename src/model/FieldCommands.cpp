@@ -342,6 +342,11 @@ void xfFieldModel::UpdateCommonActionFlags() {
 
 bool xfFieldModel::CollectCommandValues(const xfCommandRule& command, std::vector<int>& taken,
                                         std::vector<std::wstring>& values) {
+    return CollectCommandValues(command, taken, values, GetShownText());
+}
+
+bool xfFieldModel::CollectCommandValues(const xfCommandRule& command, std::vector<int>& taken,
+                                        std::vector<std::wstring>& values, const std::wstring& shown) {
     const std::size_t count = command.parameters.size();
     taken.resize(std::max(taken.size(), count), 0);
     values.resize(std::max(values.size(), count));
@@ -353,7 +358,7 @@ bool xfFieldModel::CollectCommandValues(const xfCommandRule& command, std::vecto
         if (taken[i] != 0 || !FitsParameter(*this, p, true) || !EvaluateConditions(p.conditions)) {
             continue;
         }
-        std::wstring value(xfTrimLeadingWhite(GetShownText()));
+        std::wstring value(xfTrimLeadingWhite(shown));
         if (p.required == L"Y") {
             if (value.empty() && root != nullptr) {
                 // The server's date, time, user or system name, as the field's keyword asks.

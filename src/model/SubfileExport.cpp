@@ -24,17 +24,10 @@ void WriteDataRow(ZXMLWriter& writer, xfSubfileRow& row, const std::vector<std::
     for (const std::wstring& name : columns) {
         // A row that keeps its values gives the value its cell's one field shows, and that field's column
         // describes it: no field model is made for an export.
-        const int index = row.FindCellIndex(name);
-        const int kept = row.GetCellValueField(index);
-        const std::wstring* shown = row.FindShownValue(kept);
-        xfFieldModel* field = shown != nullptr ? row.GetFieldSource(kept) : nullptr;
+        const std::wstring* shown = nullptr;
+        xfFieldModel* field = row.ReadCellValue(row.FindCellIndex(name), shown);
         if (field == nullptr) {
-            xfSubfileCell* cell = row.GetCell(index);
-            field = cell != nullptr ? cell->GetMainField() : nullptr;
-            if (field == nullptr) {
-                continue;
-            }
-            shown = &field->GetShownText();
+            continue;
         }
         const int kind = field->GetComponentKind();
         if (kind == kKindNotExported52 || kind == kKindNotExported39) {

@@ -416,6 +416,10 @@ public:
     // `values` are sized to the entries. True when one was filled.
     bool CollectCommandValues(const xfCommandRule& command, std::vector<int>& taken,
                               std::vector<std::wstring>& values);
+    // The same with the shown text given: a record that keeps its values only asks its column with the
+    // value it holds.
+    bool CollectCommandValues(const xfCommandRule& command, std::vector<int>& taken, std::vector<std::wstring>& values,
+                              const std::wstring& shown);
     // Splits a field-assignment text "#name" (into `whole`) or "[Fnn:][format.]field=value".
     static void ParseEditSpec(std::wstring_view text, std::wstring& whole, std::wstring& format,
                               std::wstring& field, std::wstring& value, int& key);

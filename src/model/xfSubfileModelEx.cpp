@@ -139,6 +139,20 @@ xfFieldModel* xfSubfileModelEx::GetRowCellField(int row, int column) const {
     return cell != nullptr ? cell->GetMainField() : nullptr;
 }
 
+xfFieldModel* xfSubfileModelEx::ReadRowCell(int row, int column, const std::wstring*& shown) const {
+    shown = nullptr;
+    if (IsFlatColumnModel() == 0) {
+        xfFieldModel* field = xfSubfileModel::GetRowCellField(row, column);
+        shown = field != nullptr ? &field->GetShownText() : nullptr;
+        return field;
+    }
+    const xfSubfileRow* found = GetRow(row);
+    if (found == nullptr || column < 0 || column >= GetVisibleColumnCount()) {
+        return nullptr;
+    }
+    return found->ReadCellValue(column, shown);
+}
+
 xfFieldModel* xfSubfileModelEx::GetCellField(int row, int column) const {
     if (row < 0) {
         return GetColumnMainField(column);

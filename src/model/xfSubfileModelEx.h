@@ -40,6 +40,10 @@ public:
     [[nodiscard]] int GetColumnCount() const override { return m_templateRow.GetCellCount(); }
     [[nodiscard]] xfFieldModel* FindRowCellFieldByName(int row, std::wstring_view name) const override;
     [[nodiscard]] xfFieldModel* GetRowCellField(int row, int column) const override;
+    // What GetRowCellField(row, column) shows, read without making the record's field models while it
+    // keeps its values only: the field that describes it, its shown text in `shown`. None where
+    // GetRowCellField has none.
+    xfFieldModel* ReadRowCell(int row, int column, const std::wstring*& shown) const;
 
     // Grouping.
     // The group fields rebuilt from the group names against the template row; answers their count.

@@ -587,6 +587,18 @@ int xfSubfileRow::GetCellValueField(int cell) const {
     return fields.front();
 }
 
+xfFieldModel* xfSubfileRow::ReadCellValue(int cell, const std::wstring*& shown) const {
+    const int kept = GetCellValueField(cell);
+    shown = FindShownValue(kept);
+    if (shown != nullptr) {
+        return GetFieldSource(kept);
+    }
+    xfSubfileCell* made = GetCell(cell);
+    xfFieldModel* main = made != nullptr ? made->GetMainField() : nullptr;
+    shown = main != nullptr ? &main->GetShownText() : nullptr;
+    return main;
+}
+
 xfSubfileRow::~xfSubfileRow() {
     ValuesChanged();
     m_subRows.RemoveAndDeleteAll();

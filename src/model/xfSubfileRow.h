@@ -154,6 +154,10 @@ public:
     // first whose "D" condition holds for the row's indicators, else the first); -1 for another row or
     // outside the cells (the caller then asks the cell itself).
     [[nodiscard]] int GetCellValueField(int cell) const;
+    // What cell shows without making field models where the row keeps its values only: the field that
+    // describes it (the column of the value, else the cell's main field) and, in `shown`, its shown text.
+    // None outside the cells.
+    xfFieldModel* ReadCellValue(int cell, const std::wstring*& shown) const;
     // Makes the field models and cells of a row that holds values only; nothing for any other row.
     void Materialize() const {
         if (m_layout != nullptr) {
