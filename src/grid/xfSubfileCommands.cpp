@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -131,9 +132,10 @@ std::vector<std::size_t> CommandsOfKey(const xfToolbarCatalogue& catalogue, cons
 }
 
 // The command's texts and the cell's names, ready for its values.
-xfFieldCommand MakeValues(const xfToolbarCommand& definition, const xfFormatHeader* header, std::wstring format,
-                          std::wstring field) {
-    xfFieldCommand values;
+// Fills `values` with the definition's texts and one empty value per parameter, over what it held before
+// (its texts keep their room: a walk over many records fills one object again and again).
+void FillValues(xfFieldCommand& values, const xfToolbarCommand& definition, const xfFormatHeader* header,
+                const std::wstring& format, const std::wstring& field) {
     values.key = definition.key;
     values.command = definition.command;
     values.pre = definition.pre;
@@ -144,20 +146,25 @@ xfFieldCommand MakeValues(const xfToolbarCommand& definition, const xfFormatHead
     values.afterKey = definition.afterKey;
     values.id = definition.id;
     values.startMode = definition.startMode;
-    if (header != nullptr) {
-        values.displayFile = header->displayFileName;
-        values.library = header->displayFileLibrary;
-    }
-    values.format = std::move(format);
-    values.field = std::move(field);
+    values.displayFile = header != nullptr ? header->displayFileName : std::wstring();
+    values.library = header != nullptr ? header->displayFileLibrary : std::wstring();
+    values.format = format;
+    values.field = field;
     const std::size_t count = std::min<std::size_t>(definition.rule.parameters.size(), xfKvCmd::kSlots);
-    values.values.assign(count, std::wstring());
-    values.types.assign(count, std::wstring());
-    values.lengths.assign(count, -1);
+    values.values.resize(count);
+    values.types.resize(count);
+    values.lengths.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
+        values.values[i].clear();
         values.types[i] = i < definition.types.size() ? definition.types[i] : std::wstring();
         values.lengths[i] = i < definition.lengths.size() ? definition.lengths[i] : -1;
     }
+}
+
+xfFieldCommand MakeValues(const xfToolbarCommand& definition, const xfFormatHeader* header, const std::wstring& format,
+                          const std::wstring& field) {
+    xfFieldCommand values;
+    FillValues(values, definition, header, format, field);
     return values;
 }
 
@@ -217,7 +224,7 @@ int xfSubfileControl::IsCellCommandApplicable(const xfToolbarCommand& definition
     const std::wstring text = TrimRight(*shown);
     const xfFormatModel* owner = m_subfile->GetParentModel();
     const xfFormatHeader* header = owner != nullptr ? &xfScreenHeader(*m_subfile) : nullptr;
-    values = MakeValues(definition, header, m_subfile->GetName(), rules->GetName());
+    FillValues(values, definition, header, m_subfile->GetName(), rules->GetName());
     const std::size_t count = values.values.size();
     std::vector<int> marks(count, 0);
     for (std::size_t k = 0; k < count; ++k) {
@@ -494,6 +501,41 @@ int xfSubfileControl::ParseCommandCounts(std::vector<xfToolbarCommandEntry>& ent
     return static_cast<int>(entries.size());
 }
 
+namespace {
+
+// The walk both lookups share: for each of the first `count` entries, the first definition of its key that
+// `tryCommand` fills values for marks it found and gives it its picture, caption, command and id; the
+// values join `pending` when asked. Answers how many entries were found.
+template <typename Try>
+int ResolveEntries(std::vector<xfToolbarCommandEntry>& entries, const xfToolbarCatalogue& definitions, int count,
+                   std::vector<xfFieldCommand>* pending, Try&& tryCommand) {
+    const std::size_t last = std::min(entries.size(), static_cast<std::size_t>(std::max(count, 0)));
+    int found = 0;
+    for (std::size_t i = 0; i < last; ++i) {
+        xfToolbarCommandEntry& entry = entries[i];
+        for (const std::size_t index : CommandsOfKey(definitions, entry.key)) {
+            const xfToolbarCommand& definition = definitions.all[index];
+            std::optional<xfFieldCommand> values = tryCommand(definition);
+            if (!values) {
+                continue;
+            }
+            entry.found = true;
+            entry.icon = definition.icon;
+            entry.caption = definition.caption;
+            entry.command = definition.command;
+            entry.id = definition.id;
+            if (pending != nullptr) {
+                pending->push_back(std::move(*values));
+            }
+            ++found;
+            break;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
 int xfSubfileControl::ResolveCachedCommands(xfFieldModel* field, std::vector<xfToolbarCommandEntry>& entries,
                                             const xfToolbarCatalogue& definitions, int count,
                                             std::vector<xfFieldCommand>* pending) {
@@ -504,29 +546,14 @@ int xfSubfileControl::ResolveCachedCommands(xfFieldModel* field, std::vector<xfT
     if (row < 0) {
         return 0;
     }
-    const std::size_t last = std::min(entries.size(), static_cast<std::size_t>(std::max(count, 0)));
-    int found = 0;
-    for (std::size_t i = 0; i < last; ++i) {
-        xfToolbarCommandEntry& entry = entries[i];
-        for (const std::size_t index : CommandsOfKey(definitions, entry.key)) {
-            const xfToolbarCommand& definition = definitions.all[index];
-            xfFieldCommand values;
-            if (IsCellCommandApplicable(definition, row, column, values, {}, true, false) == 0) {
-                continue;
-            }
-            entry.found = true;
-            entry.icon = definition.icon;
-            entry.caption = definition.caption;
-            entry.command = definition.command;
-            entry.id = definition.id;
-            if (pending != nullptr) {
-                pending->push_back(std::move(values));
-            }
-            ++found;
-            break;
-        }
-    }
-    return found;
+    return ResolveEntries(entries, definitions, count, pending,
+                          [&](const xfToolbarCommand& definition) -> std::optional<xfFieldCommand> {
+                              xfFieldCommand values;
+                              if (IsCellCommandApplicable(definition, row, column, values, {}, true, false) == 0) {
+                                  return std::nullopt;
+                              }
+                              return values;
+                          });
 }
 
 int xfSubfileControl::ResolveCachedCommands(const xfGridLookupCopy& copy, std::vector<xfToolbarCommandEntry>& entries,
@@ -535,30 +562,15 @@ int xfSubfileControl::ResolveCachedCommands(const xfGridLookupCopy& copy, std::v
     if (copy.record < 0 || copy.field.field.empty()) {
         return 0;
     }
-    const std::size_t last = std::min(entries.size(), static_cast<std::size_t>(std::max(count, 0)));
-    int found = 0;
-    for (std::size_t i = 0; i < last; ++i) {
-        xfToolbarCommandEntry& entry = entries[i];
-        for (const std::size_t index : CommandsOfKey(definitions, entry.key)) {
-            const xfToolbarCommand& definition = definitions.all[index];
-            xfPendingCommand ready{&definition, {}};
-            if (!xfIsToolbarCommandApplicable(definition, copy.field) ||
-                !xfCanRunCommand(definition, copy.field, ready.values)) {
-                continue;
-            }
-            entry.found = true;
-            entry.icon = definition.icon;
-            entry.caption = definition.caption;
-            entry.command = definition.command;
-            entry.id = definition.id;
-            if (pending != nullptr) {
-                pending->push_back(xfMakeFieldCommand(ready, copy.field));
-            }
-            ++found;
-            break;
-        }
-    }
-    return found;
+    return ResolveEntries(entries, definitions, count, pending,
+                          [&](const xfToolbarCommand& definition) -> std::optional<xfFieldCommand> {
+                              xfPendingCommand ready{&definition, {}};
+                              if (!xfIsToolbarCommandApplicable(definition, copy.field) ||
+                                  !xfCanRunCommand(definition, copy.field, ready.values)) {
+                                  return std::nullopt;
+                              }
+                              return xfMakeFieldCommand(ready, copy.field);
+                          });
 }
 
 // ---------------------------------------------------------------------------

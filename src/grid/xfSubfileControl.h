@@ -652,6 +652,10 @@ public:
     // the records. 1 when the host answered.
     int CheckAttachmentsAllRows(const std::vector<std::wstring>& keys,
                                 const std::map<std::wstring, std::wstring>& keyFields, int commandId);
+    // Those lines, one per record, the command's value taken from the field named (the record's cell of
+    // the first column when none is named).
+    [[nodiscard]] std::vector<std::wstring> MakeAttachmentLines(const xfToolbarCommand& command,
+                                                                const std::wstring& fieldName);
     // The put rule of the cell under the menu point: 9202 to 9205 put its value into the cell, then its
     // key (Enter, or a function key 1 to 24) is pressed.
     void OnPutCommand(int x, int y, int id) override;

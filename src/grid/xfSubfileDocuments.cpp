@@ -465,14 +465,14 @@ const xfToolbarCommand* CommandOfId(const xfToolbarCatalogue& catalogue, int id)
 
 // The record's line for the host's list program: the command text with its parameters, less the text from
 // its first apostrophe up to its fifth (the program and the first parameters the list program puts in).
-std::wstring AttachmentLine(const xfToolbarCommand& command, const xfFieldCommand& values) {
-    xfCommandValues filled;
-    filled.m_texts = values.values;
+// `filled` and `line` are the caller's, kept from record to record.
+void AttachmentLine(const xfToolbarCommand& command, const xfFieldCommand& values, xfCommandValues& filled,
+                    std::wstring& line) {
+    filled.m_texts.assign(values.values.begin(), values.values.end());
     for (std::size_t i = 0; i < values.values.size() && i < filled.m_parameterTexts.size(); ++i) {
         filled.m_parameterTexts[i] = i < command.types.size() ? command.types[i] : std::wstring();
         filled.m_parameterValues[i] = i < command.lengths.size() ? command.lengths[i] : -1;
     }
-    std::wstring line;
     xfSubstituteParameters(filled, command.command, line, command.fillMode == 2 ? 2 : 0);
     const std::size_t first = line.find(L'\'');
     std::size_t fifth = first;
@@ -482,10 +482,29 @@ std::wstring AttachmentLine(const xfToolbarCommand& command, const xfFieldComman
     if (first != std::wstring::npos) {
         line.erase(first, fifth == std::wstring::npos ? std::wstring::npos : fifth - first);
     }
-    return line;
 }
 
 } // namespace
+
+std::vector<std::wstring> xfSubfileControl::MakeAttachmentLines(const xfToolbarCommand& command,
+                                                               const std::wstring& fieldName) {
+    const int records = m_subfile != nullptr ? m_subfile->GetRowCount() : 0;
+    std::vector<std::wstring> lines;
+    lines.reserve(static_cast<std::size_t>(std::max(records, 0)));
+    xfFieldCommand values;
+    xfCommandValues filled;
+    std::wstring line;
+    for (int b = 0; b < records; ++b) {
+        const int row = m_flat ? kFlatFirstDataRow + b : (b + 1) * m_rowsPerRecord;
+        if (IsCellCommandApplicable(command, row, 1, values, fieldName, true, true) != 0) {
+            AttachmentLine(command, values, filled, line);
+            lines.push_back(line);
+        } else {
+            lines.push_back(L"INVALID");
+        }
+    }
+    return lines;
+}
 
 int xfSubfileControl::CheckAttachmentsAllRows(const std::vector<std::wstring>& keys,
                                               const std::map<std::wstring, std::wstring>& keyFields, int commandId) {
@@ -500,18 +519,7 @@ int xfSubfileControl::CheckAttachmentsAllRows(const std::vector<std::wstring>& k
     }
     const auto mapped = keyFields.find(command->key);
     const std::wstring fieldName = mapped != keyFields.end() ? mapped->second : std::wstring();
-    const int records = m_subfile->GetRowCount();
-    std::vector<std::wstring> lines;
-    lines.reserve(static_cast<std::size_t>(std::max(records, 0)));
-    for (int b = 0; b < records; ++b) {
-        const int row = m_flat ? kFlatFirstDataRow + b : (b + 1) * m_rowsPerRecord;
-        xfFieldCommand values;
-        if (IsCellCommandApplicable(*command, row, 1, values, fieldName, true, true) != 0) {
-            lines.push_back(AttachmentLine(*command, values));
-        } else {
-            lines.push_back(L"INVALID");
-        }
-    }
+    const std::vector<std::wstring> lines = MakeAttachmentLines(*command, fieldName);
     const fs::path answer = xfGetTempFileName(L"KVL");
     if (answer.empty() || owner->RunHostListProgram(lines, answer) == 0) {
         (void)xfDeleteFile(answer);

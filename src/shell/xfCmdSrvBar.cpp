@@ -11,7 +11,9 @@
 #include "xfUpdateSender.h"
 #include "za400UIEnvironmentControl.h"
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QPalette>
 #include <QResizeEvent>
 #include <QThread>
 #include <QToolBar>
@@ -421,6 +423,16 @@ void xfCmdSrvBar::OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& /*
         std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
         ClearCommands();
     }
+}
+
+void xfCmdSrvBar::UseKeyBarLook(int poolSize, int rowHeight) {
+    m_poolSize = poolSize;
+    m_rowHeight = rowHeight;
+    m_rowGap = false;
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(212, 212, 212));
+    setPalette(colours);
+    setAutoFillBackground(true);
 }
 
 void xfCmdSrvBar::SetShownCount(int count) {

@@ -117,6 +117,9 @@ protected:
     virtual void PreparePoolButton(xfBarButton& button);
     // The list the layout shows, for the bars that fill it themselves.
     [[nodiscard]] std::vector<xfButtonInfo>& CommandList() { return m_commands; }
+    // The look of the function-key and option bars: a pool of `poolSize` buttons in rows of `rowHeight`
+    // without gaps, on RGB(212,212,212).
+    void UseKeyBarLook(int poolSize, int rowHeight);
     // How many of the list the layout shows; a bar docked at a side asks for the height they need.
     void SetShownCount(int count);
     [[nodiscard]] za400UIEnvironmentControl* GetEnvironment() const { return m_environment; }

@@ -9,7 +9,6 @@
 #include "xfJobModel.h"
 #include "za400UIEnvironmentControl.h"
 
-#include <QPalette>
 
 #include <algorithm>
 #include <cwctype>
@@ -74,13 +73,7 @@ int xfReadLabelKeyNumber(std::wstring_view label, std::size_t& end) {
 xfFKeysBar::xfFKeysBar(za400UIEnvironmentControl* environment, QWidget* parent)
     : xfCmdSrvBar(environment, parent) {
     setObjectName(QStringLiteral("FunctionKeysBar"));
-    m_poolSize = kKeyPoolSize;
-    m_rowHeight = kKeyRowHeight;
-    m_rowGap = false;
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(212, 212, 212));
-    setPalette(colours);
-    setAutoFillBackground(true);
+    UseKeyBarLook(kKeyPoolSize, kKeyRowHeight);
 }
 
 void xfFKeysBar::PreparePoolButton(xfBarButton& button) {

@@ -10,7 +10,6 @@
 #include "xfSubfileTimers.h"
 #include "za400UIEnvironmentControl.h"
 
-#include <QPalette>
 
 #include <algorithm>
 
@@ -44,13 +43,7 @@ bool NamesSubfile(const xfAttribute* entry, const std::wstring& name) {
 xfOptionsBar::xfOptionsBar(za400UIEnvironmentControl* environment, QWidget* parent)
     : xfCmdSrvBar(environment, parent) {
     setObjectName(QStringLiteral("OptionsBar"));
-    m_poolSize = kOptionPoolSize;
-    m_rowHeight = kOptionRowHeight;
-    m_rowGap = false;
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(212, 212, 212));
-    setPalette(colours);
-    setAutoFillBackground(true);
+    UseKeyBarLook(kOptionPoolSize, kOptionRowHeight);
 }
 
 void xfOptionsBar::PreparePoolButton(xfBarButton& button) {

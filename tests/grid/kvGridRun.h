@@ -58,10 +58,8 @@ inline int GridColumnOf(xfSubfileControl& grid, const wchar_t* name) {
     return -1;
 }
 
-// Enter on the first screen shows the customer list; the key then shows the screen of that subfile from it.
-// That screen's grid, or null.
-inline xfSubfileControlEx* ShowFromTheList(const CKestrav400App* app, Qt::Key key,
-                                           const wchar_t* subfileName) {
+// Enter on the first screen shows the customer list: its grid, or null.
+inline xfSubfileControlEx* ShowTheList(const CKestrav400App* app) {
     const QList<QMdiSubWindow*> windows = app->GetMainFrame()->GetMdiArea()->subWindowList();
     if (windows.size() != 1 || windows[0]->focusWidget() == nullptr) {
         return nullptr;
@@ -69,7 +67,15 @@ inline xfSubfileControlEx* ShowFromTheList(const CKestrav400App* app, Qt::Key ke
     QTest::keyClick(windows[0]->focusWidget(), Qt::Key_Return);
     SettleEvents();
     xfSubfileControlEx* list = ShownSessionGrid(app);
-    if (list == nullptr || list->GetSubfile()->GetName() != L"KVLIST") {
+    return list != nullptr && list->GetSubfile()->GetName() == L"KVLIST" ? list : nullptr;
+}
+
+// The customer list shown, the key then shows the screen of that subfile from it. That screen's grid, or
+// null.
+inline xfSubfileControlEx* ShowFromTheList(const CKestrav400App* app, Qt::Key key,
+                                           const wchar_t* subfileName) {
+    xfSubfileControlEx* list = ShowTheList(app);
+    if (list == nullptr) {
         return nullptr;
     }
     QTest::keyClick(list, key);

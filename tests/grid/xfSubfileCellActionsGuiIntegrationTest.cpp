@@ -37,21 +37,12 @@ protected:
     }
     // The scenario's customer list, reached with Enter from the first screen.
     xfSubfileControl* OpenList() {
-        gateway = std::make_unique<kvtest::TestGateway>(kvtest::TestGateway::Options{
-            (kvtest::SourceFolder() / "tools/testhost/scenarios/gridcmds").string()});
-        EXPECT_TRUE(gateway->running());
-        EXPECT_TRUE(xfSetServicePassword(L"KVSYS001"));
-        if (!StartClient()) {
+        StartScenarioGateway("gridcmds");
+        if (HasFatalFailure() || !StartClient()) {
             return nullptr;
         }
         kvtest::SettleEvents();
-        const QList<QMdiSubWindow*> sessions = app->GetMainFrame()->GetMdiArea()->subWindowList();
-        if (sessions.size() != 1 || sessions[0]->focusWidget() == nullptr) {
-            return nullptr;
-        }
-        QTest::keyClick(sessions[0]->focusWidget(), Qt::Key_Return);
-        kvtest::SettleEvents();
-        return kvtest::ShownSessionGrid(app.get());
+        return kvtest::ShowTheList(app.get());
     }
 
     xfScriptedMessageBox boxes;
@@ -98,7 +89,7 @@ TEST_F(CellActionsRun, SaveAsOfADocumentCellFetchesItOnceAndWritesWhereTheUserCh
     EXPECT_EQ(fetches(), fetchesBefore + 1);
     EXPECT_EQ(offered, L"ord101.pdf");
     const std::string served =
-        Bytes(kvtest::SourceFolder() / "tools/testhost/scenarios/gridcmds/ifs/kvdemo/docs/ord101.pdf");
+        Bytes(kvtest::SourceFolder() / "tools/testhost/scenarios/default/ifs/kvdemo/docs/ord101.pdf");
     ASSERT_FALSE(served.empty());
     EXPECT_EQ(Bytes(target), served);
     EXPECT_TRUE(boxes.ShownIds().empty());

@@ -26,19 +26,10 @@ class GridCommandsRun : public kvtest::ClientRunTest {
 protected:
     void SetUp() override {
         ClientRunTest::SetUp();
-        kvtest::TestGateway::Options options;
-        options.scenario = std::string(KV_SOURCE_DIR) + "/tools/testhost/scenarios/gridcmds";
-        gateway = std::make_unique<kvtest::TestGateway>(options);
-        ASSERT_TRUE(gateway->running());
-        ASSERT_TRUE(xfSetServicePassword(L"KVSYS001"));
+        StartScenarioGateway("gridcmds");
         ASSERT_TRUE(StartClient());
         kvtest::SettleEvents();
-        const QList<QMdiSubWindow*> sessions = app->GetMainFrame()->GetMdiArea()->subWindowList();
-        ASSERT_EQ(sessions.size(), 1);
-        ASSERT_NE(sessions[0]->focusWidget(), nullptr);
-        QTest::keyClick(sessions[0]->focusWidget(), Qt::Key_Return);
-        kvtest::SettleEvents();
-        grid = kvtest::ShownSessionGrid(app.get());
+        grid = kvtest::ShowTheList(app.get());
         ASSERT_NE(grid, nullptr);
         ASSERT_EQ(grid->GetSubfile()->GetName(), L"KVLIST");
     }

@@ -37,24 +37,14 @@ protected:
         if (scenario.empty()) {
             StartDemoGateway();
         } else {
-            gateway = std::make_unique<kvtest::TestGateway>(kvtest::TestGateway::Options{
-                (kvtest::SourceFolder() / "tools/testhost/scenarios" / scenario).string()});
-            EXPECT_TRUE(gateway->running());
-            EXPECT_TRUE(xfSetServicePassword(L"KVSYS001"));
+            StartScenarioGateway(scenario);
         }
-        if (!StartClient()) {
+        if (HasFatalFailure() || !StartClient()) {
             return nullptr;
         }
         env->SetDesktop(&desktop);
         kvtest::SettleEvents();
-        const QList<QMdiSubWindow*> sessions = app->GetMainFrame()->GetMdiArea()->subWindowList();
-        if (sessions.size() != 1 || sessions[0]->focusWidget() == nullptr) {
-            return nullptr;
-        }
-        QTest::keyClick(sessions[0]->focusWidget(), Qt::Key_Return);
-        kvtest::SettleEvents();
-        xfSubfileControl* grid = kvtest::ShownSessionGrid(app.get());
-        return grid != nullptr && grid->GetSubfile()->GetName() == L"KVLIST" ? grid : nullptr;
+        return kvtest::ShowTheList(app.get());
     }
     [[nodiscard]] std::vector<kvtest::Json> Requests(const std::string& action) const {
         return kvtest::GatewayRequests(*gateway, action);

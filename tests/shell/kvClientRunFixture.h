@@ -43,6 +43,13 @@ protected:
         ASSERT_TRUE(gateway->running());
         ASSERT_TRUE(xfSetServicePassword(L"KVSYS001"));
     }
+    // The gateway of the scenario folder of that name (tools/testhost/scenarios), with the service password.
+    void StartScenarioGateway(const std::string& scenario) {
+        gateway = std::make_unique<TestGateway>(
+            TestGateway::Options{(SourceFolder() / "tools/testhost/scenarios" / scenario).string()});
+        ASSERT_TRUE(gateway->running());
+        ASSERT_TRUE(xfSetServicePassword(L"KVSYS001"));
+    }
     // The demo's switches with this password (in this process the password may be a switch; the program
     // itself gets it from the launcher's variable).
     [[nodiscard]] std::wstring DemoSwitches(const std::wstring& password = L"DEMO1234") const {

@@ -1,0 +1,81 @@
+// The attachment check's lines for the host's list program over the benchmarks' 100,000 records: the
+// command tested on every record, its AGENT value put into the command text and the text cut as the list
+// program wants it. Its floor, in the same run: xfSubstituteParameters alone putting the same 100,000
+// values into the same command text. Expected: the lines at most 3x the floor.
+#include "kvBenchGridScreen.h"
+#include "kvBenchRows.h"
+#include "xfCommandValues.h"
+#include "xfEnvironmentServices.h"
+#include "xfFieldModel.h"
+#include "xfFormatViewport.h"
+#include "xfHostEnvironmentLink.h"
+#include "xfKvCmd.h"
+#include "xfSubfileControl.h"
+#include "xfToolbarCommands.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr const wchar_t* kAttachmentCommand = L"CALL KVALLEG PARM('KVDEMO' 'CUSTDSPF' 'X' 'Y' '%1')";
+
+xfToolbarCommand LoadAttachmentCommand() {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "kv-grid-bench" / "kvcmd-attach.xml";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><XFCMDDOC><XFCMD><CMDKEY>ALLAGT</CMDKEY>"
+                           "<TEXT>Allegati</TEXT><KVCMD>CALL KVALLEG PARM('KVDEMO' 'CUSTDSPF' 'X' 'Y' '%1')</KVCMD>"
+                           "<KVCMDCATG>5</KVCMDCATG>"
+                           "<V1 N=\"AGENT\" T=\"A\" LF=\"1\" LT=\"6\" D=\"0\" LO=\"6\"/></XFCMD></XFCMDDOC>";
+    xfGetHostLink().GetCommands().RemoveAll();
+    (void)xfGetHostLink().GetCommands().ParseFile(file.wstring());
+    const xfToolbarCatalogue catalogue = xfCopyToolbarCatalogue(xfGetHostLink().GetCommands());
+    return catalogue.all.empty() ? xfToolbarCommand{} : catalogue.all.front();
+}
+
+void BM_GridAttachmentLines(benchmark::State& state) {
+    kvbench::SubfileScreen screen(L"KVATTACH", true);
+    const xfToolbarCommand command = LoadAttachmentCommand();
+    auto grid = std::make_unique<xfSubfileControl>();
+    grid->CreateGridWindow(screen.subfile, &screen.view);
+    std::size_t valid = 0;
+    for (auto _ : state) {
+        const std::vector<std::wstring> lines = grid->MakeAttachmentLines(command, L"AGENT");
+        valid = static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(),
+                                                       [](const std::wstring& line) { return line != L"INVALID"; }));
+        benchmark::DoNotOptimize(lines.data());
+    }
+    state.counters["records"] = static_cast<double>(valid);
+    if (valid != static_cast<std::size_t>(kvbench::kRows)) {
+        state.SkipWithError(("only " + std::to_string(valid) + " records had a line").c_str());
+    }
+    grid.reset();
+    xfGetHostLink().GetCommands().RemoveAll();
+}
+BENCHMARK(BM_GridAttachmentLines)->Unit(benchmark::kMillisecond);
+
+void BM_GridAttachmentLinesFloor(benchmark::State& state) {
+    const std::vector<kvbench::RowValues>& rows = kvbench::BenchRows();
+    xfCommandValues filled;
+    filled.m_texts.resize(1);
+    filled.m_parameterTexts[0] = L"A";
+    filled.m_parameterValues[0] = 6;
+    for (auto _ : state) {
+        std::vector<std::wstring> lines;
+        lines.reserve(rows.size());
+        for (const kvbench::RowValues& row : rows) {
+            filled.m_texts[0] = row.agent;
+            std::wstring line;
+            xfSubstituteParameters(filled, kAttachmentCommand, line, 0);
+            lines.push_back(std::move(line));
+        }
+        benchmark::DoNotOptimize(lines.data());
+    }
+}
+BENCHMARK(BM_GridAttachmentLinesFloor)->Unit(benchmark::kMillisecond);
+
+} // namespace
