@@ -17,6 +17,7 @@
 #include "xfStatusBar.h"
 #include "xfTimerEvent.h"
 #include "xfToolBar.h"
+#include "xfWorkspaceWindow.h"
 #include "za400UIEnvironmentControl.h"
 
 #include <QCloseEvent>
@@ -193,7 +194,8 @@ bool xfMainFrame::Create() {
     m_workspace = new QDockWidget(tr("Workspace"), this);
     m_workspace->setObjectName(QStringLiteral("Workspace"));
     m_workspace->setProperty(kControlId, kWorkspaceId);
-    m_workspace->setWidget(new QWidget(m_workspace));
+    // Workspace menu tree: the window with the user menu fills the dock.
+    m_workspace->setWidget(new xfWorkspaceWindow(m_environment, m_workspace));
     m_workspace->setMinimumWidth(kWorkspaceWidth);
     addDockWidget(Qt::RightDockWidgetArea, m_workspace);
     m_workspace->setVisible(m_options.menuTree);
