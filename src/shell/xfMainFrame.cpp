@@ -103,6 +103,8 @@ xfMainFrame::xfMainFrame(za400UIEnvironmentControl* environment, xfMainFrameOpti
     setCentralWidget(m_area);
     m_timer.setInterval(kTimerInterval);
     connect(&m_timer, &QTimer::timeout, this, &xfMainFrame::OnTimer);
+    // Company and application boxes: the company list of the user settings.
+    ReadCompanyList();
 }
 
 xfMainFrame::~xfMainFrame() {
@@ -206,6 +208,9 @@ bool xfMainFrame::Create() {
     m_output->setWidget(new xfOutputControlBar(m_environment, m_output));
     m_output->setMinimumHeight(kOutputHeight);
     addDockWidget(Qt::BottomDockWidgetArea, m_output);
+
+    // Company and application boxes in the tool bar's slots; the menu tree's entries run through the frame.
+    CreateToolBarBoxes();
 
     if (m_options.hiddenFrame && !m_options.singleMenuEntry && m_environment->GetFirstCommand().empty()) {
         m_options.hiddenFrame = false;
