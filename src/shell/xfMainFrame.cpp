@@ -366,6 +366,10 @@ void xfMainFrame::CloseWithLastSession() {
 }
 
 void xfMainFrame::ToggleWorkspace() {
+    // Workspace menu tree: with one job of its own the client keeps the menu away while a session is open.
+    if (m_environment != nullptr && IsPersistentJobMode(*m_environment) && m_openSessions > 0) {
+        return;
+    }
     if (m_workspace != nullptr && m_options.menuTree) {
         m_workspace->setVisible(IsHiddenBar(m_workspace));
     }

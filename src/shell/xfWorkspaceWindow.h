@@ -12,9 +12,10 @@
 
 #include <functional>
 #include <memory>
-#include <unordered_map>
+#include <string>
 #include <vector>
 
+class QContextMenuEvent;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -26,6 +27,12 @@ class za400EnvironmentControl;
 
 // What runs a menu entry: the frame's menu-entry command with the entry's node.
 using xfMenuRunCallback = std::function<void(xfMenuNode& node)>;
+
+// What the right click on an entry with a shortcut opens: the help entries' properties of the node's library
+// and shortcut. Empty until the help properties dialog is there; the tests set and reset it.
+using xfMenuPropertiesHook =
+    std::function<void(QWidget* parent, const std::wstring& library, const std::wstring& shortcut)>;
+void xfSetMenuPropertiesHook(xfMenuPropertiesHook hook);
 
 class xfMenuView final : public QTreeWidget {
     Q_OBJECT
@@ -45,29 +52,44 @@ public:
     // Called before a rebuild empties the tree: the window's search forgets its results.
     void SetRebuildHandler(std::function<void()> handler) { m_onRebuild = std::move(handler); }
 
-    // Removes every item, resets the search, loads the model again from its file and shows it with the
-    // first top-level item expanded.
+    // Removes every item, resets the search, loads the model again (the environment's current menu file,
+    // else the file it was loaded from) and shows it with the first top-level item expanded.
     void RebuildTree();
-    // Runs the selected (current) item when it is an entry and a callback is set: 1, else 0.
+    // Runs the current item when it is an entry and a callback is set: 1, else 0.
     int RunSelectedItem();
-    // Runs the item's node when the item is an entry and a callback is set.
+    // Runs the item's node when the item is an entry and a callback is set: 1, else 0.
     int RunItem(QTreeWidgetItem* item);
 
     [[nodiscard]] xfMenuModel& GetModel() { return *m_model; }
     [[nodiscard]] const std::wstring& GetMenuFile() const { return m_menuFile; }
+    // The item showing the node, or nullptr.
     [[nodiscard]] QTreeWidgetItem* ItemOf(const xfMenuNode* node) const;
+    // The node an item shows, or nullptr for an item of another kind.
     [[nodiscard]] static xfMenuNode* NodeOf(const QTreeWidgetItem* item);
+    // The item's image in the strip; -1 for an item of another kind.
     [[nodiscard]] static int ImageOf(const QTreeWidgetItem* item);
+    // Entries are runnable: images 2 and 10 (a closed entry).
     [[nodiscard]] static bool IsRunnable(const QTreeWidgetItem* item);
 
+    // Opens and closes items as the user would (the image follows through the view's signals); the search
+    // calls them many times in a row, so they only record the state until the next layout.
+    void ExpandItem(QTreeWidgetItem* item);
+    void CollapseItem(QTreeWidgetItem* item);
+    // Closes the item and everything below it.
+    void CollapseBranch(QTreeWidgetItem* item);
+    // The search's many openings and closings follow: the view lays itself out once, afterwards.
+    void BeginBatch();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
-    void LoadAndFill(bool fromEnvironment);
+    void LoadAndFill(const std::wstring& path);
     void AddNode(xfMenuNode& node, QTreeWidgetItem* parent);
 
     za400EnvironmentControl* m_environment;
     std::unique_ptr<xfMenuModel> m_model;
     std::wstring m_menuFile;
-    std::unordered_map<const xfMenuNode*, QTreeWidgetItem*> m_items;
     xfMenuRunCallback m_run;
     std::function<void()> m_onRebuild;
 };
@@ -99,7 +121,8 @@ public:
     [[nodiscard]] QLineEdit* GetSearchField() const { return m_searchField; }
     [[nodiscard]] QPushButton* GetSearchButton() const { return m_searchButton; }
     [[nodiscard]] QTabWidget* GetTabWindow() const { return m_tabs; }
-    [[nodiscard]] const std::vector<xfMenuNode*>& GetResults() const { return m_results; }
+    // The items found by the last search, in tree order (with the children an Enter added).
+    [[nodiscard]] const std::vector<QTreeWidgetItem*>& GetResults() const { return m_results; }
     [[nodiscard]] int GetCurrentResult() const { return m_currentResult; }
     [[nodiscard]] bool IsSearchTextChanged() const { return m_searchTextChanged; }
 
@@ -110,6 +133,15 @@ protected:
 private:
     void OnSearchTextChanged();
     void OnSearchButton();
+    void ClearResults();
+    void SearchChildren(QTreeWidgetItem* parent, const QStringList& words);
+    void AddResult(QTreeWidgetItem* item);
+    // Enter in the tree or the field; true when the key is used up.
+    bool OnEnter();
+    // Puts the item's children into the results right after the current one.
+    void InsertChildResults(QTreeWidgetItem* item);
+    // The item becomes the current, selected one and is scrolled into view.
+    void ShowResult(QTreeWidgetItem* item);
 
     za400EnvironmentControl* m_environment;
     QTabWidget* m_tabs = nullptr;
@@ -118,6 +150,6 @@ private:
     QPushButton* m_searchButton = nullptr;
     bool m_searchTextChanged = true;
     bool m_firstMatchPending = true;
-    std::vector<xfMenuNode*> m_results;
+    std::vector<QTreeWidgetItem*> m_results;
     int m_currentResult = 0;
 };
