@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QValidator>
 
@@ -66,6 +67,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::FocusIn) {
             m_frame.OnApplicationBoxFocus();
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            // Taken here: the edit would hand an Enter it ignores on to the box, which feeds it back.
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                m_frame.OnToolBarBoxNotify(xfMainFrame::kApplicationBoxId, xfMainFrame::kBoxEnter);
+                return true;
+            }
         }
         return QObject::eventFilter(watched, event);
     }
@@ -225,8 +233,6 @@ void xfMainFrame::CreateToolBarBoxes() {
         m_applicationBox->setFont(font);
         tools->insertWidget(slot, m_applicationBox);
         m_applicationBox->lineEdit()->installEventFilter(new xfApplicationBoxFilter(*this, m_applicationBox));
-        connect(m_applicationBox->lineEdit(), &QLineEdit::returnPressed, this,
-                [this] { OnToolBarBoxNotify(kApplicationBoxId, kBoxEnter); });
         OnToolBarBoxNotify(kApplicationBoxId, kBoxMade);
     }
 }
@@ -429,7 +435,8 @@ void xfMainFrame::OnApplicationCodeEntered() {
 
 bool xfMainFrame::IsInUserMenu(std::wstring_view code) const {
     const xfMenuModel* menu = WorkspaceMenu(*this);
-    if (menu == nullptr || menu->GetNodes().empty()) {
+    // An empty code names no application (entries without a shortcut have an empty one).
+    if (menu == nullptr || menu->GetNodes().empty() || code.empty()) {
         return false;
     }
     return xfIsCodeInMenu(menu->GetNodes(), QString::fromStdWString(std::wstring(code)).toUpper().toStdWString());
