@@ -1,11 +1,12 @@
 // The demo's session DEMO03 run whole against the simulated gateway: the frame opens with the user's menu
 // as a tree and no session window; a double-clicked entry starts its program with the entry's key; the
 // company box switches to the second company, which is remembered for the gateway, and the tree shows
-// that company's menu, loaded again from the host.
+// that company's menu, loaded again from the host (with the command list, when the settings ask).
 #include "kvClientRunFixture.h"
 #include "CKestrav400App.h"
 #include "kvGatewayLog.h"
 #include "xfMainFrame.h"
+#include "xfMainFrameBoxes.h"
 #include "xfMenuModel.h"
 #include "xfMessageBox.h"
 #include "xfProfile.h"
@@ -112,6 +113,10 @@ TEST_F(MenuTreeDemo, AnEntryStartsWithItsKeyAndTheSecondCompanyBringsItsOwnMenu)
     ASSERT_EQ(companies->count(), 2);
     EXPECT_EQ(companies->currentText(), QStringLiteral("Demo S.p.A."));
     const std::size_t headersBefore = Requests("GETMNUINF").size();
+    // The settings ask for the command list too: both catalogues come again, whatever their copies' dates.
+    xfWriteProfileInt(env->GetApplicationName(), kReloadCommandsKey, 1);
+    const std::size_t commandsBefore = Requests("GETKVCMD").size();
+    const std::size_t queriesBefore = Requests("GETFQCMD").size();
     companies->setFocus();
     QTest::keyClick(companies, Qt::Key_Down);
     Settle();
@@ -125,6 +130,8 @@ TEST_F(MenuTreeDemo, AnEntryStartsWithItsKeyAndTheSecondCompanyBringsItsOwnMenu)
     const std::vector<kvtest::Json> menus = Requests("GETUMNU");
     ASSERT_FALSE(menus.empty());
     EXPECT_EQ(kvtest::RequestHead(menus.back(), "COMPANYID"), "002");
+    EXPECT_EQ(Requests("GETKVCMD").size(), commandsBefore + 1);
+    EXPECT_EQ(Requests("GETFQCMD").size(), queriesBefore + 1);
     tree = workspace->GetMenuView();
     EXPECT_EQ(TopCaptions(*tree), QStringList{QStringLiteral("Menu Demo Servizi S.r.l.")});
     EXPECT_NE(Item(*tree, QStringLiteral("Contratti di servizio")), nullptr);
