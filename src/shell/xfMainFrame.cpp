@@ -17,6 +17,7 @@
 #include "xfStatusBar.h"
 #include "xfTimerEvent.h"
 #include "xfToolBar.h"
+#include "xfWorkspaceWindow.h"
 #include "za400UIEnvironmentControl.h"
 
 #include <QCloseEvent>
@@ -102,6 +103,8 @@ xfMainFrame::xfMainFrame(za400UIEnvironmentControl* environment, xfMainFrameOpti
     setCentralWidget(m_area);
     m_timer.setInterval(kTimerInterval);
     connect(&m_timer, &QTimer::timeout, this, &xfMainFrame::OnTimer);
+    // Company and application boxes: the company list of the user settings.
+    ReadCompanyList();
 }
 
 xfMainFrame::~xfMainFrame() {
@@ -193,7 +196,8 @@ bool xfMainFrame::Create() {
     m_workspace = new QDockWidget(tr("Workspace"), this);
     m_workspace->setObjectName(QStringLiteral("Workspace"));
     m_workspace->setProperty(kControlId, kWorkspaceId);
-    m_workspace->setWidget(new QWidget(m_workspace));
+    // Workspace menu tree: the window with the user menu fills the dock.
+    m_workspace->setWidget(new xfWorkspaceWindow(m_environment, m_workspace));
     m_workspace->setMinimumWidth(kWorkspaceWidth);
     addDockWidget(Qt::RightDockWidgetArea, m_workspace);
     m_workspace->setVisible(m_options.menuTree);
@@ -204,6 +208,9 @@ bool xfMainFrame::Create() {
     m_output->setWidget(new xfOutputControlBar(m_environment, m_output));
     m_output->setMinimumHeight(kOutputHeight);
     addDockWidget(Qt::BottomDockWidgetArea, m_output);
+
+    // Company and application boxes in the tool bar's slots; the menu tree's entries run through the frame.
+    CreateToolBarBoxes();
 
     if (m_options.hiddenFrame && !m_options.singleMenuEntry && m_environment->GetFirstCommand().empty()) {
         m_options.hiddenFrame = false;
@@ -359,6 +366,10 @@ void xfMainFrame::CloseWithLastSession() {
 }
 
 void xfMainFrame::ToggleWorkspace() {
+    // Workspace menu tree: with one job of its own the client keeps the menu away while a session is open.
+    if (m_environment != nullptr && IsPersistentJobMode(*m_environment) && m_openSessions > 0) {
+        return;
+    }
     if (m_workspace != nullptr && m_options.menuTree) {
         m_workspace->setVisible(IsHiddenBar(m_workspace));
     }

@@ -21,7 +21,9 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
+class QComboBox;
 class QDockWidget;
 class QMdiArea;
 class QMenuBar;
@@ -32,6 +34,7 @@ class xfFKeysBar;
 class xfOptionsBar;
 class xfJobModel;
 class xfKestrav400Session;
+class xfMenuNode;
 class xfMultiDocTemplate;
 class xfStatusBar;
 class xfTimerEvent;
@@ -160,6 +163,31 @@ public:
     [[nodiscard]] xfFKeysBar* GetFKeysBar() const { return m_fKeysBar; }
     [[nodiscard]] xfOptionsBar* GetOptionsBar() const { return m_optionsBar; }
 
+    // Company and application boxes of the tool bar, and the menu-entry command (xfMainFrameBoxes.cpp).
+    static constexpr int kApplicationBoxId = 10003;
+    static constexpr int kCompanies = 9;
+    static constexpr int kCompanyBoxWidth = 150;
+    static constexpr int kApplicationBoxWidth = 200;
+    static constexpr int kBoxMade = 257;  // a box's notification: its window was made
+    static constexpr int kBoxEnter = 513; // a box's notification: Enter was pressed in it
+    // A tool-bar box's notification: made (257) or Enter (513) of the company box (10002) or the
+    // application box (10003).
+    void OnToolBarBoxNotify(int controlId, int code);
+    // The company box's selection changed (the user chose a company).
+    void OnCompanyChosen();
+    // The application box took the focus: its list becomes the typed code and the recent codes.
+    void OnApplicationBoxFocus();
+    // Opens the command of a user-menu entry (the workspace window's menu-entry callback).
+    void OnMenuOption(xfMenuNode& node);
+    // True when the code is the shortcut or the parenthesised code of an entry of the user menu.
+    [[nodiscard]] bool IsInUserMenu(std::wstring_view code) const;
+    [[nodiscard]] QComboBox* GetCompanyBox() const { return m_companyBox; }
+    [[nodiscard]] QComboBox* GetApplicationBox() const { return m_applicationBox; }
+    [[nodiscard]] const std::array<std::wstring, kCompanies>& GetCompanyNames() const { return m_companyNames; }
+    [[nodiscard]] const std::array<std::wstring, kCompanies>& GetCompanyNumbers() const {
+        return m_companyNumbers;
+    }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -193,6 +221,16 @@ private:
     void FillSystemPane();
     void SetPane(StatusPane pane, const std::wstring& text);
     void SetArrow(StatusPane pane, bool active);
+    // Company and application boxes (xfMainFrameBoxes.cpp).
+    void ReadCompanyList();
+    void CreateToolBarBoxes();
+    void OnApplicationCodeEntered();
+    void ReloadMenuForCompany();
+    std::wstring TakeStoredCompanyId();
+    std::array<std::wstring, kCompanies> m_companyNames;
+    std::array<std::wstring, kCompanies> m_companyNumbers;
+    QComboBox* m_companyBox = nullptr;
+    QComboBox* m_applicationBox = nullptr;
     za400UIEnvironmentControl* m_environment;
     xfMainFrameOptions m_options;
     xfMultiDocTemplate* m_sessions = nullptr;

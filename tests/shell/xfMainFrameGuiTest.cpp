@@ -4,6 +4,7 @@
 #include "kvMainFrameFixture.h"
 #include "xfTimerEvent.h"
 
+#include <QComboBox>
 #include <QDockWidget>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -237,9 +238,9 @@ TEST_F(MainFrame, CompanyBoxFollowsTheOpenSessionsWhenSoConfigured) {
         xfMainFrameOptions options;
         options.companyBoxFollowsSessions = follows;
         xfMainFrame& main = StartFrame(true, options);
-        auto* box = new QWidget;
-        box->setProperty("controlId", xfMainFrame::kCompanyBoxId);
-        main.GetBar(xfMainFrame::ToolBar)->addWidget(box);
+        // The tool bar's company box.
+        QWidget* box = main.GetCompanyBox();
+        ASSERT_NE(box, nullptr);
         main.AddOpenSession();
         main.OnTimer();
         EXPECT_EQ(box->isEnabled(), !follows);

@@ -9,6 +9,7 @@
 #include "xfSubfileControl.h"
 #include "xfNavigationBarHook.h"
 #include "xfTabControlHook.h"
+#include "xfWorkspaceWindow.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -40,6 +41,8 @@ class ForgetCreators final : public testing::EmptyTestEventListener {
         xfSetSflSettingsBarSource(nullptr);
         xfSubfileControl::SetHelpPropertiesHook(nullptr);
         xfSetNavigationBarCreator(nullptr);
+        // Workspace menu tree: the right click's properties.
+        xfSetMenuPropertiesHook(nullptr);
     }
 };
 
