@@ -9,6 +9,8 @@
 #include "xfSubfileControl.h"
 #include "xfNavigationBarHook.h"
 #include "xfTabControlHook.h"
+// main-frame commands: the hooks of later windows and the popup tracker
+#include "xfMainMenu.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -40,6 +42,8 @@ class ForgetCreators final : public testing::EmptyTestEventListener {
         xfSetSflSettingsBarSource(nullptr);
         xfSubfileControl::SetHelpPropertiesHook(nullptr);
         xfSetNavigationBarCreator(nullptr);
+        // main-frame commands
+        xfResetMainFrameCommandHooks();
     }
 };
 
