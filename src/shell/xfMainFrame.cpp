@@ -420,9 +420,9 @@ void xfMainFrame::OnTimer() {
         m_pendingCommand.clear();
         StartHostCommand(command);
     }
-    // main menu: the tool bar's buttons follow the commands' update rules
+    // main menu: its items and the tool bar's buttons follow the commands' update rules
     if (xfMainMenu* menu = xfGetMainMenu(*this)) {
-        menu->UpdateToolBar();
+        menu->UpdateCommands();
     }
     m_timerBusy = 0;
 }

@@ -6,6 +6,7 @@
 #include "xfChildFrame.h"
 #include "xfClQuote.h"
 #include "xfComponents.h"
+#include "xfFieldMenu.h"
 #include "xfFieldViewport.h"
 #include "xfFormView.h"
 #include "xfFormatController.h"
@@ -57,11 +58,6 @@ constexpr int kPopupOffset = 10;
 std::map<int, xfMainFrameCommandHook>& Hooks() {
     static std::map<int, xfMainFrameCommandHook> hooks;
     return hooks;
-}
-
-xfPopupMenuTracker& Tracker() {
-    static xfPopupMenuTracker tracker;
-    return tracker;
 }
 
 // The commands whose windows come with later work: their hooks serve them.
@@ -279,11 +275,11 @@ void FileDownload(xfMainFrame& frame, za400UIEnvironmentControl& environment) {
     if (list.GetSize() == 0) {
         QAction* none = menu.addAction(
             QString::fromStdWString(xfLoadString(kMsgNoFileTransfer, kTextNoFileTransfer)));
-        none->setProperty(kControlId, 0);
+        none->setData(0);
     }
     for (std::size_t i = 0; i < list.GetSize(); ++i) {
         QAction* item = menu.addAction(QString::fromStdWString(list[i]->m_description));
-        item->setProperty(kControlId, static_cast<int>(i) + 1);
+        item->setData(static_cast<int>(i) + 1);
     }
     const int chosen = TrackAtPointer(menu);
     if (chosen < 1 || static_cast<std::size_t>(chosen) > list.GetSize()) {
@@ -300,7 +296,7 @@ void SystemUtilities(xfMainFrame& frame, za400UIEnvironmentControl& environment)
     QMenu menu(&frame);
     const auto add = [&menu](int id, unsigned textId, const wchar_t* text) {
         QAction* item = menu.addAction(QString::fromStdWString(xfLoadString(textId, text)));
-        item->setProperty(kControlId, id);
+        item->setData(id);
     };
     if (config.KVENWAJ != 0) {
         add(cmd::kActiveJobs, 57452, L"Work With The Active Jobs");
@@ -325,17 +321,17 @@ std::wstring FastQueryCommand(const za400UIEnvironmentControl& environment) {
     const xfSessionConfig& config = environment.GetSessionConfig();
     const wchar_t value = FastQueryValue(environment);
     const wchar_t* mode = value == L'Y' ? L"D" : value == L'S' ? L"S" : L"X";
-    return std::wstring(L"CALL RFQX05C PARM('") + mode + L"' '" + xfClString(environment.GetUser()) + L"' '" +
-           xfClString(config.KVGRPID) + L"' '" + xfClString(config.KVUSRI) + L"' '" +
-           xfClString(environment.GetCompanyId()) + L"')";
+    return std::wstring(L"CALL RFQX05C PARM('") + mode + L"' " + xfClString(environment.GetUser()) + L" " +
+           xfClString(config.KVGRPID) + L" " + xfClString(config.KVUSRI) + L" " +
+           xfClString(environment.GetCompanyId()) + L")";
 }
 
 // 9123: the application data library and the active session's display file.
 std::wstring HelpNavigatorCommand(const za400UIEnvironmentControl& environment) {
     const xfActiveJob* job = environment.GetActiveJob();
     const std::wstring displayFile = job != nullptr ? job->GetDisplayFileName() : L"";
-    return L"CALL RHLPNVC PARM('" + xfClString(environment.GetSessionConfig().KVADLIB) + L"' '" +
-           xfClString(displayFile) + L"')";
+    return L"CALL RHLPNVC PARM(" + xfClString(environment.GetSessionConfig().KVADLIB) + L" " +
+           xfClString(displayFile) + L")";
 }
 
 // 9220: the installed report editor's program, else its install page on the gateway. Only a program that
@@ -344,7 +340,10 @@ void ReportEditor(za400UIEnvironmentControl& environment) {
     std::wstring program;
     if (xfGetInstalledProgramPath(kReportEditorProduct, program) != 0 && FileExists(program) &&
         !std::filesystem::is_directory(xfToPath(program))) {
-        (void)environment.ShellExecuteWithMessage(L"open", program, L"", L"", 1);
+        // A program: started by its argument vector (the desktop's opening never runs programs).
+        xfProcessRequest request;
+        request.argv = {program};
+        (void)xfStartProcess(request);
         return;
     }
     std::wstring page = kReportEditorPage;
@@ -394,19 +393,6 @@ void xfSetMainFrameCommandHook(int id, xfMainFrameCommandHook hook) {
 
 void xfResetMainFrameCommandHooks() {
     Hooks().clear();
-    Tracker() = nullptr;
-}
-
-void xfSetPopupMenuTracker(xfPopupMenuTracker tracker) {
-    Tracker() = std::move(tracker);
-}
-
-int xfTrackPopupMenu(QMenu& menu, const QPoint& at) {
-    if (Tracker()) {
-        return Tracker()(menu, at);
-    }
-    QAction* chosen = menu.exec(at);
-    return chosen != nullptr ? chosen->property(kControlId).toInt() : 0;
 }
 
 bool xfGetMainFrameCommandState(xfMainFrame& frame, int id, xfCommandState& state) {
@@ -767,6 +753,11 @@ xfMainMenu::xfMainMenu(xfMainFrame& frame, QMenuBar* bar) : QObject(&frame), m_f
     keys(cmd::kUndo, {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
     keys(cmd::kCut, {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
     keys(cmd::kNavigateBar, {QKeySequence(Qt::ALT | Qt::Key_A)});
+    // The clipboard keys stay with the focused widget, which does the same as the command for an edit and
+    // has its own meaning in a grid (its copy of the selected rows): the menu shows them only.
+    for (const int id : {cmd::kCopy, cmd::kPaste, cmd::kUndo, cmd::kCut}) {
+        GetAction(id)->setShortcutContext(Qt::WidgetShortcut);
+    }
 
     for (QMenu* popup : m_popups) {
         UpdatePopup(popup);
@@ -812,12 +803,19 @@ QMenu* xfMainMenu::GetPopup(const QString& title) const {
 }
 
 void xfMainMenu::UpdatePopup(QMenu* popup) {
+    UpdateItems(popup, true);
+}
+
+void xfMainMenu::UpdateItems(QMenu* popup, bool languages) {
     for (QAction* action : popup->actions()) {
         const int id = action->property(kControlId).toInt();
         if (id == 0) {
             continue;
         }
         if (id == cmd::kLanguage) {
+            if (!languages) {
+                continue;
+            }
             // The installed languages, one item each.
             if (xfWinApp* app = xfGetApp()) {
                 app->GetLanguageSupport().BuildLanguageMenu(action);
@@ -834,6 +832,14 @@ void xfMainMenu::UpdatePopup(QMenu* popup) {
             action->setChecked(state.checked);
         }
     }
+}
+
+void xfMainMenu::UpdateCommands() {
+    // The items too: their accelerators act by the state the items show.
+    for (QMenu* popup : m_popups) {
+        UpdateItems(popup, false);
+    }
+    UpdateToolBar();
 }
 
 void xfMainMenu::UpdateToolBar() {

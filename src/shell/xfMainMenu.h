@@ -129,11 +129,9 @@ using xfMainFrameCommandHook = std::function<void(xfMainFrame& frame, int id)>;
 void xfSetMainFrameCommandHook(int id, xfMainFrameCommandHook hook);
 void xfResetMainFrameCommandHooks();
 
-// The popup menus of the frame's commands (File Download, system utilities) are tracked here: the menu is
-// shown at the point and the chosen item's "controlId" answered (0 for none). Tests choose instead.
-using xfPopupMenuTracker = std::function<int(QMenu& menu, const QPoint& at)>;
-void xfSetPopupMenuTracker(xfPopupMenuTracker tracker);
-int xfTrackPopupMenu(QMenu& menu, const QPoint& at);
+// The popup menus of the frame's commands (File Download, system utilities) are shown by
+// xfTrackPopupMenu (xfFieldMenu.h): each item carries its id as its data; tests choose through
+// xfSetMenuChooser.
 
 // Menu 128 on the frame's menu bar.
 class xfMainMenu final : public QObject {
@@ -150,8 +148,11 @@ public:
     [[nodiscard]] const std::vector<QMenu*>& GetPopups() const { return m_popups; }
     // Brings every item of the popup up to date.
     void UpdatePopup(QMenu* popup);
-    // Brings the frame's tool-bar buttons up to date (the frame's timer tick).
+    // Brings the frame's tool-bar buttons up to date.
     void UpdateToolBar();
+    // The frame's timer tick: every item (the language list apart) and the tool-bar buttons, so that an
+    // accelerator finds its command's state current.
+    void UpdateCommands();
 
     // The frame's workbook state, switched by 9050 apart from the stored setting.
     [[nodiscard]] bool IsWorkbookFrame() const { return m_workbookFrame; }
@@ -161,6 +162,7 @@ private:
     QMenu* AddPopup(QMenuBar* bar, const QString& title);
     QMenu* AddSubPopup(QMenu* parent, const QString& title);
     QAction* AddItem(QMenu* menu, int id, const QString& text);
+    void UpdateItems(QMenu* popup, bool languages);
 
     xfMainFrame& m_frame;
     std::vector<QMenu*> m_popups;

@@ -4,6 +4,7 @@
 #include "kvClientRunFixture.h"
 #include "kvGatewayActions.h"
 #include "xfClock.h"
+#include "xfFieldMenu.h"
 #include "xfGenericCommandPromptDialog.h"
 #include "xfMainFrame.h"
 #include "xfMainFrameCommands.h"
@@ -28,6 +29,10 @@ protected:
     void SetUp() override {
         ClientRunTest::SetUp();
         StartDemoGateway();
+    }
+    void TearDown() override {
+        xfSetMenuChooser(nullptr);
+        ClientRunTest::TearDown();
     }
     // A run of the client on the demo session given.
     bool StartSession(const std::wstring& session) {
@@ -83,7 +88,7 @@ TEST_F(MainMenuRun, FileDownloadListsTheTransfersAndOpensTheChosenOneWithItsValu
     ASSERT_TRUE(StartSession(L"DEMO03"));
     ASSERT_NE(app->GetMainFrame(), nullptr);
     std::vector<QString> offered;
-    xfSetPopupMenuTracker([&](QMenu& menu, const QPoint&) {
+    xfSetMenuChooser([&](QMenu& menu, const QPoint&) {
         for (QAction* item : menu.actions()) {
             offered.push_back(item->text());
         }
@@ -116,9 +121,9 @@ TEST_F(MainMenuRun, SystemUtilitiesHelpNavigatorAndCommandPromptStartTheirHostCo
 
     // The jobs list of the system popup.
     std::vector<int> items;
-    xfSetPopupMenuTracker([&](QMenu& menu, const QPoint&) {
+    xfSetMenuChooser([&](QMenu& menu, const QPoint&) {
         for (QAction* item : menu.actions()) {
-            items.push_back(item->property("controlId").toInt());
+            items.push_back(item->data().toInt());
         }
         return xfMainMenuCommand::kUserJobs;
     });

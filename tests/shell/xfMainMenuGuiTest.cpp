@@ -59,7 +59,9 @@ struct NotingJob final : xfActiveJob {
 // The window messages a format model's observers hear.
 struct WindowMessages final : xfModelObserver {
     explicit WindowMessages(xfBaseModel& model) : m_model(model) { model.AddObserver(this); }
-    ~WindowMessages() override { m_model.RemoveObserver(this); }
+    ~WindowMessages() { m_model.RemoveObserver(this); }
+    WindowMessages(const WindowMessages&) = delete;
+    WindowMessages& operator=(const WindowMessages&) = delete;
     void OnModelUpdate(xfBaseModel&, const xfModelMessage& message) override {
         if (message.GetMessageType() == xfMessageType::Window) {
             commands.push_back(static_cast<const xfParamMessage&>(message).param1);
@@ -153,6 +155,8 @@ TEST_F(MainMenu, AltARunsTheNavigateBarCommand) {
     Start();
     std::vector<int> run;
     QObject::connect(Item(9130), &QAction::triggered, [&] { run.push_back(9130); });
+    // Enabled as the frame's update makes it while a session's form is active.
+    Item(9130)->setEnabled(true);
     QApplication::setActiveWindow(frame.get());
     frame->activateWindow();
     QTest::keyClick(frame.get(), Qt::Key_A, Qt::AltModifier);
@@ -391,16 +395,22 @@ TEST_F(MainMenu, TheDisplayFileLoaderGetsThePasswordInItsEnvironmentOnly) {
 TEST_F(MainMenu, TheReportEditorRunsOnlyAnExistingProgramOfTheInstallationRecord) {
     Start();
     env->GetSessionConfig().KVRPTD = L'Y';
+    // The timer tick brings the item up to date.
+    frame->OnTimer();
     const fs::path folder = scratch.path() / "qdr";
     fs::create_directories(folder);
     xfRegisterProgram(kReportEditorProduct, xfFromPath(folder), L"QDRRPT.exe");
     // Recorded but missing: the install page.
     Item(9220)->trigger();
     kvtest::WriteFile(folder / "QDRRPT.exe", "x");
+    xfRecordingLauncher launcher;
+    xfScopedProcessLauncher scoped(launcher);
     Item(9220)->trigger();
-    ASSERT_EQ(desktop.files.size(), 2u);
-    EXPECT_EQ(desktop.files[0], L"http://srv:4400/Kestrav400/qdrreporteditor/install.htm");
-    EXPECT_EQ(fs::path(desktop.files[1]), folder / "QDRRPT.exe");
+    EXPECT_EQ(desktop.files, std::vector<std::wstring>{L"http://srv:4400/Kestrav400/qdrreporteditor/install.htm"});
+    const std::vector<xfProcessRequest> started = launcher.Started();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].argv.size(), 1u);
+    EXPECT_EQ(fs::path(started[0].argv[0]), folder / "QDRRPT.exe");
 }
 
 TEST_F(MainMenu, TheStrumentiMenuAsShown) {

@@ -9,7 +9,7 @@
 #include "xfSubfileControl.h"
 #include "xfNavigationBarHook.h"
 #include "xfTabControlHook.h"
-// main-frame commands: the hooks of later windows and the popup tracker
+// main-frame commands: the hooks of later windows
 #include "xfMainMenu.h"
 
 #include <QApplication>
