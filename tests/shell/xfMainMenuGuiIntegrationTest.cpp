@@ -55,6 +55,12 @@ protected:
         ASSERT_TRUE(item->isEnabled()) << id;
         item->trigger();
     }
+    // The host commands a session window opens go out once the events queued for them have run.
+    void Settle() {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
     // The request bodies of the action, in order.
     std::vector<std::string> Bodies(const std::string& action) const {
         std::vector<std::string> found;
@@ -118,6 +124,8 @@ TEST_F(MainMenuRun, SystemUtilitiesHelpNavigatorAndCommandPromptStartTheirHostCo
     xfMainFrame* frame = app->GetMainFrame();
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(frame->GetMdiArea()->subWindowList().size(), 1);
+    QApplication::setActiveWindow(frame);
+    Settle();
 
     // The jobs list of the system popup.
     std::vector<int> items;
@@ -130,11 +138,13 @@ TEST_F(MainMenuRun, SystemUtilitiesHelpNavigatorAndCommandPromptStartTheirHostCo
     std::size_t before = kvtest::GatewayLog(*gateway).size();
     ASSERT_TRUE(xfMainFrameOnCommand(*frame, xfMainMenuCommand::kSystemUtilities));
     EXPECT_EQ(items, (std::vector<int>{5000, 5002}));
-    EXPECT_TRUE(Sent("CALL KVLISTJOBC", before));
+    Settle();
+    const std::size_t jobs = before;
 
     // The help navigator of the session's display file.
     before = kvtest::GatewayLog(*gateway).size();
     Choose(xfMainMenuCommand::kHelpNavigator);
+    Settle();
     EXPECT_TRUE(Sent("CALL RHLPNVC PARM('KVDEMO' 'CUSTDSPF')", before));
 
     // The command prompt, offered by the prompt start: typed in lower case, sent in upper case.
@@ -149,8 +159,11 @@ TEST_F(MainMenuRun, SystemUtilitiesHelpNavigatorAndCommandPromptStartTheirHostCo
         }
     });
     Choose(xfMainMenuCommand::kCommandPrompt);
+    Settle();
     EXPECT_TRUE(Sent("CALL PGM(KVDEMO/CUSTPGM)", before));
-    EXPECT_EQ(xfGetProfileString(L"KVDEMO", kSettingLastCall, L""), L"CALL PGM(KVDEMO/CUSTPGM)");
+    EXPECT_EQ(xfGetProfileString(env->GetApplicationName(), kSettingLastCall, L""), L"CALL PGM(KVDEMO/CUSTPGM)");
+    // The jobs list went to the host as well.
+    EXPECT_TRUE(Sent("CALL KVLISTJOBC", jobs));
 
     boxes.Script({IDOK});
     ASSERT_TRUE(frame->close());
