@@ -8,6 +8,7 @@
 #include "xfKestrav400Response.h"
 #include "xfKestrav400Session.h"
 #include "xfMainFrameCommands.h"
+#include "xfMainMenu.h"
 #include "xfMessageBox.h"
 #include "xfMultiDocTemplate.h"
 #include "xfOptionsBar.h"
@@ -124,19 +125,6 @@ xfMainFrame::~xfMainFrame() {
     }
 }
 
-void xfMainFrame::AddCommandsMenu() {
-    QMenu* commands = m_menuBar->addMenu(QStringLiteral("&Comandi"));
-    QAction* query = commands->addAction(QStringLiteral("&Generic Query Prompt"));
-    query->setProperty(kControlId, kCommandGenericQueryPrompt);
-    // Offered only while the start allows the prompts.
-    const auto update = [this, query] {
-        query->setEnabled(m_environment->GetStartMode(za400EnvironmentControl::kStartModePrompt) != 0);
-    };
-    update();
-    connect(commands, &QMenu::aboutToShow, this, update);
-    connect(query, &QAction::triggered, this, [this] { xfRunGenericQueryPrompt(this, *m_environment); });
-}
-
 QToolBar* xfMainFrame::MakeBar(const wchar_t* title, int controlId) {
     auto* bar = new QToolBar(QString::fromWCharArray(title), this);
     bar->setObjectName(QString::fromWCharArray(title));
@@ -163,7 +151,6 @@ bool xfMainFrame::Create() {
     m_menuBar = new QMenuBar(this);
     m_menuBar->setProperty(kControlId, kMenuBarId);
     setMenuBar(m_menuBar);
-    AddCommandsMenu();
 
     auto* tools = new xfToolBar(m_options.fullToolBar ? kFullToolBarId : kToolBarId,
                                 m_environment->GetApplicationName(), this);
@@ -211,6 +198,8 @@ bool xfMainFrame::Create() {
 
     // Company and application boxes in the tool bar's slots; the menu tree's entries run through the frame.
     CreateToolBarBoxes();
+    // main menu 128: its items, accelerators and update rules
+    new xfMainMenu(*this, m_menuBar);
 
     if (m_options.hiddenFrame && !m_options.singleMenuEntry && m_environment->GetFirstCommand().empty()) {
         m_options.hiddenFrame = false;
@@ -440,6 +429,10 @@ void xfMainFrame::OnTimer() {
         const std::wstring command = std::move(m_pendingCommand);
         m_pendingCommand.clear();
         StartHostCommand(command);
+    }
+    // main menu: its items and the tool bar's buttons follow the commands' update rules
+    if (xfMainMenu* menu = xfGetMainMenu(*this)) {
+        menu->UpdateCommands();
     }
     m_timerBusy = 0;
 }

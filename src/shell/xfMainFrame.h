@@ -194,8 +194,6 @@ protected:
 private:
     void OnModelUpdate(xfBaseModel& model, const xfModelMessage& message) override;
     QToolBar* MakeBar(const wchar_t* title, int controlId);
-    // The "&Comandi" menu with the query prompt (9091).
-    void AddCommandsMenu();
     void LayOutBars();
     // Handles one due event of the environment's list; true when it goes.
     bool OnTimerEvent(xfTimerEvent& event);

@@ -7,6 +7,7 @@
 #include "xfJobModel.h"
 #include "xfMainFrame.h"
 #include "xfMainFrameCommands.h"
+#include "xfMainMenu.h"
 #include "xfOutputControlBar.h"
 #include "xfToolBar.h"
 #include "za400UIEnvironmentControl.h"
@@ -98,5 +99,6 @@ bool xfMainFrameOnCommand(xfMainFrame& frame, int id) {
         environment->SendSubfileMessage(id);
         return true;
     }
-    return false;
+    // The menu's commands (main menu 128).
+    return xfMainMenuOnCommand(frame, id);
 }

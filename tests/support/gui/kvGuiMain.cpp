@@ -10,6 +10,8 @@
 #include "xfNavigationBarHook.h"
 #include "xfTabControlHook.h"
 #include "xfWorkspaceWindow.h"
+// main-frame commands: the hooks of later windows
+#include "xfMainMenu.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -43,6 +45,8 @@ class ForgetCreators final : public testing::EmptyTestEventListener {
         xfSetNavigationBarCreator(nullptr);
         // Workspace menu tree: the right click's properties.
         xfSetMenuPropertiesHook(nullptr);
+        // main-frame commands
+        xfResetMainFrameCommandHooks();
     }
 };
 
