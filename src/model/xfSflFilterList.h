@@ -13,12 +13,6 @@
 
 class xfFieldModel;
 
-// What a form view keeps per subfile as its filter: the filter list below.
-class xfSflFilter {
-public:
-    virtual ~xfSflFilter() = default;
-};
-
 // The conditions of one alternative, each an operator followed by its value ("='ROSSI'", ">= 10"); all of
 // them must hold.
 class xfAndRulesArray {
@@ -92,7 +86,7 @@ private:
 
 // The whole filter: a subfile row passes when it matches one of the rows; an empty filter lets every row
 // pass.
-class xfSflFilterList : public xfSflFilter {
+class xfSflFilterList {
 public:
     virtual ~xfSflFilterList() = default;
     [[nodiscard]] xfObjectArray<xfSflFilterRow>& GetRows() { return m_rows; }

@@ -1,5 +1,6 @@
 // What a typed filter text becomes: its alternatives and conditions in the stored form, and the rows
 // that pass the filter it makes.
+#include "kvFormatTree.h"
 #include "kvSubfileFixture.h"
 #include "xfSubfileModelEx.h"
 
@@ -146,6 +147,64 @@ TEST(SubfileFilterRules, TypedFiltersKeepTheRowsTheyDescribe) {
     xfSflFilterList empty;
     model.ApplyFilter(&empty);
     EXPECT_EQ(model.GetRows().GetCount(), 5);
+}
+
+// Rows that keep their values only are tested on their values; rows of field models through their
+// fields: both pass the same rows for every kind of condition.
+TEST(SubfileFilterRules, RowsOfValuesAndRowsOfFieldsPassTheSameFilters) {
+    const auto describe = [](xfSubfileModelEx& subfile) {
+        kvtest::DisplayFileFixture file("subfileRecord.xml");
+        subfile.SetName(L"SFL01");
+        for (xmlNodePtr n = file.Root()->children; n != nullptr; n = n->next) {
+            if (xfXmlIsElement(n, "COMP")) {
+                subfile.AddFieldModel(xfFieldModel::CreateFromElement(n, &subfile));
+            }
+        }
+        subfile.RebuildColumnMap();
+    };
+    xfSubfileModelEx values;
+    xfSubfileModelEx fields;
+    describe(values);
+    describe(fields);
+    const std::vector<std::pair<const wchar_t*, const wchar_t*>> rows = {
+        {L"NORD", L"12.50"}, {L"Nord", L"-3"}, {L"SUD", L"0"}, {L"", L"100"}, {L"NORDEST", L"7"}, {L"B'X", L"1"}};
+    for (const auto& [region, amount] : rows) {
+        xfSubfileRow* kept = values.NewRow(values.GetAllRows().GetCount() + 1);
+        kept->SetValue(kept->FindLastFieldIndex(L"REGION"), region, false);
+        kept->SetValue(kept->FindLastFieldIndex(L"AMOUNT"), amount, false);
+        xfSubfileRow* made = fields.NewRow(fields.GetAllRows().GetCount() + 1);
+        made->FindField(L"REGION")->SetValue(region, false);
+        made->FindField(L"AMOUNT")->SetValue(amount, false);
+    }
+    const auto passed = [](xfSubfileModelEx& subfile) {
+        std::vector<int> numbers;
+        for (xfSubfileRow* row : subfile.GetRows()) {
+            numbers.push_back(row->GetRecordNumber());
+        }
+        return numbers;
+    };
+    const std::pair<const wchar_t*, const wchar_t*> typed[] = {
+        {L"REGION", L"NORD"},          {L"REGION", L"Nord OR SUD"},     {L"REGION", L"<> NORD"},
+        {L"REGION", L">= N AND < O"},  {L"REGION", L"LIKE NORD%"},      {L"REGION", L"NOT LIKE N%"},
+        {L"REGION", L"LIKE _UD"},      {L"REGION", L"="},               {L"REGION", L"BETWEEN A AND O"},
+        {L"REGION", L"IN ('SUD','Nord')"}, {L"REGION", L"NOT NORD"},   {L"REGION", L"LIKE"},
+        {L"AMOUNT", L"> 0"},           {L"AMOUNT", L"BETWEEN -5 AND 7"}, {L"REGION", L"='B'X'"},
+    };
+    for (const auto& [name, text] : typed) {
+        SCOPED_TRACE(testing::Message() << std::string(text, text + wcslen(text)));
+        auto field = std::make_unique<xfSflFilterField>(name, text);
+        field->ParseRules(values.FindColumnField(name));
+        auto filterRow = std::make_unique<xfSflFilterRow>();
+        filterRow->GetFields().Add(std::move(field));
+        xfSflFilterList filter;
+        filter.GetRows().Add(std::move(filterRow));
+        values.ApplyFilter(&filter);
+        fields.ApplyFilter(&filter);
+        EXPECT_EQ(passed(values), passed(fields));
+    }
+    for (const xfSubfileRow* row : values.GetAllRows()) {
+        EXPECT_TRUE(row->HoldsValuesOnly());
+    }
 }
 
 } // namespace
