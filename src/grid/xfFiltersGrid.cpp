@@ -408,7 +408,7 @@ void xfFiltersGrid::SetupColumns() {
         setColumnWidth(c, grid->columnWidth(c));
         setColumnHidden(c, grid->isColumnHidden(c));
     }
-    verticalHeader()->setVisible(grid->verticalHeader()->isVisible());
+    verticalHeader()->setHidden(grid->verticalHeader()->isHidden());
     verticalHeader()->setFixedWidth(grid->verticalHeader()->width());
     setHorizontalScrollMode(grid->horizontalScrollMode());
 }
