@@ -7,6 +7,7 @@
 // 1.5.
 #include "kvBenchGridScreen.h"
 #include "xfFiltersGrid.h"
+#include "xfGridControls.h"
 #include "xfSflFilterList.h"
 #include "xfSplitterControl.h"
 #include "xfSubfileControlEx.h"
@@ -41,6 +42,7 @@ std::wstring TextOf(const xfSubfileRow& row, int column) {
 
 // The splitter the form's subfile creator makes: the filter pane over the grid.
 xfSplitterControl* ShowSplitter(kvbench::SubfileScreen& screen) {
+    xfRegisterGridControls();
     screen.view.CreateController();
     xfBaseViewport* made = screen.view.CreateSubfileView(*screen.subfile);
     auto* splitter = dynamic_cast<xfSplitterControl*>(made);

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStringListModel>
@@ -171,7 +172,28 @@ private:
 // ---------------------------------------------------------------------------
 // The drop-down control
 
+namespace {
+
+// The list opens as a plain drop-down, whose height is measured on the lines it shows, never on all of
+// them: a column of many thousand values opens as fast as a list view over them.
+class xfDropDownListStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override {
+        if (hint == QStyle::SH_ComboBox_Popup) {
+            return 0;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
+
+} // namespace
+
 xfFiltersGridComboControl::xfFiltersGridComboControl(QWidget* parent) : QComboBox(parent) {
+    auto* style = new xfDropDownListStyle();
+    style->setParent(this);
+    setStyle(style);
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setObjectName(QStringLiteral("filterCombo"));
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
@@ -364,21 +386,33 @@ int xfFiltersGrid::FillColumnValues(int column, QStringList& out) const {
     out.reserve(out.size() + rows.GetCount());
     int added = 0;
     std::wstring shown;
+    // The field's place and rules are the same in every row of one layout.
+    const xfSubfileRowLayout* layout = nullptr;
+    int index = -1;
+    xfFieldModel* rules = nullptr;
+    bool asIs = false;
     for (xfSubfileRow* row : rows) {
-        const int index = row->FindFirstFieldIndex(name);
-        if (index < 0) {
+        if (row->GetLayout() == nullptr || row->GetLayout() != layout) {
+            layout = row->GetLayout();
+            index = row->FindFirstFieldIndex(name);
+            rules = row->GetFieldSource(index);
+            if (rules == nullptr) {
+                rules = row->GetField(index);
+            }
+            // Text is shown as it is.
+            asIs = rules != nullptr && rules->GetDataType() != L'N' && rules->GetComponentKind() != 35;
+        }
+        if (index < 0 || rules == nullptr) {
             continue;
         }
-        xfFieldModel* rules = row->GetFieldSource(index);
-        if (rules == nullptr) {
-            rules = row->GetField(index);
+        const std::wstring& value = row->GetValue(index);
+        if (asIs) {
+            out.push_back(ToQ(value));
+        } else {
+            shown.clear();
+            rules->FormatForDisplay(shown, value);
+            out.push_back(ToQ(shown));
         }
-        if (rules == nullptr) {
-            continue;
-        }
-        shown.clear();
-        rules->FormatForDisplay(shown, row->GetValue(index));
-        out.push_back(ToQ(shown));
         ++added;
     }
     return added;
