@@ -1,5 +1,6 @@
 #include "xfSubfileControl.h"
 
+#include "xfFiltersGrid.h"
 #include "xfDrawingStyle.h"
 #include "xfFieldModel.h"
 #include "xfFormatViewport.h"
@@ -847,6 +848,8 @@ int xfSubfileControl::DoDataExchange(int save) {
         m_hiddenCommandsCollected = true;
         CollectHiddenFieldCommands();
     }
+    // Only the rows that pass the subfile's filter are loaded.
+    xfApplyStoredFilter(*this);
     m_initialising = true;
     m_items->BeginReload();
     LoadRows();

@@ -7,8 +7,11 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+class xfFieldModel;
 
 // The conditions of one alternative, each an operator followed by its value ("='ROSSI'", ">= 10"); all of
 // them must hold.
@@ -20,6 +23,13 @@ public:
     [[nodiscard]] const std::wstring& GetAt(std::size_t i) const { return m_conditions.at(i); }
     [[nodiscard]] auto begin() const { return m_conditions.begin(); }
     [[nodiscard]] auto end() const { return m_conditions.end(); }
+    // One typed condition written in the stored form and appended (nothing for an empty condition or
+    // without a field): an operator in front ("=" when it has none; an operator word counts only when
+    // a blank, "(", an apostrophe or the end follows it; a leading NOT and its blanks are kept in front
+    // of it), then for a field that is not numeric the value in apostrophes (BETWEEN's two values each),
+    // for a numeric field the value without any apostrophe. The letters stay as typed. `condition`
+    // holds the stored form afterwards.
+    void AddCondition(std::wstring& condition, const xfFieldModel* field);
 
 private:
     std::vector<std::wstring> m_conditions;
@@ -51,6 +61,11 @@ public:
     void SetText(std::wstring text) { m_text = std::move(text); }
     [[nodiscard]] xfObjectArray<xfSflFilterFieldOrRules>& GetOrRules() { return m_orRules; }
     [[nodiscard]] const xfObjectArray<xfSflFilterFieldOrRules>& GetOrRules() const { return m_orRules; }
+    // The text (the filter text when none is given) split into alternatives at every " OR " and each into
+    // conditions at every " AND " (upper case, blanks included), the " AND " that follows a BETWEEN
+    // belonging to it; every condition trimmed and stored by AddCondition. What the field held goes.
+    void ParseRules(const xfFieldModel* field);
+    void ParseRules(const xfFieldModel* field, std::wstring_view text);
 
 private:
     std::wstring m_name;

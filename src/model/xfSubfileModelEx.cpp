@@ -2,6 +2,8 @@
 // the grid's passes over the view rows.
 #include "xfSubfileModelEx.h"
 
+#include "xfSflFilterMatcher.h"
+
 #include <vector>
 
 namespace {
@@ -192,8 +194,10 @@ void xfSubfileModelEx::ApplyFilter(const xfSflFilterList* filter) {
     }
     m_viewRows.RemoveGroupRows();
     m_viewRows.RemoveAll();
+    // Each condition is read once for all the rows.
+    xfSflFilterMatcher matcher(filter);
     for (xfSubfileRow* row : m_allRows) {
-        if (row->MatchesFilter(filter)) {
+        if (matcher.Matches(*row)) {
             m_viewRows.AddRow(row);
         }
     }
