@@ -32,7 +32,7 @@ const wchar_t* const kWords[] = {L"Ordini", L"Clienti", L"Fornitori", L"Listini"
 constexpr int kWordCount = static_cast<int>(sizeof(kWords) / sizeof(kWords[0]));
 
 std::wstring EntryCaption(int folder, int entry) {
-    return std::wstring(kWords[(folder + entry) % kWordCount]) + L" " + kWords[(folder * 7 + entry * 3) % kWordCount] +
+    return std::wstring(kWords[(folder + entry) % kWordCount]) + L" " + kWords[(folder * 2 + entry * 3) % kWordCount] +
            L" " + std::to_wstring(folder * 100 + entry);
 }
 
@@ -157,7 +157,7 @@ void BM_MenuTreeSearch(benchmark::State& state) {
         benchmark::DoNotOptimize(scanned);
     }
     if (found != scanned || found == 0) {
-        state.SkipWithError("the search and the scan found different entries");
+        state.SkipWithError(("the search and the scan found different entries: " + std::to_string(found) + " " + std::to_string(scanned)).c_str());
     }
     const auto n = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
     state.counters["matches"] = static_cast<double>(found);

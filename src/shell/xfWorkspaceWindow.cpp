@@ -45,7 +45,7 @@ public:
 
     [[nodiscard]] QVariant data(int column, int role) const override {
         if (column == 0) {
-            if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole) {
+            if (role == Qt::DisplayRole || role == Qt::EditRole) {
                 return m_caption;
             }
             if (role == Qt::DecorationRole) {
@@ -361,8 +361,10 @@ void xfWorkspaceWindow::Search() {
         for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
             SearchChildren(m_tree->topLevelItem(i), words);
         }
+        // The first match becomes current once the walk is over: making it current lays the view out,
+        // which would make every later opening of the walk lay it out again.
         if (!m_results.empty()) {
-            m_tree->scrollToItem(m_results.front());
+            ShowResult(m_results.front());
         }
     }
     m_searchTextChanged = false;
@@ -397,10 +399,7 @@ void xfWorkspaceWindow::AddResult(QTreeWidgetItem* item) {
     for (QTreeWidgetItem* up = item->parent(); up != nullptr && !up->isExpanded(); up = up->parent()) {
         m_tree->ExpandItem(up);
     }
-    if (m_firstMatchPending) {
-        m_firstMatchPending = false;
-        m_tree->setCurrentItem(item);
-    }
+    m_firstMatchPending = false;
 }
 
 void xfWorkspaceWindow::ShowResult(QTreeWidgetItem* item) {

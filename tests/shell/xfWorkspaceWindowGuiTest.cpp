@@ -9,6 +9,7 @@
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -94,10 +95,18 @@ protected:
         QTest::keyClicks(&Field(), text);
         QTest::keyClick(&Field(), Qt::Key_Return);
     }
+    // A press and release, then the double click as the window system sends it (the second press comes as
+    // the double click itself).
     void DoubleClick(QTreeWidgetItem* item) {
         Tree().scrollToItem(item);
         const QPoint at = Tree().visualItemRect(item).center();
-        QTest::mouseDClick(Tree().viewport(), Qt::LeftButton, {}, at);
+        QWidget* viewport = Tree().viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        const QPointF global = viewport->mapToGlobal(QPointF(at));
+        QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at), global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(viewport, &twice);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
     }
     // Every item below the top level is closed.
     bool AllCollapsedBelowTop() {
@@ -352,6 +361,13 @@ TEST_F(WorkspaceWindow, RebuildShowsTheMenuAgainAndForgetsTheSearch) {
     window->RebuildTree();
     ASSERT_EQ(Tree().topLevelItemCount(), 1);
     EXPECT_EQ(Tree().topLevelItem(0)->childCount(), 1);
+    // Another company's menu may live in another file: the one the environment loaded last is shown.
+    const fs::path other = scratch.path() / "OTHER.xml";
+    std::ofstream(other) << R"(<XFMDOC><XFMNODE TYPE="F" TEXT="A"/><XFMNODE TYPE="F" TEXT="B"/></XFMDOC>)";
+    env->SetMenuFile(xfFromPath(other));
+    window->RebuildTree();
+    EXPECT_EQ(Tree().topLevelItemCount(), 2);
+    EXPECT_EQ(Tree().GetMenuFile(), xfFromPath(other));
 }
 
 TEST_F(WorkspaceWindow, RightClickOnAShortcutWithAttributesOpensItsProperties) {
