@@ -369,7 +369,7 @@ void xfSflSettingsBar::OnSize() {
     CreateButtons();
     const QRect bar = m_body->rect();
     // The list's frame takes the right of the bar; the list buttons its left, the action buttons the bottom.
-    const int left = std::max(bar.width() / 3, 20);
+    const int left = std::max(bar.width() * 2 / 5, 20);
     const int top = 8;
     const int height = std::max((bar.height() - top - 9) * 7 / 8, 7);
     const QRect group(left, top, std::max(bar.width() - 10 - left, 20), height);

@@ -115,11 +115,11 @@ protected:
             QTest::keyClicks(description, QString::fromWCharArray(name));
             auto* standard = qobject_cast<QCheckBox*>(dialog.GetDlgItem(xfSflSettingsSaveDlg::kStandardId));
             if (standard->isChecked()) {
-                QTest::mouseClick(standard, Qt::LeftButton);
+                standard->click();
             }
             auto* user = qobject_cast<QCheckBox*>(dialog.GetDlgItem(xfSflSettingsSaveDlg::kUserCheckId));
             if (!user->isChecked()) {
-                QTest::mouseClick(user, Qt::LeftButton);
+                user->click();
             }
             QTest::mouseClick(qobject_cast<QPushButton*>(dialog.GetDlgItem(xfBaseDialog::kIdOk)), Qt::LeftButton);
             return dialog.result() == xfBaseDialog::kIdOk ? xfBaseDialog::kIdOk : xfBaseDialog::kIdCancel;
