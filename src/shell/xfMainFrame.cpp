@@ -14,6 +14,7 @@
 #include "xfOptionsBar.h"
 #include "xfOutputControlBar.h"
 #include "xfResourceString.h"
+#include "xfSflSettingsBar.h"
 #include "xfStartQueryDialog.h"
 #include "xfStatusBar.h"
 #include "xfTimerEvent.h"
@@ -118,6 +119,8 @@ xfMainFrame::~xfMainFrame() {
     }
     if (g_frame == this) {
         g_frame = nullptr;
+        // Subfile settings bar
+        xfSetSflSettingsBarSource(nullptr);
     }
     // The session windows go before the frame's own members they report to.
     for (QMdiSubWindow* window : m_area->subWindowList()) {
@@ -139,6 +142,8 @@ bool xfMainFrame::Create() {
     m_created = true;
     xfSetMainFrameServices(this);
     g_frame = this;
+    // Subfile settings bar: the grids reach it through the frame.
+    xfSetSflSettingsBarSource([this] { return GetSflSettingsBar(); });
     m_environment->AddObserver(this);
     m_observing = true;
     m_environment->AddTimerEvent(

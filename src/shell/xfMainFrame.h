@@ -37,6 +37,9 @@ class xfKestrav400Session;
 class xfMenuNode;
 class xfMultiDocTemplate;
 class xfStatusBar;
+class xfSflSetting;
+class xfSflSettingsBar;
+class xfSubfileControl;
 class xfTimerEvent;
 class za400UIEnvironmentControl;
 
@@ -147,11 +150,16 @@ public:
     void ShowCentred(QSize size) override;
     void RemoveKeepAliveEvents() override { RemoveAliveTimerEvents(); }
     void AddKeepAliveEvent() override { AddAliveTimerEvent(); }
-    void HideSubfileSettingsBar() override {}
-    [[nodiscard]] bool IsSubfileSettingsBarFloating() const override { return false; }
-    // No settings bar yet: never shown.
-    [[nodiscard]] bool IsSflSettingsBarVisible() const override { return false; }
-    void ShowSubfileSettingsBar() override {}
+    // Subfile settings bar (xfMainFrameSflBar.cpp)
+    void HideSubfileSettingsBar() override;
+    [[nodiscard]] bool IsSubfileSettingsBarFloating() const override;
+    [[nodiscard]] bool IsSflSettingsBarVisible() const override;
+    void ShowSubfileSettingsBar() override;
+    // Floats the bar beside the grid of that screen rectangle, bound to it with the setting current (or
+    // none); with `show` false it hides the bar.
+    void ShowSflSettingsBar(xfSubfileControl* grid, const QRect& screenRect, bool show, const xfSflSetting* current);
+    // The bar, made hidden and floating on first use.
+    [[nodiscard]] xfSflSettingsBar* GetSflSettingsBar();
     void CloseWithLastSession() override;
     [[nodiscard]] bool IsWorkspaceEnabled() const override { return m_options.menuTree; }
     void ToggleWorkspace() override;
@@ -254,6 +262,8 @@ private:
     bool m_hiddenStart = true;
     bool m_observing = false;
     bool m_created = false;
+    // Subfile settings bar
+    xfSflSettingsBar* m_sflSettingsBar = nullptr;
 };
 
 // The services commands bar of the main frame once the frame has made it, else nullptr (the field controls

@@ -6,6 +6,7 @@
 #include "xfFormatViewport.h"
 #include "xfFormatViewportServices.h"
 #include "xfSflSettingsBar.h"
+#include "xfSflSettingsSaveDlg.h"
 #include "xfSubfileControl.h"
 #include "xfNavigationBarHook.h"
 #include "xfTabControlHook.h"
@@ -41,6 +42,8 @@ class ForgetCreators final : public testing::EmptyTestEventListener {
         xfSetTabControlCreator(nullptr);
         xfSetTabRequery(nullptr);
         xfSetSflSettingsBarSource(nullptr);
+        // Subfile settings bar
+        xfSflSettingsSaveDlg::SetRunner(nullptr);
         xfSubfileControl::SetHelpPropertiesHook(nullptr);
         xfSetNavigationBarCreator(nullptr);
         // Workspace menu tree: the right click's properties.
