@@ -132,8 +132,8 @@ TEST_F(FieldCommandsSession, TheCustomerNumbersCommandsFillTheBarAndRunFromItsCo
     EXPECT_EQ(number->OnLookupTimer(), 1);
     number->JoinLookups();
     QApplication::processEvents();
-    EXPECT_EQ(Bar().captions,
-              (std::vector<std::wstring>{L"Scheda cliente", L"Visualizza cliente", L"Documenti del cliente"}));
+    EXPECT_EQ(Bar().captions, (std::vector<std::wstring>{L"Scheda cliente", L"Visualizza cliente",
+                                                          L"Documenti del cliente", L"Allegati cliente"}));
 
     // The menu offers the help topic first and "Comandi"; "Comandi" offers the commands the field can
     // run now, and the one chosen runs on the host with the number typed.

@@ -356,7 +356,7 @@ TEST_F(HostServicesIntegration, ServerConfigurationIsAskedEveryTimeAndTheDiskCop
     // The first call meets the 503: there is no copy yet.
     EXPECT_EQ(parms.Load(*session), 0);
     EXPECT_EQ(parms.Load(*session), 1);
-    ASSERT_EQ(parms.GetList().GetSize(), 2u);
+    ASSERT_EQ(parms.GetList().GetSize(), 3u);
     EXPECT_EQ(parms.GetList()[0]->KVSESI, L"DEMO01");
     EXPECT_EQ(fs::path(parms.GetLocalPathName()), xfToPath(env->GetXmlDirectory()) / "kvxparms.xml");
     // Later the host fails again: the copy on disk still serves.
@@ -365,7 +365,7 @@ TEST_F(HostServicesIntegration, ServerConfigurationIsAskedEveryTimeAndTheDiskCop
     auto other = Open(down);
     parms.GetList().RemoveAndDeleteAll();
     EXPECT_EQ(parms.Load(*other), 1);
-    EXPECT_EQ(parms.GetList().GetSize(), 2u);
+    EXPECT_EQ(parms.GetList().GetSize(), 3u);
     int asked = 0;
     for (const auto* g : {&gateway, &down}) {
         for (const Json& entry : kvtest::GatewayLog(*g)) {

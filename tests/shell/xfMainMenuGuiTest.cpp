@@ -264,9 +264,9 @@ TEST_F(MainMenuCommands, EachCommandActsAndIsEnabledAndCheckedByItsRule) {
              self(t).Env().GetSessionConfig().KVDYNQRY = L'S';
              self(t).Env().GetSessionConfig().KVGRPID = L"GR'P";
          },
-         {}, true, {}, {L"CALL RFQX05C PARM('S' 'DEMO' 'GR''P' '' '001')"}},
+         {}, true, {}, {L"CALL RFQX05C PARM('S' 'DEMO' 'GR''P' '' '1')"}},
         {"fast query 'Y': mode D", 9124, [&](MainMenu& t) { self(t).Env().GetSessionConfig().KVDYNQRY = L'Y'; }, {},
-         true, {}, {L"CALL RFQX05C PARM('D' 'DEMO' 'GRP1' '' '001')"}},
+         true, {}, {L"CALL RFQX05C PARM('D' 'DEMO' 'GRP1' '' '1')"}},
         {"fast query 'N': disabled", 9124, [&](MainMenu& t) { self(t).Env().GetSessionConfig().KVDYNQRY = L'N'; }, {},
          false},
         {"fast query blank: disabled", 9124, {}, {}, false},
