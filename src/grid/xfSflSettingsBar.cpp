@@ -826,15 +826,14 @@ void xfSflSettingsBar::OnDelete() {
     ShowFirstPage();
 }
 
-void xfSflSettingsBar::DeleteCurrentSetting() {
-    if (GetCurrentSetting() == nullptr) {
-        return;
-    }
-    DeleteSettingsOnHost();
-    DeleteSettingDefaults();
-}
+struct xfSflSettingsBar::HostSide {
+    const xfSflSetting& setting;
+    xfSubfileModelEx& model;
+    xfKestrav400Session& session;
+    const xfFormatModel& owner;
+};
 
-void xfSflSettingsBar::DeleteSettingsOnHost() {
+void xfSflSettingsBar::DeleteCurrentSetting() {
     const xfSflSetting* setting = GetCurrentSetting();
     xfSubfileModelEx* model = GetModel();
     xfKestrav400Session* session = SessionOf(model);
@@ -842,6 +841,16 @@ void xfSflSettingsBar::DeleteSettingsOnHost() {
     if (setting == nullptr || session == nullptr || owner == nullptr) {
         return;
     }
+    const HostSide side{*setting, *model, *session, *owner};
+    DeleteSettingsOnHost(side);
+    DeleteSettingDefaults(side);
+}
+
+void xfSflSettingsBar::DeleteSettingsOnHost(const HostSide& side) {
+    const xfSflSetting* setting = &side.setting;
+    xfSubfileModelEx* model = &side.model;
+    xfKestrav400Session* session = &side.session;
+    const xfFormatModel* owner = &side.owner;
     const xfFormatHeader& header = owner->GetHeader();
     xfRequestPairs head;
     head.emplace_back(L"ACTION", setting->entry.sequence > kStandardLimit ? L"KVDELCATR" : L"KVDELATR");
@@ -872,15 +881,10 @@ void xfSflSettingsBar::DeleteSettingsOnHost() {
     }
 }
 
-void xfSflSettingsBar::DeleteSettingDefaults() {
-    const xfSflSetting* setting = GetCurrentSetting();
-    xfSubfileModelEx* model = GetModel();
-    xfKestrav400Session* session = SessionOf(model);
-    const xfFormatModel* owner = model != nullptr ? model->GetParentModel() : nullptr;
-    if (setting == nullptr || session == nullptr || owner == nullptr) {
-        return;
-    }
-    const xfFormatHeader& header = owner->GetHeader();
+void xfSflSettingsBar::DeleteSettingDefaults(const HostSide& side) {
+    const xfSflSetting* setting = &side.setting;
+    const xfSubfileModelEx* model = &side.model;
+    const xfFormatHeader& header = side.owner.GetHeader();
     xfDefaultsRequestValues values;
     values.library = header.displayFileLibrary;
     values.user = setting->entry.xfu;
@@ -889,7 +893,7 @@ void xfSflSettingsBar::DeleteSettingDefaults() {
     values.languageId = setting->entry.xfl;
     values.key = Padded10(header.displayFileName) + Padded10(RecordName(model->GetName())) + setting->value;
     values.standard = setting->entry.sequence <= kStandardLimit;
-    (void)session->DeleteDefault(values);
+    (void)side.session.DeleteDefault(values);
 }
 
 // ---------------------------------------------------------------------------

@@ -188,8 +188,10 @@ public:
                            const std::wstring& group, const std::wstring& user, const std::wstring& name,
                            const std::filesystem::path& settingsFile, bool isDefault);
     void DeleteCurrentSetting();
-    void DeleteSettingsOnHost();
-    void DeleteSettingDefaults();
+    // The current setting with its subfile, session and screen format, as both deletions need them.
+    struct HostSide;
+    void DeleteSettingsOnHost(const HostSide& side);
+    void DeleteSettingDefaults(const HostSide& side);
 
     // State.
     [[nodiscard]] xfSflSettingsBtn* GetPageButton(int page) const;
