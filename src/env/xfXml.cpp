@@ -1,4 +1,5 @@
 #include "xfXml.h"
+#include "xfXmlStream.h"
 
 #include "ZXMLParser.h"
 #include "xfText.h"
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
 #include <libxml/parser.h>
 
 namespace {
@@ -129,12 +131,153 @@ xmlDocPtr xfXmlNewDocument() {
 xmlDocPtr xfXmlParseFile(const std::filesystem::path& path) {
     // The file is read here and parsed from memory: the library's own loader
     // is closed to every outside resource, the document itself included.
-    std::ifstream in(path, std::ios::binary);
+    const std::string bytes = xfXmlReadFileBytes(path);
+    return bytes.empty() ? nullptr : xfXmlParseMemory(bytes);
+}
+
+std::string xfXmlReadFileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
-        return nullptr;
+        return {};
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return xfXmlParseMemory(bytes);
+    const std::streamoff size = in.tellg();
+    // Past what the parser takes, nothing is read.
+    if (size <= 0 || size > static_cast<std::streamoff>(INT32_MAX)) {
+        return {};
+    }
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size)) {
+        return {};
+    }
+    return bytes;
+}
+
+namespace {
+
+// What the streaming callbacks reach through the parser's private pointer.
+struct StreamState : EntityGuard {
+    xfXmlStreamHandler* handler = nullptr;
+    std::vector<xfXmlStreamAttribute> attributes;
+    std::string values; // attribute values whose "&#38;" needed resolving, back to back
+};
+
+StreamState& streamState(void* context) {
+    return static_cast<StreamState&>(*static_cast<EntityGuard*>(static_cast<xmlParserCtxtPtr>(context)->_private));
+}
+
+std::string_view view(const xmlChar* text) {
+    return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
+}
+
+void streamStart(void* context, const xmlChar* localname, const xmlChar*, const xmlChar*, int, const xmlChar**,
+                 int count, int, const xmlChar** attributes) {
+    StreamState& state = streamState(context);
+    if (state.refused) {
+        return;
+    }
+    // Without entity replacement the parser hands an "&" of a value over as "&#38;": the
+    // only reference left in a value, since every other one is refused or already a character.
+    std::size_t needed = 0;
+    for (int i = 0; i < count; ++i) {
+        needed += static_cast<std::size_t>(attributes[i * 5 + 4] - attributes[i * 5 + 3]);
+    }
+    state.values.clear();
+    state.values.reserve(needed);
+    state.attributes.clear();
+    for (int i = 0; i < count; ++i) {
+        const xmlChar* const* a = attributes + i * 5;
+        std::string_view value(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
+        if (value.find("&#38;") != std::string_view::npos) {
+            const std::size_t at = state.values.size();
+            for (std::size_t k = 0; k < value.size();) {
+                if (value.compare(k, 5, "&#38;") == 0) {
+                    state.values += '&';
+                    k += 5;
+                } else {
+                    state.values += value[k++];
+                }
+            }
+            value = std::string_view(state.values).substr(at);
+        }
+        state.attributes.push_back({view(a[0]), value});
+    }
+    state.handler->StartElement(view(localname), state.attributes.data(), count);
+}
+
+void streamEnd(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+    StreamState& state = streamState(context);
+    if (!state.refused) {
+        state.handler->EndElement();
+    }
+}
+
+void streamCharacters(void* context, const xmlChar* text, int length) {
+    StreamState& state = streamState(context);
+    if (!state.refused && length > 0) {
+        state.handler->Characters(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)),
+                                  false);
+    }
+}
+
+void streamCdata(void* context, const xmlChar* text, int length) {
+    StreamState& state = streamState(context);
+    if (!state.refused && length > 0) {
+        state.handler->Characters(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)),
+                                  true);
+    }
+}
+
+void streamComment(void* context, const xmlChar*) {
+    StreamState& state = streamState(context);
+    if (!state.refused) {
+        state.handler->Break();
+    }
+}
+
+void streamInstruction(void* context, const xmlChar*, const xmlChar*) {
+    streamComment(context, nullptr);
+}
+
+} // namespace
+
+int xfXmlParseStream(std::string_view bytes, xfXmlStreamHandler& handler) {
+    xfXmlInitLibrary();
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) {
+        return 0;
+    }
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt || !ctxt->sax) {
+        xmlFreeParserCtxt(ctxt);
+        return 0;
+    }
+    StreamState state;
+    state.handler = &handler;
+    // The refusing handlers find their guard where they look for it.
+    ctxt->_private = static_cast<EntityGuard*>(&state);
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = streamStart;
+    sax.endElementNs = streamEnd;
+    sax.characters = streamCharacters;
+    sax.ignorableWhitespace = streamCharacters;
+    sax.cdataBlock = streamCdata;
+    sax.comment = streamComment;
+    sax.processingInstruction = streamInstruction;
+    sax.entityDecl = refuseEntityDeclaration;
+    sax.unparsedEntityDecl = refuseUnparsedEntity;
+    sax.reference = refuseReference;
+    *ctxt->sax = sax;
+    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, kParseOptions);
+    const bool parsed = ctxt->wellFormed != 0 && !state.refused;
+    if (doc != nullptr) {
+        xmlFreeDoc(doc);
+    }
+    xmlFreeParserCtxt(ctxt);
+    if (state.refused) {
+        xfTrace(L"XML: a document that uses entities is refused");
+    }
+    return parsed ? 1 : 0;
 }
 
 xmlDocPtr xfXmlParseMemory(std::string_view bytes, bool keepBlanks) {

@@ -6,7 +6,9 @@
 #include "xfHostServices.h"
 #include "xfKestrav400Session.h"
 #include "xfPathConfinement.h"
+#include "xfText.h"
 #include "xfTrace.h"
+#include "xfXmlStream.h"
 #include "za400EnvironmentControl.h"
 
 #include <sys/stat.h>
@@ -57,41 +59,190 @@ int twoDigits(std::wstring_view text, std::size_t at) {
 
 } // namespace
 
-void xfMenuNode::Read(xmlNodePtr element) {
-    const struct {
-        const char* name;
-        std::wstring xfMenuNode::*member;
-    } properties[] = {
-        {"TYPE", &xfMenuNode::TYPE},   {"TEXT", &xfMenuNode::TEXT}, {"KEY", &xfMenuNode::KEY},
-        {"SRTCT", &xfMenuNode::SRTCT}, {"LIB", &xfMenuNode::LIB},
-    };
-    for (const auto& p : properties) {
-        this->*p.member = xfXmlGetPropW(element, p.name).value_or(L"");
-    }
-    for (xmlNodePtr child = element->children; child; child = child->next) {
-        if (xfXmlIsTextNode(child)) {
-            content = xfXmlGetTextW(child);
-            break;
+namespace {
+
+// Builds the nodes of a menu document as the parser reads it: no tree of the document is held, which
+// for a menu of many thousand entries costs more than the nodes themselves. Each node takes its
+// attributes, its first text as the tree reader would have kept it (a blank run only when the element
+// holds nothing else), its XFMNODE children and, when it has an attribute model, its ATTRS' ATTR elements;
+// any other element is passed over with everything inside it.
+class MenuReader final : public xfXmlStreamHandler {
+public:
+    xfMenuNodeList nodes;
+
+    void StartElement(std::string_view name, const xfXmlStreamAttribute* attributes, int count) override {
+        if (m_stack.empty()) {
+            m_stack.emplace_back(name == "XFMDOC" ? Kind::Menu : Kind::Skip);
+            return;
+        }
+        Frame& parent = m_stack.back();
+        switch (parent.kind) {
+        case Kind::Menu:
+        case Kind::Node:
+            if (parent.kind == Kind::Node) {
+                CloseRun(parent, false);
+                parent.hadChild = true;
+            }
+            if (name == "XFMNODE") {
+                xfMenuNodeList& list = parent.kind == Kind::Menu ? nodes : parent.node->children;
+                list.push_back(NewNode(attributes, count));
+                m_stack.emplace_back(Kind::Node, list.back().get());
+            } else if (name == "ATTRS" && parent.kind == Kind::Node && parent.node->attributes) {
+                m_stack.emplace_back(Kind::Attrs, parent.node);
+            } else {
+                m_stack.emplace_back(Kind::Skip);
+            }
+            return;
+        case Kind::Attrs:
+            if (name == "ATTR") {
+                Frame frame(Kind::Attr, parent.node);
+                frame.element = xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>("ATTR"));
+                for (int i = 0; i < count && frame.element != nullptr; ++i) {
+                    const std::string attributeName(attributes[i].name);
+                    const std::string value(attributes[i].value);
+                    xmlNewProp(frame.element, reinterpret_cast<const xmlChar*>(attributeName.c_str()),
+                               reinterpret_cast<const xmlChar*>(value.c_str()));
+                }
+                m_stack.push_back(frame);
+            } else {
+                m_stack.emplace_back(Kind::Skip);
+            }
+            return;
+        case Kind::Attr:
+            // What matters of an ATTR's children is only whether its content starts with text.
+            if (parent.element != nullptr) {
+                xmlNewChild(parent.element, nullptr, reinterpret_cast<const xmlChar*>("X"), nullptr);
+            }
+            m_stack.emplace_back(Kind::Skip);
+            return;
+        case Kind::Skip:
+            m_stack.emplace_back(Kind::Skip);
+            return;
         }
     }
-    if (!SRTCT.empty()) {
-        attributes = std::make_unique<xfBaseModel>(xfModelKind::Plain);
+
+    void EndElement() override {
+        if (m_stack.empty()) {
+            return;
+        }
+        Frame& frame = m_stack.back();
+        if (frame.kind == Kind::Node) {
+            CloseRun(frame, true);
+        } else if (frame.kind == Kind::Attr && frame.element != nullptr) {
+            if (std::unique_ptr<xfAttribute> entry = xfReadAttributeElement(frame.element)) {
+                frame.node->attributes->AddAttribute(std::move(entry));
+            }
+            xmlFreeNode(frame.element);
+        }
+        m_stack.pop_back();
     }
-    // The nesting depth is bounded by the XML parser's own depth limit.
-    for (xmlNodePtr child = element->children; child; child = child->next) {
-        if (xfXmlIsElement(child, "XFMNODE")) {
-            auto node = std::make_unique<xfMenuNode>();
-            node->Read(child);
-            children.push_back(std::move(node));
-        } else if (xfXmlIsElement(child, "ATTRS") && attributes) {
-            for (xmlNodePtr attr = child->children; attr; attr = attr->next) {
-                if (xfXmlIsElement(attr, "ATTR")) {
-                    attributes->AddAttribute(xfReadAttributeElement(attr));
-                }
+
+    void Characters(std::string_view text, bool cdata) override {
+        if (m_stack.empty()) {
+            return;
+        }
+        Frame& frame = m_stack.back();
+        if (frame.kind == Kind::Node && !frame.contentTaken) {
+            if (frame.runOpen && frame.runIsCdata != cdata) {
+                CloseRun(frame, false);
+            }
+            if (!frame.contentTaken) {
+                frame.run.append(text);
+                frame.runOpen = true;
+                frame.runIsCdata = cdata;
+            }
+        } else if (frame.kind == Kind::Attr && frame.element != nullptr) {
+            const xmlChar* bytes = reinterpret_cast<const xmlChar*>(text.data());
+            const int length = static_cast<int>(text.size());
+            xmlNodePtr last = frame.element->last;
+            const xmlElementType type = cdata ? XML_CDATA_SECTION_NODE : XML_TEXT_NODE;
+            if (last != nullptr && last->type == type) {
+                xmlNodeAddContentLen(last, bytes, length);
+            } else {
+                xmlAddChild(frame.element, cdata ? xmlNewCDataBlock(nullptr, bytes, length) : xmlNewTextLen(bytes, length));
             }
         }
     }
-}
+
+    void Break() override {
+        if (m_stack.empty()) {
+            return;
+        }
+        Frame& frame = m_stack.back();
+        if (frame.kind == Kind::Node) {
+            CloseRun(frame, false);
+            frame.hadChild = true;
+        } else if (frame.kind == Kind::Attr && frame.element != nullptr) {
+            xmlAddChild(frame.element, xmlNewComment(reinterpret_cast<const xmlChar*>("")));
+        }
+    }
+
+    ~MenuReader() override {
+        // A document that stopped half way leaves ATTR elements open.
+        for (Frame& frame : m_stack) {
+            if (frame.kind == Kind::Attr && frame.element != nullptr) {
+                xmlFreeNode(frame.element);
+            }
+        }
+    }
+
+private:
+    enum class Kind { Menu, Node, Attrs, Attr, Skip };
+    struct Frame {
+        explicit Frame(Kind k, xfMenuNode* n = nullptr) : kind(k), node(n) {}
+        Kind kind;
+        xfMenuNode* node = nullptr;
+        xmlNodePtr element = nullptr; // an ATTR being read
+        std::string run;              // the text read since the last element, comment or change of kind
+        bool runOpen = false;
+        bool runIsCdata = false;
+        bool contentTaken = false;
+        bool hadChild = false;        // an element, comment or instruction came before
+    };
+
+    static std::unique_ptr<xfMenuNode> NewNode(const xfXmlStreamAttribute* attributes, int count) {
+        auto node = std::make_unique<xfMenuNode>();
+        const struct {
+            std::string_view name;
+            std::wstring xfMenuNode::*member;
+        } properties[] = {
+            {"TYPE", &xfMenuNode::TYPE},   {"TEXT", &xfMenuNode::TEXT}, {"KEY", &xfMenuNode::KEY},
+            {"SRTCT", &xfMenuNode::SRTCT}, {"LIB", &xfMenuNode::LIB},
+        };
+        for (const auto& p : properties) {
+            // The first attribute of the name counts.
+            for (int i = 0; i < count; ++i) {
+                if (attributes[i].name == p.name) {
+                    (*node).*p.member = xfFromUtf8(attributes[i].value);
+                    break;
+                }
+            }
+        }
+        if (!node->SRTCT.empty()) {
+            node->attributes = std::make_unique<xfBaseModel>(xfModelKind::Plain);
+        }
+        return node;
+    }
+
+    // Ends the text run of a node. The first run becomes its content, unless it is blank text: the tree
+    // reader drops such a run, except when it is all the element holds.
+    static void CloseRun(Frame& frame, bool atEnd) {
+        if (!frame.runOpen) {
+            return;
+        }
+        const bool blank = !frame.runIsCdata && frame.run.find_first_not_of(" \t\r\n") == std::string::npos;
+        if (!blank || (atEnd && !frame.hadChild)) {
+            frame.node->content = xfFromUtf8(frame.run);
+            frame.contentTaken = true;
+        }
+        frame.run.clear();
+        frame.runOpen = false;
+    }
+
+    std::vector<Frame> m_stack;
+};
+
+} // namespace
 
 xfMenuModel::xfMenuModel(std::wstring_view menuLibrary, std::wstring_view menuName)
     : xfBaseModel(xfModelKind::Plain), m_menuLibrary(menuLibrary), m_menuName(menuName) {}
@@ -262,30 +413,17 @@ int xfMenuModel::LoadFile(const std::wstring& path) {
     if (path.empty()) {
         return 0;
     }
-    return LoadDocument(xfXmlParseFile(xfToPath(path)));
+    return LoadBytes(xfXmlReadFileBytes(xfToPath(path)));
 }
 
 int xfMenuModel::LoadBytes(std::string_view bytes) {
-    return LoadDocument(bytes.empty() ? nullptr : xfXmlParseMemory(bytes));
-}
-
-int xfMenuModel::LoadDocument(xmlDocPtr parsed) {
-    xfXmlDocument doc(parsed);
-    if (!doc) {
+    MenuReader reader;
+    if (bytes.empty() || xfXmlParseStream(bytes, reader) == 0) {
         return 0;
     }
     m_foundNode = nullptr;
     m_moreThanOne = 0;
-    m_nodes.clear();
-    if (xmlNodePtr root = menuRoot(doc.get())) {
-        for (xmlNodePtr child = root->children; child; child = child->next) {
-            if (xfXmlIsElement(child, "XFMNODE")) {
-                auto node = std::make_unique<xfMenuNode>();
-                node->Read(child);
-                m_nodes.push_back(std::move(node));
-            }
-        }
-    }
+    m_nodes = std::move(reader.nodes);
     return 1;
 }
 

@@ -26,11 +26,6 @@ public:
     xfMenuNode(const xfMenuNode&) = delete;
     xfMenuNode& operator=(const xfMenuNode&) = delete;
 
-    // Reads the element's attributes and first text, then its XFMNODE children (appended as child nodes)
-    // and ATTRS children (their ATTR elements become keyword attributes when the node has an attribute
-    // model, which it has when SRTCT is not empty).
-    void Read(xmlNodePtr element);
-
     std::wstring text; // not set by the loader
     std::wstring TEXT;
     std::wstring KEY;
@@ -99,7 +94,6 @@ private:
     // Header request, then a download when not current (or forced), then the load.
     int Refresh(xfKestrav400Session& session, const xfSessionConfig& config, std::wstring_view companyId,
                 bool force, bool takeCompany);
-    int LoadDocument(xmlDocPtr doc);
     void SearchDirectNode(xfMenuNode& node);
 
     std::wstring m_menuLibrary;

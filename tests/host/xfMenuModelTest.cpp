@@ -4,6 +4,8 @@
 
 #include "kvTestSupport.h"
 #include "xfAttribute.h"
+#include "xfText.h"
+#include "xfXml.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,91 @@ TEST(xfMenuModel, ReadsTheNestedTreeWithAttributesOnlyOnShortcutNodes) {
     ASSERT_EQ(prices.children.size(), 1u);
     EXPECT_EQ(prices.children[0]->content, L"WRKPRC");
     EXPECT_EQ(menu.GetNodes()[1]->content, L"WRKSTK");
+}
+
+// The menu is read as the parser goes, without a tree of the document; what it reads must be what the
+// tree of the same document holds: each node's first text (blank text only when it is all the element
+// holds), its attributes with references resolved, and only the XFMNODE elements directly below XFMDOC or
+// another XFMNODE.
+void ExpectSameAsTree(xmlNodePtr element, const xfMenuNode& node) {
+    EXPECT_EQ(node.TEXT, xfXmlGetPropW(element, "TEXT").value_or(L""));
+    EXPECT_EQ(node.KEY, xfXmlGetPropW(element, "KEY").value_or(L""));
+    std::wstring first;
+    for (xmlNodePtr child = element->children; child != nullptr; child = child->next) {
+        if (xfXmlIsTextNode(child)) {
+            first = xfXmlGetTextW(child);
+            break;
+        }
+    }
+    EXPECT_EQ(node.content, first) << "in " << xfToUtf8(node.TEXT);
+    std::size_t at = 0;
+    for (xmlNodePtr child = element->children; child != nullptr; child = child->next) {
+        if (xfXmlIsElement(child, "XFMNODE")) {
+            ASSERT_LT(at, node.children.size());
+            ExpectSameAsTree(child, *node.children[at++]);
+        }
+    }
+    EXPECT_EQ(at, node.children.size());
+}
+
+TEST(xfMenuModel, ReadsWhatTheTreeOfTheDocumentHolds) {
+    const char* const menus[] = {
+        // Pretty printed: the blanks between elements are no content, the command after a child is.
+        "<XFMDOC>\n  <XFMNODE TYPE=\"F\" TEXT=\"A\">\n    <XFMNODE TYPE=\"P\" TEXT=\"B\">CALL X</XFMNODE>\n"
+        "    CALL Y\n  </XFMNODE>\n</XFMDOC>",
+        // Blanks alone are kept; blanks before a child are not.
+        "<XFMDOC><XFMNODE TEXT=\"A\">   </XFMNODE><XFMNODE TEXT=\"B\">  <XFMNODE TEXT=\"C\"/></XFMNODE></XFMDOC>",
+        // References in values and text; "&#38;" spelled out stays an "&".
+        "<XFMDOC><XFMNODE TEXT=\"R&amp;D &lt;1&gt; &#38; &#233;\">CALL A&amp;B &#x20AC;</XFMNODE></XFMDOC>",
+        // CDATA, a comment and an instruction split the text where the tree splits it.
+        "<XFMDOC><XFMNODE TEXT=\"A\"><![CDATA[CALL <C>]]>tail</XFMNODE><XFMNODE TEXT=\"B\">one<!-- c -->two"
+        "</XFMNODE><XFMNODE TEXT=\"C\"><?pi x?> after</XFMNODE><XFMNODE TEXT=\"D\">  <![CDATA[ in ]]></XFMNODE>"
+        "</XFMDOC>",
+        // Nodes inside other elements are not the menu's; neither are nodes outside XFMDOC.
+        "<XFMDOC><OTHER><XFMNODE TEXT=\"X\"/></OTHER><XFMNODE TEXT=\"A\"><ATTRS><XFMNODE TEXT=\"Y\"/></ATTRS>"
+        "<XFMNODE TEXT=\"B\"/></XFMNODE></XFMDOC>",
+        // Names with a prefix are read by their local name, as the tree names them.
+        "<XFMDOC xmlns:m=\"urn:m\"><m:XFMNODE m:TEXT=\"A\" KEY=\"K\">x</m:XFMNODE></XFMDOC>",
+    };
+    for (const char* text : menus) {
+        SCOPED_TRACE(text);
+        xfMenuModel menu;
+        ASSERT_EQ(menu.LoadBytes(text), 1);
+        xfXmlDocument doc(xfXmlParseMemory(text));
+        ASSERT_TRUE(doc);
+        std::size_t at = 0;
+        for (xmlNodePtr child = xmlDocGetRootElement(doc.get())->children; child != nullptr; child = child->next) {
+            if (xfXmlIsElement(child, "XFMNODE")) {
+                ASSERT_LT(at, menu.GetNodes().size());
+                ExpectSameAsTree(child, *menu.GetNodes()[at++]);
+            }
+        }
+        EXPECT_EQ(at, menu.GetNodes().size());
+    }
+    // A root other than XFMDOC parses into an empty menu.
+    xfMenuModel menu;
+    ASSERT_EQ(menu.LoadBytes("<XFMDOC><XFMNODE TEXT=\"A\"/></XFMDOC>"), 1);
+    EXPECT_EQ(menu.LoadBytes("<MENU><XFMNODE TEXT=\"A\"/></MENU>"), 1);
+    EXPECT_TRUE(menu.GetNodes().empty());
+}
+
+// An ATTR's value is its content when that starts with text, as for every attribute element.
+TEST(xfMenuModel, ReadsTheShortcutAttributesOfANode) {
+    xfMenuModel menu;
+    ASSERT_EQ(menu.LoadBytes("<XFMDOC><XFMNODE TEXT=\"A\" SRTCT=\"S\"><ATTRS>\n"
+                             "<ATTR XFATYP=\"2001\"> ALFA &amp; B</ATTR>\n"
+                             "<ATTR XFATYP=\"2002\"><!-- c --><![CDATA[GAMMA]]></ATTR>\n"
+                             "<ATTR XFATYP=\"2003\"><X/>late</ATTR>\n"
+                             "<ATTR>no id</ATTR></ATTRS></XFMNODE></XFMDOC>"),
+              1);
+    const xfMenuNode& node = *menu.GetNodes().at(0);
+    ASSERT_NE(node.attributes, nullptr);
+    ASSERT_NE(node.attributes->FindAttribute(2001), nullptr);
+    EXPECT_EQ(node.attributes->FindAttribute(2001)->valueText, L" ALFA & B");
+    ASSERT_NE(node.attributes->FindAttribute(2002), nullptr);
+    EXPECT_EQ(node.attributes->FindAttribute(2002)->valueText, L"GAMMA");
+    ASSERT_NE(node.attributes->FindAttribute(2003), nullptr);
+    EXPECT_EQ(node.attributes->FindAttribute(2003)->valueText, L"");
 }
 
 TEST(xfMenuModel, AFileThatDoesNotParseLeavesTheTreeAsItWas) {
