@@ -21,8 +21,6 @@
 namespace {
 
 constexpr const char* kControlId = "controlId";
-constexpr int kButtonGap = 2;
-constexpr int kRowGapPixels = 5;
 constexpr int kIconSize = 16;
 constexpr int kMaxCommandIndex = 999;
 // The panel's dialog size (131 by 490 dialog units of 8-point Arial) in pixels.
@@ -127,88 +125,43 @@ QString xfButtonsBarViewport::OnToolTipNeedText(int id) const {
 // Layout
 
 bool xfButtonsBarViewport::ComputeButtonCell(Cell& cell) {
-    const QRect inside = Panel() != nullptr ? Panel()->rect() : QRect();
-    if (inside.isEmpty()) {
-        return false;
-    }
-    const int left = inside.left();
-    const int top = inside.top();
-    const int right = inside.left() + inside.width();
-    const int bottom = inside.top() + inside.height();
-    const int rows = (bottom - top) / m_rowHeight;
-    const int perRow = std::max(m_shownCount / std::max(rows, 1), 1);
-    m_buttonWidth = std::clamp((right - left) / perRow, kMinWidth, kMaxWidth);
-    const int fitting = std::max((right - left) / m_buttonWidth, 1);
-    m_pagingNeeded = m_shownCount >= rows * fitting ? kPagingNeeded : 0;
-    cell = {left, top, left + m_buttonWidth, top + m_rowHeight};
-    if (top == 0) {
-        cell.top = 1;
-        cell.bottom = m_rowHeight + 1;
-    }
-    return true;
+    return xfComputeButtonCell(Panel() != nullptr ? Panel()->rect() : QRect(), m_shownCount, m_rowHeight, kPagingNeeded,
+                               m_buttonWidth, m_pagingNeeded, cell);
 }
 
 void xfButtonsBarViewport::ShowButtons(int start, int end) {
     HideButtons();
     const int first = start < 0 ? 0 : start;
     const int last = end < 0 ? m_shownCount : end;
-    const QRect client = Panel() != nullptr ? Panel()->rect() : QRect();
     bool below = false;
-    m_morePages = false;
+    m_paging.morePages = false;
     Cell cell;
     if (ComputeButtonCell(cell)) {
         if (m_pagingNeeded != 0) {
             DestroyPageButtons();
             CreatePageButtons(1);
         }
-        int x = cell.left;
-        int right = cell.right;
-        int top = cell.top + 3;
-        int bottom = cell.bottom;
-        const int gap = m_rowGap ? kRowGapPixels : 0;
-        int rowBase = cell.top + cell.bottom;
-        bool placedAny = false;
-        for (int i = first; i < last && i < static_cast<int>(m_items.size()); ++i) {
+        const auto button = [this](int i) -> QWidget* {
             xfButtonInfo& item = *m_items[static_cast<std::size_t>(i)];
             if (item.m_icon == nullptr && !item.m_imageText.empty()) {
                 LoadItemIcon(item);
             }
             // Button i shows item i: the pool follows the list, not the page.
-            xfButton* button = GetButton(i);
-            if (button == nullptr) {
-                continue;
-            }
-            if (!placedAny) {
-                top -= 3;
-                m_firstShown = i;
-                placedAny = true;
-            }
-            button->setGeometry(x, top, right - x, bottom - top);
-            button->show();
+            return GetButton(i);
+        };
+        const auto fill = [this](int i, QWidget* shown) {
+            const xfButtonInfo& item = *m_items[static_cast<std::size_t>(i)];
+            auto* button = static_cast<xfButton*>(shown);
             const auto* icon = static_cast<const QIcon*>(item.m_icon);
             button->SetButtonIcon(icon != nullptr ? *icon : QIcon());
-            const QString caption = QString::fromStdWString(item.m_caption);
             const QString tip = QString::fromStdWString(item.m_tooltip);
-            button->SetCaption(caption);
+            button->SetCaption(QString::fromStdWString(item.m_caption));
             button->SetToolTipText(tip);
             // A host text is never read as markup.
             button->setToolTip(tip.isEmpty() ? QString() : Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal));
-            x = right + kButtonGap;
-            right += m_buttonWidth;
-            if (!below && bottom > client.bottom() + 1) {
-                below = true;
-                m_morePages = true;
-                m_lastFitted = i - 1;
-                m_pageStep = i - 1 - m_firstShown;
-            }
-            if (right > client.right() + 1) {
-                x = cell.left;
-                right = cell.right;
-                top = rowBase + gap;
-                bottom = top + m_rowHeight;
-                rowBase += cell.bottom;
-            }
-        }
+        };
+        below = xfLayButtonRows(cell, Panel()->rect(), first, std::min(last, static_cast<int>(m_items.size())),
+                                m_buttonWidth, m_rowHeight, m_rowGap, m_paging, button, fill);
     }
     if (!below && last - first == m_shownCount) {
         DestroyPageButtons();
@@ -270,16 +223,13 @@ void xfButtonsBarViewport::DestroyPageButtons() {
 }
 
 void xfButtonsBarViewport::OnPreviousPage() {
-    const int step = std::max(m_pageStep, 1);
-    ShowButtons(std::max(m_firstShown - step, 0), -1);
+    ShowButtons(m_paging.PreviousStart(), -1);
 }
 
 void xfButtonsBarViewport::OnNextPage() {
-    if (!m_morePages || m_shownCount < m_lastFitted + 1) {
-        return;
+    if (const int start = m_paging.NextStart(m_shownCount); start >= 0) {
+        ShowButtons(start, -1);
     }
-    // The last fully visible button opens the next page, and the page moves by one at least.
-    ShowButtons(std::max(m_lastFitted, m_firstShown + 1), -1);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // session window is the one panel of this kind.
 #include "xfBaseViewport.h"
 #include "xfButtonInfo.h"
+#include "xfButtonRows.h"
 
 #include <QColor>
 #include <QIcon>
@@ -28,16 +29,10 @@ public:
     static constexpr int kNextPageId = 4999;
     static constexpr int kPagingNeeded = 16;
     static constexpr int kPageButtonSize = 15;
-    static constexpr int kMinWidth = 75;
-    static constexpr int kMaxWidth = 100;
+    static constexpr int kMinWidth = xfButtonRowsMetrics::kMinWidth;
+    static constexpr int kMaxWidth = xfButtonRowsMetrics::kMaxWidth;
 
-    // The cell of a layout, with exclusive right and bottom edges.
-    struct Cell {
-        int left = 0;
-        int top = 0;
-        int right = 0;
-        int bottom = 0;
-    };
+    using Cell = xfButtonCell;
 
     xfButtonsBarViewport();
     ~xfButtonsBarViewport() override;
@@ -82,8 +77,8 @@ public:
     [[nodiscard]] xfScrollButton* GetPreviousPageButton() const;
     [[nodiscard]] xfScrollButton* GetNextPageButton() const;
     [[nodiscard]] int GetShownCount() const { return m_shownCount; }
-    [[nodiscard]] int GetFirstShown() const { return m_firstShown; }
-    [[nodiscard]] int GetLastFitted() const { return m_lastFitted; }
+    [[nodiscard]] int GetFirstShown() const { return m_paging.firstShown; }
+    [[nodiscard]] int GetLastFitted() const { return m_paging.lastFitted; }
     [[nodiscard]] int GetPagingNeeded() const { return m_pagingNeeded; }
     [[nodiscard]] int GetButtonWidth() const { return m_buttonWidth; }
     [[nodiscard]] int GetRowHeight() const { return m_rowHeight; }
@@ -102,13 +97,10 @@ protected:
     std::vector<xfButtonInfo*> m_items;
     int m_shownCount = 0;
     int m_pagingNeeded = 0;
-    int m_firstShown = 0;
-    int m_lastFitted = -1;
-    int m_pageStep = 0;
+    xfButtonPaging m_paging;
     int m_buttonWidth = 0;
     int m_rowHeight = 25;
     bool m_rowGap = true;
-    bool m_morePages = false;
     bool m_pageButtonsShown = false;
     bool m_poolCreated = false;
     bool m_resizeLaysOut = true;

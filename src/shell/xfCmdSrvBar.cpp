@@ -24,8 +24,6 @@
 namespace {
 
 constexpr const char* kControlId = "controlId";
-constexpr int kButtonGap = 2;
-constexpr int kRowGapPixels = 5;
 constexpr int kIconSize = 16;
 constexpr int kMaxCommandIndex = 999;
 
@@ -186,29 +184,7 @@ void xfCmdSrvBar::ClearCommands() {
 // Layout
 
 bool xfCmdSrvBar::ComputeButtonCell(Cell& cell) {
-    const QRect inside = rect();
-    if (inside.isEmpty()) {
-        return false;
-    }
-    const int left = inside.left();
-    const int top = inside.top();
-    const int right = inside.left() + inside.width();
-    const int bottom = inside.top() + inside.height();
-    const int rows = (bottom - top) / m_rowHeight;
-    int perRow = m_shownCount / std::max(rows, 1);
-    if (perRow == 0) {
-        perRow = 1;
-    }
-    m_buttonWidth = std::clamp((right - left) / perRow, kMinWidth, kMaxWidth);
-    const int fitting = std::max((right - left) / m_buttonWidth, 1);
-    // A bar lower than one row always pages.
-    m_pagingNeeded = m_shownCount >= rows * fitting ? kPagingNeeded : 0;
-    cell = {left, top, left + m_buttonWidth, top + m_rowHeight};
-    if (top == 0) {
-        cell.top = 1;
-        cell.bottom = top + m_rowHeight + 1;
-    }
-    return true;
+    return xfComputeButtonCell(rect(), m_shownCount, m_rowHeight, kPagingNeeded, m_buttonWidth, m_pagingNeeded, cell);
 }
 
 void xfCmdSrvBar::ShowButtons(int start, int end) {
@@ -216,43 +192,29 @@ void xfCmdSrvBar::ShowButtons(int start, int end) {
     HideButtons();
     const int first = start < 0 ? 0 : start;
     const int last = end < 0 ? m_shownCount : end;
-    const QRect client = rect();
     bool below = false;
-    m_morePages = false;
+    m_paging.morePages = false;
     Cell cell;
     if (ComputeButtonCell(cell)) {
         if (m_pagingNeeded != 0) {
             DestroyPageButtons();
             CreatePageButtons();
         }
-        int x = cell.left;
-        int right = cell.right;
-        int top = cell.top + 3;
-        int bottom = cell.bottom;
-        const int gap = m_rowGap ? kRowGapPixels : 0;
-        int rowBase = cell.top + cell.bottom;
-        bool placedAny = false;
-        for (int i = first; i < last; ++i) {
-            if (i >= static_cast<int>(m_commands.size())) {
-                continue;
-            }
+        const auto button = [this](int i) -> QWidget* {
             xfButtonInfo& command = m_commands[static_cast<std::size_t>(i)];
             if (command.m_icon == nullptr && !command.m_imageText.empty()) {
                 LoadCommandIcon(command);
             }
-            xfBarButton* button = GetButton(i);
-            if (button == nullptr) {
-                continue;
+            xfBarButton* shown = GetButton(i);
+            if (shown != nullptr) {
+                shown->SetServices({command.m_delete != 0, command.m_edit != 0, command.m_print != 0,
+                                    command.m_inquiry != 0});
             }
-            button->SetServices({command.m_delete != 0, command.m_edit != 0, command.m_print != 0,
-                                 command.m_inquiry != 0});
-            if (!placedAny) {
-                top -= 3;
-                m_firstShown = i;
-                placedAny = true;
-            }
-            button->setGeometry(x, top, right - x, bottom - top);
-            button->show();
+            return shown;
+        };
+        const auto fill = [this](int i, QWidget* shown) {
+            const xfButtonInfo& command = m_commands[static_cast<std::size_t>(i)];
+            auto* button = static_cast<xfBarButton*>(shown);
             const auto* icon = static_cast<const QIcon*>(command.m_icon);
             button->SetIcon(icon != nullptr ? *icon : QIcon());
             const QString caption = QString::fromStdWString(command.m_caption);
@@ -262,22 +224,9 @@ void xfCmdSrvBar::ShowButtons(int start, int end) {
             button->SetToolTipText(tip);
             // A host text is never read as markup.
             button->setToolTip(tip.isEmpty() ? QString() : Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal));
-            x = right + kButtonGap;
-            right += m_buttonWidth;
-            if (!below && bottom > client.bottom() + 1) {
-                below = true;
-                m_morePages = true;
-                m_lastFitted = i - 1;
-                m_pageStep = i - 1 - m_firstShown;
-            }
-            if (right > client.right() + 1) {
-                x = cell.left;
-                right = cell.right;
-                top = rowBase + gap;
-                bottom = top + m_rowHeight;
-                rowBase += cell.bottom;
-            }
-        }
+        };
+        below = xfLayButtonRows(cell, rect(), first, std::min(last, static_cast<int>(m_commands.size())),
+                                m_buttonWidth, m_rowHeight, m_rowGap, m_paging, button, fill);
     }
     if (!below && last - first == m_shownCount) {
         DestroyPageButtons();
@@ -335,17 +284,13 @@ void xfCmdSrvBar::DestroyPageButtons() {
 }
 
 void xfCmdSrvBar::OnPreviousPage() {
-    // One command back at least: a page of one button still moves.
-    const int step = std::max(m_pageStep, 1);
-    ShowButtons(std::max(m_firstShown - step, 0), -1);
+    ShowButtons(m_paging.PreviousStart(), -1);
 }
 
 void xfCmdSrvBar::OnNextPage() {
-    if (!m_morePages || m_shownCount < m_lastFitted + 1) {
-        return;
+    if (const int start = m_paging.NextStart(m_shownCount); start >= 0) {
+        ShowButtons(start, -1);
     }
-    // The last fully visible button opens the next page, and the page moves by one at least.
-    ShowButtons(std::max(m_lastFitted, m_firstShown + 1), -1);
 }
 
 // ---------------------------------------------------------------------------
@@ -462,7 +407,7 @@ QSize xfCmdSrvBar::sizeHint() const {
         const int width = std::max(bar->minimumWidth(), kMinWidth);
         // The first row starts one pixel down; the rows after it are one pixel apart plus one gap.
         const int rows = RowsForAll(width);
-        const int gap = m_rowGap && rows > 1 ? kRowGapPixels : 0;
+        const int gap = m_rowGap && rows > 1 ? xfButtonRowsMetrics::kRowGapPixels : 0;
         return {width, rows * (m_rowHeight + 1) + gap + 2};
     }
     return {kMaxWidth * 6, m_rowHeight + 2};

@@ -10,6 +10,7 @@
 #include "xfBarButton.h"
 #include "xfBaseModel.h"
 #include "xfButtonInfo.h"
+#include "xfButtonRows.h"
 #include "xfMainFrameServices.h"
 
 #include <QIcon>
@@ -38,18 +39,12 @@ public:
     static constexpr int kNextPageId = 4999;
     static constexpr int kPagingNeeded = 16;
     static constexpr int kPageButtonSize = 15;
-    static constexpr int kMinWidth = 75;
-    static constexpr int kMaxWidth = 100;
+    static constexpr int kMinWidth = xfButtonRowsMetrics::kMinWidth;
+    static constexpr int kMaxWidth = xfButtonRowsMetrics::kMaxWidth;
     // The tool tip text a button shows: at most this many characters.
     static constexpr int kToolTipLimit = 1019;
 
-    // The cell of a layout, with exclusive right and bottom edges.
-    struct Cell {
-        int left = 0;
-        int top = 0;
-        int right = 0;
-        int bottom = 0;
-    };
+    using Cell = xfButtonCell;
 
     explicit xfCmdSrvBar(za400UIEnvironmentControl* environment, QWidget* parent = nullptr);
     ~xfCmdSrvBar() override;
@@ -86,9 +81,9 @@ public:
     [[nodiscard]] xfBarButton* GetPreviousPageButton() const { return m_pageButtonsShown ? m_previousPage : nullptr; }
     [[nodiscard]] xfBarButton* GetNextPageButton() const { return m_pageButtonsShown ? m_nextPage : nullptr; }
     [[nodiscard]] int GetShownCount() const { return m_shownCount; }
-    [[nodiscard]] int GetFirstShown() const { return m_firstShown; }
-    [[nodiscard]] int GetLastFitted() const { return m_lastFitted; }
-    [[nodiscard]] int GetPageStep() const { return m_pageStep; }
+    [[nodiscard]] int GetFirstShown() const { return m_paging.firstShown; }
+    [[nodiscard]] int GetLastFitted() const { return m_paging.lastFitted; }
+    [[nodiscard]] int GetPageStep() const { return m_paging.pageStep; }
     [[nodiscard]] int GetPagingNeeded() const { return m_pagingNeeded; }
     [[nodiscard]] int GetButtonWidth() const { return m_buttonWidth; }
     [[nodiscard]] bool IsCreated() const { return m_created; }
@@ -142,11 +137,8 @@ private:
     QPointer<xfBarButton> m_nextPage;
     int m_shownCount = 0;
     int m_pagingNeeded = 0;
-    int m_firstShown = 0;
-    int m_lastFitted = -1;
-    int m_pageStep = 0;
+    xfButtonPaging m_paging;
     int m_buttonWidth = 0;
-    bool m_morePages = false;
     bool m_pageButtonsShown = false;
     bool m_created = false;
     bool m_poolCreated = false;
