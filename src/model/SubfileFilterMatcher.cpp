@@ -209,7 +209,14 @@ bool xfSflFilterMatcher::Holds(const Condition& condition, const std::wstring& v
     case Condition::Kind::Never:
         break;
     case Condition::Kind::Compare:
-        result = Passes(static_cast<xfConditionOperator>(condition.op), order(condition.operands[0]));
+        // Equality of texts needs no order: texts of other lengths differ without a look at them.
+        if (!reading.numeric && condition.op == static_cast<int>(xfConditionOperator::Equal)) {
+            result = value == condition.operands[0].text;
+        } else if (!reading.numeric && condition.op == static_cast<int>(xfConditionOperator::NotEqual)) {
+            result = value != condition.operands[0].text;
+        } else {
+            result = Passes(static_cast<xfConditionOperator>(condition.op), order(condition.operands[0]));
+        }
         break;
     case Condition::Kind::Between:
         result = order(condition.operands[0]) >= 0 && order(condition.operands[1]) <= 0;
@@ -289,6 +296,16 @@ bool xfSflFilterMatcher::FieldHolds(Field& field, xfSubfileRow& row) const {
         }
     }
     return false;
+}
+
+void xfSflFilterMatcher::Fetch(const xfSubfileRow& row) const {
+    if (m_rows.empty() || m_rows.front().empty()) {
+        return;
+    }
+    const Field& field = m_rows.front().front();
+    if (field.asKept && field.layout != nullptr && field.layout == row.GetLayout()) {
+        __builtin_prefetch(&row.GetValue(field.index));
+    }
 }
 
 bool xfSflFilterMatcher::Matches(xfSubfileRow& row) {

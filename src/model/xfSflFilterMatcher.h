@@ -26,6 +26,8 @@ public:
 
     // The row passes: an empty filter lets every row pass; else one filter row's fields all hold.
     [[nodiscard]] bool Matches(xfSubfileRow& row);
+    // Asks for the value the first test of `row` reads, ahead of it (a hint: nothing is read or written).
+    void Fetch(const xfSubfileRow& row) const;
 
 private:
     // What a field's conditions compare: its texts, its numbers, or the digits of its dates.
