@@ -24,6 +24,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -36,6 +37,43 @@ constexpr const char* kCellFontFamily = "Lucida Console";
 QString ToQ(const std::wstring& text) {
     return QString::fromStdWString(text);
 }
+
+// The texts made for the values of a column, one per slot: a value's slot comes from its characters, and a
+// later value of that slot takes it over.
+class ValueTexts {
+public:
+    [[nodiscard]] const QString* Find(std::wstring_view value) const {
+        const Slot& slot = m_slots[SlotOf(value)];
+        return slot.used && slot.value == value ? &slot.text : nullptr;
+    }
+    void Keep(std::wstring_view value, const QString& text) {
+        Slot& slot = m_slots[SlotOf(value)];
+        slot.used = true;
+        slot.value = value;
+        slot.text = text;
+    }
+    void Clear() {
+        for (Slot& slot : m_slots) {
+            slot = Slot();
+        }
+    }
+
+private:
+    static constexpr std::size_t kSlots = 1024;
+    struct Slot {
+        bool used = false;
+        std::wstring_view value;
+        QString text;
+    };
+    static std::size_t SlotOf(std::wstring_view value) {
+        std::size_t hash = 2166136261u;
+        for (const wchar_t c : value) {
+            hash = (hash ^ static_cast<std::size_t>(c)) * 16777619u;
+        }
+        return (hash ^ (hash >> 17)) % kSlots;
+    }
+    std::vector<Slot> m_slots = std::vector<Slot>(kSlots);
+};
 
 } // namespace
 
@@ -217,10 +255,11 @@ void xfFiltersGridComboControl::SetCell(xfFiltersGrid* grid, int column) {
 
 int xfFiltersGridComboControl::FillList() {
     const QString text = currentText();
-    QStringList lines;
+    // A line " " first when the column gives any value.
+    QStringList lines{QStringLiteral(" ")};
     const int added = m_grid != nullptr ? m_grid->FillColumnValues(m_column, lines) : 0;
-    if (added > 0) {
-        lines.prepend(QStringLiteral(" "));
+    if (added == 0) {
+        lines.clear();
     }
     m_list->setStringList(lines);
     // The cell's text picks its line: the same text, else the first line it begins.
@@ -391,8 +430,22 @@ int xfFiltersGrid::FillColumnValues(int column, QStringList& out) const {
     int index = -1;
     xfFieldModel* rules = nullptr;
     bool asIs = false;
-    for (xfSubfileRow* row : rows) {
+    // A column repeats its values: a text made for a value is kept in a slot chosen by the value, and a
+    // line of the same value shares it (the rows' own texts are the keys, unchanged while the list fills).
+    ValueTexts made;
+    // The rows lie scattered in memory: a row some places ahead is asked for, and the value of the one
+    // halfway there.
+    constexpr int kAhead = 16;
+    const int count = rows.GetCount();
+    for (int i = 0; i < count; ++i) {
+        xfSubfileRow::FetchLayout(rows.GetAt(i + 2 * kAhead));
+        if (const xfSubfileRow* next = rows.GetAt(i + kAhead);
+            next != nullptr && layout != nullptr && next->GetLayout() == layout && index >= 0) {
+            __builtin_prefetch(&next->GetValue(index));
+        }
+        xfSubfileRow* row = rows.GetAt(i);
         if (row->GetLayout() == nullptr || row->GetLayout() != layout) {
+            const xfFieldModel* before = rules;
             layout = row->GetLayout();
             index = row->FindFirstFieldIndex(name);
             rules = row->GetFieldSource(index);
@@ -401,18 +454,34 @@ int xfFiltersGrid::FillColumnValues(int column, QStringList& out) const {
             }
             // Text is shown as it is.
             asIs = rules != nullptr && rules->GetDataType() != L'N' && rules->GetComponentKind() != 35;
+            // Other rules may format a value otherwise; a row's own field may change as it is read.
+            if (rules != before || layout == nullptr) {
+                made.Clear();
+            }
         }
         if (index < 0 || rules == nullptr) {
             continue;
         }
         const std::wstring& value = row->GetValue(index);
+        if (layout != nullptr) {
+            if (const QString* found = made.Find(value)) {
+                out.push_back(*found);
+                ++added;
+                continue;
+            }
+        }
+        QString line;
         if (asIs) {
-            out.push_back(ToQ(value));
+            line = ToQ(value);
         } else {
             shown.clear();
             rules->FormatForDisplay(shown, value);
-            out.push_back(ToQ(shown));
+            line = ToQ(shown);
         }
+        if (layout != nullptr) {
+            made.Keep(value, line);
+        }
+        out.push_back(std::move(line));
         ++added;
     }
     return added;

@@ -1,12 +1,10 @@
 #include "xfSflSettingsSaveDlg.h"
 
+#include "xfCustomKeyRows.h"
 #include "xfMessageBox.h"
-#include "xfResourceString.h"
-#include "xfUpperCaseEdit.h"
 #include "za400EnvironmentControl.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -15,34 +13,9 @@
 
 namespace {
 
-constexpr unsigned kCaptionString = 59013;
-
 xfSflSettingsSaveDlg::Runner& TheRunner() {
     static xfSflSettingsSaveDlg::Runner runner;
     return runner;
-}
-
-// The four scope rows: check box, edit, text and the part of the key they show.
-struct ScopeRow {
-    int checkId;
-    int editId;
-    unsigned stringId;
-    const wchar_t* text;
-    xfCustomKeys::Part xfCustomKeys::*part;
-};
-
-constexpr ScopeRow kScopeRows[] = {
-    {xfSflSettingsSaveDlg::kCompanyCheckId, xfSflSettingsSaveDlg::kCompanyId, 58055, L"Sis.informativo",
-     &xfCustomKeys::m_company},
-    {xfSflSettingsSaveDlg::kLanguageCheckId, xfSflSettingsSaveDlg::kLanguageId, 58056, L"Lingua",
-     &xfCustomKeys::m_language},
-    {xfSflSettingsSaveDlg::kGroupCheckId, xfSflSettingsSaveDlg::kGroupId, 58057, L"Gruppo", &xfCustomKeys::m_group},
-    {xfSflSettingsSaveDlg::kUserCheckId, xfSflSettingsSaveDlg::kUserId, 58005, L"Utente", &xfCustomKeys::m_user},
-};
-
-QWidget* Tag(QWidget* widget, int id) {
-    widget->setProperty("controlId", id);
-    return widget;
 }
 
 } // namespace
@@ -52,50 +25,29 @@ xfSflSettingsSaveDlg::xfSflSettingsSaveDlg(QWidget* parent) : xfBaseDialog(kTemp
     setFont(QFont(QStringLiteral("Arial"), 9));
 
     auto* descriptionFrame = new QGroupBox(this);
-    Tag(descriptionFrame, kDescriptionFrameId);
+    xfTagControl(descriptionFrame, kDescriptionFrameId);
     auto* descriptionLayout = new QVBoxLayout(descriptionFrame);
     auto* description = new QLineEdit(descriptionFrame);
-    Tag(description, kDescriptionId);
+    xfTagControl(description, kDescriptionId);
     descriptionLayout->addWidget(description);
 
     auto* operations = new QGroupBox(this);
-    Tag(operations, kOperationsFrameId);
+    xfTagControl(operations, kOperationsFrameId);
     auto* operationsLayout = new QVBoxLayout(operations);
     auto* standard = new QCheckBox(operations);
-    Tag(standard, kStandardId);
+    xfTagControl(standard, kStandardId);
     operationsLayout->addWidget(standard);
 
     auto* scope = new QGroupBox(this);
-    Tag(scope, kScopeFrameId);
-    auto* scopeLayout = new QGridLayout(scope);
-    int line = 0;
-    for (const ScopeRow& row : kScopeRows) {
-        auto* check = new QCheckBox(scope);
-        Tag(check, row.checkId);
-        auto* edit = new QLineEdit(scope);
-        Tag(edit, row.editId);
-        xfMakeUpperCaseEdit(edit);
-        scopeLayout->addWidget(check, line, 0);
-        scopeLayout->addWidget(edit, line, 1);
-        ++line;
-    }
+    xfTagControl(scope, kScopeFrameId);
+    xfAddCustomKeyRows(*scope, xfCustomKeyAudienceRows());
 
     auto* defaultFrame = new QGroupBox(this);
-    Tag(defaultFrame, kDefaultFrameId);
+    xfTagControl(defaultFrame, kDefaultFrameId);
     auto* defaultLayout = new QVBoxLayout(defaultFrame);
     auto* isDefault = new QCheckBox(defaultFrame);
-    Tag(isDefault, kDefaultId);
+    xfTagControl(isDefault, kDefaultId);
     defaultLayout->addWidget(isDefault);
-
-    auto* ok = new QPushButton(this);
-    Tag(ok, kIdOk);
-    ok->setDefault(true);
-    ok->setAutoDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
-    auto* cancel = new QPushButton(this);
-    Tag(cancel, kIdCancel);
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, [this] { done(kIdCancel); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(descriptionFrame);
@@ -107,11 +59,10 @@ xfSflSettingsSaveDlg::xfSflSettingsSaveDlg(QWidget* parent) : xfBaseDialog(kTemp
     middle->addLayout(left);
     middle->addWidget(scope, 1);
     layout->addLayout(middle);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    const xfOkCancelButtons buttons = xfAddOkCancelButtons(*this, *layout);
+    connect(buttons.ok, &QPushButton::clicked, this, [this] { OnOK(); });
+    buttons.cancel->setAutoDefault(false);
+    connect(buttons.cancel, &QPushButton::clicked, this, [this] { done(kIdCancel); });
 }
 
 QCheckBox* xfSflSettingsSaveDlg::Check(int id) const {
@@ -123,14 +74,10 @@ QLineEdit* xfSflSettingsSaveDlg::Edit(int id) const {
 }
 
 bool xfSflSettingsSaveDlg::OnInitDialog() {
-    xfResourceString caption;
-    caption.Load(kCaptionString, L"Kestrav400 - Impostazione Estremi Di Personalizzazione");
-    SetCaptionText(caption);
+    xfSetCustomizationCaption(*this);
     (void)xfBaseDialog::OnInitDialog();
     SetItemText(kStandardId, 58046, L"Funzione Standard");
-    for (const ScopeRow& row : kScopeRows) {
-        SetItemText(row.checkId, row.stringId, row.text);
-    }
+    xfSetCustomKeyRowTexts(*this, xfCustomKeyAudienceRows());
     SetItemText(kDefaultId, 58202, L"Deafult");
     SetItemText(kIdOk, 58061, L"Salva");
     SetItemText(kIdCancel, 58048, L"&Esci / Annulla");
@@ -166,7 +113,7 @@ void xfSflSettingsSaveDlg::ApplyAuthority(wchar_t authority) {
     if (authority != L' ') {
         return;
     }
-    for (const ScopeRow& row : kScopeRows) {
+    for (const xfCustomKeyRow& row : xfCustomKeyAudienceRows()) {
         if (QCheckBox* check = Check(row.checkId)) {
             check->setEnabled(false);
         }
@@ -174,33 +121,11 @@ void xfSflSettingsSaveDlg::ApplyAuthority(wchar_t authority) {
 }
 
 void xfSflSettingsSaveDlg::DoDataExchange(bool save) {
-    const auto exchangeCheck = [&](int id, bool& value) {
-        if (QCheckBox* check = Check(id)) {
-            if (save) {
-                value = check->isChecked();
-            } else {
-                check->setChecked(value);
-            }
-        }
-    };
-    const auto exchangeText = [&](int id, std::wstring& value) {
-        if (QLineEdit* edit = Edit(id)) {
-            if (save) {
-                value = edit->text().toStdWString();
-            } else {
-                edit->setText(QString::fromStdWString(value));
-            }
-        }
-    };
-    exchangeText(kDescriptionId, m_description);
-    exchangeCheck(kStandardId, m_key.m_standardFunction);
-    for (const ScopeRow& row : kScopeRows) {
-        xfCustomKeys::Part& part = m_key.*(row.part);
-        exchangeCheck(row.checkId, part.selected);
-        exchangeText(row.editId, part.text);
-    }
+    xfExchangeText(*this, kDescriptionId, m_description, save);
+    xfExchangeCheck(*this, kStandardId, m_key.m_standardFunction, save);
+    xfExchangeCustomKeyRows(*this, xfCustomKeyAudienceRows(), m_key, save);
     bool isDefault = m_default != 0;
-    exchangeCheck(kDefaultId, isDefault);
+    xfExchangeCheck(*this, kDefaultId, isDefault, save);
     m_default = isDefault ? 1 : 0;
 }
 

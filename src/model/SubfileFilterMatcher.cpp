@@ -1,5 +1,7 @@
 #include "xfSflFilterMatcher.h"
 
+#include "DateFunctions.h"
+#include "FieldDates.h"
 #include "WildcardMatch.h"
 #include "xfFieldModel.h"
 #include "xfSflFilterList.h"
@@ -10,19 +12,17 @@
 
 namespace {
 
-enum Op { kEqual, kNotEqual, kGreaterOrEqual, kLessOrEqual, kGreater, kLess };
-
 struct Prefix {
     std::wstring_view text;
-    Op op;
+    xfConditionOperator op;
 };
 // As the field's evaluator tries them.
-constexpr std::array<Prefix, 6> kComparisons = {{{L"<>", kNotEqual},
-                                                 {L">=", kGreaterOrEqual},
-                                                 {L"<=", kLessOrEqual},
-                                                 {L">", kGreater},
-                                                 {L"<", kLess},
-                                                 {L"=", kEqual}}};
+constexpr std::array<Prefix, 6> kComparisons = {{{L"<>", xfConditionOperator::NotEqual},
+                                                 {L">=", xfConditionOperator::GreaterOrEqual},
+                                                 {L"<=", xfConditionOperator::LessOrEqual},
+                                                 {L">", xfConditionOperator::Greater},
+                                                 {L"<", xfConditionOperator::Less},
+                                                 {L"=", xfConditionOperator::Equal}}};
 
 // The text between the first apostrophe and the next one; false without both.
 bool Quoted(std::wstring_view text, std::wstring& out) {
@@ -33,6 +33,37 @@ bool Quoted(std::wstring_view text, std::wstring& out) {
     }
     out.assign(text.substr(open + 1, close - open - 1));
     return true;
+}
+
+// A date's digits in year, month, day order, as the field's evaluator compares numeric dates.
+std::wstring DateDigits(std::wstring digits, int code) {
+    std::wstring day;
+    std::wstring month;
+    std::wstring year;
+    xfSplitDateByFormat(digits, day, month, year, code, true);
+    return year + month + day;
+}
+
+int Sign(int c) {
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+bool Passes(xfConditionOperator op, int order) {
+    switch (op) {
+    case xfConditionOperator::Equal:
+        return order == 0;
+    case xfConditionOperator::Less:
+        return order < 0;
+    case xfConditionOperator::Greater:
+        return order > 0;
+    case xfConditionOperator::NotEqual:
+        return order != 0;
+    case xfConditionOperator::LessOrEqual:
+        return order <= 0;
+    case xfConditionOperator::GreaterOrEqual:
+        return order >= 0;
+    }
+    return false;
 }
 
 } // namespace
@@ -46,116 +77,216 @@ xfSflFilterMatcher::xfSflFilterMatcher(const xfSflFilterList* filter) : m_filter
         for (const auto& filterField : filterRow->GetFields()) {
             Field field;
             field.filter = filterField.get();
-            for (const auto& alternative : filterField->GetOrRules()) {
-                std::vector<Condition> group;
-                for (const std::wstring& condition : alternative->GetAndRules()) {
-                    group.push_back(Compile(condition));
-                    field.fast = field.fast && group.back().kind != Condition::Kind::Slow;
-                }
-                field.groups.push_back(std::move(group));
-            }
             fields.push_back(std::move(field));
         }
         m_rows.push_back(std::move(fields));
     }
 }
 
-xfSflFilterMatcher::Condition xfSflFilterMatcher::Compile(const std::wstring& condition) {
-    Condition compiled;
-    if (condition.empty()) {
-        // An empty condition holds.
-        compiled.kind = Condition::Kind::Never;
-        compiled.negated = true;
-        return compiled;
+xfSflFilterMatcher::~xfSflFilterMatcher() = default;
+
+xfSflFilterMatcher::Reading xfSflFilterMatcher::ReadingOf(const xfFieldModel& field) {
+    Reading reading;
+    reading.numeric = field.GetDataType() == L'N';
+    if (reading.numeric && field.GetValueDateCode() > 0 && xfGetUserDateOrder() >= 0) {
+        reading.dateCode = field.GetValueDateCode();
     }
-    const std::wstring upperText = xfUserUpper(condition);
+    return reading;
+}
+
+void xfSflFilterMatcher::Compile(Field& field, const xfFieldModel& rules) const {
+    const Reading reading = ReadingOf(rules);
+    if (field.compiled && field.reading == reading) {
+        return;
+    }
+    field.compiled = true;
+    field.reading = reading;
+    field.groups.clear();
+    for (const auto& alternative : field.filter->GetOrRules()) {
+        std::vector<Condition> group;
+        for (const std::wstring& text : alternative->GetAndRules()) {
+            Condition condition;
+            condition.text = text;
+            CompileCondition(condition, rules, reading);
+            group.push_back(std::move(condition));
+        }
+        field.groups.push_back(std::move(group));
+    }
+}
+
+void xfSflFilterMatcher::CompileCondition(Condition& condition, const xfFieldModel& rules, const Reading& reading) {
+    if (condition.text.empty()) {
+        condition.kind = Condition::Kind::Holds;
+        return;
+    }
+    // The operator is found on an upper-case copy; the operands are read from the text as written.
+    const std::wstring upperText = xfUserUpper(condition.text);
     std::wstring_view upper = upperText;
-    std::wstring_view text = condition;
+    std::size_t skip = 0;
     if (upper.starts_with(L"NOT")) {
-        compiled.negated = true;
-        std::size_t skip = 3;
+        condition.negated = true;
+        skip = 3;
         while (skip < upper.size() && upper[skip] == L' ') {
             ++skip;
         }
         upper.remove_prefix(skip);
-        text.remove_prefix(skip);
     }
-    if (upper.starts_with(L"BETWEEN") || upper.starts_with(L"IN")) {
-        return compiled;
-    }
-    if (upper.starts_with(L"LIKE")) {
-        compiled.kind = Quoted(text, compiled.operand) ? Condition::Kind::Like : Condition::Kind::Never;
-        return compiled;
-    }
-    for (const Prefix& prefix : kComparisons) {
-        if (upper.starts_with(prefix.text)) {
-            compiled.op = prefix.op;
-            compiled.kind = Quoted(text, compiled.operand) ? Condition::Kind::Compare : Condition::Kind::Never;
-            return compiled;
+    condition.text.erase(0, skip);
+    const std::wstring_view text = condition.text;
+    // An operand as the row value meets it: a numeric date's digits in date order, a number for a
+    // numeric field.
+    const auto operand = [&](std::wstring_view written) {
+        Operand made;
+        if (reading.dateCode > 0) {
+            std::wstring digits;
+            (void)rules.GetNumericValue(written, digits);
+            made.text = DateDigits(std::move(digits), reading.dateCode);
+        } else {
+            made.text.assign(written);
+        }
+        if (reading.numeric) {
+            made.number = xfDecimal::FromText(made.text);
+        }
+        return made;
+    };
+    condition.kind = Condition::Kind::Never;
+    if (upper.starts_with(L"BETWEEN")) {
+        std::wstring low;
+        std::wstring high;
+        if (rules.SplitBetweenBounds(text, low, high)) {
+            condition.kind = Condition::Kind::Between;
+            condition.operands.push_back(operand(low));
+            condition.operands.push_back(operand(high));
+        }
+    } else if (upper.starts_with(L"LIKE")) {
+        std::wstring pattern;
+        if (Quoted(text, pattern)) {
+            condition.kind = Condition::Kind::Like;
+            condition.operands.push_back(Operand{std::move(pattern), {}});
+        }
+    } else if (upper.starts_with(L"IN")) {
+        std::vector<std::wstring> items;
+        if (xfFieldModel::SplitParenthesisList(text, items) > 0) {
+            condition.kind = Condition::Kind::In;
+            for (const std::wstring& raw : items) {
+                const std::wstring item = xfUserUpper(xfTrimLeadingWhite(raw));
+                if (reading.numeric) {
+                    condition.operands.push_back(operand(item));
+                } else {
+                    // The value must match what the apostrophes enclose exactly.
+                    const std::wstring_view inner = item.size() >= 2
+                                                        ? std::wstring_view(item).substr(1, item.size() - 2)
+                                                        : std::wstring_view();
+                    condition.operands.push_back(Operand{std::wstring(inner), {}});
+                }
+            }
+        }
+    } else {
+        for (const Prefix& prefix : kComparisons) {
+            if (upper.starts_with(prefix.text)) {
+                std::wstring written;
+                if (rules.ExtractOperand(text, written, static_cast<int>(prefix.op))) {
+                    condition.kind = Condition::Kind::Compare;
+                    condition.op = static_cast<int>(prefix.op);
+                    condition.operands.push_back(operand(written));
+                }
+                break;
+            }
         }
     }
-    compiled.kind = Condition::Kind::Never;
-    return compiled;
 }
 
-bool xfSflFilterMatcher::Holds(const Condition& condition, const std::wstring& value) {
+bool xfSflFilterMatcher::Holds(const Condition& condition, const std::wstring& value, const xfDecimal& number,
+                               const Reading& reading) {
+    // -1, 0 or 1: numbers for a numeric field, else the texts in code-unit order.
+    const auto order = [&](const Operand& operand) {
+        return reading.numeric ? xfDecimal::Compare(number, operand.number) : Sign(value.compare(operand.text));
+    };
     bool result = false;
     switch (condition.kind) {
+    case Condition::Kind::Holds:
+        return true;
     case Condition::Kind::Never:
-    case Condition::Kind::Slow:
         break;
-    case Condition::Kind::Like:
-        result = xfMatchWildcard(condition.operand, value, L'%', L'_');
-        break;
-    case Condition::Kind::Compare: {
-        const int order = value.compare(condition.operand);
-        switch (condition.op) {
-        case kEqual:
-            result = order == 0;
-            break;
-        case kNotEqual:
-            result = order != 0;
-            break;
-        case kGreaterOrEqual:
-            result = order >= 0;
-            break;
-        case kLessOrEqual:
-            result = order <= 0;
-            break;
-        case kGreater:
-            result = order > 0;
-            break;
-        case kLess:
-            result = order < 0;
-            break;
-        default:
-            break;
+    case Condition::Kind::Compare:
+        // Equality of texts needs no order: texts of other lengths differ without a look at them.
+        if (!reading.numeric && condition.op == static_cast<int>(xfConditionOperator::Equal)) {
+            result = value == condition.operands[0].text;
+        } else if (!reading.numeric && condition.op == static_cast<int>(xfConditionOperator::NotEqual)) {
+            result = value != condition.operands[0].text;
+        } else {
+            result = Passes(static_cast<xfConditionOperator>(condition.op), order(condition.operands[0]));
         }
         break;
-    }
+    case Condition::Kind::Between:
+        result = order(condition.operands[0]) >= 0 && order(condition.operands[1]) <= 0;
+        break;
+    case Condition::Kind::Like:
+        result = xfMatchWildcard(condition.operands[0].text, value, L'%', L'_');
+        break;
+    case Condition::Kind::In:
+        for (const Operand& item : condition.operands) {
+            if (reading.numeric ? xfDecimal::Compare(item.number, number) == 0 : item.text == value) {
+                result = true;
+                break;
+            }
+        }
+        break;
     }
     return condition.negated ? !result : result;
 }
 
-bool xfSflFilterMatcher::FieldHolds(Field& field, xfSubfileRow& row) {
+bool xfSflFilterMatcher::FieldHolds(Field& field, xfSubfileRow& row) const {
     const xfSubfileRowLayout* layout = row.GetLayout();
-    if (!field.fast || layout == nullptr) {
-        return row.MatchesFilterField(*field.filter);
+    const std::wstring* value = nullptr;
+    std::wstring shown;
+    if (layout != nullptr) {
+        if (field.layout != layout) {
+            field.layout = layout;
+            field.index = row.FindFirstFieldIndex(field.filter->GetName());
+            const xfFieldModel* source = row.GetFieldSource(field.index);
+            field.scratch.reset();
+            field.asKept = false;
+            if (source != nullptr) {
+                Compile(field, *source);
+                // A column without texts or a first-data default shows the value it keeps; any other is
+                // read through a copy of the column given the row's value, as the row's field would be.
+                const bool defaulted = source->GetFirstDataFlag() != 0 &&
+                                       (source->FindAttribute(kKeywordDefaultValue) != nullptr ||
+                                        source->FindAttribute(kKeywordDefaultValue2) != nullptr);
+                field.asKept = source->GetTextsA().empty() && source->GetTextsB().empty() && !defaulted;
+                if (!field.asKept) {
+                    field.scratch = std::make_unique<xfFieldModel>(*source);
+                }
+            }
+        }
+        if (field.index < 0 || (!field.asKept && !field.scratch)) {
+            return false;
+        }
+        if (field.asKept) {
+            value = &row.GetValue(field.index);
+        } else {
+            field.scratch->RestoreRowValue(row.GetValue(field.index), std::wstring(), false, std::wstring());
+            value = &field.scratch->GetShownText();
+        }
+    } else {
+        field.layout = nullptr;
+        xfFieldModel* own = row.GetField(row.FindFirstFieldIndex(field.filter->GetName()));
+        if (own == nullptr) {
+            return false;
+        }
+        Compile(field, *own);
+        value = &own->GetShownText();
     }
-    if (field.layout != layout) {
-        field.layout = layout;
-        field.index = row.FindFirstFieldIndex(field.filter->GetName());
-        const xfFieldModel* source = row.GetFieldSource(field.index);
-        field.text = source != nullptr && source->GetDataType() != L'N';
+    if (field.reading.dateCode > 0) {
+        shown = DateDigits(*value, field.reading.dateCode);
+        value = &shown;
     }
-    const std::wstring* value = field.text ? row.FindShownValue(field.index) : nullptr;
-    if (value == nullptr) {
-        return row.MatchesFilterField(*field.filter);
-    }
+    const xfDecimal number = field.reading.numeric ? xfDecimal::FromText(*value) : xfDecimal();
     for (const auto& group : field.groups) {
         bool all = true;
         for (const Condition& condition : group) {
-            if (!Holds(condition, *value)) {
+            if (!Holds(condition, *value, number, field.reading)) {
                 all = false;
                 break;
             }
@@ -165,6 +296,16 @@ bool xfSflFilterMatcher::FieldHolds(Field& field, xfSubfileRow& row) {
         }
     }
     return false;
+}
+
+void xfSflFilterMatcher::Fetch(const xfSubfileRow& row) const {
+    if (m_rows.empty() || m_rows.front().empty()) {
+        return;
+    }
+    const Field& field = m_rows.front().front();
+    if (field.asKept && field.layout != nullptr && field.layout == row.GetLayout()) {
+        __builtin_prefetch(&row.GetValue(field.index));
+    }
 }
 
 bool xfSflFilterMatcher::Matches(xfSubfileRow& row) {

@@ -188,15 +188,24 @@ int xfSubfileModelEx::BuildGroupFields() {
 }
 
 void xfSubfileModelEx::ApplyFilter(const xfSflFilterList* filter) {
-    m_viewRows.RemoveGeneratedRows();
     if (m_allRows.GetCount() <= 1) {
+        m_viewRows.RemoveGeneratedRows();
         return;
     }
+    // The generated rows go with the group rows.
     m_viewRows.RemoveGroupRows();
     m_viewRows.RemoveAll();
-    // Each condition is read once for all the rows.
+    // Each condition is read once for all the rows. The rows lie scattered in memory: a row some places
+    // ahead is asked for, and the value of the one halfway there.
     xfSflFilterMatcher matcher(filter);
-    for (xfSubfileRow* row : m_allRows) {
+    constexpr int kAhead = 16;
+    const int count = m_allRows.GetCount();
+    for (int i = 0; i < count; ++i) {
+        xfSubfileRow::FetchLayout(m_allRows.GetAt(i + 2 * kAhead));
+        if (const xfSubfileRow* ahead = m_allRows.GetAt(i + kAhead)) {
+            matcher.Fetch(*ahead);
+        }
+        xfSubfileRow* row = m_allRows.GetAt(i);
         if (matcher.Matches(*row)) {
             m_viewRows.AddRow(row);
         }

@@ -1,12 +1,10 @@
 #include "xfCustomizationKeyDialog.h"
 
+#include "xfCustomKeyRows.h"
 #include "xfMessageBox.h"
-#include "xfResourceString.h"
-#include "xfUpperCaseEdit.h"
 #include "za400EnvironmentControl.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -15,21 +13,12 @@
 
 namespace {
 
-constexpr unsigned kCaptionString = 59013;
 constexpr int kOperationsGroupId = 7211;
 constexpr int kSubjectGroupId = 7124;
 constexpr int kAudienceGroupId = 7145;
 constexpr int kFunctionKeyTextId = 7068; // shown, never exchanged with the key
 
-struct Row {
-    int checkId;
-    int editId;
-    unsigned stringId;
-    const wchar_t* text;
-    xfCustomKeys::Part xfCustomKeys::*part;
-};
-
-const Row kSubjectRows[] = {
+const xfCustomKeyRow kSubjectRows[] = {
     {xfCustomizationKeyDialog::kDisplayFileId, 7055, 58049, L"File Video", &xfCustomKeys::m_displayFile},
     {xfCustomizationKeyDialog::kFormatId, 7063, 58050, L"Formato Record", &xfCustomKeys::m_format},
     {xfCustomizationKeyDialog::kFieldId, 7065, 58051, L"Campo", &xfCustomKeys::m_field},
@@ -38,22 +27,6 @@ const Row kSubjectRows[] = {
     {xfCustomizationKeyDialog::kOptionId, 7073, 58053, L"Opzione", &xfCustomKeys::m_option},
     {xfCustomizationKeyDialog::kMenuFunctionId, 7066, 58054, L"Funzione Menu", &xfCustomKeys::m_menuFunction},
 };
-
-const Row kAudienceRows[] = {
-    {xfCustomizationKeyDialog::kCompanyId, 7076, 58055, L"Sis.informativo", &xfCustomKeys::m_company},
-    {xfCustomizationKeyDialog::kLanguageId, 7020, 58056, L"Lingua", &xfCustomKeys::m_language},
-    {xfCustomizationKeyDialog::kGroupId, 7078, 58057, L"Gruppo", &xfCustomKeys::m_group},
-    {xfCustomizationKeyDialog::kUserId, 7014, 58005, L"Utente", &xfCustomKeys::m_user},
-};
-
-template <class F> void ForEachRow(F f) {
-    for (const Row& row : kSubjectRows) {
-        f(row);
-    }
-    for (const Row& row : kAudienceRows) {
-        f(row);
-    }
-}
 
 // A generic field help names its field with "*" at either end.
 bool IsGenericField(const std::wstring& text) {
@@ -72,60 +45,39 @@ void Inform(unsigned id, const wchar_t* text) {
 
 xfCustomizationKeyDialog::xfCustomizationKeyDialog(QWidget* parent) : xfBaseDialog(kTemplateId, parent) {
     setModal(true);
-    const auto tag = [](QWidget* widget, int id) {
-        widget->setProperty("controlId", id);
-        return widget;
-    };
     auto* operations = new QGroupBox(this);
-    tag(operations, kOperationsGroupId);
+    xfTagControl(operations, kOperationsGroupId);
     auto* operationsLayout = new QVBoxLayout(operations);
     auto* standard = new QCheckBox(operations);
-    tag(standard, kStandardId);
+    xfTagControl(standard, kStandardId);
     operationsLayout->addWidget(standard);
     connect(standard, &QCheckBox::clicked, this, [this] { OnStandardClicked(); });
 
-    const auto addRows = [&](QGroupBox* group, const auto& rows, bool subject) {
-        auto* grid = new QGridLayout(group);
-        int line = 0;
-        for (const Row& row : rows) {
-            auto* check = new QCheckBox(group);
-            tag(check, row.checkId);
-            auto* edit = new QLineEdit(group);
-            tag(edit, row.editId);
-            xfMakeUpperCaseEdit(edit);
-            grid->addWidget(check, line, 0);
-            grid->addWidget(edit, line, 1);
-            ++line;
-            const bool completes = subject && (row.checkId == kDisplayFileId || row.checkId == kFormatId ||
-                                               row.checkId == kFieldId);
-            connect(check, &QCheckBox::clicked, this, [this, completes] {
+    // Any edit or tick changes the key; ticking the display file, format or field completes the subject.
+    const auto watch = [this](bool subject) {
+        return [this, subject](const xfCustomKeyRow& row, QCheckBox& check, QLineEdit& edit) {
+            const bool completes =
+                subject && (row.checkId == kDisplayFileId || row.checkId == kFormatId || row.checkId == kFieldId);
+            connect(&check, &QCheckBox::clicked, this, [this, completes] {
                 if (completes) {
                     OnSubjectClicked();
                 } else {
                     m_key.m_changed = true;
                 }
             });
-            connect(edit, &QLineEdit::textEdited, this, [this] { m_key.m_changed = true; });
-        }
+            connect(&edit, &QLineEdit::textEdited, this, [this] { m_key.m_changed = true; });
+        };
     };
     auto* subject = new QGroupBox(this);
-    tag(subject, kSubjectGroupId);
-    addRows(subject, kSubjectRows, true);
+    xfTagControl(subject, kSubjectGroupId);
+    xfAddCustomKeyRows(*subject, kSubjectRows, watch(true));
     auto* audience = new QGroupBox(this);
-    tag(audience, kAudienceGroupId);
-    addRows(audience, kAudienceRows, false);
+    xfTagControl(audience, kAudienceGroupId);
+    xfAddCustomKeyRows(*audience, xfCustomKeyAudienceRows(), watch(false));
 
     auto* folder = new QLineEdit(this);
-    tag(folder, kFolderLibraryId);
+    xfTagControl(folder, kFolderLibraryId);
     folder->setReadOnly(true);
-
-    auto* ok = new QPushButton(this);
-    tag(ok, kIdOk);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
-    auto* cancel = new QPushButton(this);
-    tag(cancel, kIdCancel);
-    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(operations);
@@ -134,11 +86,9 @@ xfCustomizationKeyDialog::xfCustomizationKeyDialog(QWidget* parent) : xfBaseDial
     groups->addWidget(audience);
     layout->addLayout(groups);
     layout->addWidget(folder);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    const xfOkCancelButtons buttons = xfAddOkCancelButtons(*this, *layout);
+    connect(buttons.ok, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(buttons.cancel, &QPushButton::clicked, this, [this] { reject(); });
 }
 
 QCheckBox* xfCustomizationKeyDialog::Check(int id) const {
@@ -150,14 +100,13 @@ QLineEdit* xfCustomizationKeyDialog::Edit(int id) const {
 }
 
 bool xfCustomizationKeyDialog::OnInitDialog() {
-    xfResourceString caption;
-    caption.Load(kCaptionString, L"Kestrav400 - Impostazione Estremi Di Personalizzazione");
-    SetCaptionText(caption);
+    xfSetCustomizationCaption(*this);
     xfBaseDialog::OnInitDialog();
     SetItemText(kIdOk, 58047, L"&Imposta");
     SetItemText(kIdCancel, 58048, L"&Esci / Annulla");
     SetItemText(kStandardId, 58046, L"Funzione Standard");
-    ForEachRow([this](const Row& row) { SetItemText(row.checkId, row.stringId, row.text); });
+    xfSetCustomKeyRowTexts(*this, kSubjectRows);
+    xfSetCustomKeyRowTexts(*this, xfCustomKeyAudienceRows());
     SetItemText(kOperationsGroupId, 58058, L"Operazioni");
     SetItemText(kSubjectGroupId, 58059, L"Estremi Funzione");
     SetItemText(kAudienceGroupId, 58060, L"Estremi Personalizzazione");
@@ -175,29 +124,9 @@ bool xfCustomizationKeyDialog::OnInitDialog() {
 }
 
 void xfCustomizationKeyDialog::DoDataExchange(bool save) {
-    const auto exchangeCheck = [&](int id, bool& value) {
-        if (QCheckBox* check = Check(id)) {
-            if (save) {
-                value = check->isChecked();
-            } else {
-                check->setChecked(value);
-            }
-        }
-    };
-    exchangeCheck(kStandardId, m_key.m_standardFunction);
-    ForEachRow([&](const Row& row) {
-        xfCustomKeys::Part& part = m_key.*(row.part);
-        exchangeCheck(row.checkId, part.selected);
-        QLineEdit* edit = Edit(row.editId);
-        if (edit == nullptr || row.editId == kFunctionKeyTextId) {
-            return;
-        }
-        if (save) {
-            part.text = edit->text().toStdWString();
-        } else {
-            edit->setText(QString::fromStdWString(part.text));
-        }
-    });
+    xfExchangeCheck(*this, kStandardId, m_key.m_standardFunction, save);
+    xfExchangeCustomKeyRows(*this, kSubjectRows, m_key, save, kFunctionKeyTextId);
+    xfExchangeCustomKeyRows(*this, xfCustomKeyAudienceRows(), m_key, save);
     if (!save) {
         if (QLineEdit* folder = Edit(kFolderLibraryId)) {
             folder->setText(QString::fromStdWString(m_key.m_folderLibrary));

@@ -1,8 +1,10 @@
 // What a typed filter text becomes: its alternatives and conditions in the stored form, and the rows
 // that pass the filter it makes.
+#include "FieldDates.h"
 #include "kvFormatTree.h"
 #include "kvSubfileFixture.h"
 #include "xfSubfileModelEx.h"
+#include "xfUserSeparators.h"
 
 #include <gtest/gtest.h>
 
@@ -149,9 +151,14 @@ TEST(SubfileFilterRules, TypedFiltersKeepTheRowsTheyDescribe) {
     EXPECT_EQ(model.GetRows().GetCount(), 5);
 }
 
-// Rows that keep their values only are tested on their values; rows of field models through their
-// fields: both pass the same rows for every kind of condition.
-TEST(SubfileFilterRules, RowsOfValuesAndRowsOfFieldsPassTheSameFilters) {
+// However a row keeps its fields (values only, or field models), the filter keeps exactly the rows whose
+// own test, a field model evaluating each condition text, passes: texts, numbers, numeric dates read day
+// first, and a column showing its default value while empty.
+TEST(SubfileFilterRules, FilteredRowsAreThoseTheRowsOwnTestPasses) {
+    const xfUserSeparators separators = xfGetUserSeparators();
+    const int order = xfGetUserDateOrder();
+    xfSetUserSeparators({L',', L'.', L'/'});
+    xfSetUserDateOrder(kDateOrderDayMonthYear);
     const auto describe = [](xfSubfileModelEx& subfile) {
         kvtest::DisplayFileFixture file("subfileRecord.xml");
         subfile.SetName(L"SFL01");
@@ -160,35 +167,65 @@ TEST(SubfileFilterRules, RowsOfValuesAndRowsOfFieldsPassTheSameFilters) {
                 subfile.AddFieldModel(xfFieldModel::CreateFromElement(n, &subfile));
             }
         }
+        auto date = std::make_unique<xfFieldModel>(L"DUE", L'N');
+        date->SetLength(6);
+        date->AddAttribute(std::make_unique<xfAttribute>(kKeywordDateConversion, L"R(P=*YMD O=*YMD);"));
+        subfile.AddFieldModel(std::move(date));
+        auto zone = std::make_unique<xfFieldModel>(L"ZONE", L'A');
+        zone->AddAttribute(std::make_unique<xfAttribute>(kKeywordDefaultValue, L"R('EST');"));
+        subfile.AddFieldModel(std::move(zone));
         subfile.RebuildColumnMap();
     };
     xfSubfileModelEx values;
     xfSubfileModelEx fields;
     describe(values);
     describe(fields);
-    const std::vector<std::pair<const wchar_t*, const wchar_t*>> rows = {
-        {L"NORD", L"12.50"}, {L"Nord", L"-3"}, {L"SUD", L"0"}, {L"", L"100"}, {L"NORDEST", L"7"}, {L"B'X", L"1"}};
-    for (const auto& [region, amount] : rows) {
-        xfSubfileRow* kept = values.NewRow(values.GetAllRows().GetCount() + 1);
-        kept->SetValue(kept->FindLastFieldIndex(L"REGION"), region, false);
-        kept->SetValue(kept->FindLastFieldIndex(L"AMOUNT"), amount, false);
-        xfSubfileRow* made = fields.NewRow(fields.GetAllRows().GetCount() + 1);
-        made->FindField(L"REGION")->SetValue(region, false);
-        made->FindField(L"AMOUNT")->SetValue(amount, false);
-    }
-    const auto passed = [](xfSubfileModelEx& subfile) {
-        std::vector<int> numbers;
-        for (xfSubfileRow* row : subfile.GetRows()) {
-            numbers.push_back(row->GetRecordNumber());
-        }
-        return numbers;
+    const struct {
+        const wchar_t *region, *amount, *due, *zone;
+    } rows[] = {
+        {L"NORD", L"12.50", L"071231", L""}, {L"Nord", L"-3", L"080101", L"OVEST"}, {L"SUD", L"0", L"991231", L""},
+        {L"", L"100", L"000101", L"EST"},     {L"NORDEST", L"7", L"071201", L"SUD"}, {L"B'X", L"1", L"", L""},
     };
+    const wchar_t* names[] = {L"REGION", L"AMOUNT", L"DUE", L"ZONE"};
+    for (const auto& r : rows) {
+        const wchar_t* texts[] = {r.region, r.amount, r.due, r.zone};
+        xfSubfileRow* kept = values.NewRow(values.GetAllRows().GetCount() + 1);
+        xfSubfileRow* made = fields.NewRow(fields.GetAllRows().GetCount() + 1);
+        for (int i = 0; i < 4; ++i) {
+            kept->SetValue(kept->FindLastFieldIndex(names[i]), texts[i], false);
+            made->FindField(names[i])->SetValue(texts[i], false);
+        }
+    }
     const std::pair<const wchar_t*, const wchar_t*> typed[] = {
-        {L"REGION", L"NORD"},          {L"REGION", L"Nord OR SUD"},     {L"REGION", L"<> NORD"},
-        {L"REGION", L">= N AND < O"},  {L"REGION", L"LIKE NORD%"},      {L"REGION", L"NOT LIKE N%"},
-        {L"REGION", L"LIKE _UD"},      {L"REGION", L"="},               {L"REGION", L"BETWEEN A AND O"},
-        {L"REGION", L"IN ('SUD','Nord')"}, {L"REGION", L"NOT NORD"},   {L"REGION", L"LIKE"},
-        {L"AMOUNT", L"> 0"},           {L"AMOUNT", L"BETWEEN -5 AND 7"}, {L"REGION", L"='B'X'"},
+        {L"REGION", L"NORD"},
+        {L"REGION", L"Nord OR SUD"},
+        {L"REGION", L"<> NORD"},
+        {L"REGION", L">= N AND < O"},
+        {L"REGION", L"LIKE NORD%"},
+        {L"REGION", L"NOT LIKE N%"},
+        {L"REGION", L"LIKE _UD"},
+        {L"REGION", L"="},
+        {L"REGION", L"BETWEEN A AND O"},
+        {L"REGION", L"NOT BETWEEN A AND O"},
+        {L"REGION", L"IN ('SUD','Nord')"},
+        {L"REGION", L"NOT NORD"},
+        {L"REGION", L"LIKE"},
+        {L"REGION", L"BETWEEN"},
+        {L"REGION", L"='B'X'"},
+        {L"AMOUNT", L"> 0"},
+        {L"AMOUNT", L">= '12.5'"},
+        {L"AMOUNT", L"= 12.5 OR = -3"},
+        {L"AMOUNT", L"BETWEEN -5 AND 7"},
+        {L"AMOUNT", L"NOT BETWEEN -5 AND 7 AND <> 100"},
+        {L"AMOUNT", L"IN (1, 7,100)"},
+        {L"AMOUNT", L"NOT IN (0)"},
+        {L"AMOUNT", L"LIKE 1%"},
+        {L"DUE", L"> 01/12/07"},
+        {L"DUE", L"< 01/01/08"},
+        {L"DUE", L"BETWEEN 01/12/07 AND 31/12/07"},
+        {L"DUE", L"IN (01/01/08, 31/12/99)"},
+        {L"ZONE", L"EST"},
+        {L"ZONE", L"<> EST"},
     };
     for (const auto& [name, text] : typed) {
         SCOPED_TRACE(testing::Message() << std::string(text, text + wcslen(text)));
@@ -198,13 +235,26 @@ TEST(SubfileFilterRules, RowsOfValuesAndRowsOfFieldsPassTheSameFilters) {
         filterRow->GetFields().Add(std::move(field));
         xfSflFilterList filter;
         filter.GetRows().Add(std::move(filterRow));
-        values.ApplyFilter(&filter);
-        fields.ApplyFilter(&filter);
-        EXPECT_EQ(passed(values), passed(fields));
+        for (xfSubfileModelEx* subfile : {&values, &fields}) {
+            subfile->ApplyFilter(&filter);
+            std::vector<int> passed;
+            for (xfSubfileRow* row : subfile->GetRows()) {
+                passed.push_back(row->GetRecordNumber());
+            }
+            std::vector<int> own;
+            for (xfSubfileRow* row : subfile->GetAllRows()) {
+                if (row->MatchesFilter(&filter)) {
+                    own.push_back(row->GetRecordNumber());
+                }
+            }
+            EXPECT_EQ(passed, own);
+        }
     }
     for (const xfSubfileRow* row : values.GetAllRows()) {
         EXPECT_TRUE(row->HoldsValuesOnly());
     }
+    xfSetUserSeparators(separators);
+    xfSetUserDateOrder(order);
 }
 
 } // namespace
