@@ -208,6 +208,11 @@ TEST_F(SavedSettingsRun, ACheckBoxClickedGoesToTheHostWithEnter) {
     ASSERT_GT(column, 0);
     const int record = kvtest::RowShowing(*sales, L"CUSTNAME", L"Conti Alimentari", false);
     ASSERT_GE(record, 0);
+    // Its region's folder opened first.
+    const int centro = kvtest::RowShowing(*sales, L"REGION", L"CENTRO", true);
+    ASSERT_GE(centro, 0);
+    kvtest::ClickCell(*sales, centro, 1);
+    ASSERT_TRUE(sales->IsGridRowShown(record + 2));
     kvtest::ClickCell(*sales, record, column);
     xfSubfileRow* row = sales->GetSubfile()->GetRow(record);
     EXPECT_EQ(row->FindField(L"SEL")->GetShownText(), L"S");
