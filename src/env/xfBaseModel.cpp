@@ -14,6 +14,9 @@ constexpr int kHelpFirst = 6000;
 constexpr int kHelpLast = 6199;
 constexpr int kSflSetting = 7000;
 constexpr int kSflSettingCompany = 7001;
+// Settings the host keeps for the user, the second its default one.
+constexpr int kSflHostSetting = 3500;
+constexpr int kSflHostDefaultSetting = 3501;
 
 bool IsDisplayAttributeKeyword(int id) {
     return id == 2041 || id == kNotDisplayedKeyword || id == 2210 || id == 2211;
@@ -246,7 +249,8 @@ bool xfBaseModel::AddAttribute(std::unique_ptr<xfAttribute> entry) {
         WritableRecords().keyAttributes.Add(std::make_unique<xfKeyAttributes>(*entry));
     } else if (id >= kHelpFirst && id <= kHelpLast) {
         WritableRecords().helpDocuments.Add(std::make_unique<xfHelpDocument>(*entry));
-    } else if (id == kSflSetting || id == kSflSettingCompany) {
+    } else if (id == kSflSetting || id == kSflSettingCompany || id == kSflHostSetting ||
+               id == kSflHostDefaultSetting) {
         InsertSflSetting(std::make_unique<xfSflSetting>(*entry));
     } else {
         WritableRecords().attributes.Add(std::move(entry));

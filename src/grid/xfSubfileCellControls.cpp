@@ -26,6 +26,7 @@
 #include <QHelpEvent>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QTimer>
@@ -602,6 +603,26 @@ xfSubfileCellDelegate::xfSubfileCellDelegate(xfSubfileControl& grid)
     if (QHeaderView* heading = grid.horizontalHeader()) {
         heading->viewport()->installEventFilter(this);
     }
+}
+
+bool xfSubfileCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                        const QStyleOptionViewItem& option, const QModelIndex& index) {
+    const auto* mouse = event->type() == QEvent::MouseButtonRelease ? static_cast<QMouseEvent*>(event) : nullptr;
+    if (mouse != nullptr && mouse->button() == Qt::LeftButton && index.isValid()) {
+        int row = m_grid.GridRowOfView(index.row());
+        int column = index.column() + 1;
+        if (const std::optional<xfCellRange> range = m_grid.GetCoveredCellsRowCol(row, column)) {
+            row = range->top;
+            column = range->left;
+        }
+        const xfCellStyle style = m_grid.ComposeCellStyle(row, column);
+        if (style.control == kCellControlCheckBox && style.enabled && !style.readOnly &&
+            m_grid.GetCellKind(row, column) == xfSubfileControl::CellKind::Data) {
+            m_grid.OnClickedButtonRowCol(row, column);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
 void xfSubfileCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -167,6 +167,9 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
+    // A click on a check-box cell toggles its record's value (the grid's OnClickedButtonRowCol).
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
     // The text of the last tip shown (plain), for the tests.
     [[nodiscard]] const QString& GetLastTip() const { return m_lastTip; }
     [[nodiscard]] const QRect& GetLastTipRect() const { return m_lastTipRect; }

@@ -217,6 +217,8 @@ xfSubfileControl::xfSubfileControl(QWidget* parent) : xfGridWnd(parent) {
         }
     });
     ConnectOptionHooks();
+    // Saved settings and clicks: the corner's clicks and the end of a column's resizing.
+    m_clickHooks = InstallClickHooks();
     hide();
 }
 
@@ -850,6 +852,8 @@ int xfSubfileControl::DoDataExchange(int save) {
     }
     // Only the rows that pass the subfile's filter are loaded.
     xfApplyStoredFilter(*this);
+    // Saved settings: the user's setting (or the default one) after a load from the host.
+    LoadPendingSettings();
     m_initialising = true;
     m_items->BeginReload();
     LoadRows();

@@ -134,9 +134,7 @@ public:
     void PositionCursor(int firstInputOnly) override;
     // The text of the cell's editor (or the cell's shown text) into its record's field.
     void StoreCellText(int row, int column);
-    // Filled with the host's grid settings and the commands of hidden columns.
-    void LoadSettingsFromHost() {}
-    void LoadDefaultSettings() {}
+    // The commands of hidden columns.
     void CollectHiddenFieldCommands();
 
     // Cells.
@@ -763,4 +761,81 @@ private:
     QPointer<QWidget> m_calendar;
     std::wstring m_pastedText;
     // ---- end of cell actions
+
+    // ---- Saved settings, column widths, check boxes, clicks and signing (xfSubfileSavedSettings.cpp,
+    // xfSubfileSigning.cpp)
+public:
+    // The host's stored entry of a saved setting (GETDFT by the display file, the subfile and the
+    // setting's text) applied to the grid. Nothing without a setting, a model, its format or a session.
+    void LoadSettingsFromHost(const xfSflSetting* setting);
+    // "Gerarchizzazioni" item 7000 + i: setting i loaded and kept by the form for the subfile's next
+    // loads; "Modifica" item 7200 + i: setting i loaded and the settings bar shown on it. An index beyond
+    // the settings (at most 100) does nothing.
+    void OnApplySetting(int id);
+    void OnEditSetting(int id);
+    // 1 when the id was one of the two ranges.
+    int OnSettingCommand(int id);
+    // The default setting of the highest priority (the later one on a tie; none below 0) loaded, and the
+    // subfile's stored filter dropped.
+    void LoadDefaultSettings();
+    // Of the settings' default marks and priorities, in list order, the index of the default to load: the
+    // highest priority, the later on a tie, none (-1) below 0. The settings the host sends are defaults
+    // by keyword 3501, each of priority 0.
+    [[nodiscard]] static int ChooseDefaultSetting(const std::vector<std::pair<bool, int>>& marks);
+    // The model-to-grid exchange's turn while the model's settings are pending: the setting the form keeps
+    // for the subfile, else the default one. The pending flag goes either way.
+    void LoadPendingSettings();
+    [[nodiscard]] bool IsLoadingSetting() const { return m_settingLoading; }
+    // A check-box cell clicked: its record's value turns to the other of the field's two values, the
+    // field's change indicator goes on, and a check box that submits on its own presses Enter.
+    void OnClickedButtonRowCol(int row, int column);
+    // A left click on a cell (grid row and column, the keys held, the point on the screen): the corner
+    // runs the attachments check again or selects all; Alt on a heading sorts; a picture of a cell of
+    // several runs its rule. True when the view must not see the click.
+    bool OnLButtonClickedRowCol(int row, int column, Qt::KeyboardModifiers flags, const QPoint& point);
+    [[nodiscard]] bool IsSelectAll() const { return m_selectAll; }
+    // A column's new width in pixels once the user let go of its edge: kept in the saved layout. 1.
+    int OnTrackColWidthEnd(int column, int width);
+    // The signer run on the current cell's document: sign (0), time stamp (1) or both (2); its outputs
+    // go to the host when it reports success.
+    void SignAndSave() override { RunSigner(0); }
+    void TimeStampAndSave() override { RunSigner(1); }
+    void SignTimeStampAndSave() override { RunSigner(2); }
+    void RunSigner(int mode);
+    // The cell menu's "Firma e Salva", "Marca e Salva" and "Firma e Marca e Salva": 1 when the id was one.
+    int OnSigningCommand(int id);
+
+private:
+    // The corner's clicks and the end of a heading's drag come here.
+    QObject* InstallClickHooks();
+    bool m_settingLoading = false;
+    bool m_selectAll = false;
+    // The last attachments check: its keys, their fields and the command chosen.
+    struct AttachmentCheck {
+        std::vector<std::wstring> keys;
+        std::map<std::wstring, std::wstring> fields;
+        int commandId = 0;
+    } m_attachmentCheck;
+    QObject* m_clickHooks = nullptr;
 };
+
+// A saved setting as the form's settings store keeps it, and back (nothing for what the store keeps of
+// the program's own setting).
+struct xfSflSettings;
+[[nodiscard]] xfSflSettings xfStoredSflSetting(const xfSflSetting& setting);
+[[nodiscard]] std::optional<xfSflSetting> xfStoredSflSetting(const xfSflSettings& stored);
+// A saved column layout ("NAME:Wn;") with the entry of `name` given `chars` characters: every other entry
+// stays as it was written.
+[[nodiscard]] std::wstring xfRewriteColumnWidth(std::wstring_view layout, std::wstring_view name, int chars);
+// The characters a column of `pixels` keeps: its list button's room off for kind 37 with values, at least
+// 2 for a numeric field and 1 for any; 0 when the character width is unknown.
+[[nodiscard]] int xfColumnCharsOfWidth(const xfFieldModel& field, int pixels, int charWidth);
+// The field's change indicator (keyword 2016, its first two digits), 1 to 99; 0 for none.
+[[nodiscard]] int xfChangeIndicatorOf(const xfFieldModel& field);
+// The signer's argument list for a mode (0 sign, 1 time stamp, 2 both); the time-stamp service's password
+// never among them.
+struct xfSignerFiles {
+    std::wstring certificate, key, prefix, module, input, firstOutput, secondOutput;
+};
+[[nodiscard]] std::vector<std::wstring> xfSignerArguments(const std::wstring& program, int mode,
+                                                          const xfSignerFiles& files);

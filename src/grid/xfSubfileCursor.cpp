@@ -40,17 +40,7 @@ bool MasksSeparators(const xfFieldModel& field) {
 // The change indicator of keyword 2016: the first two characters of its text (after leading blanks) when
 // they are an indicator number from 01 to 99; 0 otherwise.
 int ChangeIndicatorOf(const xfFieldModel& field) {
-    const xfAttribute* entry = field.FindAttribute(kKeywordChangeIndicator);
-    if (entry == nullptr) {
-        return 0;
-    }
-    const std::wstring value = entry->SplitValue().value;
-    const std::size_t start = value.find_first_not_of(L' ');
-    if (start == std::wstring::npos || value.size() < start + 2 || !std::iswdigit(value[start]) ||
-        !std::iswdigit(value[start + 1])) {
-        return 0;
-    }
-    return (value[start] - L'0') * 10 + (value[start + 1] - L'0');
+    return xfChangeIndicatorOf(field);
 }
 
 // The owning form's format: the one whose view routes a field's Enter to the host.

@@ -526,6 +526,8 @@ int xfSubfileControl::CheckAttachmentsAllRows(const std::vector<std::wstring>& k
         return 0;
     }
     (void)ReadAttachmentAnswer(xfFromPath(answer));
+    // The corner's click runs this check again.
+    m_attachmentCheck = {keys, keyFields, commandId};
     m_attachmentsChecked = true;
     viewport()->update();
     RefreshCorner();

@@ -176,8 +176,10 @@ void xfSubfileControl::mouseReleaseEvent(QMouseEvent* event) {
         OnEndSelecting();
     }
     (void)xfExtComboCellClick(*this, *event);
-    if (event->button() == Qt::LeftButton) {
-        (void)OnImageCellClick(event->position().toPoint());
+    if (const QModelIndex index = indexAt(event->position().toPoint());
+        event->button() == Qt::LeftButton && index.isValid()) {
+        (void)OnLButtonClickedRowCol(GridRowOfView(index.row()), index.column() + 1, event->modifiers(),
+                                     event->globalPosition().toPoint());
     }
 }
 

@@ -45,8 +45,8 @@ constexpr int kCmdSignTimeStampAndSave = 9227;
 constexpr int kCmdVerifySignature = 9228;
 constexpr int kCmdApplySettingFirst = 7000;
 constexpr int kCmdEditSettingFirst = 7200;
-// The settings the menu can offer: each has an apply and an edit command below the next range.
-constexpr int kMaxMenuSettings = 200;
+// The settings the menu can offer: the apply commands end at 7100, the edit commands at 7300.
+constexpr int kMaxMenuSettings = 101;
 // Identifiers from here on are customised settings, which every user may edit.
 constexpr int kFirstCustomSetting = 5000;
 
@@ -94,18 +94,7 @@ std::wstring CatalogueCommandText(std::wstring_view key) {
 // The indicator of keyword 2016: the first two characters of its text without leading blanks, 01 to 99;
 // 0 for none.
 int ChangeIndicatorOf(const xfFieldModel& field) {
-    const xfAttribute* entry = field.FindAttribute(kChangeIndicatorKeyword);
-    if (entry == nullptr) {
-        return 0;
-    }
-    const std::wstring text = AttributeText(*entry);
-    const std::size_t first = text.find_first_not_of(L' ');
-    if (first == std::wstring::npos || text.size() < first + 2 || std::iswdigit(text[first]) == 0 ||
-        std::iswdigit(text[first + 1]) == 0) {
-        return 0;
-    }
-    const int n = (text[first] - L'0') * 10 + (text[first + 1] - L'0');
-    return n >= 1 && n <= 99 ? n : 0;
+    return xfChangeIndicatorOf(field);
 }
 
 std::wstring TwoDigits(int value) {
@@ -484,6 +473,10 @@ int xfSubfileControl::OnCommand(int id) {
         return 1;
     }
     if (OnCellActionCommand(id) != 0) {
+        return 1;
+    }
+    // Saved settings: "Gerarchizzazioni" and its "Modifica".
+    if (OnSettingCommand(id) != 0 || OnSigningCommand(id) != 0) {
         return 1;
     }
     switch (id) {

@@ -1,10 +1,12 @@
 // The subfile record format: keywords, settings texts, columns, rows, the cursor request, command values,
 // code lists, referenced items, value propagation and the saved settings list.
 #include "xfSubfileModel.h"
+#include "xfSubfileSettingsState.h"
 
 #include "xfNumberText.h"
 
 #include <algorithm>
+#include <map>
 #include <cwctype>
 #include <optional>
 #include <set>
@@ -107,6 +109,47 @@ xfSubfileModel::xfSubfileModel() = default;
 xfSubfileModel::~xfSubfileModel() {
     StopReusingRows();
     xfSubfileModel::DeleteAllRows();
+    xfForgetSflSettingsState(*this);
+}
+
+// ---------------------------------------------------------------------------
+// Saved settings' state
+
+namespace {
+
+struct SettingsState {
+    int pending = 0;
+    int other = 0;
+};
+
+// The models' flags; user-interface thread only.
+std::map<const xfSubfileModel*, SettingsState>& SettingsStates() {
+    static std::map<const xfSubfileModel*, SettingsState> states;
+    return states;
+}
+
+} // namespace
+
+int xfIsSflSettingsPending(const xfSubfileModel& model) {
+    const auto it = SettingsStates().find(&model);
+    return it != SettingsStates().end() ? it->second.pending : 0;
+}
+
+void xfSetSflSettingsPending(const xfSubfileModel& model, int pending) {
+    SettingsStates()[&model].pending = pending;
+}
+
+int xfHasOtherSflSettings(const xfSubfileModel& model) {
+    const auto it = SettingsStates().find(&model);
+    return it != SettingsStates().end() ? it->second.other : 0;
+}
+
+void xfSetOtherSflSettings(const xfSubfileModel& model, int other) {
+    SettingsStates()[&model].other = other;
+}
+
+void xfForgetSflSettingsState(const xfSubfileModel& model) {
+    SettingsStates().erase(&model);
 }
 
 // ---------------------------------------------------------------------------
@@ -419,6 +462,8 @@ xfFormatModel* xfSubfileModel::GetControlFormat() const {
 }
 
 void xfSubfileModel::DeleteAllRows() {
+    // A load from the host starts: the user's saved setting is to be taken again.
+    xfSetSflSettingsPending(*this, 1);
     KeepRowsForReuse(m_rows);
 }
 
