@@ -271,6 +271,7 @@ void xfSubfileControl::TestCellCommandOnRows(const xfToolbarCommand& definition,
     // Rows of one layout find the named field at the same place.
     const xfSubfileRowLayout* layout = nullptr;
     int layoutIndex = -1;
+    bool layoutShown = false;
     for (int i = 0; i < count; ++i) {
         const int row = rowOf(i);
         const int record = GetRecordIndex(row, column);
@@ -290,8 +291,11 @@ void xfSubfileControl::TestCellCommandOnRows(const xfToolbarCommand& definition,
                 if (subfileRow->GetLayout() == nullptr || subfileRow->GetLayout() != layout) {
                     layout = subfileRow->GetLayout();
                     layoutIndex = subfileRow->FindLastFieldIndex(fieldName);
+                    layoutShown = layout != nullptr && layout->ValuesAreShown();
                 }
-                shown = subfileRow->FindShownValue(layoutIndex);
+                shown = layoutShown && layoutIndex >= 0 && layoutIndex < subfileRow->GetFieldCount()
+                            ? &subfileRow->GetValue(layoutIndex)
+                            : subfileRow->FindShownValue(layoutIndex);
                 xfFieldModel* field = shown == nullptr ? subfileRow->FindField(fieldName) : nullptr;
                 shown = field != nullptr ? &field->GetShownText() : shown;
             }
