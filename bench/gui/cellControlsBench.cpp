@@ -2,7 +2,7 @@
 // value graphs drawn straight by the drawing resources into an image of the same cells. Both draw the icons
 // of the test icon library.
 #include "kvBenchGrid.h"
-#include "kvBenchGridScreen.h"
+#include "kvBenchHandGrid.h"
 #include "xfDrawingAndFormatting.h"
 #include "xfFieldModel.h"
 #include "xfSubfileControlEx.h"
@@ -31,56 +31,22 @@ void UseTestIcons() {
 }
 
 // A form holding a subfile of 40 records with one value-graph column, and its grid.
-struct GraphScreen {
-    GraphScreen() {
-        kvbench::UseGridBenchHome();
-        environment.SetHost(L"bench:4400");
-        environment.SetUser(L"BENCH");
-        xfSetEnvironment(&environment);
-        master.SetName(L"BENCHFMT");
-        master.GetHeader().displayFileLibrary = L"KVBENCH";
-        auto made = std::make_unique<xfSubfileModelEx>();
-        subfile = made.get();
-        subfile->SetName(L"KVGRAPHS");
-        subfile->SetRecordType(2);
-        subfile->SetSizeX(80);
-        subfile->SetSizeY(kCells);
-        auto field = std::make_unique<xfFieldModel>(L"TREND", L'A');
-        field->SetComponentKind(35);
-        field->SetSizeX(20);
-        field->SetSizeY(1);
-        field->SetPosX(2);
-        field->SetPosY(1);
-        subfile->AddFieldModel(std::move(field));
-        subfile->RebuildColumnMap();
-        master.AddFormatModel(std::move(made));
-        subfile->SetMasterFormat(&master);
-        for (int r = 0; r < kCells; ++r) {
-            xfSubfileRow* row = subfile->NewRow(r + 1);
-            row->SetFieldValue(row->GetField(0), kGraph, false);
-        }
-        subfile->SetPixelRect({0, 0, kvbench::kGridViewSize.width(), kvbench::kGridViewSize.height()});
-        window.resize(kvbench::kGridViewSize);
-        view.SetWindow(&window);
-        view.SetModel(&master);
-        view.MeasureCellSize();
-        grid = std::make_unique<xfSubfileControlEx>();
-        (void)grid->CreateGridWindow(subfile, &view);
+struct GraphScreen : kvbench::HandGridScreen {
+    GraphScreen()
+        : HandGridScreen(
+              L"KVGRAPHS", 80, kCells,
+              [](xfSubfileModelEx& subfile) {
+                  auto field = std::make_unique<xfFieldModel>(L"TREND", L'A');
+                  field->SetComponentKind(35);
+                  field->SetSizeX(20);
+                  field->SetSizeY(1);
+                  field->SetPosX(2);
+                  field->SetPosY(1);
+                  subfile.AddFieldModel(std::move(field));
+              },
+              [](xfSubfileRow& row, int /*record*/) { row.SetFieldValue(row.GetField(0), kGraph, false); }) {
         UseTestIcons();
     }
-    ~GraphScreen() {
-        grid.reset();
-        xfSetEnvironment(nullptr);
-    }
-    GraphScreen(const GraphScreen&) = delete;
-    GraphScreen& operator=(const GraphScreen&) = delete;
-
-    za400EnvironmentControl environment;
-    xfFormatModel master;
-    xfSubfileModelEx* subfile = nullptr;
-    QWidget window;
-    xfFormatViewport view;
-    std::unique_ptr<xfSubfileControlEx> grid;
 };
 
 constexpr int kCellWidth = 160;

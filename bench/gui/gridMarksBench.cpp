@@ -5,7 +5,7 @@
 // page's time over the floor's (at most 1.25).
 #include "FieldCommands.h"
 #include "kvBenchGrid.h"
-#include "kvBenchGridScreen.h"
+#include "kvBenchHandGrid.h"
 #include "xfFieldModel.h"
 #include "xfFieldServices.h"
 #include "xfHostEnvironmentLink.h"
@@ -38,63 +38,49 @@ public:
     bool on = false;
 };
 
+// Six input columns in two groups of three, each with a put rule while `marks`; record r's values V(r*6+f).
+void DescribeMarkedFields(xfSubfileModelEx& subfile, bool marks) {
+    for (int f = 0; f < kFields; ++f) {
+        auto field = std::make_unique<xfFieldModel>(L"FLD" + std::to_wstring(f), L'A');
+        field->SetComponentKind(1);
+        field->SetLength(10);
+        field->SetSizeX(10);
+        field->SetSizeY(1);
+        field->SetPosX(2 + f * 12);
+        field->SetPosY(1);
+        // Two groups of three columns.
+        const std::wstring heading = (f < 3 ? L"Primo//Campo " : L"Secondo//Campo ") + std::to_wstring(f);
+        auto text = std::make_unique<xfAttribute>(2176, heading);
+        text->value = heading;
+        field->AddAttribute(std::move(text));
+        if (marks) {
+            auto put = std::make_unique<xfAttribute>(kKeywordPutRule, L"*put:X");
+            put->value = L"*put:X";
+            field->AddAttribute(std::move(put));
+        }
+        subfile.AddFieldModel(std::move(field));
+    }
+}
+
 struct MarksScreen {
-    explicit MarksScreen(bool marks) {
-        kvbench::UseGridBenchHome();
-        environment.SetHost(L"bench:4400");
-        environment.SetUser(L"BENCH");
-        environment.GetSessionConfig().KVENINP = marks ? 1 : 0;
-        environment.GetSessionConfig().KVENEXC = 1;
-        xfSetEnvironment(&environment);
-        catalogue.on = marks;
-        // The host link installs its own catalogue when it is first made: made first, then replaced.
-        (void)xfGetHostLink();
-        xfSetCommandCatalogue(&catalogue);
-        master.SetName(L"BENCHFMT");
-        master.GetHeader().displayFileLibrary = L"KVBENCH";
-        auto made = std::make_unique<xfSubfileModelEx>();
-        subfile = made.get();
-        subfile->SetName(L"KVMARKS");
-        subfile->SetRecordType(2);
-        subfile->SetSizeX(120);
-        subfile->SetSizeY(kRecords);
-        for (int f = 0; f < kFields; ++f) {
-            auto field = std::make_unique<xfFieldModel>(L"FLD" + std::to_wstring(f), L'A');
-            field->SetComponentKind(1);
-            field->SetLength(10);
-            field->SetSizeX(10);
-            field->SetSizeY(1);
-            field->SetPosX(2 + f * 12);
-            field->SetPosY(1);
-            // Two groups of three columns.
-            const std::wstring heading = (f < 3 ? L"Primo//Campo " : L"Secondo//Campo ") + std::to_wstring(f);
-            auto text = std::make_unique<xfAttribute>(2176, heading);
-            text->value = heading;
-            field->AddAttribute(std::move(text));
-            if (marks) {
-                auto put = std::make_unique<xfAttribute>(kKeywordPutRule, L"*put:X");
-                put->value = L"*put:X";
-                field->AddAttribute(std::move(put));
-            }
-            subfile->AddFieldModel(std::move(field));
-        }
-        subfile->RebuildColumnMap();
-        master.AddFormatModel(std::move(made));
-        subfile->SetMasterFormat(&master);
-        for (int r = 0; r < kRecords; ++r) {
-            xfSubfileRow* row = subfile->NewRow(r + 1);
-            for (int f = 0; f < row->GetFieldCount(); ++f) {
-                row->SetFieldValue(row->GetField(f), L"V" + std::to_wstring(r * kFields + f), false);
-            }
-        }
-        subfile->SetPixelRect({0, 0, kvbench::kGridViewSize.width(), kvbench::kGridViewSize.height()});
-        window.resize(kvbench::kGridViewSize);
-        view.SetWindow(&window);
-        view.SetModel(&master);
-        view.MeasureCellSize();
-        grid = std::make_unique<xfSubfileControlEx>();
-        (void)grid->CreateGridWindow(subfile, &view);
-        for (int i = 0; i < subfile->GetColumnCount(); ++i) {
+    explicit MarksScreen(bool marks)
+        : screen(
+              L"KVMARKS", 120, kRecords, [marks](xfSubfileModelEx& subfile) { DescribeMarkedFields(subfile, marks); },
+              [](xfSubfileRow& row, int r) {
+                  for (int f = 0; f < row.GetFieldCount(); ++f) {
+                      row.SetFieldValue(row.GetField(f), L"V" + std::to_wstring(r * kFields + f), false);
+                  }
+              },
+              [this, marks](za400EnvironmentControl& environment) {
+                  environment.GetSessionConfig().KVENINP = marks ? 1 : 0;
+                  environment.GetSessionConfig().KVENEXC = 1;
+                  catalogue.on = marks;
+                  // The host link installs its own catalogue when it is first made: made first, then replaced.
+                  (void)xfGetHostLink();
+                  xfSetCommandCatalogue(&catalogue);
+              }),
+          grid(screen.grid) {
+        for (int i = 0; i < screen.subfile->GetColumnCount(); ++i) {
             if (xfFieldModel* column = grid->GetColumnFieldAt(i)) {
                 column->UpdateCommonActionFlags();
             }
@@ -110,18 +96,13 @@ struct MarksScreen {
     ~MarksScreen() {
         grid.reset();
         xfSetCommandCatalogue(nullptr);
-        xfSetEnvironment(nullptr);
     }
     MarksScreen(const MarksScreen&) = delete;
     MarksScreen& operator=(const MarksScreen&) = delete;
 
-    za400EnvironmentControl environment;
     Catalogue catalogue;
-    xfFormatModel master;
-    xfSubfileModelEx* subfile = nullptr;
-    QWidget window;
-    xfFormatViewport view;
-    std::unique_ptr<xfSubfileControlEx> grid;
+    kvbench::HandGridScreen screen;
+    std::unique_ptr<xfSubfileControlEx>& grid;
 };
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {

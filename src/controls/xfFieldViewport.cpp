@@ -768,7 +768,8 @@ void CollectScreenFields(const xfFormatModel& format, const xfFormatModel* skipp
 
 } // namespace
 
-std::vector<xfFieldCommand> xfLookUpSnapshotCommands(const xfFieldSnapshot& snapshot) {
+std::vector<xfFieldCommand> xfLookUpSnapshotCommands(const xfFieldSnapshot& snapshot,
+                                                     const xfToolbarExtension& extend) {
     std::vector<xfFieldCommand> pending;
     const xfToolbarCatalogue catalogue = xfCopyToolbarCatalogue(xfGetHostLink().GetCommands());
     xfToolbarLookup lookup;
@@ -778,13 +779,17 @@ std::vector<xfFieldCommand> xfLookUpSnapshotCommands(const xfFieldSnapshot& snap
     lookup.hasCommands = snapshot.hasCommands;
     lookup.hasLinks = snapshot.hasLinks;
     if (!lookup.settings.file.empty()) {
-        const xfToolbarResult result = xfFindToolbarCommand(lookup, catalogue, snapshot);
-        xfServicesCommandsBar* bar = ServicesBar();
-        if (result.show && bar != nullptr) {
-            bar->ShowCommands(result.buttons);
-        }
+        xfToolbarResult result = xfFindToolbarCommand(lookup, catalogue, snapshot);
         for (const xfPendingCommand& command : result.pending) {
             pending.push_back(xfMakeFieldCommand(command, snapshot));
+        }
+        const std::size_t found = result.buttons.size();
+        if (extend) {
+            extend(result.buttons, pending);
+        }
+        xfServicesCommandsBar* bar = ServicesBar();
+        if ((result.show || result.buttons.size() > found) && bar != nullptr) {
+            bar->ShowCommands(result.buttons);
         }
     }
     return pending;

@@ -5,6 +5,7 @@
 // (the field's snapshot and the catalogue's commands), so that the lookup worker never reads a model the
 // user-interface thread may change.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -97,7 +98,11 @@ struct xfPendingCommand {
 // The commands of the catalogue for the field the snapshot describes: the services commands bar shows them
 // when the lookup says so, and the commands made ready come back, help topic first. The caller holds the
 // commands lock.
-[[nodiscard]] std::vector<xfFieldCommand> xfLookUpSnapshotCommands(const xfFieldSnapshot& snapshot);
+// `extend`, when given, may add buttons and their commands before the bar shows them (a grid fills the
+// slots left free with the commands of the record's hidden columns); the bar shows what it added as well.
+using xfToolbarExtension = std::function<void(std::vector<xfButtonInfo>& buttons, std::vector<xfFieldCommand>& pending)>;
+[[nodiscard]] std::vector<xfFieldCommand> xfLookUpSnapshotCommands(const xfFieldSnapshot& snapshot,
+                                                                   const xfToolbarExtension& extend = {});
 // The commands of one of the catalogue's lists (`list`: its commands, links or help topics) that apply to
 // the field and that it can run, in catalogue order.
 [[nodiscard]] std::vector<xfFieldCommand> xfFieldCommandsOf(const std::vector<std::size_t>& list,

@@ -28,6 +28,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -41,12 +42,6 @@ constexpr int kMaxButtons = 100;
 constexpr std::size_t kMaxEntries = 1000;
 // The entries whose found flag is cleared after sorting.
 constexpr std::size_t kEntriesCleared = 10;
-
-std::wstring TrimRight(std::wstring text) {
-    const std::size_t last = text.find_last_not_of(L' ');
-    text.erase(last == std::wstring::npos ? 0 : last + 1);
-    return text;
-}
 
 std::wstring_view TrimBoth(std::wstring_view text) {
     const std::size_t first = text.find_first_not_of(L' ');
@@ -179,20 +174,84 @@ std::wstring LastPart(const std::wstring& text) {
 // ---------------------------------------------------------------------------
 // Applicability
 
+namespace {
+
+// What the applicability test takes from the command and the cell's field alone, worked out again only
+// when the field changes: a walk over many records of one column works it out once.
+struct CellCommandPlan {
+    const xfFieldModel* rules = nullptr;
+    // Per parameter: looked at (the field's length, decimals and type fit and its conditions hold, or types
+    // are not checked); the field's value may fill it (the name pattern and the category allow it);
+    // required.
+    std::vector<char> tested;
+    std::vector<char> taken;
+    std::vector<char> required;
+    // What a required parameter gets when the field is empty: the server's date, time, user or system
+    // name, as the field's keyword asks.
+    std::wstring fallback;
+    bool numeric = false;
+    // The record's value, trimmed: its own copy, since finding the other parameters may make the record's
+    // field models.
+    std::wstring text;
+    std::vector<int> marks;
+};
+
+void PlanCellCommand(CellCommandPlan& plan, xfFieldModel& rules, const xfToolbarCommand& definition,
+                     const xfFormatHeader* header, bool checkTypes) {
+    plan.rules = &rules;
+    const std::size_t count = std::min<std::size_t>(definition.rule.parameters.size(), xfKvCmd::kSlots);
+    plan.tested.assign(count, 0);
+    plan.taken.assign(count, 0);
+    plan.required.assign(count, 0);
+    for (std::size_t k = 0; k < count; ++k) {
+        const xfCommandParameterRule& p = definition.rule.parameters[k];
+        plan.tested[k] = !checkTypes || (FitsParameter(rules, p) && rules.EvaluateConditions(p.conditions)) ? 1 : 0;
+        plan.taken[k] = (definition.category != L"2" || p.fieldFlag != 0) && checkTypes &&
+                                MatchesPattern(p, rules.GetName())
+                            ? 1
+                            : 0;
+        plan.required[k] = p.required == L"Y" ? 1 : 0;
+    }
+    plan.fallback.clear();
+    if (header != nullptr) {
+        if (rules.FindAttribute(2036) != nullptr) {
+            plan.fallback = header->serverDate;
+        } else if (rules.FindAttribute(2163) != nullptr) {
+            plan.fallback = header->serverTime;
+        } else if (rules.FindAttribute(2165) != nullptr) {
+            plan.fallback = header->serverUser;
+        } else if (rules.FindAttribute(2161) != nullptr) {
+            plan.fallback = header->serverSystemName;
+        }
+    }
+    plan.numeric = IsNumericField(rules);
+}
+
+} // namespace
+
 int xfSubfileControl::IsCellCommandApplicable(const xfToolbarCommand& definition, int row, int column,
                                               xfFieldCommand& values, const std::wstring& fieldName,
                                               bool checkTypes, bool noDefaults) {
+    int applies = 0;
+    TestCellCommandOnRows(
+        definition, 1, [row](int) { return row; }, column, values, fieldName, checkTypes, noDefaults,
+        [&applies](int, bool yes) { applies = yes ? 1 : 0; });
+    return applies;
+}
+
+void xfSubfileControl::TestCellCommandOnRows(const xfToolbarCommand& definition, int count,
+                                             const std::function<int(int)>& rowOf, int column,
+                                             xfFieldCommand& values, const std::wstring& fieldName,
+                                             bool checkTypes, bool noDefaults,
+                                             const std::function<void(int, bool)>& each) {
     if (m_subfile == nullptr) {
-        return 0;
+        for (int i = 0; i < count; ++i) {
+            each(i, false);
+        }
+        return;
     }
-    const int record = GetRecordIndex(row, column);
-    if (record < 0 || record >= m_subfile->GetRowCount()) {
-        return 0;
-    }
-    // The column's field carries the keywords and the type; the record holds the value (read without
-    // making its field models while it keeps its values only).
-    xfFieldModel* rules = nullptr;
-    const std::wstring* shown = nullptr;
+    // The column named: its field carries the keywords and the type for every record.
+    xfFieldModel* named = nullptr;
     if (!fieldName.empty()) {
         for (int i = 0; i < kMaxColumns; ++i) {
             xfFieldModel* candidate = m_subfile->GetColumnField(i);
@@ -200,67 +259,92 @@ int xfSubfileControl::IsCellCommandApplicable(const xfToolbarCommand& definition
                 break;
             }
             if (candidate->GetName() == fieldName) {
-                // A hidden column has no cell: the record's field of that name holds its value.
-                rules = candidate;
-                if (const xfSubfileRow* subfileRow = m_subfile->GetRow(record)) {
-                    shown = subfileRow->FindShownValue(subfileRow->FindLastFieldIndex(fieldName));
-                    xfFieldModel* field = shown == nullptr ? subfileRow->FindField(fieldName) : nullptr;
-                    shown = field != nullptr ? &field->GetShownText() : shown;
-                }
+                named = candidate;
                 break;
             }
         }
-    } else {
-        const int index = GetCellFieldIndex(row, column);
-        rules = index >= 0 ? m_subfile->GetColumnField(index) : nullptr;
-        if (rules != nullptr) {
-            (void)m_subfile->ReadRowCell(record, index, shown);
-        }
     }
-    if (rules == nullptr || shown == nullptr) {
-        return 0;
-    }
-    // Its own copy: finding the other parameters may make the record's field models.
-    const std::wstring text = TrimRight(*shown);
     const xfFormatModel* owner = m_subfile->GetParentModel();
     const xfFormatHeader* header = owner != nullptr ? &xfScreenHeader(*m_subfile) : nullptr;
-    FillValues(values, definition, header, m_subfile->GetName(), rules->GetName());
-    const std::size_t count = values.values.size();
-    std::vector<int> marks(count, 0);
-    for (std::size_t k = 0; k < count; ++k) {
-        const xfCommandParameterRule& p = definition.rule.parameters[k];
-        if (checkTypes && (!FitsParameter(*rules, p) || !rules->EvaluateConditions(p.conditions))) {
+    const int records = m_subfile->GetRowCount();
+    CellCommandPlan plan;
+    // Rows of one layout find the named field at the same place.
+    const xfSubfileRowLayout* layout = nullptr;
+    int layoutIndex = -1;
+    bool layoutShown = false;
+    for (int i = 0; i < count; ++i) {
+        const int row = rowOf(i);
+        const int record = GetRecordIndex(row, column);
+        if (record < 0 || record >= records) {
+            each(i, false);
             continue;
         }
-        std::wstring value = text;
-        // A required parameter the field leaves empty (or a numeric zero) gets no value here; whether the
-        // command still applies is its fill mode's question.
-        bool usable = true;
-        if (p.required == L"Y" && !noDefaults) {
-            if (value.empty() && header != nullptr) {
-                // The server's date, time, user or system name, as the field's keyword asks.
-                if (rules->FindAttribute(2036) != nullptr) {
-                    value = header->serverDate;
-                } else if (rules->FindAttribute(2163) != nullptr) {
-                    value = header->serverTime;
-                } else if (rules->FindAttribute(2165) != nullptr) {
-                    value = header->serverUser;
-                } else if (rules->FindAttribute(2161) != nullptr) {
-                    value = header->serverSystemName;
+        // The column's field carries the keywords and the type; the record holds the value (read without
+        // making its field models while it keeps its values only).
+        xfFieldModel* rules = nullptr;
+        const std::wstring* shown = nullptr;
+        if (!fieldName.empty()) {
+            // A hidden column has no cell: the record's field of that name holds its value.
+            rules = named;
+            const xfSubfileRow* subfileRow = rules != nullptr ? m_subfile->GetRow(record) : nullptr;
+            if (subfileRow != nullptr) {
+                if (subfileRow->GetLayout() == nullptr || subfileRow->GetLayout() != layout) {
+                    layout = subfileRow->GetLayout();
+                    layoutIndex = subfileRow->FindLastFieldIndex(fieldName);
+                    layoutShown = layout != nullptr && layout->ValuesAreShown();
                 }
+                shown = layoutShown && layoutIndex >= 0 && layoutIndex < subfileRow->GetFieldCount()
+                            ? &subfileRow->GetValue(layoutIndex)
+                            : subfileRow->FindShownValue(layoutIndex);
+                xfFieldModel* field = shown == nullptr ? subfileRow->FindField(fieldName) : nullptr;
+                shown = field != nullptr ? &field->GetShownText() : shown;
             }
-            usable = !value.empty() && !(value == L"0" && IsNumericField(*rules));
+        } else {
+            const int index = GetCellFieldIndex(row, column);
+            rules = index >= 0 ? m_subfile->GetColumnField(index) : nullptr;
+            if (rules != nullptr) {
+                (void)m_subfile->ReadRowCell(record, index, shown);
+            }
         }
-        if (usable && (definition.category != L"2" || p.fieldFlag != 0) && checkTypes && marks[k] == 0 &&
-            MatchesPattern(p, rules->GetName())) {
-            marks[k] = 1;
-            values.values[k] = std::move(value);
+        if (rules == nullptr || shown == nullptr) {
+            each(i, false);
+            continue;
         }
-        if (CheckCommandParameters(definition, marks, row, column, values) != 0) {
-            return 1;
+        const std::size_t last = shown->find_last_not_of(L' ');
+        plan.text.assign(*shown, 0, last == std::wstring::npos ? 0 : last + 1);
+        if (plan.rules != rules) {
+            PlanCellCommand(plan, *rules, definition, header, checkTypes);
+            FillValues(values, definition, header, m_subfile->GetName(), rules->GetName());
+        } else {
+            for (std::wstring& value : values.values) {
+                value.clear();
+            }
         }
+        const std::size_t parameters = plan.tested.size();
+        plan.marks.assign(parameters, 0);
+        bool applies = false;
+        for (std::size_t k = 0; k < parameters && !applies; ++k) {
+            if (plan.tested[k] == 0) {
+                continue;
+            }
+            const std::wstring* value = &plan.text;
+            // A required parameter the field leaves empty (or a numeric zero) gets no value here; whether the
+            // command still applies is its fill mode's question.
+            bool usable = true;
+            if (plan.required[k] != 0 && !noDefaults) {
+                if (value->empty() && header != nullptr) {
+                    value = &plan.fallback;
+                }
+                usable = !value->empty() && !(*value == L"0" && plan.numeric);
+            }
+            if (usable && plan.taken[k] != 0 && plan.marks[k] == 0) {
+                plan.marks[k] = 1;
+                values.values[k] = *value;
+            }
+            applies = CheckCommandParameters(definition, plan.marks, row, column, values) != 0;
+        }
+        each(i, applies);
     }
-    return 0;
 }
 
 int xfSubfileControl::CheckCommandParameters(const xfToolbarCommand& definition, std::vector<int>& marks, int row,

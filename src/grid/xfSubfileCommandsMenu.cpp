@@ -194,7 +194,10 @@ std::vector<xfFieldCommand> xfSubfileControl::LookUpToolbarCommands(const xfGrid
         return pending;
     }
     // The caller holds the commands lock: the catalogue is read as it stands.
-    pending = xfLookUpSnapshotCommands(snapshot);
+    pending = xfLookUpSnapshotCommands(snapshot, [&copy](std::vector<xfButtonInfo>& buttons,
+                                                         std::vector<xfFieldCommand>& found) {
+        PlaceHiddenButtons(copy, buttons, found);
+    });
     xfTrace(L"xfSubfileControl::FindToolbarCommand - End");
     return pending;
 }

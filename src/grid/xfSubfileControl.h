@@ -218,7 +218,16 @@ public:
     void OnTimer();
     [[nodiscard]] bool IsCommandsTimerRunning() const { return m_commandsTimer.IsActive(); }
     [[nodiscard]] int GetCommandsTimerId() const { return m_commandsTimer.GetId(); }
-    [[nodiscard]] xfGridLookupCopy TakeLookupCopy() const;
+    // The copy takes the buttons of the record's hidden columns as well (the stored use counts renewed
+    // first when the display file or the catalogue changed).
+    [[nodiscard]] xfGridLookupCopy TakeLookupCopy();
+    // The bar's free slots shared between the hidden columns' commands and links as the cell's own
+    // commands and links share the bar: {commands, links}.
+    [[nodiscard]] static std::pair<int, int> SplitButtonSlots(int free, int commands, int links);
+    // The hidden columns' buttons of the copy in the slots `buttons` leaves free, their commands joining
+    // `pending` (the lookup worker, on the copy).
+    static void PlaceHiddenButtons(const xfGridLookupCopy& copy, std::vector<xfButtonInfo>& buttons,
+                                   std::vector<xfFieldCommand>& pending);
     // The lookup of the commands bar for a copy of the grid; the services commands bar's refresh.
     static std::vector<xfFieldCommand> FindToolbarCommand(const xfGridLookupCopy& copy);
     static void RefreshServicesBar();
@@ -452,6 +461,12 @@ public:
     // format's server date, time, user or system name. `values` takes the command and the values found.
     int IsCellCommandApplicable(const xfToolbarCommand& definition, int row, int column, xfFieldCommand& values,
                                 const std::wstring& fieldName, bool checkTypes, bool noDefaults);
+    // The same test on the cells (rowOf(i), column) for i from 0 to count - 1, in that order; each(i, applies)
+    // follows each one. What the command and the field alone decide is worked out once for all of them;
+    // `values` holds the command and the cell's values while each(i, true) runs (read them there, leave them).
+    void TestCellCommandOnRows(const xfToolbarCommand& definition, int count, const std::function<int(int)>& rowOf,
+                               int column, xfFieldCommand& values, const std::wstring& fieldName, bool checkTypes,
+                               bool noDefaults, const std::function<void(int, bool)>& each);
     // 1 when enough parameters have values for the command's fill mode, once the record's fields and then
     // the owning format's have offered theirs to those still empty (`marks`: 1 per parameter filled).
     int CheckCommandParameters(const xfToolbarCommand& definition, std::vector<int>& marks, int row, int column,
@@ -638,6 +653,10 @@ public:
     // records.
     void SetPagingMark(bool on) { m_pagingMark = on; }
     [[nodiscard]] bool HasPagingMark() const { return m_pagingMark; }
+    // The columns fixed at the left (from the first); none unless set. The input mark is drawn only beyond
+    // them, unless the rows are grouped on one level.
+    void SetFixedColumnCount(int count) { m_fixedColumnCount = std::max(count, 0); }
+    [[nodiscard]] int GetFixedColumnCount() const { return m_fixedColumnCount; }
     // The document a cell names: its signature checked by the signer program; the documents of the
     // selected rows (or of the cell) sent with the mail program.
     void VerifySignature() override;
@@ -677,6 +696,8 @@ public:
     // The commands cache file of the display file's library ("Settings/KvCmdSettings.ini") and its section
     // (display file and record format); empty when the library names no plain folder.
     [[nodiscard]] std::filesystem::path GetCommandsCacheFile(std::wstring& section) const;
+    // The buttons of the hidden columns of the copy's record (grid row `row`) into the copy.
+    void TakeHiddenButtons(xfGridLookupCopy& copy, int row);
 
 private:
     QObject* InstallCornerPainter();
@@ -689,6 +710,7 @@ private:
     // The document reference a cell names for its record (keyword 2202's field, else its own text), trimmed.
     [[nodiscard]] std::wstring GetDocumentText(int row, int column) const;
     bool m_pagingMark = false;
+    int m_fixedColumnCount = 0;
     bool m_paperclipTried = false;
     QPixmap m_paperclip;
     QObject* m_cornerPainter = InstallCornerPainter();

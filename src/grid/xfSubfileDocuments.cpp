@@ -465,14 +465,11 @@ const xfToolbarCommand* CommandOfId(const xfToolbarCatalogue& catalogue, int id)
 
 // The record's line for the host's list program: the command text with its parameters, less the text from
 // its first apostrophe up to its fifth (the program and the first parameters the list program puts in).
-// `filled` and `line` are the caller's, kept from record to record.
+// `filled` is the caller's, kept from record to record with the command's parameter types and lengths.
 void AttachmentLine(const xfToolbarCommand& command, const xfFieldCommand& values, xfCommandValues& filled,
                     std::wstring& line) {
-    filled.m_texts.assign(values.values.begin(), values.values.end());
-    for (std::size_t i = 0; i < values.values.size() && i < filled.m_parameterTexts.size(); ++i) {
-        filled.m_parameterTexts[i] = i < command.types.size() ? command.types[i] : std::wstring();
-        filled.m_parameterValues[i] = i < command.lengths.size() ? command.lengths[i] : -1;
-    }
+    filled.m_texts.resize(values.values.size());
+    std::copy(values.values.begin(), values.values.end(), filled.m_texts.begin());
     xfSubstituteParameters(filled, command.command, line, command.fillMode == 2 ? 2 : 0);
     const std::size_t first = line.find(L'\'');
     std::size_t fifth = first;
@@ -488,21 +485,26 @@ void AttachmentLine(const xfToolbarCommand& command, const xfFieldCommand& value
 
 std::vector<std::wstring> xfSubfileControl::MakeAttachmentLines(const xfToolbarCommand& command,
                                                                const std::wstring& fieldName) {
-    const int records = m_subfile != nullptr ? m_subfile->GetRowCount() : 0;
-    std::vector<std::wstring> lines;
-    lines.reserve(static_cast<std::size_t>(std::max(records, 0)));
-    xfFieldCommand values;
+    const int records = m_subfile != nullptr ? std::max(m_subfile->GetRowCount(), 0) : 0;
+    std::vector<std::wstring> lines(static_cast<std::size_t>(records));
     xfCommandValues filled;
-    std::wstring line;
-    for (int b = 0; b < records; ++b) {
-        const int row = m_flat ? kFlatFirstDataRow + b : (b + 1) * m_rowsPerRecord;
-        if (IsCellCommandApplicable(command, row, 1, values, fieldName, true, true) != 0) {
-            AttachmentLine(command, values, filled, line);
-            lines.push_back(line);
-        } else {
-            lines.push_back(L"INVALID");
-        }
+    const std::size_t count = std::min(command.rule.parameters.size(), filled.m_parameterTexts.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        filled.m_parameterTexts[i] = i < command.types.size() ? command.types[i] : std::wstring();
+        filled.m_parameterValues[i] = i < command.lengths.size() ? command.lengths[i] : -1;
     }
+    xfFieldCommand values;
+    TestCellCommandOnRows(
+        command, records,
+        [this](int b) { return m_flat ? kFlatFirstDataRow + b : (b + 1) * m_rowsPerRecord; }, 1, values, fieldName,
+        true, true, [&](int b, bool applies) {
+            std::wstring& line = lines[static_cast<std::size_t>(b)];
+            if (applies) {
+                AttachmentLine(command, values, filled, line);
+            } else {
+                line = L"INVALID";
+            }
+        });
     return lines;
 }
 

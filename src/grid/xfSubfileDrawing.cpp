@@ -189,8 +189,11 @@ void xfSubfileControl::OnDrawItem(QPainter& painter, int row, int column, const 
     const xfSubfileRow* subfileRow = record >= 0 && record < records ? m_subfile->GetRow(record) : nullptr;
     if (rules != nullptr && subfileRow != nullptr && SessionConfig().KVENINP != 0) {
         const int kind = rules->GetComponentKind();
-        if ((kind == 1 || kind == 37 || kind == 45) && subfileRow->IsVisible() != 0 &&
-            subfileRow->IsGenerated() == 0 && !xfConditionInForce(*rules, xfDisplayAttr::Protect, *subfileRow)) {
+        // Grouped on one level, hidden rows and the fixed columns take the mark as well.
+        const bool levelOne = m_subfile->GetGroupFieldCount() == 1;
+        if ((kind == 1 || kind == 37 || kind == 45) && (subfileRow->IsVisible() != 0 || levelOne) &&
+            (column > m_fixedColumnCount || levelOne) && subfileRow->IsGenerated() == 0 &&
+            !xfConditionInForce(*rules, xfDisplayAttr::Protect, *subfileRow)) {
             if (xfDrawingAndFormatting* drawing = xfGetDrawingAndFormatting()) {
                 drawing->DrawInputMark(painter, cell);
             }

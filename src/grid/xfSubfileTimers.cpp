@@ -206,7 +206,7 @@ void xfSubfileControl::RefreshServicesBar() {
     }
 }
 
-xfGridLookupCopy xfSubfileControl::TakeLookupCopy() const {
+xfGridLookupCopy xfSubfileControl::TakeLookupCopy() {
     xfGridLookupCopy copy;
     if (m_subfile == nullptr) {
         return copy;
@@ -251,6 +251,7 @@ xfGridLookupCopy xfSubfileControl::TakeLookupCopy() const {
             }
         }
     }
+    TakeHiddenButtons(copy, row);
     return copy;
 }
 

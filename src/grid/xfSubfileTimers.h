@@ -2,8 +2,10 @@
 // What the subfile grid's commands lookup and its drag hooks share with the code that fills them: the copy
 // of the grid a lookup works on, the work done with it, and the key-state question a drag over the grid
 // asks.
+#include "xfButtonInfo.h"
 #include "xfCommandLookup.h"
 #include "xfClock.h"
+#include "xfFormatJob.h"
 #include "xfMessages.h"
 
 #include <QBasicTimer>
@@ -34,6 +36,12 @@ struct xfGridLookupCopy {
     // The cell's field as the lookup sees it; its screen fields are the record's fields, whose values a
     // command's parameters take.
     xfFieldSnapshot field;
+    // The record's hidden columns: the buttons of their commands (bar 9200) and links (bar 9201) the bar
+    // may show in the slots the cell leaves free, most used first, each with its command ready to run.
+    std::vector<xfButtonInfo> hiddenCommands;
+    std::vector<xfFieldCommand> hiddenCommandValues;
+    std::vector<xfButtonInfo> hiddenLinks;
+    std::vector<xfFieldCommand> hiddenLinkValues;
 };
 
 // The lookup itself, run under the commands lock with the copy: the commands it makes ready for the cell,

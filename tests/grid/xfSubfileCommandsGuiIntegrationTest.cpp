@@ -4,9 +4,13 @@
 #include "../shell/kvClientRunFixture.h"
 #include "kvGatewayLog.h"
 #include "kvGridRun.h"
+#include "CKestrav400App.h"
+#include "xfBarButton.h"
 #include "xfButtonInfo.h"
+#include "xfCmdSrvBar.h"
 #include "xfFormatJob.h"
 #include "xfFormatViewport.h"
+#include "xfMainFrame.h"
 #include "xfMessageBox.h"
 #include "xfSubfileControl.h"
 #include "xfSubfileModelEx.h"
@@ -17,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -71,6 +76,30 @@ TEST_F(GridCommandsRun, TheHiddenKeysCommandStartsWithTheRecordsKey) {
     kvtest::SettleEvents();
     EXPECT_EQ(Started("CALL PGM(KVDEMO/ORDDSP) PARM('CK000102')"), 1U);
     EXPECT_EQ(Started("CK000101"), 0U);
+}
+
+// Moving onto a record looks its cell up: the services bar offers the hidden key's orders in its free
+// slots, and its button starts them with that record's key.
+TEST_F(GridCommandsRun, ARecordsHiddenKeyOffersItsOrdersOnTheServicesBar) {
+    env->SetOption(xfUiOption::DisableCmdSrvTimer, 1);
+    const int number = kvtest::GridColumnOf(*grid, L"CUSTNO");
+    ASSERT_GE(number, 1);
+    const QPoint cell = grid->visualRect(grid->IndexOfCell(grid->GetFirstDataRow() + 1, number)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    kvtest::SettleEvents();
+    auto* bar = dynamic_cast<xfCmdSrvBar*>(app->GetMainFrame()->GetServicesCommandsBar());
+    ASSERT_NE(bar, nullptr);
+    const std::vector<xfButtonInfo>& commands = bar->GetCommands();
+    const auto orders = std::find_if(commands.begin(), commands.end(), [](const xfButtonInfo& button) {
+        return button.m_caption == L"Visualizza ordini";
+    });
+    ASSERT_NE(orders, commands.end());
+    xfBarButton* button = bar->GetButton(static_cast<int>(orders - commands.begin()));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    kvtest::SettleEvents();
+    EXPECT_EQ(Started("CALL PGM(KVDEMO/ORDDSP) PARM('CK000102')"), 1U);
 }
 
 } // namespace

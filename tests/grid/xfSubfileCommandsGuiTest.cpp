@@ -6,6 +6,7 @@
 #include "xfFieldMenu.h"
 #include "xfFormatJob.h"
 #include "xfHostEnvironmentLink.h"
+#include "xfIniFile.h"
 #include "xfKvCmd.h"
 #include "xfMenuItems.h"
 #include "xfSubfileRow.h"
@@ -229,6 +230,74 @@ TEST_F(GridCommands, ToolbarButtonsOfHiddenColumnsForARecord) {
     EXPECT_EQ(grid->CollectToolbarButtons(subfile, {L"DSPORD"}, 10, 3, values, buttons, 9999), 0);
     EXPECT_EQ(grid->CollectToolbarButtons(nullptr, {L"DSPORD"}, 10, 3, values, buttons, 9200), 0);
     EXPECT_TRUE(buttons.empty());
+}
+
+// A lookup's copy of a record carries the buttons of its hidden columns, most used first (the counts kept
+// for the hidden lists once the catalogue is newer than the cache), and the lookup puts them in the bar's
+// free slots.
+TEST_F(GridCommands, TheLookupsCopyOffersTheHiddenColumnsButtonsInTheFreeSlots) {
+    LoadCatalogue(
+        "<XFCMD><CMDKEY>DSPORD</CMDKEY><TEXT>Ordini/Visualizza ordini</TEXT><KVCMD>CALL PGM(ORDDSP) PARM('%1')"
+        "</KVCMD><KVCMDCATG>1</KVCMDCATG><V1 N=\"CUSTKEY\" T=\"A\" LF=\"1\" LT=\"8\" D=\"0\" LO=\"8\" M=\"Y\"/>"
+        "</XFCMD>"
+        "<XFCMD><CMDKEY>NOTES</CMDKEY><TEXT>Note</TEXT><KVCMD>CALL NOTES;Note del cliente</KVCMD><KVCMDCATG>1"
+        "</KVCMDCATG><V1 N=\"NOTE\" T=\"A\" LF=\"1\" LT=\"10\" D=\"0\" LO=\"10\"/></XFCMD>");
+    grid->CollectHiddenFieldCommands();
+    std::wstring section;
+    const std::filesystem::path cache = grid->GetCommandsCacheFile(section);
+    ASSERT_FALSE(cache.empty());
+    ASSERT_TRUE(xfIniWriteValue(cache, section, L"HIDDENcmd", L"GONE:9;DSPORD:2;NOTES:5;"));
+
+    grid->SetCurrentCell(3, Col(L"CUSTNO"));
+    const xfGridLookupCopy copy = grid->TakeLookupCopy();
+    EXPECT_EQ(xfIniReadValue(cache, section, L"HIDDENcmd").value_or(L""), L"DSPORD:2;NOTES:5;");
+    ASSERT_EQ(copy.hiddenCommands.size(), 2U);
+    EXPECT_EQ(copy.hiddenCommands[0].m_caption, L"Note del cliente");
+    EXPECT_EQ(copy.hiddenCommands[1].m_caption, L"Visualizza ordini");
+    ASSERT_EQ(copy.hiddenCommandValues.size(), 2U);
+    EXPECT_EQ(copy.hiddenCommandValues[1].values, std::vector<std::wstring>{L"CUSTKEY2"});
+    EXPECT_TRUE(copy.hiddenLinks.empty());
+
+    const struct Case {
+        const char* name;
+        std::size_t used;
+        std::vector<std::wstring> added;
+    } cases[] = {
+        {"an empty bar takes both", 0, {L"Note del cliente", L"Visualizza ordini"}},
+        {"one slot left", 23, {L"Note del cliente"}},
+        {"a full bar", 24, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<xfButtonInfo> buttons(c.used);
+        std::vector<xfFieldCommand> pending;
+        xfSubfileControl::PlaceHiddenButtons(copy, buttons, pending);
+        std::vector<std::wstring> added;
+        for (std::size_t i = c.used; i < buttons.size(); ++i) {
+            added.push_back(buttons[i].m_caption);
+        }
+        EXPECT_EQ(added, c.added);
+        EXPECT_EQ(pending.size(), c.added.size());
+    }
+    // Without the commands service the copy offers none.
+    env.GetSessionConfig().KVSCMD = 0;
+    EXPECT_TRUE(grid->TakeLookupCopy().hiddenCommands.empty());
+    env.GetSessionConfig().KVSCMD = 1;
+}
+
+// The free slots are shared as the bar's own: commands first, links keep up to half of them.
+TEST(GridCommandCounts, SplitButtonSlotsSharesTheFreeSlots) {
+    const struct Case {
+        int free, commands, links;
+        std::pair<int, int> expected;
+    } cases[] = {
+        {24, 3, 2, {3, 2}}, {24, 30, 30, {12, 12}}, {24, 30, 4, {20, 4}}, {5, 10, 10, {3, 2}},
+        {5, 0, 10, {0, 5}},  {0, 3, 3, {0, 0}},     {40, 30, 0, {24, 0}}, {-1, 3, 3, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(xfSubfileControl::SplitButtonSlots(c.free, c.commands, c.links), c.expected)
+            << c.free << " " << c.commands << " " << c.links;
+    }
 }
 
 TEST(GridCommandCounts, ParseCommandCountsSortsAndFits) {

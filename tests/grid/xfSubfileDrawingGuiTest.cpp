@@ -74,6 +74,12 @@ protected:
         GridScreenTest::TearDown();
     }
     xfFieldModel& Field(const wchar_t* name) { return *subfile->FindColumnField(name); }
+    // The subfile's group fields ("A;B;"), as the host's keyword gives them.
+    void GroupBy(const wchar_t* names) {
+        auto entry = std::make_unique<xfAttribute>(kKeywordGroupFields, names);
+        entry->value = names;
+        subfile->AddAttribute(std::move(entry));
+    }
     [[nodiscard]] int Col(const wchar_t* name) const {
         for (int i = 0; i < subfile->GetColumnCount(); ++i) {
             if (subfile->GetColumnField(i)->GetName() == name) {
@@ -145,6 +151,14 @@ TEST_F(GridDrawing, InputMarkOnlyOnTheInputCellsOfRecords) {
         {"KVENINP off", L"OPT", 0, [this] { env.GetSessionConfig().KVENINP = 0; }, false},
         {"PR in force", L"OPT", 1, [this] { subfile->GetRow(1)->GetIndicators().SetIndicator(40, true); }, false},
         {"a summary row", L"NET", 2, [this] { subfile->GetRow(2)->SetGenerated(1); }, false},
+        {"beyond the fixed columns", L"NET", 0, [this] { grid->SetFixedColumnCount(Col(L"NET") - 1); }, true},
+        {"a fixed column", L"NET", 0, [this] { grid->SetFixedColumnCount(Col(L"NET")); }, false},
+        {"a fixed column grouped on one level", L"NET", 0,
+         [this] {
+             grid->SetFixedColumnCount(Col(L"NET"));
+             GroupBy(L"CODE;");
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,6 +173,8 @@ TEST_F(GridDrawing, InputMarkOnlyOnTheInputCellsOfRecords) {
         EXPECT_EQ(Painted(image), c.marked ? 4 : 0);
         subfile->GetRow(1)->GetIndicators().SetIndicator(40, false);
         subfile->GetRow(2)->SetGenerated(0);
+        grid->SetFixedColumnCount(0);
+        GroupBy(L"");
     }
 }
 

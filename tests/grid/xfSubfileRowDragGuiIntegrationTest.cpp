@@ -179,8 +179,7 @@ TEST_F(GridRowDragRun, ThreeRecordsDroppedOnTheDeleteServiceStartOneCommandWithT
     EXPECT_EQ(body.find("<CMD4>"), std::string::npos) << body;
 }
 
-// Off until the record's menu of hidden columns offers the hidden key's command on this screen (it shows
-// "Comandi non disponibili" here).
+// The row heading's commands are those of the record's hidden columns: CUSTKEY's orders.
 TEST_F(GridRowDragRun, TheRowHeadingsCommandsOfferTheHiddenKeysOrdersWhichStartWithTheRecordsKey) {
     std::vector<std::string> opened;
     xfSetMenuChooser([&](QMenu& menu, const QPoint& point) {
@@ -230,7 +229,7 @@ TEST_F(GridRowDragRun, ACellsCommandsMenuStartsTheCommandChosenWithTheRecordsVal
         if (opened.size() == 1) {
             return 9200;
         }
-        SaveMenuPicture(*grid->window(), menu, point, "grid-row-menu.png");
+        SaveMenuPicture(*grid->window(), menu, point, "grid-cell-commands-menu.png");
         return IdOf(menu, QStringLiteral("Visualizza cliente"));
     });
     const std::size_t before = Started().size();
