@@ -17,6 +17,7 @@
 #include "xfMessages.h"
 #include "xfObjectURL.h"
 #include "xfProcess.h"
+#include "xfHelpPropertiesHook.h"
 #include "xfPropertiesDlg.h"
 #include "xfResourceString.h"
 #include "xfSubfileModel.h"
@@ -535,8 +536,23 @@ void xfFieldViewport::ShowProperties() {
     }
     xfPropertiesDlg dialog(GetWidget());
     dialog.SetField(field);
-    dialog.SetFormatName(format->GetName());
+    if (KeepsFullFormatName()) {
+        dialog.SetFullFormatName(format->GetName());
+    } else {
+        dialog.SetFormatName(format->GetName());
+    }
     (void)dialog.DoModal();
+}
+
+void xfFieldViewport::ShowHelpProperties() {
+    xfFieldModel* field = GetField();
+    if (field == nullptr) {
+        return;
+    }
+    xfHelpPropertiesRequest request;
+    request.parent = GetWidget();
+    request.model = field;
+    (void)xfOpenHelpProperties(request);
 }
 
 void xfFieldViewport::CopyValue() {

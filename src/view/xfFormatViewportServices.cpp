@@ -361,9 +361,18 @@ int xfFormatViewport::OnContextMenu(int x, int y) {
     if (command == 0 || alive.isNull()) {
         return 1;
     }
+    const QPoint screenPoint = window->mapToGlobal(QPoint(x, y));
     for (xfBaseViewport* view = this; view != nullptr; view = view->GetParentViewport()) {
         if (auto* controller = dynamic_cast<xfFormatController*>(view->GetController())) {
+            // The help entries look for the format under the point the menu opened at.
+            xfFormatViewport& target = controller->GetView();
+            const QPointer<QWidget> targetAlive(target.GetWindow());
+            target.m_helpPoint = screenPoint;
+            target.m_hasHelpPoint = true;
             (void)controller->OnCommand(command);
+            if (!targetAlive.isNull()) {
+                target.m_hasHelpPoint = false;
+            }
             break;
         }
     }

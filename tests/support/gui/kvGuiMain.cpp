@@ -13,6 +13,8 @@
 #include "xfWorkspaceWindow.h"
 // main-frame commands: the hooks of later windows
 #include "xfMainMenu.h"
+// help entries
+#include "xfHelpPropertiesHook.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -50,6 +52,8 @@ class ForgetCreators final : public testing::EmptyTestEventListener {
         xfSetMenuPropertiesHook(nullptr);
         // main-frame commands
         xfResetMainFrameCommandHooks();
+        // help entries
+        xfSetHelpPropertiesOpener(nullptr);
     }
 };
 
