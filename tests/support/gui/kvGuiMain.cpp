@@ -13,6 +13,8 @@
 #include "xfWorkspaceWindow.h"
 // main-frame commands: the hooks of later windows
 #include "xfMainMenu.h"
+// help document editor
+#include "xfHelpEditDialog.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -50,6 +52,8 @@ class ForgetCreators final : public testing::EmptyTestEventListener {
         xfSetMenuPropertiesHook(nullptr);
         // main-frame commands
         xfResetMainFrameCommandHooks();
+        // help document editor
+        xfHelpEditDialog::SetRunner(nullptr);
     }
 };
 
