@@ -15,6 +15,8 @@
 #include "xfMainMenu.h"
 // help entries
 #include "xfHelpPropertiesHook.h"
+// help document editor
+#include "xfHelpEditDialog.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -54,6 +56,8 @@ class ForgetCreators final : public testing::EmptyTestEventListener {
         xfResetMainFrameCommandHooks();
         // help entries
         xfSetHelpPropertiesOpener(nullptr);
+        // help document editor
+        xfHelpEditDialog::SetRunner(nullptr);
     }
 };
 
