@@ -17,7 +17,7 @@
 #include "xfMessages.h"
 #include "xfObjectURL.h"
 #include "xfProcess.h"
-#include "xfHelpPropertiesHook.h"
+#include "xfMultilineEditControl.h"
 #include "xfPropertiesDlg.h"
 #include "xfResourceString.h"
 #include "xfSubfileModel.h"
@@ -536,7 +536,8 @@ void xfFieldViewport::ShowProperties() {
     }
     xfPropertiesDlg dialog(GetWidget());
     dialog.SetField(field);
-    if (KeepsFullFormatName()) {
+    // The multi-line box names the format as it is.
+    if (dynamic_cast<const xfMultilineEditControl*>(this) != nullptr) {
         dialog.SetFullFormatName(format->GetName());
     } else {
         dialog.SetFormatName(format->GetName());

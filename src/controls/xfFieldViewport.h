@@ -126,15 +126,10 @@ public:
     // Field services: the context menu, properties, clipboard and put values.
     int OnContextMenu(int x, int y) override;
     void ShowProperties() override;
-    // The help entries of the field ("Gestione Help").
-    void ShowHelpProperties() override;
     void CopyValue() override;
     void PasteValue() override;
     // What the field's menu depends on.
     [[nodiscard]] virtual xfFieldMenuState GetMenuState();
-    // The properties show the record format's name without its leading "KV", unless the control keeps
-    // the full name.
-    [[nodiscard]] virtual bool KeepsFullFormatName() const { return false; }
     // The entries of the field's context menu.
     virtual void BuildContextMenu(xfMenuItems& menu);
     // Shows the menu at the point of the control's window (x + 10, y) and runs the chosen command through

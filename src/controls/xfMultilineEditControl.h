@@ -36,8 +36,6 @@ public:
     void ShowCalendar() override;
     void ShowCalculator() override;
     [[nodiscard]] std::wstring GetServiceText() override { return toPlainText().toStdWString(); }
-    // The properties show the record format's name as it is.
-    [[nodiscard]] bool KeepsFullFormatName() const override { return true; }
     // The most characters the box takes: the field's input length.
     [[nodiscard]] int GetMaxLength() const { return m_maxLength; }
 

@@ -3,6 +3,7 @@
 #include "xfDocumentNames.h"
 #include "xfFieldModel.h"
 #include "xfFormatModel.h"
+#include "xfHelpEditDialog.h"
 #include "xfKestrav400Session.h"
 #include "xfResourceString.h"
 #include "za400UIEnvironmentControl.h"
@@ -182,13 +183,69 @@ xfKVHDC* xfHelpPropertiesDialog::MaintainableSelection() {
 }
 
 void xfHelpPropertiesDialog::OnAdd() {
-    // The help document editor comes with its own change.
+    const xfSessionConfig* config = Config();
+    if (m_model == nullptr || config == nullptr) {
+        return;
+    }
+    xfHelpEditDialog editor(this);
+    editor.SetMode(xfHelpEditDialog::kModeNew);
+    editor.SetKey(MakeHelpEntryKey(Subject(), xfHelpEntryAction::Add, nullptr, *config));
+    editor.SetSubjectKind(EditorSubjectKind());
+    editor.SetModel(m_model);
+    editor.SetDisplayFileCcsid(SubjectCcsid());
+    (void)editor.DoModal();
+    if (editor.GetResult() == xfHelpEditDialog::kResultStored) {
+        (void)m_model->AddAttribute(std::make_unique<xfAttribute>(editor.GetDescriptor().m_attribute));
+        m_tree->LoadTopics();
+    } else if (editor.GetResult() == xfHelpEditDialog::kResultLinked) {
+        const xfAttributeList& linked = editor.GetLinkedRules();
+        for (std::size_t i = 0; i < linked.GetSize(); ++i) {
+            (void)m_model->AddAttribute(std::make_unique<xfAttribute>(*linked.GetAt(i)));
+        }
+        m_tree->LoadTopics();
+    }
+}
+
+int xfHelpPropertiesDialog::RunEditor(int mode, xfKVHDC& descriptor) {
+    const xfSessionConfig* config = Config();
+    if (config == nullptr) {
+        return xfHelpEditDialog::kResultNothing;
+    }
+    const xfHelpEntryAction action =
+        mode == xfHelpEditDialog::kModeDelete ? xfHelpEntryAction::Delete : xfHelpEntryAction::Modify;
+    xfHelpEditDialog editor(this);
+    editor.SetMode(mode);
+    editor.SetKey(MakeHelpEntryKey(Subject(), action, &descriptor.m_attribute, *config));
+    editor.SetSubjectKind(EditorSubjectKind());
+    editor.SetModel(m_model);
+    editor.SetDisplayFileCcsid(SubjectCcsid());
+    xfKVHDC copy;
+    copy.Copy(descriptor);
+    editor.SetDescriptor(copy);
+    (void)editor.DoModal();
+    return editor.GetResult();
 }
 
 void xfHelpPropertiesDialog::OnModify() {
-    (void)MaintainableSelection();
+    if (xfKVHDC* descriptor = MaintainableSelection()) {
+        (void)RunEditor(xfHelpEditDialog::kModeChanged, *descriptor);
+    }
 }
 
 void xfHelpPropertiesDialog::OnDelete() {
-    (void)MaintainableSelection();
+    xfKVHDC* descriptor = MaintainableSelection();
+    if (descriptor == nullptr) {
+        return;
+    }
+    // Only a deletion the host took marks the entry.
+    if (RunEditor(xfHelpEditDialog::kModeDelete, *descriptor) != xfHelpEditDialog::kResultStored) {
+        return;
+    }
+    descriptor->m_deleted = true;
+    if (auto* item = static_cast<QTreeWidgetItem*>(descriptor->m_treeItem)) {
+        const bool standard = IsStandardHelpRule(descriptor->m_attribute.sequence);
+        item->setData(0, xfHelpTreeView::kImageRole,
+                      standard ? xfHelpTreeView::kImageDeletedDocument : xfHelpTreeView::kImageDeletedCustomDocument);
+        item->setIcon(0, xfHelpTreeView::GetImageIcon(xfHelpTreeView::GetImage(item)));
+    }
 }

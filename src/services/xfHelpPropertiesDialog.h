@@ -62,6 +62,8 @@ private:
     // its kind of help (otherwise the refusal is shown); nullptr otherwise.
     xfKVHDC* MaintainableSelection();
     void PrepareHostFolder();
+    // Runs the help document editor on a copy of the descriptor in that mode; its result.
+    int RunEditor(int mode, xfKVHDC& descriptor);
 
     xfBaseModel* m_model = nullptr;
     xfFormatModel* m_formatUnderMouse = nullptr;

@@ -258,12 +258,6 @@ public:
     // The context menu: help and the font sizes other than the current one, at (x + 10, y) of the view's
     // window; the choice goes to the format's controller. 1.
     int OnContextMenu(int x, int y) override;
-    // The help entries of the view's format, with the nested format under the point the menu opened at
-    // (the mouse's point when no menu did) (xfFormatViewportHelp.cpp).
-    void ShowHelpProperties() override;
-    // The displayed nested container format under a point of the view's window (not a subfile record),
-    // the innermost one; nullptr when none.
-    [[nodiscard]] xfFormatModel* FormatFromPoint(int x, int y);
     // The customisation keys of the screen, for saving its values as a default.
     void ShowVideoCustomization() override;
     // The screen's saved defaults offered for a choice; the chosen one applied.
@@ -343,8 +337,5 @@ private:
     bool m_buttonDown = false;
     bool m_dragging = false;
     QPoint m_dragStart{-1, -1};
-    // Help entries: the screen point of the last context menu whose command this view ran.
-    QPoint m_helpPoint{-1, -1};
-    bool m_hasHelpPoint = false;
     QRect m_dragStartRect;
 };

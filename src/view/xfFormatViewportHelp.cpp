@@ -7,15 +7,26 @@
 #include <QCursor>
 #include <QWidget>
 
+#include <optional>
+
 namespace {
 
 constexpr int kSubfileRecord = 2;
 
+std::optional<QPoint>& MenuPoint() {
+    static std::optional<QPoint> point;
+    return point;
+}
+
 } // namespace
 
-xfFormatModel* xfFormatViewport::FormatFromPoint(int x, int y) {
-    QWidget* window = GetWindow();
-    for (const auto& component : m_components) {
+void xfSetFormatHelpPoint(const QPoint* screenPoint) {
+    MenuPoint() = screenPoint != nullptr ? std::optional<QPoint>(*screenPoint) : std::nullopt;
+}
+
+xfFormatModel* xfFormatFromPoint(xfFormatViewport& view, int x, int y) {
+    QWidget* window = view.GetWindow();
+    for (const auto& component : view.GetComponents()) {
         auto* nested = dynamic_cast<xfFormatViewport*>(component.get());
         if (nested == nullptr) {
             continue;
@@ -41,23 +52,22 @@ xfFormatModel* xfFormatViewport::FormatFromPoint(int x, int y) {
                 continue;
             }
         }
-        xfFormatModel* deeper = nested->FormatFromPoint(point.x(), point.y());
+        xfFormatModel* deeper = xfFormatFromPoint(*nested, point.x(), point.y());
         return deeper != nullptr ? deeper : format;
     }
     return nullptr;
 }
 
-void xfFormatViewport::ShowHelpProperties() {
-    QWidget* window = GetWindow();
-    xfFormatModel* format = GetFormat();
+void xfShowFormatHelpProperties(xfFormatViewport& view) {
+    QWidget* window = view.GetWindow();
+    xfFormatModel* format = view.GetFormat();
     if (window == nullptr || format == nullptr) {
         return;
     }
-    const QPoint screen = m_hasHelpPoint ? m_helpPoint : QCursor::pos();
-    const QPoint point = window->mapFromGlobal(screen);
+    const QPoint point = window->mapFromGlobal(MenuPoint().value_or(QCursor::pos()));
     xfHelpPropertiesRequest request;
     request.parent = window;
     request.model = format;
-    request.formatUnderMouse = FormatFromPoint(point.x(), point.y());
+    request.formatUnderMouse = xfFormatFromPoint(view, point.x(), point.y());
     (void)xfOpenHelpProperties(request);
 }

@@ -11,6 +11,7 @@
 #include "xfFormatJob.h"
 #include "xfFormatServiceDialogs.h"
 #include "xfFormatViewport.h"
+#include "xfHelpPropertiesHook.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfJobModel.h"
 #include "xfKvDft.h"
@@ -365,14 +366,9 @@ int xfFormatViewport::OnContextMenu(int x, int y) {
     for (xfBaseViewport* view = this; view != nullptr; view = view->GetParentViewport()) {
         if (auto* controller = dynamic_cast<xfFormatController*>(view->GetController())) {
             // The help entries look for the format under the point the menu opened at.
-            xfFormatViewport& target = controller->GetView();
-            const QPointer<QWidget> targetAlive(target.GetWindow());
-            target.m_helpPoint = screenPoint;
-            target.m_hasHelpPoint = true;
+            xfSetFormatHelpPoint(&screenPoint);
             (void)controller->OnCommand(command);
-            if (!targetAlive.isNull()) {
-                target.m_hasHelpPoint = false;
-            }
+            xfSetFormatHelpPoint(nullptr);
             break;
         }
     }

@@ -21,3 +21,14 @@ using xfHelpPropertiesOpener = std::function<void(const xfHelpPropertiesRequest&
 void xfSetHelpPropertiesOpener(xfHelpPropertiesOpener opener);
 // Opens the dialog modally through the opener; false when none is set.
 bool xfOpenHelpProperties(const xfHelpPropertiesRequest& request);
+
+// The help entries of a form or window format: the view's format, with the nested format under the point
+// the view's right-click menu opened at (the mouse's point outside a menu).
+class QPoint;
+class xfFormatViewport;
+void xfShowFormatHelpProperties(xfFormatViewport& view);
+// The screen point of the menu whose command runs now; nullptr once it ran.
+void xfSetFormatHelpPoint(const QPoint* screenPoint);
+// The displayed nested container format (not a subfile record) under a point of the view's window, the
+// innermost one; nullptr when none.
+[[nodiscard]] xfFormatModel* xfFormatFromPoint(xfFormatViewport& view, int x, int y);

@@ -8,12 +8,14 @@
 #include "xfClock.h"
 #include "xfFieldModel.h"
 #include "xfFormatModel.h"
+#include "xfHelpEditDialog.h"
 #include "xfHelpPropertiesDialog.h"
 #include "xfMessageBox.h"
 #include "xfTempNames.h"
 #include "xfXml.h"
 
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -132,6 +134,8 @@ TEST_F(HelpEntries, WithoutTheRightToAddHelpTheThreeButtonsAreOff) {
 
 TEST_F(HelpEntries, StandardHelpNeedsItsOwnRight) {
     env->GetSessionConfig().KVADDHLS = 0;
+    int edited = 0;
+    xfHelpEditDialog::SetRunner([&edited](xfHelpEditDialog&) { return ++edited; });
     for (const int id : {xfHelpPropertiesDialog::kModifyId, xfHelpPropertiesDialog::kDeleteId}) {
         Open(field, [&](xfHelpPropertiesDialog& dialog) {
             dialog.GetTree().setCurrentItem(Item(dialog, "Codice cliente"));
@@ -139,6 +143,7 @@ TEST_F(HelpEntries, StandardHelpNeedsItsOwnRight) {
         });
     }
     EXPECT_EQ(boxes.ShownIds(), (std::vector<unsigned>{57350, 57350}));
+    EXPECT_EQ(edited, 0);
     EXPECT_TRUE(kvtest::GatewayRequests(*gateway, "KVHDCGET").empty());
     // A class item is no document: nothing happens.
     Open(field, [&](xfHelpPropertiesDialog& dialog) {
@@ -169,6 +174,99 @@ TEST_F(HelpEntries, AWindowShowsTheHelpOfTheFormatItOpenedOver) {
         EXPECT_EQ(dialog.GetTree().GetRootItem()->text(0), "KVDETAIL");
         EXPECT_NE(Item(dialog, "Il dettaglio"), nullptr);
     });
+}
+
+TEST_F(HelpEntries, AddingFilesWhatTheEditorStoredOrLinkedAndShowsIt) {
+    format.SetDisplayFileCcsid(280);
+    const auto rule = [](int sequence, const std::wstring& value) {
+        xfAttribute made(6001, L"R(" + value + L");");
+        made.sequence = sequence;
+        return made;
+    };
+    const struct Case {
+        const char* name;
+        int result;
+        std::vector<xfAttribute> rules; // the stored rule, or the linked ones
+        QStringList added;
+    } cases[] = {
+        {"a stored document", xfHelpEditDialog::kResultStored,
+         {rule(5003, L"CUSTNO000000000005::Fattura cliente n.1")}, {"Fattura cliente n.1"}},
+        {"two linked documents", xfHelpEditDialog::kResultLinked,
+         {rule(5004, L"CUSTNO000000000006::Primo"), rule(5005, L"CUSTNO000000000007::Secondo")},
+         {"Primo", "Secondo"}},
+        {"nothing stored", xfHelpEditDialog::kResultNothing, {rule(5006, L"CUSTNO000000000008::Mai")}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = field->GetHelpDocuments().GetSize();
+        int runs = 0;
+        xfHelpEditDialog::SetRunner([&](xfHelpEditDialog& editor) {
+            ++runs;
+            EXPECT_EQ(editor.GetMode(), xfHelpEditDialog::kModeNew);
+            EXPECT_EQ(editor.GetSubjectKind(), xfHelpEditDialog::kSubjectField);
+            EXPECT_EQ(editor.GetKey().m_library, L"KVDEMO");
+            EXPECT_EQ(editor.GetKey().m_field.text, L"CUSTNO");
+            editor.SetResultForTest(c.result);
+            if (c.result == xfHelpEditDialog::kResultStored) {
+                editor.GetDescriptorForTest().m_attribute = c.rules.front();
+            } else {
+                for (const xfAttribute& linked : c.rules) {
+                    editor.GetLinkedRulesForTest().Add(std::make_unique<xfAttribute>(linked));
+                }
+            }
+            return 0;
+        });
+        QStringList shown;
+        Open(field, [&](xfHelpPropertiesDialog& dialog) {
+            qobject_cast<QPushButton*>(dialog.GetDlgItem(xfHelpPropertiesDialog::kAddId))->click();
+            for (const auto& expected : c.added) {
+                if (Item(dialog, expected) != nullptr) {
+                    shown << expected;
+                }
+            }
+        });
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(field->GetHelpDocuments().GetSize(), before + static_cast<std::size_t>(c.added.size()));
+        EXPECT_EQ(shown, c.added);
+    }
+}
+
+TEST_F(HelpEntries, DeletingMarksTheEntryOnlyWhenTheEditorDeletedIt) {
+    // The customised entry: the right to add help is enough.
+    xfKVHDC& custom = field->GetHelpDocuments().GetAt(1)->document;
+    for (const int result : {xfHelpEditDialog::kResultNothing, xfHelpEditDialog::kResultStored}) {
+        SCOPED_TRACE(result);
+        std::vector<int> modes;
+        xfHelpEditDialog::SetRunner([&](xfHelpEditDialog& editor) {
+            modes.push_back(editor.GetMode());
+            EXPECT_EQ(editor.GetDescriptor().m_title, L"Codice cliente (filiale)");
+            EXPECT_EQ(editor.GetDescriptor().m_attribute.sequence, 5000);
+            EXPECT_EQ(editor.GetKey().m_user.text, custom.m_attribute.xfu);
+            editor.SetResultForTest(result);
+            return 0;
+        });
+        int image = -1;
+        Open(field, [&](xfHelpPropertiesDialog& dialog) {
+            QTreeWidgetItem* item = Item(dialog, "Codice cliente (filiale)");
+            ASSERT_NE(item, nullptr);
+            dialog.GetTree().setCurrentItem(item);
+            // A change stores the document again; the entry stays as it is.
+            qobject_cast<QPushButton*>(dialog.GetDlgItem(xfHelpPropertiesDialog::kModifyId))->click();
+            EXPECT_EQ(xfHelpTreeView::GetImage(item), 3);
+            qobject_cast<QPushButton*>(dialog.GetDlgItem(xfHelpPropertiesDialog::kDeleteId))->click();
+            image = xfHelpTreeView::GetImage(item);
+            // A deleted document is not opened again.
+            if (image == xfHelpTreeView::kImageDeletedCustomDocument) {
+                const QPoint at = dialog.GetTree().visualItemRect(item).center();
+                QTest::mouseDClick(dialog.GetTree().viewport(), Qt::LeftButton, {}, at);
+            }
+        });
+        EXPECT_EQ(modes, (std::vector<int>{xfHelpEditDialog::kModeChanged, xfHelpEditDialog::kModeDelete}));
+        EXPECT_EQ(image, result == xfHelpEditDialog::kResultStored ? 5 : 3);
+        EXPECT_EQ(custom.m_deleted, result == xfHelpEditDialog::kResultStored);
+    }
+    EXPECT_TRUE(kvtest::GatewayRequests(*gateway, "KVHDCGET").empty());
+    EXPECT_TRUE(boxes.ShownIds().empty());
 }
 
 } // namespace

@@ -50,7 +50,7 @@ TEST_F(FormHelp, TheFormsHelpAsksForTheFormatsHelpEntries) {
     EXPECT_EQ(asked[0].parent, canvas.GetWindow());
     // The entry screen has no nested format.
     EXPECT_EQ(asked[0].formatUnderMouse, nullptr);
-    EXPECT_EQ(canvas.FormatFromPoint(point.x(), point.y()), nullptr);
+    EXPECT_EQ(xfFormatFromPoint(canvas, point.x(), point.y()), nullptr);
 }
 
 } // namespace
