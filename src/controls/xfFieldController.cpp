@@ -1,6 +1,7 @@
 #include "xfFieldController.h"
 
 #include "xfBaseModel.h"
+#include "xfFieldModel.h"
 #include "xfFieldViewport.h"
 #include "xfHelpPropertiesHook.h"
 #include "xfTimerEvent.h"

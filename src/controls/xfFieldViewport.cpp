@@ -545,17 +545,6 @@ void xfFieldViewport::ShowProperties() {
     (void)dialog.DoModal();
 }
 
-void xfFieldViewport::ShowHelpProperties() {
-    xfFieldModel* field = GetField();
-    if (field == nullptr) {
-        return;
-    }
-    xfHelpPropertiesRequest request;
-    request.parent = GetWidget();
-    request.model = field;
-    (void)xfOpenHelpProperties(request);
-}
-
 void xfFieldViewport::CopyValue() {
     xfFieldModel* field = GetField();
     QClipboard* clipboard = QApplication::clipboard();

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 constexpr unsigned kCaptionText = 59023;
@@ -75,7 +77,8 @@ bool xfHelpPropertiesDialog::OnInitDialog() {
     m_format = field != nullptr ? field->GetOwnerFormat() : dynamic_cast<xfFormatModel*>(m_model);
     const xfSessionConfig* config = Config();
     if (m_format != nullptr) {
-        const xfFormatModel* root = m_format->GetParentModel() != nullptr ? m_format->GetParentModel() : m_format;
+        const xfFormatModel* root =
+            m_format->GetParentModel() != nullptr ? m_format->GetParentModel() : m_format;
         m_library = m_format->GetDisplayFileLibrary();
         m_displayFile = root->GetHeader().displayFileName;
     } else if (!m_menuFunction.empty()) {
@@ -244,8 +247,9 @@ void xfHelpPropertiesDialog::OnDelete() {
     descriptor->m_deleted = true;
     if (auto* item = static_cast<QTreeWidgetItem*>(descriptor->m_treeItem)) {
         const bool standard = IsStandardHelpRule(descriptor->m_attribute.sequence);
-        item->setData(0, xfHelpTreeView::kImageRole,
-                      standard ? xfHelpTreeView::kImageDeletedDocument : xfHelpTreeView::kImageDeletedCustomDocument);
+        const int image =
+            standard ? xfHelpTreeView::kImageDeletedDocument : xfHelpTreeView::kImageDeletedCustomDocument;
+        item->setData(0, xfHelpTreeView::kImageRole, image);
         item->setIcon(0, xfHelpTreeView::GetImageIcon(xfHelpTreeView::GetImage(item)));
     }
 }

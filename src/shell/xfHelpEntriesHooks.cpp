@@ -31,7 +31,8 @@ xfMenuNode* FindShortcutNode(QWidget* parent, const std::wstring& library, const
     }
     for (QTreeWidgetItemIterator it(view); *it != nullptr; ++it) {
         xfMenuNode* node = xfMenuView::NodeOf(*it);
-        if (node != nullptr && node->attributes != nullptr && node->SRTCT == shortcut && node->LIB == library) {
+        if (node != nullptr && node->attributes != nullptr && node->SRTCT == shortcut &&
+            node->LIB == library) {
             return node;
         }
     }
@@ -95,5 +96,6 @@ void xfRunHelpCommand(xfMainFrame& frame) {
 void xfInstallHelpEntries() {
     xfSetHelpPropertiesOpener(&OpenHelpEntries);
     xfSetMenuPropertiesHook(&OpenMenuEntryHelp);
-    xfSetMainFrameCommandHook(xfMainMenuCommand::kHelp, [](xfMainFrame& frame, int /*id*/) { xfRunHelpCommand(frame); });
+    xfSetMainFrameCommandHook(xfMainMenuCommand::kHelp,
+                              [](xfMainFrame& frame, int /*id*/) { xfRunHelpCommand(frame); });
 }

@@ -75,7 +75,8 @@ TEST(xfPropertiesDlg, TheFieldPageShowsTheDescriptionAndTheFormatWithoutKV) {
         QString value;
     } rows[] = {
         {xfFieldProperties::kNameId, "Nome", "QTY"},
-        {xfFieldProperties::kDescriptionId, "Descrizione", QString::fromStdWString(L"Quantit\u00e0 ordinata")},
+        {xfFieldProperties::kDescriptionId, "Descrizione",
+         QString::fromStdWString(L"Quantit\u00e0 ordinata")},
         {xfFieldProperties::kTypeId, "Tipo Campo", "N"},
         {xfFieldProperties::kCharactersId, "N. Caratteri", "7"},
         {xfFieldProperties::kControlKindId, "Tipo Controllo", "1"},

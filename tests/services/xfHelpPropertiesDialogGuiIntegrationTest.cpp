@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class HelpEntries : public kvtest::UIEnvironmentTest {
@@ -83,10 +85,11 @@ protected:
 TEST_F(HelpEntries, AFieldsHelpOpensUnderItsNameAfterTheLibrarysFolderIsPrepared) {
     Open(field, [&](xfHelpPropertiesDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Gestione Help");
-        const std::vector<std::pair<int, const char*>> buttons = {{xfHelpPropertiesDialog::kAddId, "Aggiungi"},
-                                                                  {xfHelpPropertiesDialog::kModifyId, "Modifica"},
-                                                                  {xfHelpPropertiesDialog::kDeleteId, "Elimina"},
-                                                                  {xfHelpPropertiesDialog::kCancelId, "Annulla"}};
+        const std::vector<std::pair<int, const char*>> buttons = {
+            {xfHelpPropertiesDialog::kAddId, "Aggiungi"},
+            {xfHelpPropertiesDialog::kModifyId, "Modifica"},
+            {xfHelpPropertiesDialog::kDeleteId, "Elimina"},
+            {xfHelpPropertiesDialog::kCancelId, "Annulla"}};
         for (const auto& [id, text] : buttons) {
             auto* button = qobject_cast<QPushButton*>(dialog.GetDlgItem(id));
             ASSERT_NE(button, nullptr) << text;
@@ -189,9 +192,12 @@ TEST_F(HelpEntries, AddingFilesWhatTheEditorStoredOrLinkedAndShowsIt) {
         std::vector<xfAttribute> rules; // the stored rule, or the linked ones
         QStringList added;
     } cases[] = {
-        {"a stored document", xfHelpEditDialog::kResultStored,
-         {rule(5003, L"CUSTNO000000000005::Fattura cliente n.1")}, {"Fattura cliente n.1"}},
-        {"two linked documents", xfHelpEditDialog::kResultLinked,
+        {"a stored document",
+         xfHelpEditDialog::kResultStored,
+         {rule(5003, L"CUSTNO000000000005::Fattura cliente n.1")},
+         {"Fattura cliente n.1"}},
+        {"two linked documents",
+         xfHelpEditDialog::kResultLinked,
          {rule(5004, L"CUSTNO000000000006::Primo"), rule(5005, L"CUSTNO000000000007::Secondo")},
          {"Primo", "Secondo"}},
         {"nothing stored", xfHelpEditDialog::kResultNothing, {rule(5006, L"CUSTNO000000000008::Mai")}, {}},

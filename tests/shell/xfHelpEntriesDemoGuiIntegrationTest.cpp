@@ -5,7 +5,9 @@
 #include "kvClientRunFixture.h"
 #include "kvGatewayLog.h"
 #include "xfFieldMenu.h"
+#include "xfFieldModel.h"
 #include "xfFieldProperties.h"
+#include "xfFieldViewport.h"
 #include "xfHelpDocumentWindow.h"
 #include "xfHelpPropertiesDialog.h"
 #include "xfJobModel.h"
@@ -24,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kCmdProperties = 9041;
@@ -39,7 +43,8 @@ protected:
         ASSERT_EQ(windows.size(), 1);
         for (QWidget* widget : windows[0]->findChildren<QWidget*>()) {
             auto* viewport = dynamic_cast<xfFieldViewport*>(widget);
-            if (viewport != nullptr && viewport->GetField() != nullptr && viewport->GetField()->GetName() == L"CUSTNO") {
+            if (viewport != nullptr && viewport->GetField() != nullptr &&
+                viewport->GetField()->GetName() == L"CUSTNO") {
                 number = widget;
             }
         }
@@ -93,7 +98,8 @@ TEST_F(HelpEntriesDemo, HelpOnTheCustomerNumberShowsItsClassesAndPage) {
         QTest::mouseClick(dialog.GetTree().viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(dialog.GetTree().viewport(), Qt::LeftButton, {}, at);
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* browser = dynamic_cast<xfHelpPageBrowser*>(widget); browser != nullptr && !before.contains(widget)) {
+            if (auto* browser = dynamic_cast<xfHelpPageBrowser*>(widget);
+                browser != nullptr && !before.contains(widget)) {
                 pageText = browser->toPlainText();
                 browser->close();
             }

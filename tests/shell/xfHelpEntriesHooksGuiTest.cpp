@@ -35,7 +35,8 @@ protected:
         env->SetMenuFile(xfFromPath(file));
         xfInstallHelpEntries();
         // In the dialog's place: what it would be opened with.
-        xfSetHelpPropertiesOpener([this](const xfHelpPropertiesRequest& request) { asked.push_back(request); });
+        xfSetHelpPropertiesOpener(
+            [this](const xfHelpPropertiesRequest& request) { asked.push_back(request); });
     }
     std::vector<xfHelpPropertiesRequest> asked;
 };
