@@ -74,7 +74,7 @@ bool xfHelpPropertiesDialog::OnInitDialog() {
     }
     m_subjectKind = static_cast<int>(m_model->GetKind());
     auto* field = dynamic_cast<xfFieldModel*>(m_model);
-    m_format = field != nullptr ? field->GetOwnerFormat() : dynamic_cast<xfFormatModel*>(m_model);
+    m_format = dynamic_cast<xfFormatModel*>(field != nullptr ? field->GetOwner() : m_model);
     const xfSessionConfig* config = Config();
     if (m_format != nullptr) {
         const xfFormatModel* root =

@@ -81,7 +81,8 @@ TEST(xfPropertiesDlg, TheFieldPageShowsTheDescriptionAndTheFormatWithoutKV) {
         {xfFieldProperties::kCharactersId, "N. Caratteri", "7"},
         {xfFieldProperties::kControlKindId, "Tipo Controllo", "1"},
         {xfFieldProperties::kStyleId, "Stile", QString::number(0x50010000u)},
-        {xfFieldProperties::kLengthId, "Lunghezza", "9"},
+        // The edit word widens the field it shows.
+        {xfFieldProperties::kLengthId, "Lunghezza", QString::number(order.field->GetSizeX())},
         {xfFieldProperties::kHeightId, "Altezza", "1"},
         {xfFieldProperties::kDecimalsId, "Decimali", "2"},
         {xfFieldProperties::kColumnId, "Coordinata X", "25"},
@@ -129,7 +130,9 @@ TEST(xfPropertiesDlg, TheValuePageShowsTheValueOnlyWhereTheRecordShowsIt) {
         const xfModelProperties& page = *dialog.GetValuePage();
         EXPECT_EQ(page.GetValue(xfModelProperties::kCurrentValueId), c.current);
         EXPECT_EQ(page.GetValue(xfModelProperties::kEditCodeId), "J");
-        EXPECT_EQ(page.GetValue(xfModelProperties::kEditWordId), "   .  0,  ");
+        EXPECT_EQ(page.GetValue(xfModelProperties::kEditWordId),
+                  QString::fromStdWString(order.field->GetEditWord()));
+        EXPECT_EQ(page.GetValue(xfModelProperties::kEditWordId).size(), 8);
         EXPECT_EQ(page.GetValue(xfModelProperties::kEditMaskId), "  &  ");
         QStringList values;
         for (int i = 0; i < page.GetValueList()->count(); ++i) {

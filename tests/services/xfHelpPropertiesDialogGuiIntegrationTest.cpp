@@ -2,6 +2,7 @@
 // prepared on a session of its own, the buttons only for users entitled to maintain help, and a window
 // that shows the help of the format it opened over.
 #include "../env/kvUIEnvironmentFixture.h"
+#include "../host/kvHostEnvironmentFixture.h"
 #include "kvGatewayLog.h"
 #include "kvScreenshot.h"
 #include "kvTestSupport.h"
@@ -38,6 +39,7 @@ protected:
         env->SetPassword(L"DEMO1234");
         format.SetName(L"KVENTRY");
         format.GetHeader().displayFileName = L"CUSTDSPF";
+        format.GetHeader().displayFileLibrary = L"KVDEMO";
         auto made = std::make_unique<xfFieldModel>(L"CUSTNO", L'N');
         field = made.get();
         format.AddFieldModel(std::move(made));
