@@ -8,6 +8,7 @@
 #include "xfFieldModel.h"
 #include "xfFieldProperties.h"
 #include "xfFieldViewport.h"
+#include "xfFormView.h"
 #include "xfHelpDocumentWindow.h"
 #include "xfHelpPropertiesDialog.h"
 #include "xfJobModel.h"
@@ -135,6 +136,12 @@ TEST_F(HelpEntriesDemo, PropertiesShowTheCustomerNumberOnTwoTabs) {
 
 TEST_F(HelpEntriesDemo, TheFramesHelpIsOfferedOnceTheScreenHasHelpOfItsOwn) {
     xfMainFrame& frame = *app->GetMainFrame();
+    // The session's window is the active one, as after a click on it.
+    auto* view = frame.GetMdiArea()->subWindowList().front()->findChild<xfFormView*>();
+    ASSERT_NE(view, nullptr);
+    view->OnActivateView(true);
+    // The cursor is in the customer number: its format is the session's current one.
+    dynamic_cast<xfFieldViewport*>(number)->NotifyFieldFocus();
     xfCommandState state;
     // The customer number has help, the screen itself none.
     ASSERT_TRUE(xfGetMainFrameCommandState(frame, xfMainMenuCommand::kHelp, state));
