@@ -27,7 +27,7 @@ constexpr Row kGeneralRows[] = {
     {7345, xfFieldProperties::kFormatId},
 };
 constexpr Row kSizeRows[] = {
-    {7331, xfFieldProperties::kLengthId}, {7332, xfFieldProperties::kHeightId},
+    {7331, xfFieldProperties::kLengthId},   {7332, xfFieldProperties::kHeightId},
     {7334, xfFieldProperties::kDecimalsId}, {7335, xfFieldProperties::kColumnId},
     {7336, xfFieldProperties::kRowId},
 };

@@ -36,7 +36,8 @@ xfPropertiesDlg::xfPropertiesDlg(QWidget* parent) : xfBaseDialog(kTemplateId, pa
     auto* ok = new QPushButton(this);
     ok->setProperty("controlId", kIdOk);
     ok->setDefault(true);
-    ok->setGeometry(kFrameRect.right() + 1 - kOkWidth, kFrameRect.bottom() + 1 + kMargin, kOkWidth, kOkHeight);
+    ok->setGeometry(kFrameRect.right() + 1 - kOkWidth, kFrameRect.bottom() + 1 + kMargin, kOkWidth,
+                    kOkHeight);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     setFixedSize(kFrameRect.right() + 1 + kMargin, ok->geometry().bottom() + 1 + kMargin);
 }

@@ -38,7 +38,8 @@ xfFormatModel* xfFormatFromPoint(xfFormatViewport& view, int x, int y) {
         QWidget* inner = nested->GetWindow();
         QPoint point(x, y);
         // A query grid's format lies in this view's window; the others have a window of their own.
-        if (!format->GetName().starts_with(L"DSF_") && inner != nullptr && window != nullptr && inner != window) {
+        if (!format->GetName().starts_with(L"DSF_") && inner != nullptr && window != nullptr &&
+            inner != window) {
             if (!inner->isVisible()) {
                 continue;
             }
