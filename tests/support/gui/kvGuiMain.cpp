@@ -54,6 +54,8 @@ class ForgetCreators final : public testing::EmptyTestEventListener {
         xfResetMainFrameCommandHooks();
         // help document editor
         xfHelpEditDialog::SetRunner(nullptr);
+        xfHelpEditDialog::SetFileChooser(nullptr);
+        xfHelpEditDialog::SetSaveChooser(nullptr);
     }
 };
 
