@@ -267,6 +267,18 @@ bool xfHelpEditDialog::SendToHelpAgent(const xfKVHDC& descriptor) {
     return xfEditorHelpDocumentSender(m_model).SendToHelpAgent(descriptor);
 }
 
+xfKestrav400Session& xfHelpEditDialog::Session() {
+    // The editor's own session on the environment's gateway, signed on as the environment's user.
+    xfKestrav400Session& session = m_exchange->GetSession();
+    za400EnvironmentControl* environment = xfGetEnvironment();
+    if (!session.HasConnection() && environment != nullptr && session.SetURL(environment->GetCgiUrl())) {
+        session.SetUserName(environment->GetUser());
+        session.SetPassword(environment->GetPassword());
+        session.Connect();
+    }
+    return session;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Controls
 
@@ -501,8 +513,7 @@ void xfHelpEditDialog::LoadClasses() {
     xfWaitCursor wait;
     const xfCustomKeys& key = m_exchange->m_key;
     const std::wstring& folder = key.m_folderLibrary.empty() ? key.m_library : key.m_folderLibrary;
-    m_exchange->GetSession().Connect();
-    m_exchange->GetSession().GetHelpClasses(folder, m_classes);
+    Session().GetHelpClasses(folder, m_classes);
     auto* box = qobject_cast<QComboBox*>(GetDlgItem(kClassId));
     const QSignalBlocker block(box);
     box->clear();
@@ -526,7 +537,7 @@ void xfHelpEditDialog::LoadClasses() {
 int xfHelpEditDialog::FetchDocumentPath() {
     const xfKVHDC& descriptor = m_exchange->m_descriptor;
     std::wstring path = descriptor.m_path;
-    const long size = m_exchange->GetSession().GetHelpDocument(Config(), descriptor.m_key,
+    const long size = Session().GetHelpDocument(Config(), descriptor.m_key,
                                                                m_exchange->m_key.m_library, path);
     if (path.empty()) {
         path = descriptor.m_path;
@@ -600,7 +611,7 @@ int xfHelpEditDialog::ResolveDocument() {
     const std::wstring local = CachePathOf(m_exchange->m_documentPath);
     int state = xfObjectURL::kNotAvailable;
     if (!local.empty() &&
-        m_exchange->GetSession().GetIfsObject(m_exchange->m_documentPath, xfToPath(local), false, false, false) >
+        Session().GetIfsObject(m_exchange->m_documentPath, xfToPath(local), false, false, false) >
             0) {
         state = xfObjectURL::kReady;
         m_localCopy = local;
@@ -677,7 +688,7 @@ void xfHelpEditDialog::OnNew() {
     BuildDocumentPath();
     const std::wstring local = CachePathOf(m_exchange->m_documentPath);
     if (local.empty() ||
-        m_exchange->GetSession().GetIfsObject(templatePath, xfToPath(local), false, false, false) <= 0) {
+        Session().GetIfsObject(templatePath, xfToPath(local), false, false, false) <= 0) {
         Tell(kMsgTemplateMissing, L"Modello selezionato non disponibile.");
         return;
     }
@@ -855,7 +866,7 @@ void xfHelpEditDialog::OnSearch() {
         return;
     }
     const std::vector<xfKVHDC> found =
-        xfRunHelpSearch(this, &m_exchange->GetSession(), m_exchange->m_key, m_classes, m_model, this);
+        xfRunHelpSearch(this, &Session(), m_exchange->m_key, m_classes, m_model, this);
     bool linked = false;
     for (const xfKVHDC& document : found) {
         m_mode = kModeNew;
@@ -922,7 +933,7 @@ void xfHelpEditDialog::OnClassChange() {
             m_currentClass = selected;
             m_exchange->m_classId = selected->m_id;
             xfHelpStorage storage(Config(), m_exchange->m_key.m_library);
-            m_exchange->GetSession().CheckIfsPath(storage.GetClassFolder(selected->m_id, selected->m_path));
+            Session().CheckIfsPath(storage.GetClassFolder(selected->m_id, selected->m_path));
         }
     }
     BuildDocumentPath();
@@ -1010,14 +1021,14 @@ bool xfHelpEditDialog::HostHasObject(const std::wstring& hostPath) {
     if (probe.empty()) {
         return false;
     }
-    const bool present = m_exchange->GetSession().GetIfsObject(hostPath, probe, false, false, false) > 0;
+    const bool present = Session().GetIfsObject(hostPath, probe, false, false, false) > 0;
     std::error_code ec;
     fs::remove(probe, ec);
     return present;
 }
 
 bool xfHelpEditDialog::Upload(const std::wstring& localFile, const std::wstring& hostPath) {
-    if (m_exchange->GetSession().PostFile(xfToPath(localFile), hostPath, false) == 1) {
+    if (Session().PostFile(xfToPath(localFile), hostPath, false) == 1) {
         return true;
     }
     Tell(kMsgUploadFailed, L"Errore durante il salvataggio dell'oggetto.", xfMsgIcon::Error);
@@ -1049,7 +1060,7 @@ bool xfHelpEditDialog::ArchiveNew() {
     if (m_exchange->m_key.m_standardFunction && IsOffice(m_extension)) {
         return StoreAsHtml(true);
     }
-    m_exchange->GetSession().CheckIfsPath(m_exchange->m_hostFolder);
+    Session().CheckIfsPath(m_exchange->m_hostFolder);
     if (HostHasObject(m_exchange->m_documentPath)) {
         Tell(kMsgAlreadyStored, L"L'oggetto è già presente in archivio.\nImpostare un nome diverso.",
              xfMsgIcon::Error);
@@ -1112,7 +1123,7 @@ bool xfHelpEditDialog::ArchiveDeletion() {
         return false;
     }
     if (m_exchange->CanDeleteDocument()) {
-        m_exchange->GetSession().RemoveIfsObject(m_exchange->m_documentPath);
+        Session().RemoveIfsObject(m_exchange->m_documentPath);
         SendDocument(xfHelpExchange::kModeDelete);
         if (m_exchange->m_key.m_standardFunction && IsHtml(extension)) {
             m_exchange->DeleteHostHtmlFolder();
@@ -1128,7 +1139,7 @@ bool xfHelpEditDialog::ArchiveDeletion() {
                 }
             }
             for (const wchar_t* office : {L".DOC", L".XLS", L".PPS", L".PPT"}) {
-                m_exchange->GetSession().RemoveIfsObject(editBase + office);
+                Session().RemoveIfsObject(editBase + office);
             }
             if (IsHtml(UpperExtension(m_localCopy))) {
                 DeleteLocalHtml(m_localCopy);
@@ -1151,7 +1162,7 @@ bool xfHelpEditDialog::StoreAsHtml(bool presenceCheck) {
             editFolder.insert(1, L"E");
         }
     }
-    xfKestrav400Session& session = m_exchange->GetSession();
+    xfKestrav400Session& session = Session();
     session.CheckIfsPath(editFolder);
     session.CheckIfsPath(m_exchange->m_hostFolder);
 

@@ -25,6 +25,7 @@
 #include <sys/types.h>
 
 class xfHelpExchange;
+class xfKestrav400Session;
 
 class xfHelpEditDialog : public xfBaseDialog, public xfHelpDocumentSender {
 public:
@@ -110,6 +111,8 @@ protected:
     void reject() override;
 
 private:
+    // The editor's own session, connected on first use.
+    xfKestrav400Session& Session();
     void BuildControls();
     void SetTexts();
     // Between the members and the controls: into the controls, or back when `save` is set.
