@@ -824,6 +824,13 @@ bool xfHelpEditDialog::CopySelectedFile() {
     if (!fs::copy_file(xfToPath(m_chosenFile), xfToPath(target), fs::copy_options::overwrite_existing, ec)) {
         return false;
     }
+    // A copy made for an earlier choice is no one's document any more.
+    if (!m_cachePath.empty() && m_cachePath != target) {
+        const std::wstring earlier = m_localCopy;
+        m_localCopy = m_cachePath;
+        DeleteLocalCopy();
+        m_localCopy = earlier;
+    }
     m_localCopy = target;
     m_cachePath = target;
     m_chosenFileTitle = WithoutExtension(FileName(target));
@@ -916,8 +923,9 @@ void xfHelpEditDialog::OnTitleChange() {
                            xfMsgIcon::Warning, xfMsgButtons::Ok, {xfTraceArg(kTitleLimit)});
         const QSignalBlocker block(title);
         title->setText(title->text().left(kTitleLimit));
-        return;
     }
+    // The box is the title: what the dialog later writes back into it is what the user typed.
+    m_exchange->m_title = title->text().toStdWString();
     BuildDocumentPath();
 }
 

@@ -22,6 +22,10 @@
 #include "xfXml.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QUrl>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -298,6 +302,13 @@ TEST_F(HelpEditor, TitleClassAndTemplateChoicesAreCheckedBeforeAnythingIsMade) {
     Button(dialog, 7165)->click();
     EXPECT_EQ(box.ShownIds().back(), 57405u);
     EXPECT_EQ(Actions(), (std::vector<std::string>{"GETDIRFL", "CHKIFSPATH /KVHKVDEMO/6002/KVDEMO/6002", "GETDIRFL"}));
+
+    // Nothing made: leaving with "Salva modifiche" says so and stores nothing.
+    Leave(xfRlkm02ConfirmDialog::kSaveId);
+    EXPECT_EQ(box.ShownIds().back(), 57408u);
+    EXPECT_EQ(dialog.GetResult(), E::kResultNothing);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(Actions().size(), 3u);
 }
 
 TEST_F(HelpEditor, StandardHelpIsStoredAsAPageWithItsFilesAndItsOfficeSource) {
@@ -378,12 +389,30 @@ TEST_F(HelpEditor, AChosenFileIsCopiedIntoTheCacheAndTheOriginalIsLeftAlone) {
     EXPECT_NE(copy, original);
     EXPECT_EQ(copy.filename().string(), "Riepilogo" + Stamp() + ".PDF");
     EXPECT_EQ(kvtest::ReadFile(copy), "%PDF originale");
+    EXPECT_EQ(TitleBox(dialog)->text(), "riepilogo");
     EXPECT_EQ(xfToUtf8(dialog.GetDocumentPath()), "/KVHKVDEMO/6001/KVDEMO/6001/Riepilogo" + Stamp() + ".PDF");
+
+    // Pasted: only a local file's URL is taken.
+    auto* web = new QMimeData;
+    web->setUrls({QUrl("https://example.com/rep-2026.pdf")});
+    QApplication::clipboard()->setMimeData(web);
+    Button(dialog, 57637)->click();
+    EXPECT_EQ(xfToPath(dialog.GetLocalCopy()), copy);
+    const fs::path pasted = scratch.path() / "documenti" / "incollato.txt";
+    kvtest::WriteFile(pasted, "incollato");
+    auto* local = new QMimeData;
+    local->setUrls({QUrl::fromLocalFile(QString::fromStdString(pasted.string()))});
+    QApplication::clipboard()->setMimeData(local);
+    Button(dialog, 57637)->click();
+    EXPECT_EQ(xfToPath(dialog.GetLocalCopy()).filename().string(), "Riepilogo" + Stamp() + ".TXT");
+    EXPECT_EQ(kvtest::ReadFile(xfToPath(dialog.GetLocalCopy())), "incollato");
+    EXPECT_EQ(kvtest::ReadFile(pasted), "incollato");
+    EXPECT_FALSE(fs::exists(copy));
 
     Leave(xfRlkm02ConfirmDialog::kAbandonId);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.GetResult(), E::kResultNothing);
-    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_FALSE(fs::exists(xfToPath(dialog.GetLocalCopy())));
     EXPECT_EQ(kvtest::ReadFile(original), "%PDF originale");
     EXPECT_TRUE(Actions().empty());
 }
@@ -473,28 +502,40 @@ TEST_F(HelpEditor, ADeletionRemovesTheDocumentOnlyWhenNoOtherRuleLinksIt) {
 }
 
 TEST_F(HelpEditor, LinkingFoundDocumentsHandsBackOnlyTheRulesTheHostWrote) {
-    Start();
-    E& dialog = Open(E::kModeNew);
-    kvtest::WhenModal<xfHelpSearchDialog>([](xfHelpSearchDialog& search) {
-        auto* title = qobject_cast<QLineEdit*>(search.GetDlgItem(xfHelpSearchDialog::kTitleId));
-        QTest::keyClicks(title, "cliente");
-        Button(search, xfHelpSearchDialog::kSearchId)->click();
-        Button(search, xfHelpSearchDialog::kSelectAllId)->click();
-        Button(search, xfBaseDialog::kIdOk)->click();
-    });
-    Button(dialog, 7168)->click();
-    std::vector<std::string> written;
-    for (const std::string& action : Actions()) {
-        if (action.starts_with("KVWRT")) {
-            written.push_back(action);
+    const struct Case {
+        const char* name;
+        std::string rules;
+        std::size_t linked;
+    } cases[] = {
+        {"both written", "", 2},
+        {"the first refused", R"({"method": "POST", "action": "KVWRTCATR", "count": 1, "status": 500})", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.rules);
+        E& dialog = Open(E::kModeNew);
+        kvtest::WhenModal<xfHelpSearchDialog>([](xfHelpSearchDialog& search) {
+            auto* title = qobject_cast<QLineEdit*>(search.GetDlgItem(xfHelpSearchDialog::kTitleId));
+            QTest::keyClicks(title, "cliente");
+            Button(search, xfHelpSearchDialog::kSearchId)->click();
+            Button(search, xfHelpSearchDialog::kSelectAllId)->click();
+            Button(search, xfBaseDialog::kIdOk)->click();
+        });
+        Button(dialog, 7168)->click();
+        std::vector<std::string> written;
+        for (const std::string& action : Actions()) {
+            if (action.starts_with("KVWRT")) {
+                written.push_back(action);
+            }
         }
+        EXPECT_EQ(written, (std::vector<std::string>{"KVWRTCATR", "KVWRTCATR"}));
+        EXPECT_EQ(dialog.GetResult(), E::kResultLinked);
+        ASSERT_EQ(dialog.GetLinkedRules().GetSize(), c.linked);
+        for (std::size_t i = 0; i < c.linked; ++i) {
+            EXPECT_EQ(dialog.GetLinkedRules()[i]->sequence, 5007);
+        }
+        EXPECT_FALSE(dialog.isVisible());
     }
-    EXPECT_EQ(written, (std::vector<std::string>{"KVWRTCATR", "KVWRTCATR"}));
-    EXPECT_EQ(dialog.GetResult(), E::kResultLinked);
-    ASSERT_EQ(dialog.GetLinkedRules().GetSize(), 2u);
-    EXPECT_EQ(dialog.GetLinkedRules()[0]->sequence, 5007);
-    EXPECT_EQ(dialog.GetLinkedRules()[1]->sequence, 5007);
-    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST_F(HelpEditor, SaveAsCopiesTheLocalDocumentAndAsksBeforeOverwriting) {
