@@ -15,11 +15,17 @@
 #include "xfKVHCL.h"
 #include "xfKVHDC.h"
 
+#include <QIcon>
+#include <QString>
+
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 class xfHelpExchange;
+class xfKestrav400Session;
 
 class xfHelpEditDialog : public xfBaseDialog, public xfHelpDocumentSender {
 public:
@@ -47,11 +53,11 @@ public:
     [[nodiscard]] int GetSubjectKind() const { return m_subjectKind; }
     // The key of the rule: copied whole, library included.
     void SetKey(const xfCustomKeys& key);
-    [[nodiscard]] const xfCustomKeys& GetKey() const { return m_key; }
+    [[nodiscard]] const xfCustomKeys& GetKey() const;
     // A changed document or a deletion: a copy of the entry's descriptor (xfKVHDC::Copy).
     void SetDescriptor(const xfKVHDC& descriptor);
     // After kResultStored: the stored document, its rule in m_attribute.
-    [[nodiscard]] const xfKVHDC& GetDescriptor() const { return m_descriptor; }
+    [[nodiscard]] const xfKVHDC& GetDescriptor() const;
     // The subject's model, not owned; may be none.
     void SetModel(xfBaseModel* model) { m_model = model; }
     void SetDisplayFileCcsid(long ccsid) { m_displayFileCcsid = ccsid; }
@@ -68,19 +74,101 @@ public:
     static void SetRunner(Runner runner);
     // A runner standing in for the user and the host leaves the outcome a run would leave.
     void SetResultForTest(int result) { m_result = result; }
-    [[nodiscard]] xfKVHDC& GetDescriptorForTest() { return m_descriptor; }
+    [[nodiscard]] xfKVHDC& GetDescriptorForTest();
     [[nodiscard]] xfAttributeList& GetLinkedRulesForTest() { return m_linkedRules; }
 
     // The help agent shows the descriptor's document ("Visualizza", and the search dialog's rows).
     bool SendToHelpAgent(const xfKVHDC& descriptor) override;
 
+    // The commands, as their buttons run them.
+    void OnNew();
+    void OnModify();
+    void OnView();
+    void OnBrowse();
+    void OnPaste();
+    void OnSaveAs();
+    void OnSearch();
+    void OnCustomize();
+    // Leaving ("Esci/Archivia", "Elimina", Escape, the close box): refused while the object program edits
+    // the document; otherwise the user chooses to store, to throw away or to stay.
+    void OnCancel();
+
+    // The file chosen by "Sfoglia" and the target of "Salva con Nome"; file dialogs when none is set.
+    using FileChooser = std::function<QString(QWidget* parent)>;
+    static void SetFileChooser(FileChooser chooser);
+    using SaveChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
+    static void SetSaveChooser(SaveChooser chooser);
+
+    // What the editor works on.
+    [[nodiscard]] const std::wstring& GetDocumentPath() const;
+    [[nodiscard]] const std::wstring& GetLocalCopy() const { return m_localCopy; }
+    [[nodiscard]] pid_t GetEditorProcess() const { return m_editorProcess; }
+    [[nodiscard]] const xfKVHCLList& GetClasses() const { return m_classes; }
+    [[nodiscard]] const xfKVHCL* GetCurrentClass() const { return m_currentClass; }
+
+protected:
+    bool OnInitDialog() override;
+    void reject() override;
+
 private:
+    // The editor's own session, connected on first use.
+    xfKestrav400Session& Session();
+    void BuildControls();
+    void SetTexts();
+    // Between the members and the controls: into the controls, or back when `save` is set.
+    void DoDataExchange(bool save);
+    void Enable(int id, bool on);
+    [[nodiscard]] QString ItemText(int id) const;
+
+    void LoadClasses();
+    void OnTitleChange();
+    void OnClassChange();
+    [[nodiscard]] int FetchDocumentPath();
+    void OpenChangedDocument();
+    int ResolveDocument();
+    void BuildDocumentPath();
+    [[nodiscard]] std::wstring CachePathOf(const std::wstring& hostPath) const;
+    void TakeChosenFile(const std::wstring& file);
+    bool CopySelectedFile();
+    void OpenInEditor();
+    [[nodiscard]] bool IsEditorRunning();
+    void ShowPicture();
+    void DeleteLocalCopy();
+    void DeleteLocalHtml(const std::wstring& localPage);
+
+    // Stores the work: true only when everything the caller relies on reached the host.
+    bool Archive();
+    bool ArchiveNew();
+    bool ArchiveChanged();
+    bool ArchiveDeletion();
+    bool StoreAsHtml(bool presenceCheck);
+    // Whether the host holds an object at the path.
+    bool HostHasObject(const std::wstring& hostPath);
+    // Uploads a local file; on failure the user is told and false comes back.
+    bool Upload(const std::wstring& localFile, const std::wstring& hostPath);
+    bool SendRule(int mode);
+    bool SendDocument(int mode);
+    // The exchange's own values from the editor's.
+    void Prepare(int mode);
+
     int m_mode = kModeNew;
     int m_subjectKind = kSubjectField;
     int m_result = kResultNothing;
     long m_displayFileCcsid = 0;
-    xfCustomKeys m_key;
-    xfKVHDC m_descriptor;
     xfBaseModel* m_model = nullptr;
     xfAttributeList m_linkedRules;
+    std::unique_ptr<xfHelpExchange> m_exchange;
+    xfCustomKeys m_savedKey;
+    xfKVHCLList m_classes;
+    xfKVHCL* m_currentClass = nullptr;
+    bool m_opened = false;
+    bool m_created = false;
+    pid_t m_editorProcess = 0;
+    std::wstring m_extension;
+    std::wstring m_chosenFileTitle;
+    std::wstring m_localCopy;
+    std::wstring m_chosenFile;
+    std::wstring m_cachePath;
+    std::filesystem::file_time_type m_fetchedTime{};
+    QIcon m_icon;
 };

@@ -58,6 +58,8 @@ class ForgetCreators final : public testing::EmptyTestEventListener {
         xfSetHelpPropertiesOpener(nullptr);
         // help document editor
         xfHelpEditDialog::SetRunner(nullptr);
+        xfHelpEditDialog::SetFileChooser(nullptr);
+        xfHelpEditDialog::SetSaveChooser(nullptr);
     }
 };
 
