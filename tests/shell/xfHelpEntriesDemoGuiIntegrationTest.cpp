@@ -10,6 +10,7 @@
 #include "xfFieldViewport.h"
 #include "xfFormView.h"
 #include "xfHelpDocumentWindow.h"
+#include "xfHelpEditDialog.h"
 #include "xfHelpPropertiesDialog.h"
 #include "xfJobModel.h"
 #include "xfMainFrame.h"
@@ -22,6 +23,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -80,6 +82,7 @@ protected:
 
 TEST_F(HelpEntriesDemo, HelpOnTheCustomerNumberShowsItsClassesAndPage) {
     int shown = 0;
+    int editorMode = 0;
     QString pageText;
     kvtest::WhenModal<xfHelpPropertiesDialog>([&](xfHelpPropertiesDialog& dialog) {
         ++shown;
@@ -105,10 +108,18 @@ TEST_F(HelpEntriesDemo, HelpOnTheCustomerNumberShowsItsClassesAndPage) {
                 browser->close();
             }
         }
+        // "Aggiungi" opens the help editor for a new document of the field.
+        xfHelpEditDialog::SetRunner([&editorMode](xfHelpEditDialog& editor) {
+            editorMode = editor.GetMode();
+            EXPECT_EQ(editor.GetKey().m_field.text, L"CUSTNO");
+            return 0;
+        });
+        qobject_cast<QPushButton*>(dialog.GetDlgItem(xfHelpPropertiesDialog::kAddId))->click();
         dialog.reject();
     });
     RightClickAndChoose(kCmdHelp);
     EXPECT_EQ(shown, 1);
+    EXPECT_EQ(editorMode, xfHelpEditDialog::kModeNew);
     EXPECT_TRUE(pageText.contains("Il codice che identifica il cliente.")) << pageText.toStdString();
     ASSERT_EQ(kvtest::GatewayRequests(*gateway, "CHKIFSPATH").size(), 1u);
     EXPECT_EQ(kvtest::GatewayRequests(*gateway, "CHKIFSPATH").front()["query"]["IFSPATH"].text, "/KVHKVDEMO");
