@@ -1,7 +1,9 @@
 #include "xfFieldController.h"
 
 #include "xfBaseModel.h"
+#include "xfFieldModel.h"
 #include "xfFieldViewport.h"
+#include "xfHelpPropertiesHook.h"
 #include "xfTimerEvent.h"
 
 #include <QEnterEvent>
@@ -49,7 +51,15 @@ bool xfFieldController::OnCmdMsg(int id, int code, int x, int y) {
         (void)m_field.RunDefaultCommand();
         return true;
     case 9207:
-        m_field.ShowHelpProperties();
+        // A field's own help entries; a control of another model (a grid) knows its field itself.
+        if (xfFieldModel* field = m_field.GetField()) {
+            xfHelpPropertiesRequest request;
+            request.parent = m_field.GetWidget();
+            request.model = field;
+            (void)xfOpenHelpProperties(request);
+        } else {
+            m_field.ShowHelpProperties();
+        }
         return true;
     case 9210:
         return true;

@@ -15,6 +15,7 @@
 #include "xfJobModel.h"
 #include "xfKvCmd.h"
 #include "xfMessages.h"
+#include "xfMultilineEditControl.h"
 #include "xfObjectURL.h"
 #include "xfProcess.h"
 #include "xfPropertiesDlg.h"
@@ -535,7 +536,12 @@ void xfFieldViewport::ShowProperties() {
     }
     xfPropertiesDlg dialog(GetWidget());
     dialog.SetField(field);
-    dialog.SetFormatName(format->GetName());
+    // The multi-line box names the format as it is.
+    if (dynamic_cast<const xfMultilineEditControl*>(this) != nullptr) {
+        dialog.SetFullFormatName(format->GetName());
+    } else {
+        dialog.SetFormatName(format->GetName());
+    }
     (void)dialog.DoModal();
 }
 

@@ -1,13 +1,23 @@
 #include "xfPropertiesDlg.h"
 
 #include "xfFieldModel.h"
+#include "xfFieldProperties.h"
+#include "xfModelProperties.h"
 #include "xfResourceString.h"
 
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QLabel>
+#include <QFrame>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
 
 namespace {
+
+// The dialog's fixed layout: the frame that places the tab pages and the OK button under it.
+constexpr QRect kFrameRect(7, 7, 380, 420);
+constexpr int kOkWidth = 75;
+constexpr int kOkHeight = 23;
+constexpr int kMargin = 7;
+constexpr unsigned kCaptionText = 59024;
 
 xfPropertiesDlg::Runner& TheRunner() {
     static xfPropertiesDlg::Runner runner;
@@ -16,41 +26,64 @@ xfPropertiesDlg::Runner& TheRunner() {
 
 } // namespace
 
-xfPropertiesDlg::xfPropertiesDlg(QWidget* parent) : QDialog(parent) {
+xfPropertiesDlg::xfPropertiesDlg(QWidget* parent) : xfBaseDialog(kTemplateId, parent) {
     setModal(true);
-    setWindowTitle(QString::fromStdWString(xfLoadString(57448, L"Propriet\u00e0")));
+    SetCaptionText(xfLoadString(kCaptionText, L"Propriet\u00e0"));
+    m_frame = new QFrame(this);
+    m_frame->setProperty("controlId", kFrameId);
+    m_frame->setGeometry(kFrameRect);
+    m_frame->hide();
+    auto* ok = new QPushButton(this);
+    ok->setProperty("controlId", kIdOk);
+    ok->setDefault(true);
+    ok->setGeometry(kFrameRect.right() + 1 - kOkWidth, kFrameRect.bottom() + 1 + kMargin, kOkWidth,
+                    kOkHeight);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    setFixedSize(kFrameRect.right() + 1 + kMargin, ok->geometry().bottom() + 1 + kMargin);
 }
+
+xfPropertiesDlg::~xfPropertiesDlg() = default;
 
 void xfPropertiesDlg::SetFormatName(const std::wstring& name) {
     m_formatName = name.starts_with(L"KV") ? name.substr(2) : name;
 }
 
-void xfPropertiesDlg::Fill() {
-    auto* form = new QFormLayout(this);
-    const auto row = [&](const wchar_t* label, const std::wstring& value) {
-        auto* text = new QLabel(QString::fromStdWString(value), this);
-        text->setObjectName(QString::fromWCharArray(label));
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        form->addRow(QString::fromWCharArray(label), text);
-    };
-    row(L"Formato", m_formatName);
-    if (m_field != nullptr) {
-        row(L"Campo", m_field->GetName());
-        row(L"Tipo", std::wstring(1, m_field->GetDataType()));
-        row(L"Lunghezza", std::to_wstring(m_field->GetLength()));
-        row(L"Decimali", std::to_wstring(m_field->GetDecimals()));
-        // A grid cell the record does not display keeps its value to itself.
-        if (!m_gridCell || m_displayed != 0) {
-            row(L"Valore", m_field->GetShownText());
-        }
+void xfPropertiesDlg::CreatePages() {
+    if (m_tabs != nullptr) {
+        return;
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    form->addRow(buttons);
+    const QRect frame = m_frame->geometry();
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("propertiesTabs"));
+    if (m_field != nullptr && (m_pages & kFieldPage) != 0) {
+        m_fieldPage = new xfFieldProperties(m_tabs);
+        m_fieldPage->LoadField(*m_field, m_formatName);
+        m_tabs->addTab(m_fieldPage, QStringLiteral("Campo"));
+    }
+    if (m_field != nullptr && (m_pages & kValuePage) != 0) {
+        m_valuePage = new xfModelProperties(m_tabs);
+        m_valuePage->LoadValues(*m_field, m_gridCell, m_valueShown);
+        m_valuePage->FillValueList();
+        m_tabs->addTab(m_valuePage, QStringLiteral("Modello"));
+    }
+    if (m_tabs->count() > 0) {
+        m_tabs->setCurrentIndex(0);
+    }
+    // One pixel inside the frame.
+    m_tabs->setGeometry(frame.adjusted(1, 1, -1, -1));
+}
+
+bool xfPropertiesDlg::OnInitDialog() {
+    xfBaseDialog::OnInitDialog();
+    CreatePages();
+    if (QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr) {
+        move(owner->geometry().center() - rect().center());
+    }
+    return true;
 }
 
 int xfPropertiesDlg::DoModal() {
-    Fill();
+    CreatePages();
     if (TheRunner()) {
         return TheRunner()(*this);
     }

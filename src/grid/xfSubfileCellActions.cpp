@@ -11,6 +11,7 @@
 #include "xfObjectURL.h"
 #include "xfPathConfinement.h"
 #include "xfPopupCalendar.h"
+#include "xfHelpPropertiesHook.h"
 #include "xfPropertiesDlg.h"
 #include "xfResourceString.h"
 #include "xfSubfileControl.h"
@@ -179,7 +180,13 @@ void xfSubfileControl::ShowHelpProperties() {
     }
     if (HelpPropertiesHook()) {
         HelpPropertiesHook()(*rules);
+        return;
     }
+    // The help entries of the column's field.
+    xfHelpPropertiesRequest request;
+    request.parent = this;
+    request.model = rules;
+    (void)xfOpenHelpProperties(request);
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "xfFormatController.h"
 #include "xfFormatModel.h"
 #include "xfGenericCommandPromptDialog.h"
+#include "xfHelpEntriesHooks.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfInstallation.h"
 #include "xfJobModel.h"
@@ -470,12 +471,10 @@ bool xfGetMainFrameCommandState(xfMainFrame& frame, int id, xfCommandState& stat
     case cmd::kInstallFixPack:
         state.enabled = config.KVPTFD == L'B';
         return true;
-    case cmd::kHelp: {
-        // What the help window needs at least: a session showing a display file.
-        const xfActiveJob* job = environment->GetActiveJob();
-        state.enabled = job != nullptr && !job->GetDisplayFileName().empty();
+    case cmd::kHelp:
+        // help entries: a screen of a display file with help of its own or of the format shown
+        state.enabled = xfHelpCommandEnabled(*environment);
         return true;
-    }
     case cmd::kPrintScreen:
     case cmd::kNavigateBar:
         state.enabled = ActiveFormView(frame) != nullptr;

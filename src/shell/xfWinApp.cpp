@@ -7,6 +7,7 @@
 #include "xfEnvironmentServices.h"
 #include "xfFieldControls.h"
 #include "xfGridControls.h"
+#include "xfHelpEntriesHooks.h"
 #include "xfFileHelpers.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfHostServices.h"
@@ -267,6 +268,8 @@ bool xfWinApp::InitInstance() {
     xfInstallRequestWait(true);
     xfRegisterFieldControls();
     xfRegisterGridControls();
+    // help entries: the dialog behind the views' and the frame's help commands
+    xfInstallHelpEntries();
     // Each session window's drill-down bar.
     xfSetNavigationBarCreator(&xfMakeDrillDownBar);
     // Objects the forms wait for are fetched by the client itself; no broker program is started.

@@ -4,6 +4,7 @@
 #include "xfAttribute.h"
 #include "xfFormatViewHost.h"
 #include "xfFormatViewport.h"
+#include "xfHelpPropertiesHook.h"
 #include "xfJobModel.h"
 #include "xfKestrav400Response.h"
 #include "xfTrace.h"
@@ -463,7 +464,7 @@ int xfFormatController::OnCmdMsg(int id) {
     if (id == kCommandFieldProperties || id == 1) {
         result = 1;
     } else if (id == kCommandHelpProperties) {
-        GetView().ShowHelpProperties();
+        xfShowFormatHelpProperties(GetView());
         result = 1;
     } else if (id >= kCommandFirstFontSize && id <= kCommandLastFontSize) {
         if (m_host != nullptr) {

@@ -11,6 +11,7 @@
 #include "xfFormatJob.h"
 #include "xfFormatServiceDialogs.h"
 #include "xfFormatViewport.h"
+#include "xfHelpPropertiesHook.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfJobModel.h"
 #include "xfKvDft.h"
@@ -361,9 +362,13 @@ int xfFormatViewport::OnContextMenu(int x, int y) {
     if (command == 0 || alive.isNull()) {
         return 1;
     }
+    const QPoint screenPoint = window->mapToGlobal(QPoint(x, y));
     for (xfBaseViewport* view = this; view != nullptr; view = view->GetParentViewport()) {
         if (auto* controller = dynamic_cast<xfFormatController*>(view->GetController())) {
+            // The help entries look for the format under the point the menu opened at.
+            xfSetFormatHelpPoint(&screenPoint);
             (void)controller->OnCommand(command);
+            xfSetFormatHelpPoint(nullptr);
             break;
         }
     }

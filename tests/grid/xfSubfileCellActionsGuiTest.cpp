@@ -6,6 +6,7 @@
 #include "xfCalcolatrice.h"
 #include "xfDrawingAndFormatting.h"
 #include "xfFieldServices.h"
+#include "xfHelpPropertiesHook.h"
 #include "xfJobModel.h"
 #include "xfKestrav400Session.h"
 #include "xfMessageBox.h"
@@ -458,6 +459,18 @@ TEST(GridCellMarks, EachKindDrawsItsColourAtItsCornerOfTheNarrowedCell) {
         }
         EXPECT_EQ(marked, c.kind == 0 ? 0 : 4);
     }
+}
+
+// help entries
+TEST_F(GridCellActions, HelpOfACellAsksForTheHelpEntriesOfItsColumnsField) {
+    constexpr int kCmdHelpEntries = 9207;
+    std::vector<xfHelpPropertiesRequest> asked;
+    xfSetHelpPropertiesOpener([&asked](const xfHelpPropertiesRequest& request) { asked.push_back(request); });
+    RunFromMenu(L"NAME", 2, kCmdHelpEntries);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].model, &Field(L"NAME"));
+    EXPECT_EQ(asked[0].parent, grid);
+    EXPECT_EQ(asked[0].formatUnderMouse, nullptr);
 }
 
 } // namespace

@@ -13,6 +13,10 @@
 #include "xfWorkspaceWindow.h"
 // main-frame commands: the hooks of later windows
 #include "xfMainMenu.h"
+// help entries
+#include "xfHelpPropertiesHook.h"
+// help document editor
+#include "xfHelpEditDialog.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -50,6 +54,12 @@ class ForgetCreators final : public testing::EmptyTestEventListener {
         xfSetMenuPropertiesHook(nullptr);
         // main-frame commands
         xfResetMainFrameCommandHooks();
+        // help entries
+        xfSetHelpPropertiesOpener(nullptr);
+        // help document editor
+        xfHelpEditDialog::SetRunner(nullptr);
+        xfHelpEditDialog::SetFileChooser(nullptr);
+        xfHelpEditDialog::SetSaveChooser(nullptr);
     }
 };
 
