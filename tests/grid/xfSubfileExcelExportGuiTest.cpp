@@ -6,6 +6,7 @@
 #include "xfRegistry.h"
 #include "xfSubfileExcelExport.h"
 #include "xfSubfileRow.h"
+#include "xfText.h"
 #include "za400UIEnvironmentControl.h"
 
 #include <QApplication>
@@ -185,7 +186,7 @@ TEST_F(GridExcelExport, SelectedCellsBecomeAWorkbookOrAWorksheetFile) {
         EXPECT_EQ(file.filename().string().substr(0, 3), std::string(c.extension) == ".xls" ? "kvl" : "KVL");
         if (std::string(c.extension) == ".xlsx") {
             const kvtest::Workbook book = kvtest::ReadWorkbook(file, scratch.path());
-            ASSERT_TRUE(book.read);
+            ASSERT_TRUE(book.read) << book.error;
             // Headings bold, as text; each column as wide as its field's length + 2.
             EXPECT_EQ(book.cells.at("A1").text, "CODICE");
             EXPECT_TRUE(book.cells.at("A1").bold);

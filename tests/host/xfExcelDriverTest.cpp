@@ -50,7 +50,7 @@ TEST(xfExcelDriver, CellsReadBackAsWritten) {
     }
     EXPECT_FALSE(fs::exists(temporary)) << "the saved workbook moved";
     const kvtest::Workbook book = kvtest::ReadWorkbook(target, scratch.path());
-    ASSERT_TRUE(book.read);
+    ASSERT_TRUE(book.read) << book.error;
     EXPECT_EQ(book.cells.size(), 4u);
     const kvtest::WorkbookCell& heading = book.cells.at("A1");
     EXPECT_EQ(heading.kind, 's');
@@ -97,7 +97,7 @@ TEST(ServiceResultWorkbook, HeadingsBoldThenRowsOfTheirKind) {
     EXPECT_EQ(xfExportServiceResultToExcel(target, downloaded), 1);
     EXPECT_FALSE(fs::exists(downloaded));
     const kvtest::Workbook book = kvtest::ReadWorkbook(target, scratch.path());
-    ASSERT_TRUE(book.read);
+    ASSERT_TRUE(book.read) << book.error;
     EXPECT_TRUE(book.cells.at("A1").bold);
     EXPECT_TRUE(book.cells.at("B1").bold);
     EXPECT_EQ(book.cells.at("A2").kind, 'n');

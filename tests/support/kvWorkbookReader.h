@@ -8,6 +8,8 @@
 #include <libxml/tree.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@ struct WorkbookCell {
 
 struct Workbook {
     bool read = false;
+    std::string error; // why it was not read
     std::map<std::string, WorkbookCell> cells;
     std::map<int, double> widths;
 };
@@ -58,8 +61,12 @@ inline void Collect(xmlNode* node, const char* name, std::vector<xmlNode*>& out)
     }
 }
 
+// Read from memory: the program's loader refuses files named to the parser.
 inline xmlDoc* Read(const std::filesystem::path& file) {
-    return xmlReadFile(file.c_str(), nullptr, XML_PARSE_NONET);
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.empty() ? nullptr
+                        : xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET);
 }
 
 } // namespace workbook_detail
@@ -71,6 +78,7 @@ inline Workbook ReadWorkbook(const std::filesystem::path& archive, const std::fi
     std::filesystem::create_directories(folder);
     CZZCompressionLibrary32Wrapper zip;
     if (!zip.LoadDll() || zip.ExtractZipContentTo(folder, archive) <= 0) {
+        book.error = "not unpacked: " + std::string(zip.GetLastErrorText().begin(), zip.GetLastErrorText().end());
         return book;
     }
     std::vector<std::string> strings;
@@ -116,6 +124,7 @@ inline Workbook ReadWorkbook(const std::filesystem::path& archive, const std::fi
     }
     xmlDoc* doc = Read(folder / "xl" / "worksheets" / "sheet1.xml");
     if (doc == nullptr) {
+        book.error = "no first sheet";
         return book;
     }
     xmlNode* root = xmlDocGetRootElement(doc);
