@@ -113,17 +113,15 @@ protected:
         xfRegistrySetString(xfRegistryRoot::LocalMachine, L"SOFTWARE\\Classes\\Excel.Application\\CurVer\\", L"",
                             recorded);
     }
-    // A left-button drag over the cells from one grid cell to another, as the user selects them.
-    void DragSelect(int fromRow, int fromColumn, int toRow, int toColumn) {
-        // Nothing selected before: a press on a selected cell would start a drag instead.
+    // A range of cells selected as the user does: a click on the first, Shift + click on the last.
+    void RangeSelect(int fromRow, int fromColumn, int toRow, int toColumn) {
         grid->clearSelection();
         QWidget* port = grid->viewport();
         const QPoint from = grid->visualRect(grid->IndexOfCell(fromRow, fromColumn)).center();
         const QPoint to = grid->visualRect(grid->IndexOfCell(toRow, toColumn)).center();
-        QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, from);
-        QMouseEvent move(QEvent::MouseMove, to, port->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(port, &move);
-        QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, to);
+        QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier, from);
+        EXPECT_FALSE(grid->IsSelecting()) << "one cell ends the selecting";
+        QTest::mouseClick(port, Qt::LeftButton, Qt::ShiftModifier, to);
     }
     [[nodiscard]] bool MenuOffersExport() {
         QMenu menu;
@@ -140,7 +138,7 @@ protected:
     RecordingDesktop desktop;
 };
 
-// The user's way: a drag over every cell of the three records, the corner menu's "Esporta in Excel".
+// The user's way: a range over every cell of the three records, the corner menu's "Esporta in Excel".
 TEST_F(GridExcelExport, SelectedCellsBecomeAWorkbookOrAWorksheetFile) {
     const struct {
         const char* name;
@@ -166,9 +164,9 @@ TEST_F(GridExcelExport, SelectedCellsBecomeAWorkbookOrAWorksheetFile) {
         ASSERT_EQ(grid->GetRowsPerRecord() > 1, c.multiRow);
         if (c.select) {
             if (c.multiRow) {
-                DragSelect(grid->GetFirstDataRow(), 1, grid->GetFirstDataRow() + 2, 1);
+                RangeSelect(grid->GetFirstDataRow(), 1, grid->GetFirstDataRow() + 2, 1);
             } else {
-                DragSelect(grid->GetFirstDataRow(), 1, grid->GetFirstDataRow() + 2, 3);
+                RangeSelect(grid->GetFirstDataRow(), 1, grid->GetFirstDataRow() + 2, 3);
             }
             EXPECT_TRUE(grid->IsSelecting()) << "a range keeps the selecting flag";
             EXPECT_TRUE(MenuOffersExport());
