@@ -125,7 +125,7 @@ void BM_GridExcelExport(benchmark::State& state) {
         xfSubfileExcelExport::ExportToExcelAutomation(*grid);
         exports += MillisecondsSince(start);
         state.PauseTiming();
-        written = written && !desktop.last.empty() && fs::file_size(desktop.last) > fs::file_size(__FILE__) / 100;
+        written = written && !desktop.last.empty() && fs::file_size(desktop.last) > 100000;
         if (!desktop.last.empty()) {
             fs::remove(desktop.last);
         }
