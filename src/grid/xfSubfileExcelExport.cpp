@@ -1,13 +1,13 @@
 // "Esporta in Excel": the grid's selected cells, column by column, as a workbook the desktop opens or as an
 // old worksheet file. Each selected column gives a column of the sheet: its heading, then the values of
 // the selected records that show in it, one under the other.
+#include "xfSubfileExcelExport.h"
 #include "excelWorksheet.h"
 #include "xfEnvironmentServices.h"
 #include "xfExcelDriver.h"
 #include "xfFieldModel.h"
 #include "xfFileHelpers.h"
 #include "xfSubfileControl.h"
-#include "xfSubfileExcelExport.h"
 #include "xfSubfileModelEx.h"
 #include "xfSubfileRow.h"
 #include "xfSubfileRows.h"
@@ -74,7 +74,7 @@ std::vector<int> xfSubfileExcelExport::ExportRowsOf(const std::vector<std::pair<
 }
 
 std::vector<int> xfSubfileExcelExport::ExportColumnsOf(const std::vector<std::pair<int, int>>& ranges,
-                                                   int groupingMode, int treeColumns) {
+                                                       int groupingMode, int treeColumns) {
     std::vector<int> columns;
     std::vector<char> seen;
     const int firstData = groupingMode == kGroupingLevelTree ? 1 + std::max(treeColumns, 0) : 1;
@@ -102,7 +102,8 @@ bool xfSubfileExcelExport::IsRangeSelected(const xfSubfileControl& grid) {
         return false;
     }
     const QItemSelection ranges = selection->selection();
-    return ranges.size() > 1 || (ranges.size() == 1 && (ranges.front().height() > 1 || ranges.front().width() > 1));
+    return ranges.size() > 1 ||
+           (ranges.size() == 1 && (ranges.front().height() > 1 || ranges.front().width() > 1));
 }
 
 namespace {

@@ -43,7 +43,8 @@ struct xfExcelDriver::Impl {
         if (row < 1 || row > kExcelMaxRows || column < 1 || column > kExcelMaxColumns) {
             if (!tracedLimit) {
                 tracedLimit = true;
-                xfTraceFormat(L"xfExcelDriver: row %d column %d lies outside the sheet, left out", row, column);
+                xfTraceFormat(L"xfExcelDriver: row %d column %d lies outside the sheet, left out", row,
+                              column);
             }
             return false;
         }
@@ -63,7 +64,8 @@ struct xfExcelDriver::Impl {
         workbook = nullptr;
         sheet = nullptr;
         if (error != LXW_NO_ERROR) {
-            xfTraceFormat(L"xfExcelDriver: the workbook was not written (%s)", xfFromUtf8(lxw_strerror(error)));
+            xfTraceFormat(L"xfExcelDriver: the workbook was not written (%s)",
+                          xfFromUtf8(lxw_strerror(error)));
             return false;
         }
         written = true;

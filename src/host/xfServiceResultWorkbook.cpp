@@ -23,7 +23,8 @@ int xfExportServiceResultToExcel(const fs::path& target, const fs::path& downloa
     std::error_code ec;
     fs::remove(downloaded, ec);
     auto* subfile = dynamic_cast<xfSubfileModel*>(model.FindContainedModel(L"RECORDS"));
-    const xfSubfileRow* first = subfile != nullptr && subfile->GetRowCount() > 0 ? subfile->GetRow(0) : nullptr;
+    const xfSubfileRow* first =
+        subfile != nullptr && subfile->GetRowCount() > 0 ? subfile->GetRow(0) : nullptr;
     if (first == nullptr) {
         const std::wstring note = xfServiceResultNote(result);
         if (note.empty()) {

@@ -110,8 +110,8 @@ protected:
     }
     xfFieldModel& Field(const wchar_t* name) { return *subfile->FindColumnField(name); }
     void RecordVersion(const wchar_t* recorded) {
-        xfRegistrySetString(xfRegistryRoot::LocalMachine, L"SOFTWARE\\Classes\\Excel.Application\\CurVer\\", L"",
-                            recorded);
+        xfRegistrySetString(xfRegistryRoot::LocalMachine, L"SOFTWARE\\Classes\\Excel.Application\\CurVer\\",
+                            L"", recorded);
     }
     // A range of cells selected as the user does: a click on the first, Shift + click on the last.
     void RangeSelect(int fromRow, int fromColumn, int toRow, int toColumn) {
@@ -195,7 +195,8 @@ TEST_F(GridExcelExport, SelectedCellsBecomeAWorkbookOrAWorksheetFile) {
             EXPECT_EQ(book.cells.at("A2").kind, 's');
             EXPECT_EQ(book.cells.at("A2").text, "CODE1");
             EXPECT_FALSE(book.cells.at("A2").bold);
-            EXPECT_EQ(book.cells.at("B2").kind, 'n') << xfToUtf8(grid->GetCellText(grid->GetFirstDataRow(), 2));
+            EXPECT_EQ(book.cells.at("B2").kind, 'n')
+                << xfToUtf8(grid->GetCellText(grid->GetFirstDataRow(), 2));
             EXPECT_DOUBLE_EQ(book.cells.at("B2").number, 1234.5);
             EXPECT_DOUBLE_EQ(book.cells.at("B3").number, 7);
             // The empty text: a cell without a value, in the text format.
@@ -229,10 +230,8 @@ TEST(GridExcelExportRanges, RowsAndColumnsTaken) {
         int mode;
         std::vector<int> columns;
     } cases[] = {
-        {{{0, 2}}, -1, {1, 2}},
-        {{{3, 3}, {1, 3}}, -1, {3, 1, 2}},
-        {{{0, 12}}, 1, {11, 12}},
-        {{{9, 11}}, 1, {11}},
+        {{{0, 2}}, -1, {1, 2}},   {{{3, 3}, {1, 3}}, -1, {3, 1, 2}},
+        {{{0, 12}}, 1, {11, 12}}, {{{9, 11}}, 1, {11}},
         {{{0, 2}}, 0, {1, 2}},
     };
     for (const auto& c : cases) {

@@ -1,8 +1,8 @@
 // The export's workbook: cell names, what its cells hold when read back, where the file goes, and the
 // workbook of an interactive SQL result.
+#include "xfExcelDriver.h"
 #include "kvTestSupport.h"
 #include "kvWorkbookReader.h"
-#include "xfExcelDriver.h"
 #include "xfFileHelpers.h"
 #include "xfObjectURLHost.h"
 #include "xfTempNames.h"
@@ -20,9 +20,10 @@ TEST(xfExcelDriver, CellNamesRunToTheSheetsLastColumn) {
         int row;
         int column;
         const wchar_t* name;
-    } cases[] = {{1, 1, L"A1"},      {3, 26, L"Z3"},          {1, 27, L"AA1"},      {3, 28, L"AB3"},
-                 {9, 702, L"ZZ9"},   {2, 703, L"AAA2"},       {1, 16384, L"XFD1"},  {1, 16385, L""},
-                 {0, 1, L""},        {1048576, 1, L"A1048576"}, {1048577, 1, L""},  {1, 0, L""}};
+    } cases[] = {
+        {1, 1, L"A1"},     {3, 26, L"Z3"},      {1, 27, L"AA1"}, {3, 28, L"AB3"}, {9, 702, L"ZZ9"},
+        {2, 703, L"AAA2"}, {1, 16384, L"XFD1"}, {1, 16385, L""}, {0, 1, L""},     {1048576, 1, L"A1048576"},
+        {1048577, 1, L""}, {1, 0, L""}};
     for (const auto& c : cases) {
         EXPECT_EQ(xfExcelDriver::GetCellName(c.row, c.column), c.name) << c.row << "," << c.column;
     }

@@ -41,7 +41,8 @@ inline std::string Prop(xmlNode* node, const char* name) {
 }
 
 inline bool Is(xmlNode* node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+    return node->type == XML_ELEMENT_NODE &&
+           xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
 }
 
 inline std::string Content(xmlNode* node) {
@@ -65,8 +66,9 @@ inline void Collect(xmlNode* node, const char* name, std::vector<xmlNode*>& out)
 inline xmlDoc* Read(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return text.empty() ? nullptr
-                        : xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET);
+    return text.empty()
+               ? nullptr
+               : xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET);
 }
 
 } // namespace workbook_detail
@@ -78,7 +80,8 @@ inline Workbook ReadWorkbook(const std::filesystem::path& archive, const std::fi
     std::filesystem::create_directories(folder);
     CZZCompressionLibrary32Wrapper zip;
     if (!zip.LoadDll() || zip.ExtractZipContentTo(folder, archive) <= 0) {
-        book.error = "not unpacked: " + std::string(zip.GetLastErrorText().begin(), zip.GetLastErrorText().end());
+        book.error =
+            "not unpacked: " + std::string(zip.GetLastErrorText().begin(), zip.GetLastErrorText().end());
         return book;
     }
     std::vector<std::string> strings;
@@ -117,7 +120,8 @@ inline Workbook ReadWorkbook(const std::filesystem::path& archive, const std::fi
                 }
                 const std::size_t font = static_cast<std::size_t>(std::stoi("0" + Prop(xf, "fontId")));
                 const std::string id = Prop(xf, "numFmtId");
-                styles.emplace_back(font < boldFonts.size() && boldFonts[font], id == "49" || formats[id] == "@");
+                styles.emplace_back(font < boldFonts.size() && boldFonts[font],
+                                    id == "49" || formats[id] == "@");
             }
         }
         xmlFreeDoc(doc);
