@@ -217,12 +217,9 @@ std::wstring xfFormatInstallationCode(const std::array<std::uint8_t, 16>& u) {
 int xfGetExcelVersion() {
     const auto value = xfRegistryGetString(xfRegistryRoot::LocalMachine,
                                            L"SOFTWARE\\Classes\\Excel.Application\\CurVer\\", L"");
-    if (!value) {
-        return 0;
-    }
-    const std::size_t dot = value->rfind(L'.');
-    if (dot == std::wstring::npos) {
-        return 0;
+    const std::size_t dot = value ? value->rfind(L'.') : std::wstring::npos;
+    if (dot == std::wstring::npos || dot + 1 >= value->size() || !std::iswdigit((*value)[dot + 1])) {
+        return kExcelWriterVersion; // no version named: the program's own workbook writer
     }
     int version = 0;
     for (std::size_t i = dot + 1; i < value->size() && std::iswdigit((*value)[i]) && version < 10000; ++i) {

@@ -58,9 +58,11 @@ private:
 // hexadecimal digits.
 [[nodiscard]] std::wstring xfFormatInstallationCode(const std::array<std::uint8_t, 16>& uuid);
 
-// The major version of the installed spreadsheet program, read where the Windows client found it
-// ("SOFTWARE\\Classes\\Excel.Application\\CurVer\\" of the machine hive, e.g. "Excel.Application.11");
-// 0 when none is recorded, which is the case on a desktop without that program.
+// The workbook version the program writes itself (xfExcelDriver).
+inline constexpr int kExcelWriterVersion = 16;
+// The spreadsheet version exports are written for: the number after the last "." of the machine hive's
+// "SOFTWARE\\Classes\\Excel.Application\\CurVer\\" (e.g. "Excel.Application.8"), which an installation
+// may record to ask for the old worksheet files (below 9); kExcelWriterVersion when no version is named.
 [[nodiscard]] int xfGetExcelVersion();
 
 // The XML library's start (its parser, and UTF-8 request documents) and its clean-up at the end of the run.

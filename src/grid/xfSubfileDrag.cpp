@@ -2,6 +2,7 @@
 // selection-edge hit test, the heading spans, and drag and drop: drops come only from this program's own
 // drags of commands, and Tab with Ctrl held over the grid brings the next session forward for the drop.
 #include "xfSubfileControl.h"
+#include "xfSubfileExcelExport.h"
 
 #include "xfFieldModel.h"
 #include "xfFormView.h"
@@ -172,7 +173,9 @@ void xfSubfileControl::mousePressEvent(QMouseEvent* event) {
 
 void xfSubfileControl::mouseReleaseEvent(QMouseEvent* event) {
     xfGridWnd::mouseReleaseEvent(event);
-    if (m_selecting && event->button() == Qt::LeftButton) {
+    // Spreadsheet export: a range of several cells keeps the selecting flag (and the corner's export
+    // mark and menu entry) until the next click.
+    if (m_selecting && event->button() == Qt::LeftButton && !xfSubfileExcelExport::IsRangeSelected(*this)) {
         OnEndSelecting();
     }
     (void)xfExtComboCellClick(*this, *event);

@@ -13,6 +13,7 @@
 #include "xfProfile.h"
 #include "xfResourceString.h"
 #include "xfSubfileControl.h"
+#include "xfSubfileExcelExport.h"
 #include "xfSubfileModelEx.h"
 #include "xfSubfileRow.h"
 #include "za400EnvironmentControl.h"
@@ -489,6 +490,10 @@ int xfSubfileControl::OnCommand(int id) {
     case kCmdCommands:
     case kCmdLinks:
         (void)OnCommandsMenu(m_menuPoint.x(), m_menuPoint.y(), id);
+        return 1;
+    // Spreadsheet export.
+    case kCmdExportExcel:
+        xfSubfileExcelExport::OnExportToExcel(*this);
         return 1;
     default:
         break;

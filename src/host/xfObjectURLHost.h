@@ -34,3 +34,9 @@ inline constexpr unsigned kMsgStartHostClient = 57563;
 // is opened first; the downloaded file is deleted.
 void xfExportServiceResultToBiff(const std::filesystem::path& target,
                                  const std::filesystem::path& downloaded);
+
+// The same workbook written by the export's workbook driver and saved under the target's name: headings
+// bold in the first row, numbers of numeric columns as numbers; without records, the service note alone,
+// and without a note nothing is saved. The downloaded file is deleted. 1 when the workbook was saved.
+int xfExportServiceResultToExcel(const std::filesystem::path& target,
+                                 const std::filesystem::path& downloaded);

@@ -390,9 +390,10 @@ void za400UIEnvironmentControl::ExportServiceResult(xfKestrav400Response& answer
         removeFile(downloaded);
         return;
     }
-    // Without a spreadsheet program of its own the workbook is always written here, as BIFF.
-    if (xfGetExcelVersion() >= 9) {
-        xfTrace(L"ExportServiceResult: the BIFF worksheet stands in for the workbook");
+    // The workbook keeps the name the host gave it: a target named as an old worksheet file gets one.
+    if (xfGetExcelVersion() >= 9 && !xfAsciiUpper(target).ends_with(L".XLS")) {
+        (void)xfExportServiceResultToExcel(xfToPath(target), downloaded);
+        return;
     }
     xfExportServiceResultToBiff(xfToPath(target), downloaded);
 }

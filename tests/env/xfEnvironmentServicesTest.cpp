@@ -3,6 +3,7 @@
 
 #include "kvEnvironmentFixture.h"
 #include "xfRegistry.h"
+#include "xfText.h"
 
 #include <gtest/gtest.h>
 
@@ -166,12 +167,19 @@ TEST_F(InstallationCode, UnwritableMachineHiveKeepsTheCodeForTheRun) {
                                      L"PrimaryInstallationCode"));
 }
 
-TEST(xfGetExcelVersion, FromTheRecordOrZero) {
+TEST(xfGetExcelVersion, TheVersionRecordedElseTheWriters) {
     kvtest::ScratchFolder scratch;
-    EXPECT_EQ(xfGetExcelVersion(), 0);
-    xfRegistrySetString(xfRegistryRoot::LocalMachine, L"SOFTWARE\\Classes\\Excel.Application\\CurVer\\", L"",
-                        L"Excel.Application.11");
-    EXPECT_EQ(xfGetExcelVersion(), 11);
+    EXPECT_EQ(xfGetExcelVersion(), kExcelWriterVersion);
+    const struct {
+        const wchar_t* recorded;
+        int version;
+    } cases[] = {{L"Excel.Application.11", 11}, {L"Excel.Application.8", 8}, {L"Excel.Application", 16},
+                 {L"Excel.Application.", 16}};
+    for (const auto& c : cases) {
+        xfRegistrySetString(xfRegistryRoot::LocalMachine, L"SOFTWARE\\Classes\\Excel.Application\\CurVer\\", L"",
+                            c.recorded);
+        EXPECT_EQ(xfGetExcelVersion(), c.version) << xfToUtf8(c.recorded);
+    }
 }
 
 } // namespace
