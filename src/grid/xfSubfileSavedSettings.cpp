@@ -266,8 +266,8 @@ void xfSubfileControl::LoadDefaultSettings() {
     xfFormView* form = FindOutermostView();
     xfSflKey key;
     if (form != nullptr && xfMakeSflKey(m_subfile, key)) {
-        // The subfile's stored filter goes: its place is left empty.
-        form->StoreSflFilter(key, nullptr);
+        // The subfile's stored filter goes.
+        form->RemoveSflFilter(key);
     }
 }
 

@@ -809,10 +809,14 @@ void xfFormView::RemoveSflSettings(const xfSflKey& key) {
 }
 
 void xfFormView::StoreSflFilter(const xfSflKey& key, std::unique_ptr<xfSflFilter> filter) {
+    RemoveSflFilter(key);
+    m_sflFilters.push_back({key, std::move(filter)});
+}
+
+void xfFormView::RemoveSflFilter(const xfSflKey& key) {
     if (auto it = FindElement(m_sflFilters, key); it != m_sflFilters.end()) {
         m_sflFilters.erase(it);
     }
-    m_sflFilters.push_back({key, std::move(filter)});
 }
 
 xfSflFilter* xfFormView::FindSflFilter(const xfSflKey& key) const {

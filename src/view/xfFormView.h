@@ -206,6 +206,7 @@ public:
     void RemoveSflSettings(const xfSflKey& key);
     void StoreSflFilter(const xfSflKey& key, std::unique_ptr<xfSflFilter> filter);
     [[nodiscard]] xfSflFilter* FindSflFilter(const xfSflKey& key) const;
+    void RemoveSflFilter(const xfSflKey& key);
     void StoreSflFiltersHeight(const xfSflKey& key, int height);
     [[nodiscard]] int FindSflFiltersHeight(const xfSflKey& key) const;
 
