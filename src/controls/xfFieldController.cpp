@@ -3,7 +3,6 @@
 #include "xfBaseModel.h"
 #include "xfFieldModel.h"
 #include "xfFieldViewport.h"
-#include "xfHelpPropertiesHook.h"
 #include "xfTimerEvent.h"
 
 #include <QEnterEvent>
@@ -51,15 +50,7 @@ bool xfFieldController::OnCmdMsg(int id, int code, int x, int y) {
         (void)m_field.RunDefaultCommand();
         return true;
     case 9207:
-        // A field's own help entries; a control of another model (a grid) knows its field itself.
-        if (xfFieldModel* field = m_field.GetField()) {
-            xfHelpPropertiesRequest request;
-            request.parent = m_field.GetWidget();
-            request.model = field;
-            (void)xfOpenHelpProperties(request);
-        } else {
-            m_field.ShowHelpProperties();
-        }
+        m_field.ShowHelpProperties();
         return true;
     case 9210:
         return true;

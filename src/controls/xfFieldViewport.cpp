@@ -8,6 +8,7 @@
 #include "xfFieldModel.h"
 #include "xfFileHelpers.h"
 #include "xfFormatJob.h"
+#include "xfHelpPropertiesHook.h"
 #include "xfFormatModel.h"
 #include "xfFormatViewport.h"
 #include "xfMainFrameServices.h"
@@ -526,6 +527,15 @@ int xfFieldViewport::TrackFieldMenu(const xfMenuItems& items, int x, int y) {
         (void)m_fieldController->OnCmdMsg(id, 0, x, y);
     }
     return id;
+}
+
+void xfFieldViewport::ShowHelpProperties() {
+    if (xfFieldModel* field = GetField()) {
+        xfHelpPropertiesRequest request;
+        request.parent = GetWidget();
+        request.model = field;
+        (void)xfOpenHelpProperties(request);
+    }
 }
 
 void xfFieldViewport::ShowProperties() {

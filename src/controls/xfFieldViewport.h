@@ -126,6 +126,8 @@ public:
     // Field services: the context menu, properties, clipboard and put values.
     int OnContextMenu(int x, int y) override;
     void ShowProperties() override;
+    // The field's own help entries ("Gestione Help").
+    void ShowHelpProperties() override;
     void CopyValue() override;
     void PasteValue() override;
     // What the field's menu depends on.
