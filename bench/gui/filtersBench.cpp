@@ -128,6 +128,8 @@ void BM_FilterListOpen(benchmark::State& state) {
     double opened = 0;
     double floor = 0;
     int lines = 0;
+    bool checked = false;
+    bool same = true;
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -155,11 +157,15 @@ void BM_FilterListOpen(benchmark::State& state) {
         opened += MillisecondsSince(start);
         state.PauseTiming();
         lines = combo.count();
+        if (!checked) {
+            same = combo.GetListLines() == texts;
+            checked = true;
+        }
         combo.hidePopup();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
-    if (lines != texts.size()) {
+    if (lines != texts.size() || !same) {
         state.SkipWithError("the list holds other lines than the floor's");
     }
     const auto n = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));

@@ -20,7 +20,7 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStringListModel>
+#include <QAbstractListModel>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -37,43 +37,6 @@ constexpr const char* kCellFontFamily = "Lucida Console";
 QString ToQ(const std::wstring& text) {
     return QString::fromStdWString(text);
 }
-
-// The texts made for the values of a column, one per slot: a value's slot comes from its characters, and a
-// later value of that slot takes it over.
-class ValueTexts {
-public:
-    [[nodiscard]] const QString* Find(std::wstring_view value) const {
-        const Slot& slot = m_slots[SlotOf(value)];
-        return slot.used && slot.value == value ? &slot.text : nullptr;
-    }
-    void Keep(std::wstring_view value, const QString& text) {
-        Slot& slot = m_slots[SlotOf(value)];
-        slot.used = true;
-        slot.value = value;
-        slot.text = text;
-    }
-    void Clear() {
-        for (Slot& slot : m_slots) {
-            slot = Slot();
-        }
-    }
-
-private:
-    static constexpr std::size_t kSlots = 1024;
-    struct Slot {
-        bool used = false;
-        std::wstring_view value;
-        QString text;
-    };
-    static std::size_t SlotOf(std::wstring_view value) {
-        std::size_t hash = 2166136261u;
-        for (const wchar_t c : value) {
-            hash = (hash ^ static_cast<std::size_t>(c)) * 16777619u;
-        }
-        return (hash ^ (hash >> 17)) % kSlots;
-    }
-    std::vector<Slot> m_slots = std::vector<Slot>(kSlots);
-};
 
 } // namespace
 
@@ -227,6 +190,44 @@ public:
 
 } // namespace
 
+// The lines of the drop-down list: " " and then the column's value of every row received. Only the lines
+// shown are ever formatted, each from the subfile's row as it is when asked, so opening the list over
+// many thousand rows costs what a list view over them does, and no line outlives its row.
+class xfFilterValuesModel final : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void Fill(const xfFiltersGrid* grid, int column) {
+        beginResetModel();
+        m_grid = grid;
+        m_column = column;
+        m_values = grid != nullptr ? grid->CountColumnValues(column) : 0;
+        endResetModel();
+    }
+    [[nodiscard]] int GetValueCount() const { return m_values; }
+
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() || m_values == 0 ? 0 : m_values + 1;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) {
+            return {};
+        }
+        return LineText(index.row());
+    }
+    [[nodiscard]] QString LineText(int line) const {
+        if (line <= 0 || line > m_values || m_grid == nullptr) {
+            return line == 0 && m_values > 0 ? QStringLiteral(" ") : QString();
+        }
+        return m_grid->ColumnValueText(m_column, line - 1);
+    }
+
+private:
+    QPointer<const xfFiltersGrid> m_grid;
+    int m_column = -1;
+    int m_values = 0;
+};
+
 xfFiltersGridComboControl::xfFiltersGridComboControl(QWidget* parent) : QComboBox(parent) {
     auto* style = new xfDropDownListStyle();
     style->setParent(this);
@@ -236,8 +237,7 @@ xfFiltersGridComboControl::xfFiltersGridComboControl(QWidget* parent) : QComboBo
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setFrame(false);
-    // The list is a plain string list: opening it over many thousand values costs what a list view does.
-    m_list = new QStringListModel(this);
+    m_list = new xfFilterValuesModel(this);
     setModel(m_list);
     if (auto* list = qobject_cast<QListView*>(view())) {
         list->setUniformItemSizes(true);
@@ -255,28 +255,37 @@ void xfFiltersGridComboControl::SetCell(xfFiltersGrid* grid, int column) {
 
 int xfFiltersGridComboControl::FillList() {
     const QString text = currentText();
-    // A line " " first when the column gives any value.
-    QStringList lines{QStringLiteral(" ")};
-    const int added = m_grid != nullptr ? m_grid->FillColumnValues(m_column, lines) : 0;
-    if (added == 0) {
-        lines.clear();
-    }
-    m_list->setStringList(lines);
+    m_list->Fill(m_grid, m_column);
     // The cell's text picks its line: the same text, else the first line it begins.
-    int chosen = lines.indexOf(text);
-    if (chosen < 0 && !text.isEmpty()) {
-        for (int i = 0; i < lines.size(); ++i) {
-            if (lines[i].startsWith(text)) {
+    int chosen = -1;
+    if (!text.isEmpty()) {
+        int begun = -1;
+        const int lines = m_list->rowCount(QModelIndex());
+        for (int i = 0; i < lines && chosen < 0; ++i) {
+            const QString line = m_list->LineText(i);
+            if (line == text) {
                 chosen = i;
-                break;
+            } else if (begun < 0 && line.startsWith(text)) {
+                begun = i;
             }
         }
+        chosen = chosen >= 0 ? chosen : begun;
     }
     // Choosing a line writes it into the edit part: the typed text stays until a line is picked.
     const QSignalBlocker quiet(this);
     setCurrentIndex(chosen);
     setEditText(text);
-    return added;
+    return m_list->GetValueCount();
+}
+
+QStringList xfFiltersGridComboControl::GetListLines() const {
+    QStringList lines;
+    const int count = m_list->rowCount(QModelIndex());
+    lines.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        lines.push_back(m_list->LineText(i));
+    }
+    return lines;
 }
 
 void xfFiltersGridComboControl::showPopup() {
@@ -414,77 +423,43 @@ bool xfFiltersGrid::OnCellModified(int row, int column, const std::wstring& text
     return true;
 }
 
-int xfFiltersGrid::FillColumnValues(int column, QStringList& out) const {
+int xfFiltersGrid::CountColumnValues(int column) const {
+    xfSubfileModelEx* subfile = GetSubfile();
+    return subfile != nullptr && GetColumnField(column) != nullptr ? subfile->GetAllRows().GetCount() : 0;
+}
+
+QString xfFiltersGrid::ColumnValueText(int column, int row) const {
     xfSubfileModelEx* subfile = GetSubfile();
     const xfFieldModel* columnField = GetColumnField(column);
-    if (subfile == nullptr || columnField == nullptr) {
-        return 0;
+    xfSubfileRow* values = subfile != nullptr ? subfile->GetAllRows().GetAt(row) : nullptr;
+    if (values == nullptr || columnField == nullptr) {
+        return {};
     }
-    const std::wstring& name = columnField->GetName();
-    xfSubfileRows& rows = subfile->GetAllRows();
-    out.reserve(out.size() + rows.GetCount());
-    int added = 0;
+    const int index = values->FindFirstFieldIndex(columnField->GetName());
+    xfFieldModel* rules = values->GetFieldSource(index);
+    if (rules == nullptr) {
+        rules = values->GetField(index);
+    }
+    if (index < 0 || rules == nullptr) {
+        return {};
+    }
+    const std::wstring& value = values->GetValue(index);
+    // Text is shown as it is; numbers and dates as the grid formats them.
+    if (rules->GetDataType() != L'N' && rules->GetComponentKind() != 35) {
+        return ToQ(value);
+    }
     std::wstring shown;
-    // The field's place and rules are the same in every row of one layout.
-    const xfSubfileRowLayout* layout = nullptr;
-    int index = -1;
-    xfFieldModel* rules = nullptr;
-    bool asIs = false;
-    // A column repeats its values: a text made for a value is kept in a slot chosen by the value, and a
-    // line of the same value shares it (the rows' own texts are the keys, unchanged while the list fills).
-    ValueTexts made;
-    // The rows lie scattered in memory: a row some places ahead is asked for, and the value of the one
-    // halfway there.
-    constexpr int kAhead = 16;
-    const int count = rows.GetCount();
+    rules->FormatForDisplay(shown, value);
+    return ToQ(shown);
+}
+
+int xfFiltersGrid::FillColumnValues(int column, QStringList& out) const {
+    const int count = CountColumnValues(column);
+    out.reserve(out.size() + count);
     for (int i = 0; i < count; ++i) {
-        xfSubfileRow::FetchLayout(rows.GetAt(i + 2 * kAhead));
-        if (const xfSubfileRow* next = rows.GetAt(i + kAhead);
-            next != nullptr && layout != nullptr && next->GetLayout() == layout && index >= 0) {
-            __builtin_prefetch(&next->GetValue(index));
-        }
-        xfSubfileRow* row = rows.GetAt(i);
-        if (row->GetLayout() == nullptr || row->GetLayout() != layout) {
-            const xfFieldModel* before = rules;
-            layout = row->GetLayout();
-            index = row->FindFirstFieldIndex(name);
-            rules = row->GetFieldSource(index);
-            if (rules == nullptr) {
-                rules = row->GetField(index);
-            }
-            // Text is shown as it is.
-            asIs = rules != nullptr && rules->GetDataType() != L'N' && rules->GetComponentKind() != 35;
-            // Other rules may format a value otherwise; a row's own field may change as it is read.
-            if (rules != before || layout == nullptr) {
-                made.Clear();
-            }
-        }
-        if (index < 0 || rules == nullptr) {
-            continue;
-        }
-        const std::wstring& value = row->GetValue(index);
-        if (layout != nullptr) {
-            if (const QString* found = made.Find(value)) {
-                out.push_back(*found);
-                ++added;
-                continue;
-            }
-        }
-        QString line;
-        if (asIs) {
-            line = ToQ(value);
-        } else {
-            shown.clear();
-            rules->FormatForDisplay(shown, value);
-            line = ToQ(shown);
-        }
-        if (layout != nullptr) {
-            made.Keep(value, line);
-        }
-        out.push_back(std::move(line));
-        ++added;
+        out.push_back(ColumnValueText(column, i));
     }
-    return added;
+    return count;
 }
 
 // ---------------------------------------------------------------------------

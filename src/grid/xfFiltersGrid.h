@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-class QStringListModel;
 class xfFieldModel;
 class xfFormatModel;
 class xfFormView;
@@ -68,13 +67,13 @@ public:
     int FillList();
     // Opens the list below the cell, at least 100 pixels wide, inside the screen's work area.
     void showPopup() override;
-    // The lines of the list.
-    [[nodiscard]] QStringListModel& GetListModel() const { return *m_list; }
+    // The lines of the list, each formatted as it would be shown.
+    [[nodiscard]] QStringList GetListLines() const;
 
 private:
     QPointer<class xfFiltersGrid> m_grid;
     int m_column = -1;
-    QStringListModel* m_list = nullptr;
+    class xfFilterValuesModel* m_list = nullptr;
 };
 
 class xfFiltersGrid : public QTableView, public xfBaseViewport {
@@ -116,7 +115,11 @@ public:
     bool OnCellModified(int row, int column, const std::wstring& text);
     // The subfile's column field shown in a grid column, or nullptr.
     [[nodiscard]] xfFieldModel* GetColumnField(int column) const;
-    // The formatted value of the column of every row received (the drop-down list); answers how many.
+    // The values the drop-down list offers: one per row received (0 without a subfile or column field);
+    // the one of the row at that place in the subfile, formatted for display (empty when the row has no
+    // such field); all of them appended to out, answering how many.
+    [[nodiscard]] int CountColumnValues(int column) const;
+    [[nodiscard]] QString ColumnValueText(int column, int row) const;
     int FillColumnValues(int column, QStringList& out) const;
     [[nodiscard]] xfSubfileRow* GetFilterRow(int index) const;
     [[nodiscard]] int GetFilterRowCount() const { return static_cast<int>(m_rows.GetSize()); }

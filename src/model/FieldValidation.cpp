@@ -2,6 +2,7 @@
 // condition texts tested against a field's shown text.
 #include "FieldValidation.h"
 
+#include "ConditionOrder.h"
 #include "DateFunctions.h"
 #include "FieldDates.h"
 #include "WildcardMatch.h"
@@ -438,21 +439,7 @@ bool xfFieldModel::EvaluateComparison(std::wstring_view text, int code) {
         return false;
     }
     const int order = CompareConditionTexts(ConditionValue(), ConditionOperand(operand));
-    switch (static_cast<xfConditionOperator>(code)) {
-    case xfConditionOperator::Equal:
-        return order == 0;
-    case xfConditionOperator::Less:
-        return order < 0;
-    case xfConditionOperator::Greater:
-        return order > 0;
-    case xfConditionOperator::NotEqual:
-        return order != 0;
-    case xfConditionOperator::LessOrEqual:
-        return order <= 0;
-    case xfConditionOperator::GreaterOrEqual:
-        return order >= 0;
-    }
-    return false;
+    return xfOrderSatisfies(static_cast<xfConditionOperator>(code), order);
 }
 
 bool xfFieldModel::SplitBetweenBounds(std::wstring_view text, std::wstring& low, std::wstring& high) const {

@@ -1,5 +1,6 @@
 #include "xfSflFilterMatcher.h"
 
+#include "ConditionOrder.h"
 #include "DateFunctions.h"
 #include "FieldDates.h"
 #include "WildcardMatch.h"
@@ -46,24 +47,6 @@ std::wstring DateDigits(std::wstring digits, int code) {
 
 int Sign(int c) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
-bool Passes(xfConditionOperator op, int order) {
-    switch (op) {
-    case xfConditionOperator::Equal:
-        return order == 0;
-    case xfConditionOperator::Less:
-        return order < 0;
-    case xfConditionOperator::Greater:
-        return order > 0;
-    case xfConditionOperator::NotEqual:
-        return order != 0;
-    case xfConditionOperator::LessOrEqual:
-        return order <= 0;
-    case xfConditionOperator::GreaterOrEqual:
-        return order >= 0;
-    }
-    return false;
 }
 
 } // namespace
@@ -215,7 +198,7 @@ bool xfSflFilterMatcher::Holds(const Condition& condition, const std::wstring& v
         } else if (!reading.numeric && condition.op == static_cast<int>(xfConditionOperator::NotEqual)) {
             result = value != condition.operands[0].text;
         } else {
-            result = Passes(static_cast<xfConditionOperator>(condition.op), order(condition.operands[0]));
+            result = xfOrderSatisfies(static_cast<xfConditionOperator>(condition.op), order(condition.operands[0]));
         }
         break;
     case Condition::Kind::Between:

@@ -207,7 +207,7 @@ void xfSubfileModelEx::ApplyFilter(const xfSflFilterList* filter) {
         }
         xfSubfileRow* row = m_allRows.GetAt(i);
         if (matcher.Matches(*row)) {
-            m_viewRows.AddRow(row);
+            m_viewRows.AddDataRow(row);
         }
     }
 }

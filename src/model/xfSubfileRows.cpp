@@ -782,6 +782,10 @@ void xfSubfileRows::SortByRecordNumber() {
 // Visibility and the tree
 
 void xfSubfileRows::RemoveGeneratedRows() {
+    if (!m_mayHoldGenerated) {
+        return;
+    }
+    m_mayHoldGenerated = false;
     // The rows lie scattered in memory after a sort: the ones a few places on are asked for early.
     constexpr std::size_t kFetchDistance = 12;
     std::vector<xfSubfileRow*>& rows = Items();

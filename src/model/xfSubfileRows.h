@@ -85,9 +85,18 @@ public:
     xfSubfileRows(const xfSubfileRows&) = delete;
     xfSubfileRows& operator=(const xfSubfileRows&) = delete;
 
-    void AddRow(xfSubfileRow* row) { Add(row); }
-    // Before index i; past the end it appends.
-    void InsertRow(int i, xfSubfileRow* row) { InsertAt(i, row); }
+    // At the end. The store may then hold generated rows, looked for at the next removal.
+    void AddRow(xfSubfileRow* row) {
+        m_mayHoldGenerated = true;
+        Add(row);
+    }
+    // At the end, a row of the received data (never a generated one).
+    void AddDataRow(xfSubfileRow* row) { Add(row); }
+    // Before index i; past the end it appends. As AddRow, the store may then hold generated rows.
+    void InsertRow(int i, xfSubfileRow* row) {
+        m_mayHoldGenerated = true;
+        InsertAt(i, row);
+    }
     // Empties the list and deletes its rows, in order (for the list that owns them).
     void DeleteAllRows();
 
@@ -256,4 +265,7 @@ private:
     bool m_treeMarked = false;
     // The most group rows one grouping pass may make: one per data row and level.
     std::size_t m_groupRowLimit = 0;
+    // Set when a row came in that may be (or become) a generated one, since the store last took them out:
+    // a store refilled only with data rows (the filtered rows of a plain grid) skips the walk.
+    bool m_mayHoldGenerated = false;
 };

@@ -45,6 +45,18 @@ public:
     std::vector<int> keys;
 };
 
+// How many key-down messages the form's format hears (the grid's Enter goes to the form through its model).
+class KeyDownCounter final : public xfModelObserver {
+public:
+    void OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& message) override {
+        if (const auto* window = dynamic_cast<const xfWindowMessage*>(&message);
+            window != nullptr && window->code == kMsgKeyDown) {
+            ++enters;
+        }
+    }
+    int enters = 0;
+};
+
 struct GridField {
     std::wstring name;
     wchar_t type = L'A';

@@ -161,7 +161,7 @@ TEST_F(FilterPane, TheListOffersABlankAndTheColumnsValuesFormattedAndStaysOnTheS
     xfFiltersGridComboControl combo(filters);
     combo.SetCell(filters, region);
     EXPECT_EQ(combo.FillList(), 4);
-    EXPECT_EQ(combo.GetListModel().stringList(),
+    EXPECT_EQ(combo.GetListLines(),
               (QStringList{QStringLiteral(" "), QStringLiteral("NORD"), QStringLiteral("SUD"), QStringLiteral("Centro"),
                            QStringLiteral("NORD")}));
     // The cell's text picks its line: the same text, else the first it begins.
@@ -177,7 +177,7 @@ TEST_F(FilterPane, TheListOffersABlankAndTheColumnsValuesFormattedAndStaysOnTheS
     for (int r = 0; r < 4; ++r) {
         shown << QString::fromStdWString(grid->GetCellText(grid->GetFirstDataRow() + r, amount)).trimmed();
     }
-    QStringList listed = combo.GetListModel().stringList().mid(1);
+    QStringList listed = combo.GetListLines().mid(1);
     for (QString& line : listed) {
         line = line.trimmed();
     }
@@ -197,7 +197,7 @@ TEST_F(FilterPane, TheListOffersABlankAndTheColumnsValuesFormattedAndStaysOnTheS
     EXPECT_GE(popup->width(), 100);
     const QRect area = editor->screen()->availableGeometry();
     EXPECT_TRUE(area.contains(popup->geometry())) << popup->geometry().x() << "," << popup->geometry().y();
-    EXPECT_EQ(editor->GetListModel().stringList().value(0), QStringLiteral(" "));
+    EXPECT_EQ(editor->GetListLines().value(0), QStringLiteral(" "));
     QPixmap shot = window->grab();
     {
         QPainter painter(&shot);

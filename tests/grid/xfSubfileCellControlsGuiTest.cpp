@@ -31,18 +31,6 @@ namespace {
 using kvtest::Add;
 using kvtest::GridField;
 
-// The key messages the form is sent (the grid's Enter goes to the form through its model).
-class FormKeys final : public xfModelObserver {
-public:
-    void OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& message) override {
-        if (const auto* window = dynamic_cast<const xfWindowMessage*>(&message);
-            window != nullptr && window->code == kMsgKeyDown) {
-            ++enters;
-        }
-    }
-    int enters = 0;
-};
-
 class CellControls : public kvtest::GridScreenTest {
 protected:
     void TearDown() override {
@@ -334,7 +322,7 @@ TEST_F(CellControls, AListClosedOnAnAutoEnterFieldStoresAndPressesEnter) {
     Add(*subfile->FindColumnField(L"SEL"), 2169, L"'X' 'Y'");
     AddRecords(2);
     ASSERT_NE(Show(), nullptr);
-    FormKeys keys;
+    kvtest::KeyDownCounter keys;
     master.AddObserver(&keys);
     for (const bool er : {false, true}) {
         SCOPED_TRACE(er ? "ER" : "no ER");

@@ -19,18 +19,6 @@ namespace {
 using kvtest::Add;
 using kvtest::GridField;
 
-// The keys the form's format hears.
-class FormKeys final : public xfModelObserver {
-public:
-    void OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& message) override {
-        if (const auto* window = dynamic_cast<const xfWindowMessage*>(&message);
-            window != nullptr && window->code == kMsgKeyDown) {
-            ++enters;
-        }
-    }
-    int enters = 0;
-};
-
 TEST(SavedSettingsChoice, TheHighestDefaultLoadsTheLaterOnATieAndNoneBelowZero) {
     const struct Case {
         const char* what;
@@ -120,7 +108,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    FormKeys keys;
+    kvtest::KeyDownCounter keys;
 };
 
 TEST_F(GridClicks, ACheckBoxClickTurnsItsValueSetsItsIndicatorAndSubmitsWhenItAutoEnters) {
