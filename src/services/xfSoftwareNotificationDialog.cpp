@@ -14,6 +14,7 @@
 #include "xfWaitCursor.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <cwctype>
+#include <optional>
 
 namespace {
 
@@ -61,10 +63,16 @@ QRect FromEdges(int left, int top, int right, int bottom) {
     return {left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
 }
 
-QFont PanelFont(int pixelHeight, QFont::Weight weight) {
+// A font whose lines are the given height, as a character height asks of the window system (the
+// letters themselves are smaller).
+QFont PanelFont(int lineHeight, QFont::Weight weight) {
     QFont font(QStringLiteral("Comic Sans MS"));
-    font.setPixelSize(pixelHeight);
     font.setWeight(weight);
+    int pixels = lineHeight;
+    font.setPixelSize(pixels);
+    while (pixels > 1 && QFontMetrics(font).height() > lineHeight) {
+        font.setPixelSize(--pixels);
+    }
     return font;
 }
 
@@ -129,9 +137,10 @@ void xfSoftwareNotificationDialog::BuildControls() {
     fields->addWidget(m_sectorEdit, 0, 3);
     fields->addWidget(new QLabel(QStringLiteral("Data"), this), 0, 4);
     fields->addWidget(m_dateEdit, 0, 5);
-    fields->setColumnStretch(1, 2);
-    fields->setColumnStretch(3, 2);
-    fields->setColumnStretch(5, 1);
+    m_dateEdit->setMinimumWidth(m_dateEdit->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 16);
+    fields->setColumnStretch(1, 3);
+    fields->setColumnStretch(3, 3);
+    fields->setColumnStretch(5, 2);
 
     m_seenBox = new QCheckBox(QStringLiteral("Visto Utente"), this);
     tag(m_seenBox, kSeenCheck);
@@ -220,7 +229,7 @@ void xfSoftwareNotificationDialog::OnSeenClicked() {
 }
 
 void xfSoftwareNotificationDialog::OnNext() {
-    xfWaitCursor wait;
+    std::optional<xfWaitCursor> wait(std::in_place);
     // "V" goes with this one answer only: the field is given back what it held once the request is built.
     xfFieldModel* status = m_model->FindFormatField(kControlFormat, kStatusField);
     const bool mark = m_seen == 1 && status != nullptr;
@@ -251,6 +260,7 @@ void xfSoftwareNotificationDialog::OnNext() {
     if (!answered) {
         xfTraceFormat(L"xfSoftwareNotificationDialog: the note's answer did not come (status %ld)",
                       m_session.GetStatus());
+        wait.reset();
         xfReportHttpFailure(&m_session);
         return;
     }

@@ -261,9 +261,10 @@ protected:
         QTest::keyClick(field, Qt::Key_F10);
     }
     [[nodiscard]] std::wstring Screen() const { return document->GetRootFormat()->GetHeader().masterFormatName; }
-    // F10, and the dialog left without an answer: only F10 reaches the host.
+    // F10, and the dialog left without an answer: no answer of a note reaches the host (the session window
+    // then handles the notes screen's answer as any other).
     void CancelAfterF10(bool escape) {
-        const std::size_t posted = kvtest::GatewayLog(*gateway).size();
+        const std::size_t before = kvtest::GatewayRequests(*gateway, "PROCEED").size();
         int shown = 0;
         kvtest::WhenModal<xfSoftwareNotificationDialog>([&](xfSoftwareNotificationDialog& dialog) {
             ++shown;
@@ -277,9 +278,9 @@ protected:
         });
         PressF10();
         EXPECT_EQ(shown, 1);
-        const auto log = kvtest::GatewayLog(*gateway);
-        ASSERT_EQ(log.size(), posted + 1) << "F10 alone went to the host";
-        EXPECT_EQ(kvtest::RequestHead(log.back(), "DSPAID"), "3A");
+        const auto posted = kvtest::GatewayRequests(*gateway, "PROCEED");
+        ASSERT_EQ(posted.size(), before + 1) << "F10 alone was posted";
+        EXPECT_EQ(kvtest::RequestHead(posted.back(), "DSPAID"), "3A");
         EXPECT_TRUE(Answers().empty());
     }
 
