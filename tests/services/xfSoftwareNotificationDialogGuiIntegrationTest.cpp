@@ -339,7 +339,7 @@ TEST_F(NotesTest, TheFirstNoteWithoutLinesShowsTheBuiltInTitleAndAnEmptyBoxAndHe
     EXPECT_EQ(dialog->GetTitleText(), L"Devi sapere che ...");
 }
 
-TEST_F(NotesTest, VisteUtenteGoesWithTheTickedAnswerOnlyAndEveryNoteStartsUnticked) {
+TEST_F(NotesTest, VistoUtenteGoesWithTheTickedAnswerOnlyAndEveryNoteStartsUnticked) {
     auto dialog = Dialog(ReadText(fs::path(kDefaultScenario) / "swnote-1.xml"));
     Click(*dialog, xfSoftwareNotificationDialog::kSeenCheck);
     EXPECT_EQ(dialog->GetSeen(), 1);
