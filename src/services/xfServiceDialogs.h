@@ -5,7 +5,7 @@
 
 class xfServiceDialogs final : public xfHostScreenDialogs {
 public:
-    // The software-change notes dialog is not offered yet: nothing is shown.
+    // The software-change notes dialog, modally; the host's last answer to it is in the response.
     void ShowSoftwareNotification(xfJobModel& job, xfKestrav400Session& session,
                                   xfKestrav400Response& response, QWidget* parent) override;
     // The attachments dialog, modally; true when the host's answer to it is in the response.

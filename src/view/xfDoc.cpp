@@ -113,6 +113,18 @@ bool xfDoc::RunFirstRequest(const std::wstring& command) {
     return false;
 }
 
+// Software-change notes: the installed dialog answers the notes; its last answer stays in the job.
+void xfDoc::ShowSoftwareNotification() {
+    xfHostScreenDialogs* dialogs = xfGetHostScreenDialogs();
+    xfKestrav400Session* session = m_job->GetSession();
+    if (dialogs == nullptr || session == nullptr) {
+        return;
+    }
+    xfMainFrameServices* frame = xfGetMainFrameServices();
+    dialogs->ShowSoftwareNotification(*m_job, *session, m_job->GetResponse(),
+                                      frame != nullptr ? frame->GetFrameWindow() : nullptr);
+}
+
 void xfDoc::ShowAttachments() {
     xfHostScreenDialogs* dialogs = xfGetHostScreenDialogs();
     xfKestrav400Session* session = m_job->GetSession();
@@ -193,7 +205,10 @@ void xfDoc::CheckErrorCode() {
 }
 
 void xfDoc::ReportHttpFailure() {
-    const xfKestrav400Session* session = m_job->GetSession();
+    xfReportHttpFailure(m_job->GetSession());
+}
+
+void xfReportHttpFailure(const xfKestrav400Session* session) {
     const long status = session != nullptr ? session->GetStatus() : 0;
     const bool busy = IsPersistentJobMode() && HoldsPersistentJob();
     if (status <= 400 || status == 599 || busy) {

@@ -40,6 +40,11 @@ struct xfSessionWindowOptions {
 };
 [[nodiscard]] xfSessionWindowOptions& xfGetSessionWindowOptions();
 
+// Software-change notes: a request the host never answered (no answer, or a status of 400 or more), told
+// as the session document tells a failed first request (57397, 57398 while the single job is held, or
+// 57472 with a status above 400).
+void xfReportHttpFailure(const xfKestrav400Session* session);
+
 class xfDoc : public QObject {
     Q_OBJECT
 public:
@@ -92,7 +97,7 @@ protected:
     // The client's own dialogs for the notification and attachments display files; they may leave a new
     // answer in the job. Without them nothing is shown. The attachments dialog is the installed one; the
     // session window never opens for it.
-    virtual void ShowSoftwareNotification() {}
+    virtual void ShowSoftwareNotification();
     virtual void ShowAttachments();
 
 private:
