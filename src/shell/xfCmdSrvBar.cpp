@@ -16,6 +16,7 @@
 #include <QPalette>
 #include <QResizeEvent>
 #include <QThread>
+#include <QTextDocument>
 #include <QToolBar>
 
 #include <algorithm>
