@@ -141,6 +141,29 @@ std::string xfMaskRequestPasswords(std::string_view document) {
     return masked.empty() ? std::string(kRequestLogUnreadable) : masked;
 }
 
+namespace {
+
+// The masked document into the file (replaced whole, mode 0600). A failed write leaves the log as it was;
+// nothing else depends on it.
+void writeMasked(const fs::path& file, std::string_view bytes) {
+    const std::string masked = xfMaskRequestPasswords(bytes);
+    (void)xfReplaceFile(file, 0600, [&masked](int fd) -> std::error_code {
+        for (std::size_t done = 0; done < masked.size();) {
+            const ssize_t n = ::write(fd, masked.data() + done, masked.size() - done);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return {errno, std::generic_category()};
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        return {};
+    });
+}
+
+} // namespace
+
 void za400EnvironmentControl::LogDocument(std::wstring_view suffix, std::string_view bytes) {
     if (!IsRequestLogEnabled()) {
         return;
@@ -155,21 +178,19 @@ void za400EnvironmentControl::LogDocument(std::wstring_view suffix, std::string_
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string masked = xfMaskRequestPasswords(bytes);
-    // A failed write leaves the log as it was; nothing else depends on it.
-    (void)xfReplaceFile(xfToPath(log) / (stamp + xfToUtf8(name)), 0600, [&masked](int fd) -> std::error_code {
-        for (std::size_t done = 0; done < masked.size();) {
-            const ssize_t n = ::write(fd, masked.data() + done, masked.size() - done);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return {errno, std::generic_category()};
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        return {};
-    });
+    writeMasked(xfToPath(log) / (stamp + xfToUtf8(name)), bytes);
+}
+
+void za400EnvironmentControl::KeepLastDocument(std::wstring_view name, std::string_view bytes) {
+    if (!IsRequestLogEnabled()) {
+        return;
+    }
+    const std::wstring log = GetLogDirectory();
+    const std::wstring file = xfConfineName(name);
+    if (log.empty() || file.empty()) {
+        return;
+    }
+    writeMasked(xfToPath(log) / xfToPath(file), bytes);
 }
 
 void za400EnvironmentControl::LogDocument(std::wstring_view suffix, std::wstring_view text) {

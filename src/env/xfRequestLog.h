@@ -16,6 +16,11 @@
 #include <string>
 #include <string_view>
 
+// While the log is on, the last request document built and the last answer read also stay, masked, under
+// these names in the Log folder (each replaced by the next).
+inline constexpr wchar_t kLastRequestFile[] = L"clntreq.xml";
+inline constexpr wchar_t kLastAnswerFile[] = L"hostrsp.xml";
+
 inline constexpr char kRequestLogMask[] = "********";
 inline constexpr char kRequestLogUnreadable[] = "(not copied: the document does not parse as XML)\n";
 

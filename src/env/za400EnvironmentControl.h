@@ -191,6 +191,8 @@ public:
     void LogDocument(std::wstring_view suffix, std::string_view bytes);
     // A wide text is logged as UTF-8.
     void LogDocument(std::wstring_view suffix, std::wstring_view text);
+    // While the request log is on: "<Log>/<name>", replaced whole, passwords masked as above.
+    void KeepLastDocument(std::wstring_view name, std::string_view bytes);
 
     // Settings read at start.
     [[nodiscard]] int GetPrintLog() const { return m_printLog; }

@@ -478,7 +478,8 @@ int za400UIEnvironmentControl::StartReportEditor(const std::wstring& hostAnswer,
         xfXmlCmdLine document;
         document.AddArg(L"DSPFNAME", displayFileName);
         document.AddArg(L"USER", GetUser());
-        document.AddArg(L"PWD", GetPassword());
+        // The editor finds the password in its environment; the file names the place only.
+        document.AddArg(L"PWD", L"");
         document.AddArg(L"APPNAME", GetApplicationName());
         document.AddArg(L"KVGRPID", config.KVGRPID);
         document.AddArg(L"LANGID", config.KVLANGID);
@@ -490,7 +491,7 @@ int za400UIEnvironmentControl::StartReportEditor(const std::wstring& hostAnswer,
         if (!file.empty() && document.Save(xfToPath(file))) {
             xfProcessRequest request;
             request.argv = {program, L"/F" + file};
-            Start(request, L"");
+            Start(request, GetPassword());
         }
     } else {
         // The install page is asked for the way the host is reached: over HTTPS when secure.

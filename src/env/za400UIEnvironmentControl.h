@@ -118,6 +118,13 @@ public:
     // group, user): then they hold for everyone. Off unless set.
     [[nodiscard]] int GetDefaultsWithoutKeys() const { return m_defaultsWithoutKeys; }
     void SetDefaultsWithoutKeys(int on) { m_defaultsWithoutKeys = on; }
+    // Session document commands: the lock that disables the debugging views of the last request, answer
+    // and display file, and the permission for the maintenance of languages, object profiles and tab
+    // pages. Both off unless set.
+    [[nodiscard]] int GetDebugCommandsLock() const { return m_debugCommandsLock; }
+    void SetDebugCommandsLock(int on) { m_debugCommandsLock = on; }
+    [[nodiscard]] int GetMaintenancePermission() const { return m_maintenancePermission; }
+    void SetMaintenancePermission(int on) { m_maintenancePermission = on; }
 
     void RunCommand(const std::wstring& command) override;
     void RunQueryCommand(const std::wstring& command) override;
@@ -157,6 +164,9 @@ public:
     int StartObjectViewer(const xfObjectLaunch& object);
     // 1 with the started process in `pid` (for the caller to wait on); 0 when the program is missing.
     int StartEmbeddedObjectProgram(const xfObjectLaunch& object, bool readOnly, pid_t& pid);
+    // Starts the installed report editor with "/F" and a parameter file (DSPFNAME, USER, an empty PWD,
+    // APPNAME, KVGRPID, LANGID, HOST, PRTFILIB, HOSTRSP, DSPF, WNDH); the password goes in the editor's
+    // environment only. Without the editor its install page opens. 1.
     int StartReportEditor(const std::wstring& hostAnswer, const std::wstring& displayFile,
                           const std::wstring& displayFileName, const std::wstring& printFileLibrary,
                           const std::wstring& windowHandle);
@@ -221,6 +231,8 @@ private:
     xfUiDesktop* m_desktop = nullptr;
     xfActiveJob* m_activeJob = nullptr;
     int m_defaultsWithoutKeys = 0;
+    int m_debugCommandsLock = 0;
+    int m_maintenancePermission = 0;
     std::filesystem::path m_iconLibrary;
 };
 

@@ -1,5 +1,6 @@
 #include "xfClientRequest.h"
 
+#include "xfRequestLog.h"
 #include "za400EnvironmentControl.h"
 
 long xfClientRequest::SaveToFile(const std::filesystem::path& path) {
@@ -19,7 +20,8 @@ long xfClientRequest::SaveToBuffer(std::string& buffer) {
         buffer.clear();
         return 0;
     }
-    xfGetEnvironment()->LogDocument(L"clntreq.xml", std::string_view(buffer));
+    xfGetEnvironment()->LogDocument(kLastRequestFile, std::string_view(buffer));
+    xfGetEnvironment()->KeepLastDocument(kLastRequestFile, std::string_view(buffer));
     return static_cast<long>(buffer.size());
 }
 

@@ -118,6 +118,9 @@ public:
 
     void SetJobName(std::wstring_view name) { m_jobName = name; }
     [[nodiscard]] const std::wstring& GetCompanyId() const { return m_companyId; }
+    // The name of the screen's field that shows the company; empty while no screen names one.
+    [[nodiscard]] const std::wstring& GetCompanyFieldName() const { return m_companyFieldName; }
+    void SetCompanyFieldName(std::wstring_view name) { m_companyFieldName = name; }
     [[nodiscard]] int HasStartedSharedJob() const { return m_startedSharedJob; }
     [[nodiscard]] int HasSpecialFormat() const { return m_specialFormatSeen; }
 
@@ -238,6 +241,7 @@ private:
     std::wstring m_secondFieldName;
     std::wstring m_thirdFieldName;
     std::wstring m_companyId;
+    std::wstring m_companyFieldName;
     std::wstring m_firstFieldName;
     std::vector<xfFieldModel*> m_firstWorkList;
     std::vector<xfFieldModel*> m_secondWorkList;

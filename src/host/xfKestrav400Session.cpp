@@ -5,6 +5,7 @@
 #include "xfHostCertificate.h"
 #include "xfHostCodeTables.h"
 #include "xfProfile.h"
+#include "xfRequestLog.h"
 #include "xfRequestStop.h"
 #include "xfTempNames.h"
 #include "xfText.h"
@@ -952,6 +953,7 @@ long xfKestrav400Session::ProcessResponse(const fs::path& targetFile) {
             }
             LoadResponseFile(destination);
             xfGetEnvironment()->LogDocument(L"rsp_.txt", GetAnswer());
+            xfGetEnvironment()->KeepLastDocument(kLastAnswerFile, GetAnswer());
             DeleteResponseFile();
             m_answerFile = destination;
         }
@@ -968,6 +970,7 @@ long xfKestrav400Session::ProcessResponse(const fs::path& targetFile) {
         // The caller reads the answer from the buffer, and the response reader tells a document that does
         // not parse from one that is not XML at all.
         LoadResponseFile(m_answerFile);
+        xfGetEnvironment()->KeepLastDocument(kLastAnswerFile, GetAnswer());
         return m_answerSize;
     }
     if (isXmlType(m_contentType)) {

@@ -326,6 +326,10 @@ public:
     void SaveFieldValues(ZXMLWriter& writer);
     void WriteFieldValue(ZXMLWriter& writer, std::wstring_view elementName, std::wstring_view fieldName,
                          std::wstring_view value);
+    // Writes this format's structure into an open writer: an element named with the format's XML-safe
+    // name, "O" its name, holding its contained formats' structures and one empty element per named field
+    // (XML-safe name, "O" the field's name), in the order they are contained.
+    void WriteStructure(ZXMLWriter& writer) const;
     // Loads a file SaveFieldValues wrote into the active formats it names; the fields loaded are marked
     // changed. A file that does not parse, or has no root "KVDOC", changes nothing.
     void LoadFieldValuesFromFile(const std::filesystem::path& path);

@@ -17,6 +17,7 @@
 #include <QResizeEvent>
 #include <QTextDocument>
 #include <QThread>
+#include <QTextDocument>
 #include <QToolBar>
 
 #include <algorithm>

@@ -23,8 +23,6 @@ constexpr int kCommandWorkspace = 9025;
 constexpr int kCommandChart = 9052;
 constexpr int kCommandPrintBox = 9053;
 constexpr int kCommandConnectionInfo = 9054;
-constexpr int kCommandFirstGrid = 9102;
-constexpr int kCommandLastGrid = 9105;
 constexpr int kCommandCut = 57635;
 constexpr int kCommandCopy = 57634;
 constexpr int kCommandPaste = 57637;
@@ -94,10 +92,6 @@ bool xfMainFrameOnCommand(xfMainFrame& frame, int id) {
     }
     default:
         break;
-    }
-    if (id >= kCommandFirstGrid && id <= kCommandLastGrid) {
-        environment->SendSubfileMessage(id);
-        return true;
     }
     // The menu's commands (main menu 128).
     return xfMainMenuOnCommand(frame, id);

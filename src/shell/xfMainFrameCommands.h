@@ -6,8 +6,9 @@ class xfToolBar;
 
 // The frame's commands (tool bar, menus): the workspace window (9025), the active session view's print
 // screen, chart and drill-down bar (57607, 9052, 9130), the focused edit's cut, copy and paste (57635,
-// 57634, 57637), the print box (9053), the connection information (9054) and the grid commands (9102 to
-// 9105). True when the command was served.
+// 57634, 57637), the print box (9053) and the connection information (9054); the rest, the grid commands
+// (9102 to 9105) among them, through the menu's commands (xfMainMenuOnCommand). True when the command was
+// served.
 bool xfMainFrameOnCommand(xfMainFrame& frame, int id);
 
 // The frame's tool bar and output bar once it has made them, else nullptr.

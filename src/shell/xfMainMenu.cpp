@@ -6,6 +6,7 @@
 #include "xfChildFrame.h"
 #include "xfClQuote.h"
 #include "xfComponents.h"
+#include "xfDoc.h"
 #include "xfFieldMenu.h"
 #include "xfFieldViewport.h"
 #include "xfFormView.h"
@@ -75,23 +76,10 @@ bool IsHookCommand(int id) {
     }
 }
 
-// The session document's commands: they need a session window.
+// The session document's commands: the active session window's document serves them and says whether
+// they are enabled; without a session window they are disabled.
 bool IsDocumentCommand(int id) {
-    switch (id) {
-    case cmd::kHostResponse:
-    case cmd::kClientRequest:
-    case cmd::kXmlDisplayFile:
-    case cmd::kActiveFormats:
-    case cmd::kJobLog:
-    case cmd::kStartSecondary:
-    case cmd::kInstantReport:
-    case cmd::kLanguageMaintenance:
-    case cmd::kObjectAttributes:
-    case cmd::kTabsMaintenance:
-        return true;
-    default:
-        return false;
-    }
+    return xfDoc::IsDocumentCommand(id);
 }
 
 void RunHook(xfMainFrame& frame, int id) {
@@ -127,6 +115,12 @@ xfFormView* ActiveFormView(xfMainFrame& frame) {
         child = qobject_cast<xfChildFrame*>(area->currentSubWindow());
     }
     return child != nullptr ? qobject_cast<xfFormView*>(child->GetView()) : nullptr;
+}
+
+// document commands: the document of the active session window
+xfDoc* ActiveDocument(xfMainFrame& frame) {
+    xfFormView* view = ActiveFormView(frame);
+    return view != nullptr ? &view->GetDocument() : nullptr;
 }
 
 bool PromptAllowed(const za400UIEnvironmentControl& environment) {
@@ -483,7 +477,9 @@ bool xfGetMainFrameCommandState(xfMainFrame& frame, int id, xfCommandState& stat
         break;
     }
     if (IsDocumentCommand(id)) {
-        state.enabled = ActiveFormView(frame) != nullptr;
+        bool enabled = false;
+        xfDoc* document = ActiveDocument(frame);
+        state.enabled = document != nullptr && document->OnUpdateCommand(id, enabled) && enabled;
         return true;
     }
     return false;
@@ -499,8 +495,14 @@ bool xfMainMenuOnCommand(xfMainFrame& frame, int id) {
         // A disabled item or button does nothing, also when its accelerator or a caller sends it.
         return true;
     }
-    if (IsHookCommand(id) || IsDocumentCommand(id)) {
+    if (IsHookCommand(id)) {
         RunHook(frame, id);
+        return true;
+    }
+    if (IsDocumentCommand(id)) {
+        if (xfDoc* document = ActiveDocument(frame)) {
+            (void)document->OnCommand(id);
+        }
         return true;
     }
     const xfSessionConfig& config = environment->GetSessionConfig();

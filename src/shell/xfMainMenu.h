@@ -123,8 +123,9 @@ bool xfGetMainFrameCommandState(xfMainFrame& frame, int id, xfCommandState& stat
 bool xfMainMenuOnCommand(xfMainFrame& frame, int id);
 
 // The commands whose windows come later (configuration 9070, cache 9101, fix pack 9136, about box 57664,
-// help 9118, the session document's commands 9056 to 9058, 9065, 9071, 9110 to 9112, 9115, 9224) and the
-// workbook switch of 9050: each calls its hook, when one is set, and otherwise does nothing.
+// help 9118) and the workbook switch of 9050: each calls its hook, when one is set, and otherwise does
+// nothing. The session document's commands (9028, 9056 to 9058, 9065, 9071, 9102 to 9105, 9110 to 9112,
+// 9115, 9224) go to the active session window's document, which also decides whether they are enabled.
 using xfMainFrameCommandHook = std::function<void(xfMainFrame& frame, int id)>;
 void xfSetMainFrameCommandHook(int id, xfMainFrameCommandHook hook);
 void xfResetMainFrameCommandHooks();

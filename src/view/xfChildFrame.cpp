@@ -91,6 +91,10 @@ bool xfChildFrame::Create(std::unique_ptr<xfDoc> document, const xfViewFactory& 
     }
     if (makeView && m_document) {
         m_view = makeView(*m_document);
+        // document commands: the document knows its view
+        if (m_view != nullptr) {
+            m_document->AddView(m_view);
+        }
         if (m_view == nullptr) {
             return false;
         }

@@ -8,11 +8,18 @@
 #include "xfJobModel.h"
 #include "xfSessionTexts.h"
 
+#include <QBasicTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class xfChildFrame;
 
@@ -26,6 +33,25 @@ inline constexpr const wchar_t* kTextForcedClose =
     L"Attenzione!\nLa chiusura inattesa dell'applicazione potrebbe\nprodurre risultati inattendibili.\n"
     L"Utilizzare, se possibile, il comando d'uscita definito dall'applicazione.\n\n"
     L"Premere OK per forzare la chiusura dell'applicazione.\nPremere Annulla per annullare la richiesta.\n";
+
+// The session window's commands the document serves (menu 128 and the tool bar).
+namespace xfDocCommand {
+inline constexpr int kToggleViews = 9028;
+inline constexpr int kHostResponse = 9056;
+inline constexpr int kClientRequest = 9057;
+inline constexpr int kXmlDisplayFile = 9058;
+inline constexpr int kJobLog = 9065;
+inline constexpr int kStartSecondary = 9071;
+inline constexpr int kExpandGrid = 9102;
+inline constexpr int kCloseGrid = 9103;
+inline constexpr int kCloseGridLevel = 9104;
+inline constexpr int kExpandGridLevel = 9105;
+inline constexpr int kLanguageMaintenance = 9110;
+inline constexpr int kObjectAttributes = 9111;
+inline constexpr int kTabsMaintenance = 9112;
+inline constexpr int kActiveFormats = 9115;
+inline constexpr int kInstantReport = 9224;
+} // namespace xfDocCommand
 
 // Session-window options that the environment does not carry yet; the start-up settings fill them.
 struct xfSessionWindowOptions {
@@ -85,10 +111,40 @@ public:
     // Re-entrancy flags of the grid commands (expand, close, close one level, expand one level).
     int m_gridCommandBusy[4] = {0, 0, 0, 0};
 
+    // The window's commands (xfDocCommand): true when the id is the document's (it then did what the
+    // command does, when enabled).
+    virtual bool OnCommand(int id);
+    // False for an id that is not the document's; otherwise true, with whether the command is enabled now.
+    virtual bool OnUpdateCommand(int id, bool& enabled);
+    // Whether the id is one of the document's commands.
+    [[nodiscard]] static bool IsDocumentCommand(int id);
+    // The screen these commands work on: the job's master format, or its parent when it has one; without
+    // a master format the job's root format.
+    [[nodiscard]] xfFormatModel* GetScreenFormat() const;
+    // Whether the grid commands have a grid to work on: the job's active format (else the root format's
+    // parent, else the root format) contains, in order, an active subfile whose rows are grouped, a tree
+    // format, a tab page ("DSF_"), or an active format holding a dynamic SQL grid or a nested tree format.
+    [[nodiscard]] bool HasGridForCommands() const;
+
+    // The views of the document, in the order their frames made them.
+    void AddView(QWidget* view);
+    [[nodiscard]] QWidget* GetFirstView() const;
+
+    // The display file's description opened by 9058 stays this long, then goes.
+    static constexpr std::chrono::seconds kDescriptionLifetime{10};
+    // Files waiting to be deleted (each with its own folder) and when.
+    [[nodiscard]] const std::vector<std::pair<std::filesystem::path, std::chrono::system_clock::time_point>>&
+    GetPendingDeletions() const {
+        return m_pendingDeletions;
+    }
+    // The timer that deletes them (its id while it runs, else 0).
+    [[nodiscard]] int GetDeletionTimerId() const { return m_deletionTimer.isActive() ? m_deletionTimer.timerId() : 0; }
+
 signals:
     void TitleChanged(const QString& title);
 
 protected:
+    void timerEvent(QTimerEvent* event) override;
     // Sets the window title as it stands and tells the frame.
     void SetTitleText(const std::wstring& title);
     // The job's screen title (the texts of the title fields of the active formats); empty while the job
@@ -108,6 +164,16 @@ private:
     bool ReportQuit(bool failed, const std::wstring& command);
     [[nodiscard]] const std::wstring& Answered(std::string_view name) const;
 
+    void ShowDisplayFileDescription();
+    void RunInstantReport();
+    void ToggleViews();
+    // Deletes the file, and the folder made for it, after kDescriptionLifetime on the program's clock.
+    void DeleteLater(const std::filesystem::path& file);
+    void DeleteDueFiles(bool all);
+
+    std::vector<QPointer<QWidget>> m_views;
+    std::vector<std::pair<std::filesystem::path, std::chrono::system_clock::time_point>> m_pendingDeletions;
+    QBasicTimer m_deletionTimer;
     std::unique_ptr<xfJobModel> m_job;
     std::wstring m_titlePrefix;
     std::wstring m_title = kDefaultTitle;

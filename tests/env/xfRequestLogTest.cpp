@@ -106,6 +106,22 @@ TEST_F(RequestLog, CopiesAreWrittenOnlyWhileTheFlagIsOn) {
     EXPECT_TRUE(fs::exists(Logged("clntreq.xml")));
 }
 
+TEST_F(RequestLog, TheLastRequestAndAnswerStayUnderTheirOwnNamesMasked) {
+    const fs::path log = xfToPath(env->GetLogDirectory());
+    env->KeepLastDocument(kLastAnswerFile, "<KVDOC><KVHEAD><PWD>x</PWD></KVHEAD></KVDOC>");
+    EXPECT_FALSE(fs::exists(log / "hostrsp.xml"));
+
+    env->SetRequestLog(1);
+    env->KeepLastDocument(kLastRequestFile, "<KVDOC><KVHEAD><P>segreta</P></KVHEAD></KVDOC>");
+    env->KeepLastDocument(kLastAnswerFile, "<KVDOC><KVHEAD><ACTION>PROCEED</ACTION></KVHEAD></KVDOC>");
+    // The next answer replaces the last one whole.
+    env->KeepLastDocument(kLastAnswerFile, "<KVDOC><KVHEAD><PASSWORD>nuova</PASSWORD></KVHEAD></KVDOC>");
+    EXPECT_EQ(kvtest::ReadFile(log / "clntreq.xml"), "<KVDOC><KVHEAD><P>********</P></KVHEAD></KVDOC>");
+    EXPECT_EQ(kvtest::ReadFile(log / "hostrsp.xml"), "<KVDOC><KVHEAD><PASSWORD>********</PASSWORD></KVHEAD></KVDOC>");
+    EXPECT_EQ(fs::status(log / "hostrsp.xml").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(RequestLog, NothingIsWrittenWithoutALogFolder) {
     env->SetRequestLog(1);
     env->SetUser(L"..");

@@ -153,32 +153,11 @@ TEST_F(ToolBar, TheFramesButtonsRunTheirCommands) {
     EXPECT_EQ(frame->GetBar(xfMainFrame::ToolBar), bar);
     EXPECT_EQ(bar->GetResourceId(), 2225);
 
-    // The grid commands go to the active session's format as subfile messages.
-    struct Target final : xfBaseModel, xfModelObserver {
-        Target() : xfBaseModel(xfModelKind::Plain) { AddObserver(this); }
-        ~Target() override { RemoveObserver(this); }
-        void OnModelUpdate(xfBaseModel&, const xfModelMessage& message) override {
-            if (message.GetMessageType() == xfMessageType::Subfile) {
-                codes.push_back(static_cast<const xfParamMessage&>(message).code);
-            }
-        }
-        std::vector<int> codes;
-    } target;
-    struct Job final : xfActiveJob {
-        void SubmitStartCommand(const std::wstring&) override {}
-        [[nodiscard]] std::wstring GetDisplayFileName() const override { return {}; }
-        [[nodiscard]] std::wstring GetDisplayFileLibrary() const override { return {}; }
-        [[nodiscard]] std::wstring GetFunctionKeyText() const override { return {}; }
-        [[nodiscard]] xfBaseModel* GetSubfileMessageTarget() override { return format; }
-        xfBaseModel* format = nullptr;
-    } job;
-    job.format = &target;
-    env->SetActiveJob(&job);
+    // The grid commands belong to a session window's document: without one they are disabled.
+    frame->OnTimer();
     for (const int id : {9102, 9105, 9104, 9103}) {
-        QTest::mouseClick(bar->GetCommandButton(id), Qt::LeftButton);
+        EXPECT_FALSE(bar->GetCommandAction(id)->isEnabled()) << id;
     }
-    EXPECT_EQ(target.codes, (std::vector<int>{9102, 9105, 9104, 9103}));
-    env->SetActiveJob(nullptr);
 
     // The workspace window, shown and hidden.
     QDockWidget* workspace = frame->GetWorkspaceWindow();
