@@ -11,6 +11,7 @@
 #include "za400EnvironmentControl.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -24,6 +25,14 @@ constexpr const char* kStyleEntry = "XFSTYLE";
 constexpr const char* kFontSize = "FONTDIM";
 constexpr const char* kSubfileOption = "SUBFILEOPT";
 constexpr const char* kSubfileMinFont = "SUBFILEMINFONT";
+// A style file holds a few dozen values; one larger than this is neither read nor rewritten.
+constexpr std::uintmax_t kMaxStyleFileSize = 1024 * 1024;
+
+bool TooLarge(const fs::path& file) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    return !ec && size > kMaxStyleFileSize;
+}
 
 std::wstring Numbered(const wchar_t* stem, int n) {
     return stem + std::to_wstring(n);
@@ -118,7 +127,10 @@ fs::path xfAdvancedParms::StyleFile() {
 }
 
 void xfAdvancedParms::ReadStyleFile(const fs::path& file) {
-    xfXmlDocument doc(file.empty() ? nullptr : xfXmlParseFile(file));
+    if (file.empty() || TooLarge(file)) {
+        return;
+    }
+    xfXmlDocument doc(xfXmlParseFile(file));
     if (!doc) {
         return;
     }
@@ -136,12 +148,18 @@ void xfAdvancedParms::ReadStyleFile(const fs::path& file) {
 }
 
 bool xfAdvancedParms::WriteStyleFile(const fs::path& file) const {
-    if (file.empty()) {
+    if (file.empty() || TooLarge(file)) {
+        xfTraceFormat(L"xfAdvancedParms: userstyles.xml not written (%s)", file.empty() ? L"no folder" : L"too large");
         return false;
     }
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    ec = xfUpdateFileLocked(file, {}, 0644, [this](std::string& content) {
+    bool replaced = false;
+    ec = xfUpdateFileLocked(file, {}, 0644, [this, &replaced](std::string& content) {
+        if (content.size() > kMaxStyleFileSize) {
+            // Not a file this program wrote: left as it is.
+            return false;
+        }
         xfXmlDocument doc(content.empty() ? nullptr : xfXmlParseMemory(content));
         xmlNodePtr root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
         if (!xfXmlIsElement(root, kStylesRoot)) {
@@ -161,10 +179,12 @@ bool xfAdvancedParms::WriteStyleFile(const fs::path& file) const {
             return false;
         }
         content = std::move(bytes);
+        replaced = true;
         return true;
     });
-    if (ec) {
-        xfTraceFormat(L"xfAdvancedParms: userstyles.xml not written (%s)", xfFromUtf8(ec.message()));
+    if (ec || !replaced) {
+        xfTraceFormat(L"xfAdvancedParms: userstyles.xml not written (%s)",
+                      ec ? xfFromUtf8(ec.message()) : std::wstring(L"left as it was"));
         return false;
     }
     return true;

@@ -161,4 +161,15 @@ TEST_F(StyleFile, AWriteThatFailsLeavesTheOldFileWhole) {
     EXPECT_EQ(files, 1u);
 }
 
+TEST_F(StyleFile, AnOversizedFileIsNeitherReadNorRewritten) {
+    const std::string big = "<XFSTYLES><XFSTYLE><FONTDIM>13</FONTDIM></XFSTYLE><!--" +
+                            std::string(1100 * 1024, 'x') + "--></XFSTYLES>";
+    WriteText(file, big);
+    xfAdvancedParms read;
+    read.ReadStyleFile(file);
+    EXPECT_EQ(read.m_fontSize, 8);
+    EXPECT_FALSE(Chosen(10, 8, 1).WriteStyleFile(file));
+    EXPECT_EQ(ReadText(file), big);
+}
+
 } // namespace
