@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPixmap>
+#include <QImage>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -30,16 +30,17 @@ int CurrentWindowsVersion() {
 }
 
 // Bitmap 2042: the box's background, a deep blue fading to white under the picture area.
-const QPixmap& BackgroundBitmap() {
-    static const QPixmap picture = [] {
-        QPixmap pixmap(kPictureSize);
-        QPainter painter(&pixmap);
+const QImage& BackgroundBitmap() {
+    // An image, not a pixmap: it may outlive the application object.
+    static const QImage picture = [] {
+        QImage image(kPictureSize, QImage::Format_RGB32);
+        QPainter painter(&image);
         QLinearGradient fade(0, 0, 0, kPictureSize.height());
         fade.setColorAt(0.0, QColor(0x1F, 0x3A, 0x7A));
         fade.setColorAt(0.35, QColor(0x4A, 0x6F, 0xB5));
         fade.setColorAt(0.45, QColor(0xF4, 0xF6, 0xFA));
         fade.setColorAt(1.0, Qt::white);
-        painter.fillRect(pixmap.rect(), fade);
+        painter.fillRect(image.rect(), fade);
         QFont title = painter.font();
         title.setPointSize(22);
         title.setBold(true);
@@ -47,7 +48,8 @@ const QPixmap& BackgroundBitmap() {
         painter.setPen(Qt::white);
         painter.drawText(QRect(0, 0, kPictureSize.width(), kPictureAreaHeight), Qt::AlignCenter,
                          QStringLiteral("Kestrav400"));
-        return pixmap;
+        painter.end();
+        return image;
     }();
     return picture;
 }
@@ -130,7 +132,7 @@ bool xfAboutDlg::OnInitDialog() {
 void xfAboutDlg::paintEvent(QPaintEvent* event) {
     if (m_backgroundBitmap == kBackgroundBitmapId) {
         QPainter painter(this);
-        painter.drawPixmap(rect(), BackgroundBitmap());
+        painter.drawImage(rect(), BackgroundBitmap());
         return;
     }
     xfBaseDialog::paintEvent(event);

@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -118,6 +119,7 @@ xfGenericParmsDlg::xfGenericParmsDlg(QWidget* parent) : xfConfigurationPage(kTem
         const auto at = static_cast<std::size_t>(i);
         auto* number = Tagged(new QLineEdit(this), kNumberIds[at]);
         number->setMaxLength(9);
+        number->setValidator(new QIntValidator(0, 999999999, number));
         number->setMaximumWidth(70);
         grid->addWidget(new QLabel(QStringLiteral("%1").arg(i + 1), this), i, 0);
         grid->addWidget(number, i, 1);
