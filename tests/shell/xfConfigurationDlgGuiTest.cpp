@@ -153,13 +153,18 @@ TEST_F(Configuration, WithTheHostsCompanyListTheCompaniesAreNeitherShownNorWritt
         EXPECT_EQ(Tabs(dialog), (QStringList{"Connessione", "Avanzate", "IPs"}));
         EXPECT_EQ(dialog.GetGenericPage(), nullptr);
         EXPECT_EQ(dialog.GetTabWindow()->currentIndex(), 0);
+        // Changed behind the dialog's back: a companies page would write back what it had read.
+        for (int n = 1; n <= 9; ++n) {
+            xfWriteProfileString(kUserSection, L"RagioneSocialeDitta" + std::to_wstring(n), L"Altrove");
+            xfWriteProfileInt(kUserSection, L"NumeroDitta" + std::to_wstring(n), 100 + n);
+        }
         dialog.GetConnectionPage()->Edit(xfConnectionParmsDlg::kUserId)->setText(QStringLiteral("OTHER"));
         PressOk(dialog);
     });
     EXPECT_EQ(boxes.ShownIds(), std::vector<unsigned>{xfConfigurationDlg::kMsgRestart});
     for (int n = 1; n <= 9; ++n) {
-        EXPECT_EQ(Stored(kUserSection, L"RagioneSocialeDitta" + std::to_wstring(n)), L"<none>");
-        EXPECT_EQ(Stored(kUserSection, L"NumeroDitta" + std::to_wstring(n)), L"<none>");
+        EXPECT_EQ(Stored(kUserSection, L"RagioneSocialeDitta" + std::to_wstring(n)), L"Altrove");
+        EXPECT_EQ(Stored(kUserSection, L"NumeroDitta" + std::to_wstring(n)), std::to_wstring(100 + n));
     }
     // The other pages did write.
     EXPECT_EQ(Stored(kClientServerSection, L"Username"), L"OTHER");

@@ -58,8 +58,10 @@ xfAdvancedParms Chosen(int fontSize, int minFont, int option) {
 
 class StyleFile : public ::testing::Test {
 protected:
+    void SetUp() override { fs::create_directories(folder); }
     kvtest::ScratchFolder scratch;
-    fs::path file = scratch.path() / "userstyles.xml";
+    fs::path folder = scratch.path() / "Xml";
+    fs::path file = folder / "userstyles.xml";
 };
 
 TEST_F(StyleFile, OkKeepsTheScreenSizesAndColoursTheDrawingStylesRead) {
@@ -68,7 +70,7 @@ TEST_F(StyleFile, OkKeepsTheScreenSizesAndColoursTheDrawingStylesRead) {
                     "<VIDEODIM1>41</VIDEODIM1><VIDEODIM2>61</VIDEODIM2><VIDEODIM3>81</VIDEODIM3>"
                     "<VIDEODIM4>133</VIDEODIM4>"
                     "<VIDEOFONT1>9</VIDEOFONT1><VIDEOFONT2>10</VIDEOFONT2><VIDEOFONT3>11</VIDEOFONT3>"
-                    "<VIDEOFONT4>12</VIDEOFONT4><COLOR_WINDOW>255</COLOR_WINDOW>"
+                    "<VIDEOFONT4>12</VIDEOFONT4><WINDOW>255</WINDOW>"
                     "</XFSTYLE><XFSTYLE><FONTDIM>13</FONTDIM></XFSTYLE><NOTE>kept</NOTE></XFSTYLES>");
     ASSERT_TRUE(Chosen(10, 8, 1).WriteStyleFile(file));
 
@@ -86,7 +88,7 @@ TEST_F(StyleFile, OkKeepsTheScreenSizesAndColoursTheDrawingStylesRead) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0], (std::vector<std::string>{"FONTDIM", "VIDEODIM1", "VIDEODIM2", "VIDEODIM3", "VIDEODIM4",
                                                     "VIDEOFONT1", "VIDEOFONT2", "VIDEOFONT3", "VIDEOFONT4",
-                                                    "COLOR_WINDOW", "SUBFILEOPT", "SUBFILEMINFONT"}));
+                                                    "WINDOW", "SUBFILEOPT", "SUBFILEMINFONT"}));
     EXPECT_EQ(entries[1], std::vector<std::string>{"FONTDIM"});
     EXPECT_NE(ReadText(file).find("<NOTE>kept</NOTE>"), std::string::npos);
 
@@ -131,7 +133,7 @@ TEST_F(StyleFile, ReadingTakesTheLastValueAndKeepsOneNoItemShows) {
     EXPECT_EQ(read.m_subfileMinFont, 9);
     EXPECT_EQ(read.m_subfileOption, 0);
     xfAdvancedParms missing;
-    missing.ReadStyleFile(scratch.path() / "none.xml");
+    missing.ReadStyleFile(folder / "none.xml");
     EXPECT_EQ(missing.m_fontSize, 8);
     EXPECT_EQ(missing.m_subfileMinFont, 7);
 }
@@ -155,7 +157,7 @@ TEST_F(StyleFile, AWriteThatFailsLeavesTheOldFileWhole) {
     EXPECT_EQ(ReadText(file), before);
     // No half-written file is left beside it.
     std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(scratch.path())) {
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) {
         ++files;
     }
     EXPECT_EQ(files, 1u);
