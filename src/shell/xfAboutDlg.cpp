@@ -125,6 +125,9 @@ bool xfAboutDlg::OnInitDialog() {
     if (m_windowsVersion >= kPictureFromVersion) {
         m_backgroundBitmap = kBackgroundBitmapId;
         update();
+    } else {
+        // The plain box grows to its texts.
+        FitToTexts();
     }
     return true;
 }
