@@ -7,10 +7,10 @@
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QImage>
 #include <QPushButton>
 #include <QVBoxLayout>
 

@@ -31,8 +31,7 @@ namespace {
 
 constexpr const char* kControlId = "controlId";
 
-template <class T>
-T* Tagged(T* widget, int controlId) {
+template <class T> T* Tagged(T* widget, int controlId) {
     widget->setProperty(kControlId, controlId);
     return widget;
 }
@@ -92,7 +91,8 @@ private:
 
 // ---- pages
 
-xfConfigurationPage::xfConfigurationPage(unsigned templateId, QWidget* parent) : xfBaseDialog(templateId, parent) {
+xfConfigurationPage::xfConfigurationPage(unsigned templateId, QWidget* parent)
+    : xfBaseDialog(templateId, parent) {
     // A child window inside the tab window, not a window of its own.
     setWindowFlags(Qt::Widget);
 }
@@ -292,7 +292,8 @@ void xfAdvancedParmsDlg::Save() {
 xfIpManagementDlg::xfIpManagementDlg(QWidget* parent) : xfConfigurationPage(kTemplateId, parent) {
     auto* form = new QFormLayout(this);
     for (std::size_t i = 0; i < kHostIds.size(); ++i) {
-        form->addRow(Tagged(new QLabel(this), static_cast<int>(58014 + i)), Tagged(new QLineEdit(this), kHostIds[i]));
+        form->addRow(Tagged(new QLabel(this), static_cast<int>(58014 + i)),
+                     Tagged(new QLineEdit(this), kHostIds[i]));
     }
 }
 
@@ -353,8 +354,9 @@ xfConfigurationDlg::~xfConfigurationDlg() = default;
 
 QLabel* xfConfigurationDlg::MakeAddressLabel(int controlId, const wchar_t* key) {
     za400EnvironmentControl* environment = xfGetEnvironment();
-    const std::wstring address =
-        environment != nullptr ? xfGetProfileString(environment->GetApplicationName(), key, L"") : std::wstring();
+    const std::wstring address = environment != nullptr
+                                     ? xfGetProfileString(environment->GetApplicationName(), key, L"")
+                                     : std::wstring();
     auto* label = Tagged(new xfWebAddressLabel(address, this), controlId);
     // Only an address the dialog would open is offered.
     label->setVisible(IsWebAddress(address));

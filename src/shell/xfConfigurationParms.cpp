@@ -73,14 +73,16 @@ xfGenericParms::xfGenericParms() {
         const int n = i + 1;
         m_names[static_cast<std::size_t>(i)] =
             xfGetProfileString(kUserSection, Numbered(L"RagioneSocialeDitta", n), Numbered(L"Ditta ", n));
-        m_numbers[static_cast<std::size_t>(i)] = xfGetProfileInt(kUserSection, Numbered(L"NumeroDitta", n), n);
+        m_numbers[static_cast<std::size_t>(i)] =
+            xfGetProfileInt(kUserSection, Numbered(L"NumeroDitta", n), n);
     }
 }
 
 void xfGenericParms::Save() const {
     for (int i = 0; i < kCompanies; ++i) {
         const int n = i + 1;
-        xfWriteProfileString(kUserSection, Numbered(L"RagioneSocialeDitta", n), m_names[static_cast<std::size_t>(i)]);
+        xfWriteProfileString(kUserSection, Numbered(L"RagioneSocialeDitta", n),
+                             m_names[static_cast<std::size_t>(i)]);
         xfWriteProfileInt(kUserSection, Numbered(L"NumeroDitta", n), m_numbers[static_cast<std::size_t>(i)]);
     }
 }
@@ -100,7 +102,8 @@ void xfConnectionParms::Save() const {
 
 xfIpParms::xfIpParms() {
     for (int i = 0; i < kHosts; ++i) {
-        m_hosts[static_cast<std::size_t>(i)] = xfGetProfileString(kUserSection, Numbered(L"Host", i + 1), L"");
+        m_hosts[static_cast<std::size_t>(i)] =
+            xfGetProfileString(kUserSection, Numbered(L"Host", i + 1), L"");
     }
 }
 
@@ -136,7 +139,7 @@ void xfAdvancedParms::ReadStyleFile(const fs::path& file) {
     }
     xfForEachCatalogueEntry(doc.get(), kStylesRoot, kStyleEntry, [this](xmlNodePtr entry) {
         for (xmlNodePtr child = entry->children; child != nullptr; child = child->next) {
-            int* member = xfXmlIsElement(child, kFontSize)          ? &m_fontSize
+            int* member = xfXmlIsElement(child, kFontSize)         ? &m_fontSize
                           : xfXmlIsElement(child, kSubfileMinFont) ? &m_subfileMinFont
                           : xfXmlIsElement(child, kSubfileOption)  ? &m_subfileOption
                                                                    : nullptr;
@@ -149,7 +152,8 @@ void xfAdvancedParms::ReadStyleFile(const fs::path& file) {
 
 bool xfAdvancedParms::WriteStyleFile(const fs::path& file) const {
     if (file.empty() || TooLarge(file)) {
-        xfTraceFormat(L"xfAdvancedParms: userstyles.xml not written (%s)", file.empty() ? L"no folder" : L"too large");
+        xfTraceFormat(L"xfAdvancedParms: userstyles.xml not written (%s)",
+                      file.empty() ? L"no folder" : L"too large");
         return false;
     }
     std::error_code ec;

@@ -64,11 +64,11 @@ TEST_F(About, TheMenuShowsTheBuildsVersionInThePlainBox) {
         auto* frame = dialog->findChild<QGroupBox*>();
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(frame->title(), QStringLiteral("Product Version"));
-        EXPECT_EQ(Shown(*dialog),
-                  (QStringList{QString::fromStdWString(own.GetInternalName() + L" Version " + own.GetProductVersion()),
-                               QString::fromStdWString(own.GetLegalCopyright()),
-                               QStringLiteral("Build Version %1 - 23/06/2008").arg(version),
-                               QStringLiteral("CGI Program vers. 1.09")}));
+        EXPECT_EQ(Shown(*dialog), (QStringList{QString::fromStdWString(own.GetInternalName() + L" Version " +
+                                                                       own.GetProductVersion()),
+                                               QString::fromStdWString(own.GetLegalCopyright()),
+                                               QStringLiteral("Build Version %1 - 23/06/2008").arg(version),
+                                               QStringLiteral("CGI Program vers. 1.09")}));
         EXPECT_TRUE(kvtest::SaveScreenshot(*dialog, "aboutBox.png"));
         QTest::keyClick(dialog, Qt::Key_Return);
         EXPECT_FALSE(dialog->isVisible());
@@ -92,7 +92,8 @@ TEST_F(About, TheVersionCodePicksTheBox) {
     const Case cases[] = {
         {0, xfAboutDlg::kPlainTemplateId, "Informazioni su Kestrav400", 0},
         {6, xfAboutDlg::kPlainTemplateId, "Informazioni su Kestrav400", 0},
-        {7, xfAboutDlg::kPictureTemplateId, "Informazioni su Kestrav400 Client", xfAboutDlg::kBackgroundBitmapId},
+        {7, xfAboutDlg::kPictureTemplateId, "Informazioni su Kestrav400 Client",
+         xfAboutDlg::kBackgroundBitmapId},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);

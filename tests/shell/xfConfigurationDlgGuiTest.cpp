@@ -135,7 +135,8 @@ TEST_F(Configuration, TheJobNameIsAtMostSixCharactersAndNeverBeginsWithADigit) {
             for (std::size_t i = before; i < boxes.Shown().size(); ++i) {
                 ids.push_back(boxes.Shown()[i].messageId);
                 if (boxes.Shown()[i].messageId == 57467) {
-                    EXPECT_EQ(boxes.Shown()[i].text, L"La descrizione può essere al\n massimo di 6 caratteri.");
+                    EXPECT_EQ(boxes.Shown()[i].text,
+                              L"La descrizione può essere al\n massimo di 6 caratteri.");
                 }
             }
             EXPECT_EQ(ids, c.messages);

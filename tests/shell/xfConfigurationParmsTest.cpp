@@ -1,8 +1,8 @@
 // The user's style file as the configuration writes it: the three options go in, everything the drawing
 // styles read besides them stays, and a write that fails leaves the old file whole.
 #include "xfConfigurationParms.h"
-#include "xfDrawingStyle.h"
 #include "kvTestSupport.h"
+#include "xfDrawingStyle.h"
 #include "xfXml.h"
 
 #include <gtest/gtest.h>
@@ -86,9 +86,9 @@ TEST_F(StyleFile, OkKeepsTheScreenSizesAndColoursTheDrawingStylesRead) {
     // The values the file lacked join the first entry; the rest stays where it was.
     const std::vector<std::vector<std::string>> entries = Entries(file);
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0], (std::vector<std::string>{"FONTDIM", "VIDEODIM1", "VIDEODIM2", "VIDEODIM3", "VIDEODIM4",
-                                                    "VIDEOFONT1", "VIDEOFONT2", "VIDEOFONT3", "VIDEOFONT4",
-                                                    "WINDOW", "SUBFILEOPT", "SUBFILEMINFONT"}));
+    EXPECT_EQ(entries[0], (std::vector<std::string>{"FONTDIM", "VIDEODIM1", "VIDEODIM2", "VIDEODIM3",
+                                                    "VIDEODIM4", "VIDEOFONT1", "VIDEOFONT2", "VIDEOFONT3",
+                                                    "VIDEOFONT4", "WINDOW", "SUBFILEOPT", "SUBFILEMINFONT"}));
     EXPECT_EQ(entries[1], std::vector<std::string>{"FONTDIM"});
     EXPECT_NE(ReadText(file).find("<NOTE>kept</NOTE>"), std::string::npos);
 

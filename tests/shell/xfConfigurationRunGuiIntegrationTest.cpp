@@ -33,8 +33,7 @@ protected:
         StartScenarioGateway("shelltools");
     }
     // Chooses the menu item and runs `act` on the modal dialog of that type once it shows.
-    template <class Dialog>
-    bool ChooseDialog(int id, const std::function<void(Dialog&)>& act) {
+    template <class Dialog> bool ChooseDialog(int id, const std::function<void(Dialog&)>& act) {
         bool shown = false;
         QTimer::singleShot(0, [&] {
             auto* dialog = dynamic_cast<Dialog*>(QApplication::activeModalWidget());
@@ -71,13 +70,15 @@ protected:
 TEST_F(ToolsRun, TheToolsMenuEditsTheSettingsAndTheHelpMenuShowsTheVersion) {
     ASSERT_TRUE(StartClient());
     ASSERT_NE(app->GetMainFrame(), nullptr);
-    EXPECT_TRUE(ChooseDialog<xfConfigurationDlg>(xfMainMenuCommand::kConfiguration, [](xfConfigurationDlg& dialog) {
-        EXPECT_GE(dialog.GetTabWindow()->count(), 3);
-        QLineEdit* job = dialog.GetConnectionPage()->Edit(xfConnectionParmsDlg::kJobId);
-        job->clear();
-        QTest::keyClicks(job, QStringLiteral("kvjob"));
-        QTest::mouseClick(static_cast<QPushButton*>(dialog.GetDlgItem(xfBaseDialog::kIdOk)), Qt::LeftButton);
-    }));
+    EXPECT_TRUE(
+        ChooseDialog<xfConfigurationDlg>(xfMainMenuCommand::kConfiguration, [](xfConfigurationDlg& dialog) {
+            EXPECT_GE(dialog.GetTabWindow()->count(), 3);
+            QLineEdit* job = dialog.GetConnectionPage()->Edit(xfConnectionParmsDlg::kJobId);
+            job->clear();
+            QTest::keyClicks(job, QStringLiteral("kvjob"));
+            QTest::mouseClick(static_cast<QPushButton*>(dialog.GetDlgItem(xfBaseDialog::kIdOk)),
+                              Qt::LeftButton);
+        }));
     EXPECT_EQ(xfGetProfileString(kClientServerSection, L"Jobname", L""), L"KVJOB");
     EXPECT_EQ(boxes.ShownIds(), std::vector<unsigned>{xfConfigurationDlg::kMsgRestart});
 
