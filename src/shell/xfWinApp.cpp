@@ -12,6 +12,9 @@
 #include "xfHostEnvironmentLink.h"
 #include "xfHostServices.h"
 #include "xfInstallation.h"
+// configuration dialog and about box
+#include "xfAboutDlg.h"
+#include "xfConfigurationDlg.h"
 #include "xfMachineLoad.h"
 #include "xfMainFrame.h"
 #include "xfMenuModel.h"
@@ -270,6 +273,9 @@ bool xfWinApp::InitInstance() {
     xfRegisterGridControls();
     // help entries: the dialog behind the views' and the frame's help commands
     xfInstallHelpEntries();
+    // configuration dialog and about box: the frame's commands 9070 and 57664
+    xfInstallConfigurationDialog();
+    xfInstallAboutBox();
     // Each session window's drill-down bar.
     xfSetNavigationBarCreator(&xfMakeDrillDownBar);
     // Objects the forms wait for are fetched by the client itself; no broker program is started.
