@@ -8,6 +8,7 @@
 #include "xfFieldControls.h"
 #include "xfGridControls.h"
 #include "xfHelpEntriesHooks.h"
+#include "xfWorkbook.h"
 #include "xfFileHelpers.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfHostServices.h"
@@ -270,6 +271,8 @@ bool xfWinApp::InitInstance() {
     xfRegisterGridControls();
     // help entries: the dialog behind the views' and the frame's help commands
     xfInstallHelpEntries();
+    // Workbook frame: the frame's workbook switch (9050).
+    xfInstallWorkbook();
     // Each session window's drill-down bar.
     xfSetNavigationBarCreator(&xfMakeDrillDownBar);
     // Objects the forms wait for are fetched by the client itself; no broker program is started.
