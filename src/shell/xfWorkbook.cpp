@@ -104,15 +104,23 @@ void xfWorkbookClientWnd::LoadBackground() {
             (void)xfDownloadUrl(xfChildFrame::LogoUrl(*hostPath), local, environment->GetUser(),
                                 environment->GetPassword(), environment->IsSecure() != 0);
         }
-        xfPicture picture;
-        if (FileExists(local) && picture.LoadScaled(local, PictureSize())) {
-            m_background = QPixmap::fromImage(picture.GetImage());
-            m_loaded = !m_background.isNull();
+        if (FileExists(local)) {
+            (void)LoadBackgroundFile(local);
         }
     }
+}
+
+bool xfWorkbookClientWnd::LoadBackgroundFile(const std::filesystem::path& file) {
+    xfPicture picture;
+    if (!picture.LoadScaled(file, PictureSize())) {
+        return false;
+    }
+    m_background = QPixmap::fromImage(picture.GetImage());
+    m_loaded = !m_background.isNull();
     if (m_loaded) {
         viewport()->update();
     }
+    return m_loaded;
 }
 
 bool xfWorkbookClientWnd::viewportEvent(QEvent* event) {

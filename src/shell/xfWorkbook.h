@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QPixmap>
 
+#include <filesystem>
 #include <string>
 
 class xfMainFrame;
@@ -43,6 +44,8 @@ public:
 
     // The queued load of the background (see above); runs once.
     void LoadBackground();
+    // Decodes the local picture at the picture size and draws it from then on; true when it decoded.
+    bool LoadBackgroundFile(const std::filesystem::path& file);
     // The tabs' logo: read when there is none yet or windows have closed, and given to every session
     // window whose icon differs.
     void UpdateTabs();

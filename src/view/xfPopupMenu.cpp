@@ -23,7 +23,7 @@ public:
                            const QWidget* widget) const override {
         if (type == CT_MenuItem && widget == &m_menu) {
             if (const xfPopupMenuItemInfo* info = m_menu.StyledItem(option)) {
-                return xfPopupMenu::MeasureItem(*info);
+                return xfPopupMenu::MeasureItem(*info) + QSize(xfPopupMenu::kCheckMarkWidth, 0);
             }
         }
         return QProxyStyle::sizeFromContents(type, option, size, widget);

@@ -1,7 +1,8 @@
 #pragma once
 // The owner-drawn context menu of the form views, field controls and grids. Its owner-drawn entries carry
 // an xfPopupMenuItemInfo (text, a value list drawn as an icon strip, an icon) and are measured and drawn
-// here, by a style that sits on this menu alone: 16 pixels high and 7 pixels a character plus 7 wide, the
+// here, by a style that sits on this menu alone: 16 pixels high and 7 pixels a character plus 7 wide (the
+// menu adds the check mark's width, as the system's menus do), the
 // menu colour (the highlight when selected), the strip over the whole entry or else the icon at its
 // top-left corner in 12 by 12 pixels, and the text 16 pixels in. Plain actions of the same menu keep the
 // look of every other menu. Each entry's data is its command id, as for every popup menu of the client.
@@ -35,6 +36,8 @@ public:
     static constexpr int kCharWidth = 7;
     static constexpr int kTextIndent = 16;
     static constexpr int kIconSize = 12;
+    // What the menu adds to a measured entry's width for its check mark, as the system's menus do.
+    static constexpr int kCheckMarkWidth = 12;
 
     explicit xfPopupMenu(QWidget* parent = nullptr);
     xfPopupMenu(const QString& title, QWidget* parent);
@@ -49,7 +52,7 @@ public:
 
     // The record of an owner-drawn entry; nullptr for a plain action.
     [[nodiscard]] static const xfPopupMenuItemInfo* GetItemInfo(const QAction* action);
-    // The size of an owner-drawn entry.
+    // The size of an owner-drawn entry as measured; the menu lays it out kCheckMarkWidth wider.
     [[nodiscard]] static QSize MeasureItem(const xfPopupMenuItemInfo& info);
     // Draws an owner-drawn entry into its rectangle.
     void DrawItem(QPainter& painter, const QRect& rect, const xfPopupMenuItemInfo& info, bool selected) const;

@@ -61,11 +61,11 @@ TEST(xfPopupMenu, AnEntryMeasuresSevenPixelsACharacterPlusSevenBySixteen) {
     for (const auto& c : cases) {
         SCOPED_TRACE(QString::fromWCharArray(c.text).toStdString());
         EXPECT_EQ(xfPopupMenu::MeasureItem({c.text, {}, {}}), c.size);
-        // The menu lays its one entry out at that size.
+        // The menu lays its one entry out at that size, with room for a check mark.
         xfPopupMenu menu;
         QAction* item = menu.AppendItem(1, {c.text, {}, {}});
         menu.adjustSize();
-        EXPECT_EQ(menu.actionGeometry(item).size(), c.size);
+        EXPECT_EQ(menu.actionGeometry(item).size(), c.size + QSize(xfPopupMenu::kCheckMarkWidth, 0));
     }
 }
 
