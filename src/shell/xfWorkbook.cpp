@@ -63,14 +63,25 @@ QSize xfWorkbookClientWnd::PictureSize() const {
     return screen() != nullptr ? screen()->geometry().size() : QSize();
 }
 
+void xfWorkbookClientWnd::QueueLoad() {
+    // The picture is loaded outside the paint, once.
+    if (!m_tried && !m_loadQueued && ConfiguredHostPath(&xfSessionConfig::KVSFPATH) != nullptr) {
+        m_loadQueued = true;
+        QMetaObject::invokeMethod(this, [this] { LoadBackground(); }, Qt::QueuedConnection);
+    }
+}
+
+void xfWorkbookClientWnd::showEvent(QShowEvent* event) {
+    QMdiArea::showEvent(event);
+    // Session windows that cover the whole area keep it from being painted; the picture is still wanted
+    // for when they move or close.
+    QueueLoad();
+}
+
 void xfWorkbookClientWnd::paintEvent(QPaintEvent* event) {
     if (!m_loaded) {
         QMdiArea::paintEvent(event);
-        // The picture is loaded outside the paint, once.
-        if (!m_tried && !m_loadQueued && ConfiguredHostPath(&xfSessionConfig::KVSFPATH) != nullptr) {
-            m_loadQueued = true;
-            QMetaObject::invokeMethod(this, [this] { LoadBackground(); }, Qt::QueuedConnection);
-        }
+        QueueLoad();
         return;
     }
     QPainter painter(viewport());

@@ -4,11 +4,11 @@
 // with the application's logo.
 //
 // Background: the session configuration's KVSFPATH, a host path beginning with "/", names the picture.
-// The first paint only queues its load (a paint never waits for the host); the load looks for the file
-// in the user's "Logos" folder under the name after the path's last "/", fetches it from the signed-on
-// gateway with the user's credentials when it is not there (under the wait box "Caricamento sfondo
-// ..."), and decodes it once, scaled to the screen's size. It is tried once per window: a picture that
-// cannot be had leaves the plain background.
+// The area's showing or first paint only queues its load (a paint never waits for the host); the load
+// looks for the file in the user's "Logos" folder under the name after the path's last "/", fetches it
+// from the signed-on gateway with the user's credentials when it is not there (under the wait box
+// "Caricamento sfondo ..."), and decodes it once, scaled to the screen's size. It is tried once per
+// window: a picture that cannot be had leaves the plain background.
 //
 // Logo: KVISPATH names the logo the start-up fetched into the same folder; its 16 by 16 image is every
 // tab's icon. When windows have closed, the logo is read again for the tabs that remain.
@@ -52,9 +52,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:
+    void QueueLoad();
     void QueueTabs();
     [[nodiscard]] QSize PictureSize() const;
 
