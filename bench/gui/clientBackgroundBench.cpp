@@ -52,7 +52,8 @@ void ClientBackgroundPaint(benchmark::State& state) {
     double floor = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        bench.client->render(&bench.canvas);
+        // As inside the frame: the area is no window, so no window background is filled under it.
+        bench.client->render(&bench.canvas, QPoint(), QRegion(), QWidget::DrawChildren);
         painted += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         start = std::chrono::steady_clock::now();
         {

@@ -129,6 +129,8 @@ bool xfWorkbookClientWnd::LoadBackgroundFile(const std::filesystem::path& file) 
     m_background = QPixmap::fromImage(picture.GetImage());
     m_loaded = !m_background.isNull();
     if (m_loaded) {
+        // Every paint covers what it is asked for: the area need not be filled first.
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
         viewport()->update();
     }
     return m_loaded;
