@@ -1,5 +1,6 @@
 #include "xfFieldMenu.h"
 
+#include "xfPopupMenu.h"
 #include "xfResourceString.h"
 
 #include <QAction>
@@ -16,11 +17,13 @@ void Fill(const xfMenuItems& items, QMenu& menu) {
         if (child->IsSeparator()) {
             menu.addSeparator();
         } else if (child->HasChildren()) {
-            QMenu* submenu = menu.addMenu(QString::fromStdWString(child->GetText()));
+            // An owner-drawn menu's submenus are owner-drawn too.
+            const QString title = QString::fromStdWString(child->GetText());
+            auto* popup = qobject_cast<xfPopupMenu*>(&menu);
+            QMenu* submenu = popup != nullptr ? popup->AppendPopup(title) : menu.addMenu(title);
             Fill(*child, *submenu);
         } else {
-            QAction* action = menu.addAction(QString::fromStdWString(child->GetText()));
-            action->setData(child->GetId());
+            QAction* action = xfAddPopupMenuItem(menu, child->GetId(), child->GetText(), child->GetIcon());
             action->setEnabled(!child->IsGrayed());
         }
     }

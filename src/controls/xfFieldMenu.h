@@ -9,7 +9,8 @@
 #include <functional>
 
 // Fills the menu with the tree's entries: submenus, separators, grayed entries; an empty tree gives the
-// single grayed entry "Comandi non disponibili". Each entry carries its command id as its data.
+// single grayed entry "Comandi non disponibili". Each entry carries its command id as its data. On an
+// xfPopupMenu the entries with an icon are owner-drawn, and the submenus are xfPopupMenus too.
 void xfFillPopupMenu(const xfMenuItems& items, QMenu& menu);
 
 // Shows the menu at the global point and answers the chosen command id, 0 when nothing was chosen.

@@ -16,6 +16,7 @@
 #include "xfJobModel.h"
 #include "xfKvCmd.h"
 #include "xfMessages.h"
+#include "xfPopupMenu.h"
 #include "xfMultilineEditControl.h"
 #include "xfObjectURL.h"
 #include "xfProcess.h"
@@ -519,7 +520,7 @@ int xfFieldViewport::TrackFieldMenu(const xfMenuItems& items, int x, int y) {
     if (widget == nullptr) {
         return 0;
     }
-    QMenu menu(widget);
+    xfPopupMenu menu(widget);
     xfFillPopupMenu(items, menu);
     // The point is the format window's; the menu opens a little to the right of it.
     QWidget* window = m_owner != nullptr && m_owner->GetWindow() != nullptr ? m_owner->GetWindow() : widget;

@@ -10,6 +10,7 @@
 #include "xfHostEnvironmentLink.h"
 #include "xfKvCmd.h"
 #include "xfObjectURL.h"
+#include "xfPopupMenu.h"
 #include "xfProfile.h"
 #include "xfResourceString.h"
 #include "xfSubfileControl.h"
@@ -262,26 +263,28 @@ void xfSubfileControl::BuildSubfileMenu(QMenu& menu) {
     if (config.KVABGR == 0 || m_subfile == nullptr) {
         return;
     }
-    QMenu* hierarchy = menu.addMenu(QString::fromStdWString(xfLoadString(57464, L"Gerarchizzazioni")));
-    AddText(*hierarchy, kCmdAddSetting, 57492, L"Aggiunta");
+    // The saved settings: an owner-drawn popup menu of owner-drawn entries.
+    auto* hierarchy = new xfPopupMenu(QString::fromStdWString(xfLoadString(57464, L"Gerarchizzazioni")), &menu);
+    menu.addMenu(hierarchy);
+    hierarchy->AppendItem(kCmdAddSetting, {xfLoadString(57492, L"Aggiunta"), {}, {}});
     xfSflSettingList& settings = m_subfile->GetSflSettings();
     const int count = static_cast<int>(std::min<std::size_t>(settings.GetSize(), kMaxMenuSettings));
-    QMenu* edit = nullptr;
+    xfPopupMenu* edit = nullptr;
     if (count > 0) {
-        edit = hierarchy->addMenu(QString::fromStdWString(xfLoadString(58066, L"Modifica")));
+        edit = hierarchy->AppendPopup(QString::fromStdWString(xfLoadString(58066, L"Modifica")));
         hierarchy->addSeparator();
     }
     if (!m_programSettings && !m_settingsProgram.empty()) {
-        AddText(*hierarchy, kCmdProgramSettings, 57493, L"Impostazione Programma");
+        hierarchy->AppendItem(kCmdProgramSettings, {xfLoadString(57493, L"Impostazione Programma"), {}, {}});
     }
     for (int i = 0; i < count; ++i) {
         const xfSflSetting* setting = settings.GetAt(static_cast<std::size_t>(i));
         if (setting == nullptr || setting->name.empty()) {
             continue;
         }
-        AddItem(*hierarchy, kCmdApplySettingFirst + i, setting->name);
+        hierarchy->AppendItem(kCmdApplySettingFirst + i, {setting->name, {}, {}});
         if (edit != nullptr && (config.KVDESIGN != 0 || setting->entry.sequence >= kFirstCustomSetting)) {
-            AddItem(*edit, kCmdEditSettingFirst + i, setting->name);
+            edit->AppendItem(kCmdEditSettingFirst + i, {setting->name, {}, {}});
         }
     }
 }
@@ -356,7 +359,7 @@ bool xfSubfileControl::BuildCellMenu(QMenu& menu, int row, int column) {
             if (name.empty()) {
                 name = L"MoreInfo";
             }
-            AddItem(menu, kCmdHelpTopic, name);
+            (void)xfAddPopupMenuItem(menu, kCmdHelpTopic, name, L"#Minf");
             added = true;
         }
     }
@@ -400,7 +403,7 @@ bool xfSubfileControl::BuildCellMenu(QMenu& menu, int row, int column) {
 }
 
 void xfSubfileControl::ShowCellMenu(int row, int column) {
-    QMenu menu(this);
+    xfPopupMenu menu(this);
     if (!BuildCellMenu(menu, row, column)) {
         return;
     }

@@ -19,6 +19,7 @@
 #include "xfStatusBar.h"
 #include "xfTimerEvent.h"
 #include "xfToolBar.h"
+#include "xfWorkbook.h"
 #include "xfWorkspaceWindow.h"
 #include "za400UIEnvironmentControl.h"
 
@@ -101,7 +102,8 @@ xfServicesCommandsBar* xfMainFrame::GetServicesCommandsBar() {
 xfMainFrame::xfMainFrame(za400UIEnvironmentControl* environment, xfMainFrameOptions options)
     : m_environment(environment), m_options(options) {
     setGeometry(0, 0, 800, 550);
-    m_area = new QMdiArea(this);
+    // Workbook frame: the session windows' area paints the host's background and shows tabs.
+    m_area = new xfWorkbookClientWnd(this);
     setCentralWidget(m_area);
     m_timer.setInterval(kTimerInterval);
     connect(&m_timer, &QTimer::timeout, this, &xfMainFrame::OnTimer);
@@ -222,6 +224,13 @@ bool xfMainFrame::Create() {
         }
         hide();
     }
+    // Workbook frame: the environment's workbook flag (cleared by a hidden start) switches the tabs on.
+    if (m_environment->GetWorkBookMode() != 0) {
+        static_cast<xfWorkbookClientWnd*>(m_area)->SetWorkbookMode(true);
+        if (xfMainMenu* menu = xfGetMainMenu(*this)) {
+            menu->SetWorkbookFrame(true);
+        }
+    }
     m_timer.start();
     FillSystemPane();
     RefreshStatus();
@@ -330,8 +339,10 @@ xfBarPosition xfMainFrame::GetBarPosition(Bar bar) const {
 }
 
 QRect xfMainFrame::GetClientArea() const {
-    // The area the docked bars leave free is the session windows' area itself.
-    return QRect(m_area->mapToGlobal(QPoint(0, 0)), m_area->size());
+    // The area the docked bars leave free is the session windows' area itself (in workbook mode without its
+    // tabs).
+    const QWidget* inside = m_area->viewport();
+    return QRect(inside->mapToGlobal(QPoint(0, 0)), inside->size());
 }
 
 void xfMainFrame::EndHiddenStart() {

@@ -8,6 +8,7 @@
 #include "xfFieldControls.h"
 #include "xfGridControls.h"
 #include "xfHelpEntriesHooks.h"
+#include "xfWorkbook.h"
 #include "xfFileHelpers.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfHostServices.h"
@@ -276,6 +277,8 @@ bool xfWinApp::InitInstance() {
     // configuration dialog and about box: the frame's commands 9070 and 57664
     xfInstallConfigurationDialog();
     xfInstallAboutBox();
+    // Workbook frame: the frame's workbook switch (9050).
+    xfInstallWorkbook();
     // Each session window's drill-down bar.
     xfSetNavigationBarCreator(&xfMakeDrillDownBar);
     // Objects the forms wait for are fetched by the client itself; no broker program is started.

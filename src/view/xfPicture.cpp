@@ -24,7 +24,8 @@ std::mutex g_cacheLock;
 std::list<CachedPicture> g_cache;
 int g_decodeCount = 0;
 
-QImage ReadPicture(const std::filesystem::path& path) {
+// An empty size reads the picture at its own size.
+QImage ReadPicture(const std::filesystem::path& path, QSize scaledTo = {}) {
     QImageReader::setAllocationLimit(xfPicture::kAllocationLimitMb);
     QImageReader reader(QString::fromStdString(path.string()));
     reader.setDecideFormatFromContent(true);
@@ -35,11 +36,20 @@ QImage ReadPicture(const std::filesystem::path& path) {
         (announced.width() > xfPicture::kMaxSide || announced.height() > xfPicture::kMaxSide)) {
         return {};
     }
+    if (scaledTo.isValid() && !scaledTo.isEmpty()) {
+        reader.setScaledSize(scaledTo);
+    }
     QImage image;
     if (!reader.read(&image)) {
         return {};
     }
     return image;
+}
+
+bool IsReadableFile(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return !error && size > 0 && size <= xfPicture::kMaxFileBytes;
 }
 
 } // namespace
@@ -88,6 +98,14 @@ void xfPicture::ClearCache() {
 
 bool xfPicture::Load(const std::filesystem::path& path) {
     m_image = Decode(path);
+    return !m_image.isNull();
+}
+
+bool xfPicture::LoadScaled(const std::filesystem::path& path, QSize size) {
+    m_image = IsReadableFile(path) && size.isValid() && !size.isEmpty() ? ReadPicture(path, size) : QImage();
+    if (!m_image.isNull() && m_image.size() != size) {
+        m_image = m_image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     return !m_image.isNull();
 }
 

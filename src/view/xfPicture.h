@@ -24,6 +24,9 @@ public:
 
     // Loads the file, releasing the picture loaded before; true when it decoded.
     bool Load(const std::filesystem::path& path);
+    // Loads the file decoded straight to that size (its proportions not kept), past the cache: a picture
+    // drawn at one size for good is neither decoded at full size nor kept at it. True when it decoded.
+    bool LoadScaled(const std::filesystem::path& path, QSize size);
     [[nodiscard]] bool IsLoaded() const { return !m_image.isNull(); }
     [[nodiscard]] const QImage& GetImage() const { return m_image; }
     // Draws the loaded picture scaled into the rectangle (x, y, width, height). The scaled copy is kept, so

@@ -80,9 +80,12 @@ TEST_F(ClientStart, DemoStartShowsTheFirstScreenPollsKeepsAliveAndClosesKeepingT
             first.push_back(action);
         }
     }
+    // Workbook frame: the application's logo is fetched by its path (a GET without an action) before the
+    // first session opens.
     const std::vector<std::string> expected = {"profile",   "GETSRVENV", "GETSRVCFG",  "GETENVS",
                                                "GETMNUINF", "GETUMNU",   "GETIMGTEXT", "GETKVCMD",
-                                               "GETFQCMD",  "START",     "GETDSPD",    "GETDSPF"};
+                                               "GETFQCMD",  "<missing>", "START",      "GETDSPD",
+                                               "GETDSPF"};
     ASSERT_GE(first.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(first.begin(), first.begin() + expected.size()), expected);
     EXPECT_EQ(std::count(first.begin(), first.end(), "USRAUTH"), 0);

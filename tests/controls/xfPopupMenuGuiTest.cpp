@@ -1,0 +1,221 @@
+// The owner-drawn popup menu: its entries measured by their text, drawn with the icon at the top-left
+// corner or the value graph in its place, the text 16 pixels in and the highlight on the selected entry;
+// the entries with an icon of a field's menu (help topic, put values) owner-drawn on the field's real
+// right-click menu, with plain entries and plain menus left as they were.
+#include "kvEditScreen.h"
+#include "kvRegisteredControls.h"
+#include "kvScreenshot.h"
+#include "xfAttribute.h"
+#include "xfEditControl.h"
+#include "xfFieldMenu.h"
+#include "xfFieldServices.h"
+#include "xfPopupMenu.h"
+#include "xfPopupMenuIcons.h"
+
+#include <QAction>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+QPixmap Solid(QColor colour) {
+    QPixmap icon(xfPopupMenu::kIconSize, xfPopupMenu::kIconSize);
+    icon.fill(colour);
+    return icon;
+}
+
+// Whether any pixel of the rectangle has the colour.
+bool Has(const QImage& image, const QRect& rect, QColor colour) {
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (image.pixelColor(x, y).rgb() == colour.rgb()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether every pixel of the rectangle has the colour.
+bool All(const QImage& image, const QRect& rect, QColor colour) {
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (image.pixelColor(x, y).rgb() != colour.rgb()) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+TEST(xfPopupMenu, AnEntryMeasuresSevenPixelsACharacterPlusSevenBySixteen) {
+    const struct {
+        const wchar_t* text;
+        QSize size;
+    } cases[] = {{L"", {7, 16}}, {L"W", {14, 16}}, {L"0123456789", {77, 16}}, {L"Gerarchizzazioni", {119, 16}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromWCharArray(c.text).toStdString());
+        EXPECT_EQ(xfPopupMenu::MeasureItem({c.text, {}, {}}), c.size);
+        // The menu lays its one entry out at that size, with room for a check mark.
+        xfPopupMenu menu;
+        QAction* item = menu.AppendItem(1, {c.text, {}, {}});
+        menu.adjustSize();
+        EXPECT_EQ(menu.actionGeometry(item).size(), c.size + QSize(xfPopupMenu::kCheckMarkWidth, 0));
+    }
+}
+
+TEST(xfPopupMenu, EntriesAreDrawnWithIconTextOffsetAndHighlight) {
+    xfPopupMenu menu;
+    QAction* iconed = menu.AppendItem(9206, {L"WWWW", {}, Solid(Qt::red)});
+    QAction* graphed = menu.AppendItem(9202, {L"WWWW", L"ZZZZZ", Solid(Qt::red)});
+    QAction* selected = menu.AppendItem(9203, {L"WWWW", {}, {}});
+    QAction* plain = menu.addAction(QStringLiteral("Comandi"));
+    plain->setData(9200);
+    menu.popup(QPoint(50, 50));
+    menu.setActiveAction(selected);
+    const QImage shot = menu.grab().toImage();
+    const QColor face = menu.palette().color(QPalette::Window);
+    const QColor highlight = menu.palette().color(QPalette::Highlight);
+    const QColor highlightText = menu.palette().color(QPalette::HighlightedText);
+
+    const QRect first = menu.actionGeometry(iconed);
+    // The icon in 12 x 12 at the top-left corner, nothing else red.
+    EXPECT_TRUE(All(shot, QRect(first.topLeft(), QSize(12, 12)), Qt::red));
+    EXPECT_FALSE(Has(shot, QRect(first.left() + 12, first.top(), first.width() - 12, first.height()), Qt::red));
+    EXPECT_FALSE(Has(shot, QRect(first.left(), first.top() + 12, 12, first.height() - 12), Qt::red));
+    // The text starts 16 pixels in, in black on the menu colour.
+    EXPECT_TRUE(All(shot, QRect(first.left() + 12, first.top(), 4, first.height()), face));
+    EXPECT_TRUE(Has(shot, QRect(first.left() + 16, first.top(), first.width() - 16, first.height()), Qt::black));
+
+    // A value graph takes the icon's place.
+    const QRect second = menu.actionGeometry(graphed);
+    EXPECT_FALSE(Has(shot, second, Qt::red));
+    EXPECT_TRUE(Has(shot, second.adjusted(16, 0, 0, 0), Qt::black));
+
+    // The selected entry on the highlight, its text in the highlight's text colour.
+    const QRect third = menu.actionGeometry(selected);
+    EXPECT_TRUE(All(shot, QRect(third.left(), third.top(), 16, third.height()), highlight));
+    EXPECT_TRUE(Has(shot, third.adjusted(16, 0, 0, 0), highlightText));
+    EXPECT_FALSE(Has(shot, third, Qt::black));
+    // A plain action keeps the style's own size.
+    EXPECT_NE(menu.actionGeometry(plain).height(), 0);
+    EXPECT_EQ(xfPopupMenu::GetItemInfo(plain), nullptr);
+    ASSERT_NE(xfPopupMenu::GetItemInfo(iconed), nullptr);
+    EXPECT_EQ(xfPopupMenu::GetItemInfo(iconed)->text, L"WWWW");
+    EXPECT_EQ(iconed->data().toInt(), 9206);
+    menu.hide();
+}
+
+TEST(xfPopupMenu, AnEntryWithAnIconIsOwnerDrawnOnlyOnAPopupMenu) {
+    for (const wchar_t* name : {L"#Minf", L"#8000", L"#0350", L"#0351", L"#0352", L"#0353"}) {
+        EXPECT_EQ(xfPopupMenuIcon(name).size(), QSize(12, 12)) << QString::fromWCharArray(name).toStdString();
+    }
+    EXPECT_TRUE(xfPopupMenuIcon(L"#9999").isNull());
+
+    xfPopupMenu popup;
+    QMenu plainMenu;
+    const struct {
+        QMenu* menu;
+        const wchar_t* icon;
+        bool ownerDrawn;
+        bool hasIcon;
+    } cases[] = {
+        {&popup, L"#Minf", true, true},
+        {&popup, L"#9999", true, false},
+        {&popup, L"", false, false},
+        {&plainMenu, L"#Minf", false, false},
+    };
+    for (const auto& c : cases) {
+        QAction* action = xfAddPopupMenuItem(*c.menu, 9206, L"Scadenze", c.icon);
+        EXPECT_EQ(action->data().toInt(), 9206);
+        EXPECT_EQ(action->text(), QStringLiteral("Scadenze"));
+        const xfPopupMenuItemInfo* info = xfPopupMenu::GetItemInfo(action);
+        EXPECT_EQ(info != nullptr, c.ownerDrawn);
+        if (info != nullptr) {
+            EXPECT_EQ(!info->icon.isNull(), c.hasIcon);
+        }
+    }
+}
+
+TEST(xfPopupMenu, TheHelpTopicEntryOfAFieldMenuIsDrawnWithItsIcon) {
+    xfFieldMenuState state;
+    state.hasHelpTopic = true;
+    state.helpTopicCaption = L"Guida/Clienti";
+    xfMenuItems items;
+    xfBuildBaseFieldMenu(state, items);
+    xfPopupMenu menu;
+    xfFillPopupMenu(items, menu);
+    const QImage expected = xfPopupMenuIcon(L"#Minf").toImage();
+    int drawn = 0;
+    for (QAction* action : menu.actions()) {
+        const xfPopupMenuItemInfo* info = xfPopupMenu::GetItemInfo(action);
+        if (info == nullptr) {
+            continue;
+        }
+        ++drawn;
+        EXPECT_EQ(action->data().toInt(), kCmdHelpTopic);
+        EXPECT_EQ(info->text, L"Clienti");
+        EXPECT_EQ(info->icon.toImage(), expected);
+    }
+    EXPECT_EQ(drawn, 1) << "only the help topic carries an icon";
+}
+
+// The edit screen's NOTE field with a put rule, right-clicked as the user does.
+TEST(xfPopupMenu, AFieldsRightClickMenuDrawsItsPutEntries) {
+    kvtest::RegisteredControls registered;
+    kvtest::EditScreenOf<kvtest::FixedCellViewport> screen;
+    screen.view.CreateComponents();
+    screen.view.CreateController();
+    screen.window.show();
+    xfFieldModel* note = screen.master.FindField(L"NOTE", true);
+    note->AddAttribute(std::make_unique<xfAttribute>(kKeywordPutRule, L"*putLR:% t:Cerca"));
+    note->SetValue(L"ABC", true);
+    xfEditControl* edit = screen.Edit(L"NOTE");
+    ASSERT_NE(edit, nullptr);
+    edit->UpdateFromModel();
+
+    bool popupMenu = false;
+    std::vector<std::wstring> drawn;
+    std::vector<std::wstring> plain;
+    xfSetMenuChooser([&](QMenu& menu, const QPoint&) -> int {
+        popupMenu = qobject_cast<xfPopupMenu*>(&menu) != nullptr;
+        for (QAction* action : menu.actions()) {
+            QMenu* sub = action->menu();
+            if (sub == nullptr) {
+                (xfPopupMenu::GetItemInfo(action) != nullptr ? drawn : plain).push_back(action->text().toStdWString());
+                continue;
+            }
+            EXPECT_NE(qobject_cast<xfPopupMenu*>(sub), nullptr) << "a submenu of an owner-drawn menu";
+            for (QAction* entry : sub->actions()) {
+                const xfPopupMenuItemInfo* info = xfPopupMenu::GetItemInfo(entry);
+                EXPECT_NE(info, nullptr);
+                if (info == nullptr) {
+                    continue;
+                }
+                EXPECT_FALSE(info->icon.isNull());
+                drawn.push_back(info->text);
+            }
+            sub->popup(QPoint(20, 20));
+            sub->setActiveAction(sub->actions().at(1));
+            EXPECT_TRUE(kvtest::SaveScreenshot(*sub, "popupMenu.png"));
+            sub->hide();
+        }
+        return 0;
+    });
+    QTest::mousePress(edit, Qt::RightButton, {}, QPoint(5, 5));
+    xfSetMenuChooser(nullptr);
+
+    EXPECT_TRUE(popupMenu);
+    EXPECT_EQ(drawn, (std::vector<std::wstring>{L"%", L"%ABC", L"ABC%"}));
+    EXPECT_FALSE(plain.empty());
+    for (const std::wstring& text : plain) {
+        EXPECT_NE(text, L"%");
+    }
+}
+
+} // namespace
