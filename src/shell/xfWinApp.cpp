@@ -1,5 +1,6 @@
 #include "xfWinApp.h"
 
+#include "xfCacheToolsHooks.h" // cache tools
 #include "xfChildFrame.h"
 #include "xfDoc.h"
 #include "xfDrawingAndFormatting.h"
@@ -270,6 +271,8 @@ bool xfWinApp::InitInstance() {
     xfRegisterGridControls();
     // help entries: the dialog behind the views' and the frame's help commands
     xfInstallHelpEntries();
+    // cache tools: the cache management and the fix-pack installer
+    xfInstallCacheTools();
     // Each session window's drill-down bar.
     xfSetNavigationBarCreator(&xfMakeDrillDownBar);
     // Objects the forms wait for are fetched by the client itself; no broker program is started.
