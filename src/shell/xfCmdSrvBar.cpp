@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QPalette>
 #include <QResizeEvent>
+#include <QTextDocument>
 #include <QThread>
 #include <QToolBar>
 
