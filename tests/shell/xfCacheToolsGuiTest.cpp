@@ -129,7 +129,7 @@ TEST_F(CacheManagement, EmptyingTheCachesKeepsTheSettingsFoldersAndLinkTargets) 
     EXPECT_TRUE(fs::is_directory(objects));
     EXPECT_EQ(Tree(objects), std::set<std::string>{});
     EXPECT_EQ(Tree(user), (std::set<std::string>{"KVDEMO/", "KVDEMO/Settings/", "KVDEMO/Settings/CUSTDSPF.ini",
-                                                 "Menu/", "Settings/", "Settings/za400GridSettings.ini",
+                                                 "Log/", "Menu/", "Settings/", "Settings/za400GridSettings.ini",
                                                  "kvdatainterceptor/", "kvdatainterceptor/rules.xml"}));
     EXPECT_EQ(Tree(outside), (std::set<std::string>{"folder/", "folder/inner.txt", "target.txt"}));
 }
