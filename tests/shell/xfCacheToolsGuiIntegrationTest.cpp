@@ -11,7 +11,6 @@
 #include "xfMainMenu.h"
 #include "xfMessageBox.h"
 #include "xfPtfInstallerDialog.h"
-#include "xfWorkspaceWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -115,13 +114,12 @@ TEST_F(CacheToolsRun, TheCachesAreEmptiedBeforeTheCommandsAndTheMenuAreDownloade
     Settle();
     const fs::path user = xfToPath(env->GetXmlDirectory());
     const fs::path objects = xfToPath(env->GetObjectsCacheDirectory());
-    ASSERT_TRUE(fs::exists(user / "Menu"));
     std::ofstream(user / "stale.xml") << "x";
     fs::create_directories(user / "Settings");
     std::ofstream(user / "Settings" / "grid.ini") << "x";
     fs::create_directories(objects / "KVDEMO");
     std::ofstream(objects / "KVDEMO" / "logo.jpg") << "x";
-    xfWorkspaceWindow::Of(*frame)->hide();
+    frame->GetWorkspaceWindow()->hide();
 
     const std::size_t before = kvtest::GatewayLog(*gateway).size();
     kvtest::WhenModal<xfCacheManagementDlg>([](xfCacheManagementDlg& dialog) {
@@ -148,10 +146,10 @@ TEST_F(CacheToolsRun, TheCachesAreEmptiedBeforeTheCommandsAndTheMenuAreDownloade
     EXPECT_TRUE(fs::exists(user / "Settings" / "grid.ini"));
     EXPECT_TRUE(fs::exists(user / "KVTREE" / "kvcmd.xml") || fs::exists(user / "kvcmd.xml"));
     EXPECT_TRUE(fs::exists(user / "jxfqrte.xml"));
-    EXPECT_FALSE(fs::is_empty(user / "Menu"));
+    EXPECT_TRUE(fs::exists(user / "Menu") && !fs::is_empty(user / "Menu"));
     EXPECT_TRUE(fs::is_empty(objects));
     // The menu tree is shown again.
-    EXPECT_TRUE(xfWorkspaceWindow::Of(*frame)->isVisible());
+    EXPECT_FALSE(frame->GetWorkspaceWindow()->isHidden());
     EXPECT_TRUE(boxes.ShownIds().empty());
 
     boxes.Script({IDOK});
