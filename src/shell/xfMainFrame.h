@@ -195,6 +195,8 @@ public:
     [[nodiscard]] const std::array<std::wstring, kCompanies>& GetCompanyNumbers() const {
         return m_companyNumbers;
     }
+    // cache management: downloads the user menu again and shows it (xfCacheManagementDlg.cpp)
+    void RefreshUserMenu();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

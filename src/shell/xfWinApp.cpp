@@ -1,5 +1,6 @@
 #include "xfWinApp.h"
 
+#include "xfCacheToolsHooks.h" // cache tools
 #include "xfChildFrame.h"
 #include "xfDoc.h"
 #include "xfDrawingAndFormatting.h"
@@ -279,6 +280,8 @@ bool xfWinApp::InitInstance() {
     xfInstallAboutBox();
     // Workbook frame: the frame's workbook switch (9050).
     xfInstallWorkbook();
+    // cache tools: the cache management and the fix-pack installer
+    xfInstallCacheTools();
     // Each session window's drill-down bar.
     xfSetNavigationBarCreator(&xfMakeDrillDownBar);
     // Objects the forms wait for are fetched by the client itself; no broker program is started.

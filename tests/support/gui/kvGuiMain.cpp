@@ -17,6 +17,9 @@
 #include "xfHelpPropertiesHook.h"
 // help document editor
 #include "xfHelpEditDialog.h"
+// cache tools
+#include "xfEnvironmentServices.h"
+#include "xfPtfInstallerDialog.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -60,6 +63,9 @@ class ForgetCreators final : public testing::EmptyTestEventListener {
         xfHelpEditDialog::SetRunner(nullptr);
         xfHelpEditDialog::SetFileChooser(nullptr);
         xfHelpEditDialog::SetSaveChooser(nullptr);
+        // cache tools
+        xfPtfInstallerDialog::SetFileChooser(nullptr);
+        xfSetMessagePump(nullptr);
     }
 };
 
