@@ -201,39 +201,9 @@ void xfCacheManagementDlg::RefreshMenu() {
 
 // cache management: the user menu downloaded again and shown in the workspace window
 void xfMainFrame::RefreshUserMenu() {
-    xfWorkspaceWindow* workspace = xfWorkspaceWindow::Of(*this);
-    if (m_environment == nullptr || workspace == nullptr || workspace->GetMenuView() == nullptr) {
+    if (m_environment == nullptr) {
         return;
     }
     xfWaitCursor wait;
-    (void)workspace->GetMenuView()->GetModel().LoadMenuWithNewSession(m_environment->GetCompanyId(),
-                                                                      m_environment->GetSessionConfig(), true);
-    workspace->RebuildTree();
-    xfStartFlags* flags = xfGetApp() != nullptr ? &xfGetApp()->GetStartFlags() : nullptr;
-    // The tree read its file again: its model is the menu now.
-    if (xfMenuNode* single = workspace->GetMenuView()->GetModel().GetSingleDirectNode()) {
-        m_options.fullToolBar = false;
-        m_options.menuTree = false;
-        m_environment->SetStartMode(za400EnvironmentControl::kStartModePrompt, 0);
-        if (flags != nullptr) {
-            flags->firstSession = true;
-            flags->fullToolBar = false;
-            flags->prompt = false;
-            flags->menuTree = false;
-        }
-        std::wstring command = single->content;
-        xfSubstituteSessionVariables(command, true);
-        OpenSessionWithCommand(command);
-        if (m_workspace != nullptr) {
-            m_workspace->hide();
-        }
-        return;
-    }
-    m_options.menuTree = true;
-    if (flags != nullptr) {
-        flags->menuTree = true;
-    }
-    if (m_workspace != nullptr) {
-        m_workspace->show();
-    }
+    ReloadWorkspaceMenu(true);
 }

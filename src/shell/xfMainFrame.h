@@ -234,6 +234,9 @@ private:
     void CreateToolBarBoxes();
     void OnApplicationCodeEntered();
     void ReloadMenuForCompany();
+    // The user's menu read again (downloaded first when `download`) and the tree rebuilt; a menu of one
+    // direct entry opens its session in place of the tree.
+    void ReloadWorkspaceMenu(bool download);
     std::wstring TakeStoredCompanyId();
     std::array<std::wstring, kCompanies> m_companyNames;
     std::array<std::wstring, kCompanies> m_companyNumbers;

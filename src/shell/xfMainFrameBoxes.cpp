@@ -334,12 +334,17 @@ void xfMainFrame::ReloadMenuForCompany() {
         flags->directStart = false;
         flags->endWithSession = false;
     }
+    ReloadWorkspaceMenu(false);
+}
+
+void xfMainFrame::ReloadWorkspaceMenu(bool download) {
+    xfStartFlags* flags = xfGetApp() != nullptr ? &xfGetApp()->GetStartFlags() : nullptr;
     xfWorkspaceWindow* workspace = xfWorkspaceWindow::Of(*this);
     xfMenuModel* menu = WorkspaceMenu(*this);
     if (menu == nullptr) {
         return;
     }
-    (void)menu->LoadMenuWithNewSession(m_environment->GetCompanyId(), m_environment->GetSessionConfig(), false);
+    (void)menu->LoadMenuWithNewSession(m_environment->GetCompanyId(), m_environment->GetSessionConfig(), download);
     workspace->RebuildTree();
     // The tree read its file again: its model is the menu now.
     menu = WorkspaceMenu(*this);
