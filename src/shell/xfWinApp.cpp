@@ -1,6 +1,7 @@
 #include "xfWinApp.h"
 
 #include "xfChildFrame.h"
+#include "xfDefaultsDialogs.h"
 #include "xfDoc.h"
 #include "xfDrawingAndFormatting.h"
 #include "xfDrillDownBar.h"
@@ -270,6 +271,8 @@ bool xfWinApp::InitInstance() {
     xfRegisterGridControls();
     // help entries: the dialog behind the views' and the frame's help commands
     xfInstallHelpEntries();
+    // saved defaults: the dialogs that save, date and manage a screen's defaults
+    xfSetFormatServiceDialogs(std::make_shared<xfDefaultsDialogs>());
     // Each session window's drill-down bar.
     xfSetNavigationBarCreator(&xfMakeDrillDownBar);
     // Objects the forms wait for are fetched by the client itself; no broker program is started.
@@ -493,6 +496,8 @@ int xfWinApp::ExitInstance() {
     if (xfGetHostScreenDialogs() == &m_serviceDialogs) {
         xfSetHostScreenDialogs(nullptr);
     }
+    // saved defaults: the dialogs go with the application
+    xfSetFormatServiceDialogs(nullptr);
     delete m_mainFrame.data();
     // A fetch still running reads the session's values: it ends before they go.
     xfJoinObjectFetches();

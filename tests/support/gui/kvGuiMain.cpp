@@ -17,6 +17,8 @@
 #include "xfHelpPropertiesHook.h"
 // help document editor
 #include "xfHelpEditDialog.h"
+// saved defaults dialogs
+#include "xfFormatServiceDialogs.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -60,6 +62,8 @@ class ForgetCreators final : public testing::EmptyTestEventListener {
         xfHelpEditDialog::SetRunner(nullptr);
         xfHelpEditDialog::SetFileChooser(nullptr);
         xfHelpEditDialog::SetSaveChooser(nullptr);
+        // saved defaults dialogs
+        xfSetFormatServiceDialogs(nullptr);
     }
 };
 
