@@ -72,6 +72,28 @@ void xfKvDftMap::Add(std::unique_ptr<xfKvDft> entry) {
     m_map[kept->m_id] = kept;
 }
 
+bool xfKvDftMap::RemoveAt(std::size_t index) {
+    if (index >= m_list.GetSize()) {
+        return false;
+    }
+    const std::unique_ptr<xfKvDft> removed = m_list.RemoveAt(index);
+    const auto it = m_map.find(removed->m_id);
+    if (it != m_map.end() && it->second == removed.get()) {
+        xfKvDft* kept = nullptr;
+        for (const auto& entry : m_list) {
+            if (entry->m_id == removed->m_id) {
+                kept = entry.get();
+            }
+        }
+        if (kept != nullptr) {
+            it->second = kept;
+        } else {
+            m_map.erase(it);
+        }
+    }
+    return true;
+}
+
 const xfKvDft* xfKvDftMap::Find(std::wstring_view id) const {
     const auto it = m_map.find(id);
     return it == m_map.end() ? nullptr : it->second;

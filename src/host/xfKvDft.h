@@ -44,6 +44,9 @@ public:
     int ParseFile(const std::filesystem::path& file);
     static bool ParseEntry(xfKvDft& entry, std::string_view name, std::wstring_view text);
     void Add(std::unique_ptr<xfKvDft> entry);
+    // Takes the entry at the index out of the list and deletes it. Its id then stands for the last entry
+    // of that id still listed, and leaves the map when none is. False when the index is out of range.
+    bool RemoveAt(std::size_t index);
 
     // The entry the map holds for an id; none when there is none.
     [[nodiscard]] const xfKvDft* Find(std::wstring_view id) const;

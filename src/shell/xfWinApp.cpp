@@ -2,6 +2,7 @@
 
 #include "xfCacheToolsHooks.h" // cache tools
 #include "xfChildFrame.h"
+#include "xfDefaultsDialogs.h"
 #include "xfDoc.h"
 #include "xfDrawingAndFormatting.h"
 #include "xfDrillDownBar.h"
@@ -282,6 +283,8 @@ bool xfWinApp::InitInstance() {
     xfInstallWorkbook();
     // cache tools: the cache management and the fix-pack installer
     xfInstallCacheTools();
+    // saved defaults: the dialogs that save, date and manage a screen's defaults
+    xfSetFormatServiceDialogs(std::make_shared<xfDefaultsDialogs>());
     // Each session window's drill-down bar.
     xfSetNavigationBarCreator(&xfMakeDrillDownBar);
     // Objects the forms wait for are fetched by the client itself; no broker program is started.
@@ -505,6 +508,8 @@ int xfWinApp::ExitInstance() {
     if (xfGetHostScreenDialogs() == &m_serviceDialogs) {
         xfSetHostScreenDialogs(nullptr);
     }
+    // saved defaults: the dialogs go with the application
+    xfSetFormatServiceDialogs(nullptr);
     delete m_mainFrame.data();
     // A fetch still running reads the session's values: it ends before they go.
     xfJoinObjectFetches();

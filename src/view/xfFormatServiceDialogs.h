@@ -14,10 +14,12 @@ class xfKestrav400Session;
 class xfKvDftMap;
 
 // A date field of a default being saved and the text its element will hold, which the dates dialog may
-// turn into a relative date ("*today + 10").
+// turn into a relative date ("*today + 10"); a relative date also gives the element the date format its
+// value is applied with ("*DMY"), none for a fixed value.
 struct xfDefaultsDateField {
     xfFieldModel* field = nullptr;
     std::wstring* value = nullptr;
+    std::wstring* dateFormat = nullptr;
 };
 
 class xfFormatServiceDialogs {

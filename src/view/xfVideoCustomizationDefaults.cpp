@@ -35,9 +35,10 @@ constexpr int kMaxNesting = 32;
 
 // One element of the defaults document: a format (with its children) or a field with its value.
 struct DefaultsElement {
-    std::wstring name;     // the element's name
-    std::wstring original; // the format's or field's name as the host spells it
-    std::wstring value;    // a field's text
+    std::wstring name;       // the element's name
+    std::wstring original;   // the format's or field's name as the host spells it
+    std::wstring value;      // a field's text
+    std::wstring dateFormat; // a relative date's format ("T"), empty for a fixed value
     bool isFormat = false;
     std::deque<DefaultsElement> children; // a deque: the date fields keep pointers into it
 };
@@ -74,12 +75,17 @@ void AddFormat(xfFormatModel& format, DefaultsElement& parent, std::vector<xfDef
         value.original = field->GetName();
         value.value = shown;
         if (IsDateField(*field)) {
-            dates.push_back({field, &value.value});
+            dates.push_back({field, &value.value, &value.dateFormat});
         }
     }
 }
 
 void WriteElement(ZXMLWriter& writer, xfFormatModel& format, const DefaultsElement& element) {
+    if (!element.isFormat && !element.dateFormat.empty()) {
+        writer.WriteElement(xfXmlMakeValidName(element.name), element.value,
+                            {{L"O", element.original}, {L"T", element.dateFormat}});
+        return;
+    }
     if (!element.isFormat) {
         format.WriteFieldValue(writer, element.name, element.original, element.value);
         return;

@@ -20,6 +20,8 @@
 // cache tools
 #include "xfEnvironmentServices.h"
 #include "xfPtfInstallerDialog.h"
+// saved defaults dialogs
+#include "xfFormatServiceDialogs.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -66,6 +68,8 @@ class ForgetCreators final : public testing::EmptyTestEventListener {
         // cache tools
         xfPtfInstallerDialog::SetFileChooser(nullptr);
         xfSetMessagePump(nullptr);
+        // saved defaults dialogs
+        xfSetFormatServiceDialogs(nullptr);
     }
 };
 
