@@ -7,7 +7,9 @@
 #include "xfFieldModel.h"
 #include "xfSflFilterList.h"
 #include "xfSubfileRow.h"
+#include "xfSubfileRows.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -45,24 +47,98 @@ std::wstring DateDigits(std::wstring digits, int code) {
     return year + month + day;
 }
 
+// Equal texts, compared in place: most texts a filter meets are short.
+inline bool SameText(const std::wstring& a, const std::wstring& b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) {
+        return false;
+    }
+    const wchar_t* x = a.data();
+    const wchar_t* y = b.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (x[i] != y[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int Sign(int c) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 } // namespace
 
-xfSflFilterMatcher::xfSflFilterMatcher(const xfSflFilterList* filter) : m_filter(filter) {
+void xfSflFilterValues::Check(const xfSubfileRows& rows) {
+    const std::uint64_t epoch = xfSubfileRow::GetValuesEpoch();
+    if (epoch == m_epoch && m_rows.size() == rows.GetSize() &&
+        std::equal(m_rows.begin(), m_rows.end(), rows.begin())) {
+        return;
+    }
+    Clear();
+    m_epoch = epoch;
+    m_rows.assign(rows.begin(), rows.end());
+}
+
+void xfSflFilterValues::Clear() {
+    m_epoch = 0;
+    m_rows.clear();
+    m_columns.clear();
+}
+
+std::size_t xfSflFilterValues::CountKept(const std::wstring& name) const {
+    for (const auto& column : m_columns) {
+        if (column->name == name) {
+            return column->keptCount;
+        }
+    }
+    return 0;
+}
+
+xfSflFilterValues::Column& xfSflFilterValues::ColumnOf(const std::wstring& name) {
+    for (const auto& column : m_columns) {
+        if (column->name == name) {
+            return *column;
+        }
+    }
+    auto made = std::make_unique<Column>();
+    made->name = name;
+    made->values.resize(m_rows.size());
+    made->kept.assign(m_rows.size(), 0);
+    m_columns.push_back(std::move(made));
+    return *m_columns.back();
+}
+
+void xfSflFilterValues::KeepOnly(const std::vector<std::wstring>& names) {
+    std::erase_if(m_columns, [&](const std::unique_ptr<Column>& column) {
+        return std::find(names.begin(), names.end(), column->name) == names.end();
+    });
+}
+
+xfSflFilterMatcher::xfSflFilterMatcher(const xfSflFilterList* filter, xfSflFilterValues* kept)
+    : m_filter(filter) {
     if (filter == nullptr) {
         return;
     }
+    std::vector<std::wstring> names;
     for (const auto& filterRow : filter->GetRows()) {
         std::vector<Field> fields;
         for (const auto& filterField : filterRow->GetFields()) {
             Field field;
             field.filter = filterField.get();
+            names.push_back(filterField->GetName());
             fields.push_back(std::move(field));
         }
         m_rows.push_back(std::move(fields));
+    }
+    // The values of the columns this filter reads are kept; an empty filter forgets none.
+    if (kept != nullptr && !names.empty()) {
+        kept->KeepOnly(names);
+        for (auto& fields : m_rows) {
+            for (Field& field : fields) {
+                field.kept = &kept->ColumnOf(field.filter->GetName());
+            }
+        }
     }
 }
 
@@ -97,7 +173,8 @@ void xfSflFilterMatcher::Compile(Field& field, const xfFieldModel& rules) const 
     }
 }
 
-void xfSflFilterMatcher::CompileCondition(Condition& condition, const xfFieldModel& rules, const Reading& reading) {
+void xfSflFilterMatcher::CompileCondition(Condition& condition, const xfFieldModel& rules,
+                                          const Reading& reading) {
     if (condition.text.empty()) {
         condition.kind = Condition::Kind::Holds;
         return;
@@ -171,6 +248,7 @@ void xfSflFilterMatcher::CompileCondition(Condition& condition, const xfFieldMod
                 if (rules.ExtractOperand(text, written, static_cast<int>(prefix.op))) {
                     condition.kind = Condition::Kind::Compare;
                     condition.op = static_cast<int>(prefix.op);
+                    condition.textEquals = !reading.numeric && prefix.op == xfConditionOperator::Equal;
                     condition.operands.push_back(operand(written));
                 }
                 break;
@@ -183,7 +261,8 @@ bool xfSflFilterMatcher::Holds(const Condition& condition, const std::wstring& v
                                const Reading& reading) {
     // -1, 0 or 1: numbers for a numeric field, else the texts in code-unit order.
     const auto order = [&](const Operand& operand) {
-        return reading.numeric ? xfDecimal::Compare(number, operand.number) : Sign(value.compare(operand.text));
+        return reading.numeric ? xfDecimal::Compare(number, operand.number)
+                               : Sign(value.compare(operand.text));
     };
     bool result = false;
     switch (condition.kind) {
@@ -198,7 +277,8 @@ bool xfSflFilterMatcher::Holds(const Condition& condition, const std::wstring& v
         } else if (!reading.numeric && condition.op == static_cast<int>(xfConditionOperator::NotEqual)) {
             result = value != condition.operands[0].text;
         } else {
-            result = xfOrderSatisfies(static_cast<xfConditionOperator>(condition.op), order(condition.operands[0]));
+            result = xfOrderSatisfies(static_cast<xfConditionOperator>(condition.op),
+                                      order(condition.operands[0]));
         }
         break;
     case Condition::Kind::Between:
@@ -219,11 +299,22 @@ bool xfSflFilterMatcher::Holds(const Condition& condition, const std::wstring& v
     return condition.negated ? !result : result;
 }
 
-bool xfSflFilterMatcher::FieldHolds(Field& field, xfSubfileRow& row) const {
-    const xfSubfileRowLayout* layout = row.GetLayout();
-    const std::wstring* value = nullptr;
+const std::wstring* xfSflFilterMatcher::KeptValue(const Field& field, std::size_t place) {
+    // The value was kept from a row of this layout, read as this field reads it.
+    const xfSflFilterValues::Column* kept = field.kept;
+    if (kept == nullptr || place >= kept->kept.size() || kept->kept[place] == 0 ||
+        field.layout != kept->layout || field.index != kept->index || !field.asKept) {
+        return nullptr;
+    }
+    return &kept->values[place];
+}
+
+bool xfSflFilterMatcher::FieldHolds(Field& field, xfSubfileRow& row, std::size_t place) const {
+    const std::wstring* value = KeptValue(field, place);
     std::wstring shown;
-    if (layout != nullptr) {
+    if (value != nullptr) {
+        // Read before, from the same row unchanged.
+    } else if (const xfSubfileRowLayout* layout = row.GetLayout(); layout != nullptr) {
         if (field.layout != layout) {
             field.layout = layout;
             field.index = row.FindFirstFieldIndex(field.filter->GetName());
@@ -248,6 +339,15 @@ bool xfSflFilterMatcher::FieldHolds(Field& field, xfSubfileRow& row) const {
         }
         if (field.asKept) {
             value = &row.GetValue(field.index);
+            xfSflFilterValues::Column* kept = field.kept;
+            if (kept != nullptr && place < kept->kept.size() && kept->kept[place] == 0 &&
+                (kept->keptCount == 0 || (kept->layout == layout && kept->index == field.index))) {
+                kept->layout = layout;
+                kept->index = field.index;
+                kept->values[place] = *value;
+                kept->kept[place] = 1;
+                ++kept->keptCount;
+            }
         } else {
             field.scratch->RestoreRowValue(row.GetValue(field.index), std::wstring(), false, std::wstring());
             value = &field.scratch->GetShownText();
@@ -269,7 +369,10 @@ bool xfSflFilterMatcher::FieldHolds(Field& field, xfSubfileRow& row) const {
     for (const auto& group : field.groups) {
         bool all = true;
         for (const Condition& condition : group) {
-            if (!Holds(condition, *value, number, field.reading)) {
+            const bool holds = condition.textEquals
+                                   ? SameText(*value, condition.operands[0].text) != condition.negated
+                                   : Holds(condition, *value, number, field.reading);
+            if (!holds) {
                 all = false;
                 break;
             }
@@ -291,14 +394,22 @@ void xfSflFilterMatcher::Fetch(const xfSubfileRow& row) const {
     }
 }
 
-bool xfSflFilterMatcher::Matches(xfSubfileRow& row) {
+const char* xfSflFilterMatcher::GetKeptMarks(std::size_t count) const {
+    if (m_rows.empty() || m_rows.front().empty()) {
+        return nullptr;
+    }
+    const xfSflFilterValues::Column* kept = m_rows.front().front().kept;
+    return kept != nullptr && kept->kept.size() == count ? kept->kept.data() : nullptr;
+}
+
+bool xfSflFilterMatcher::Matches(xfSubfileRow& row, std::size_t place) {
     if (m_filter == nullptr || m_rows.empty()) {
         return true;
     }
     for (auto& fields : m_rows) {
         bool all = true;
         for (Field& field : fields) {
-            if (!FieldHolds(field, row)) {
+            if (!FieldHolds(field, row, place)) {
                 all = false;
                 break;
             }

@@ -4,6 +4,7 @@
 
 #include "xfSflFilterMatcher.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -59,6 +60,7 @@ void xfSubfileModelEx::DeleteAllRows() {
     m_viewRows.RemoveGroupRows();
     m_viewRows.RemoveAll();
     KeepRowsForReuse(m_allRows);
+    m_filterValues.reset();
 }
 
 xfSubfileRow* xfSubfileModelEx::NewRow(int recordNumber) {
@@ -195,18 +197,29 @@ void xfSubfileModelEx::ApplyFilter(const xfSflFilterList* filter) {
     // The generated rows go with the group rows.
     m_viewRows.RemoveGroupRows();
     m_viewRows.RemoveAll();
-    // Each condition is read once for all the rows. The rows lie scattered in memory: a row some places
+    // Each condition is read once for all the rows, and the values read are kept: a filter typed again
+    // over the same rows reads them one after another.
+    if (filter != nullptr) {
+        if (m_filterValues == nullptr) {
+            m_filterValues = std::make_unique<xfSflFilterValues>();
+        }
+        m_filterValues->Check(m_allRows);
+    }
+    xfSflFilterMatcher matcher(filter, m_filterValues.get());
+    // The rows lie scattered in memory: where a value is still read from its row, the row some places
     // ahead is asked for, and the value of the one halfway there.
-    xfSflFilterMatcher matcher(filter);
     constexpr int kAhead = 16;
     const int count = m_allRows.GetCount();
+    const char* kept = matcher.GetKeptMarks(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        xfSubfileRow::FetchLayout(m_allRows.GetAt(i + 2 * kAhead));
-        if (const xfSubfileRow* ahead = m_allRows.GetAt(i + kAhead)) {
-            matcher.Fetch(*ahead);
+        if (i + 2 * kAhead < count && (kept == nullptr || kept[i + 2 * kAhead] == 0)) {
+            xfSubfileRow::FetchLayout(m_allRows.GetAt(i + 2 * kAhead));
+        }
+        if (i + kAhead < count && (kept == nullptr || kept[i + kAhead] == 0)) {
+            matcher.Fetch(*m_allRows.GetAt(i + kAhead));
         }
         xfSubfileRow* row = m_allRows.GetAt(i);
-        if (matcher.Matches(*row)) {
+        if (matcher.Matches(*row, static_cast<std::size_t>(i))) {
             m_viewRows.AddDataRow(row);
         }
     }

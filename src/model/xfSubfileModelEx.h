@@ -6,8 +6,10 @@
 #include "xfSubfileModel.h"
 
 #include <functional>
+#include <memory>
 
 class xfSflFilterList;
+class xfSflFilterValues;
 
 class xfSubfileModelEx : public xfSubfileModel {
 public:
@@ -49,8 +51,10 @@ public:
     // The group fields rebuilt from the group names against the template row; answers their count.
     int BuildGroupFields();
     // The view rows become every row that passes the filter, in the order received (nothing changes with
-    // one row or none).
+    // one row or none). The values read are kept for the next filter while the rows stay the same.
     void ApplyFilter(const xfSflFilterList* filter);
+    // The values the filters keep, for tests.
+    [[nodiscard]] const xfSflFilterValues* GetFilterValues() const { return m_filterValues.get(); }
     // The passes the grid runs after a load, in their order: a tree by its level field; else a sort by the
     // sort names and, with group names, the group pass; else the group pass; else with summaries the total
     // row and its sub-rows. The group pass numbers the groups, builds the group rows and, with summaries,
@@ -103,4 +107,5 @@ private:
     xfSubfileRows m_viewRows;
     xfSubfileRow m_templateRow;
     xfSubfileGroupFieldList m_groupFields;
+    std::unique_ptr<xfSflFilterValues> m_filterValues;
 };

@@ -2,6 +2,7 @@
 // saved settings, grouping and summaries, over the subfile record of data/subfileRecord.xml.
 #include "kvFormatTree.h"
 #include "kvSubfileFixture.h"
+#include "xfSflFilterMatcher.h"
 #include "xfSubfileModelEx.h"
 
 #include <gtest/gtest.h>
@@ -528,6 +529,63 @@ TEST_F(SubfileModel, AFilterOverKeptValuesPassesTheRowsOfFieldModels) {
     for (const xfSubfileRow* row : model.GetAllRows()) {
         EXPECT_TRUE(row->HoldsValuesOnly());
     }
+}
+
+// A filter applied again over the same rows reads the values it kept, and a change to the rows is seen
+// however it is made: a value set, a row given field models (whose values are never kept) and changed
+// later, a row added, the rows deleted. Another column's filter forgets the first column's values; an
+// empty filter forgets none.
+TEST_F(SubfileModel, AFilterAppliedAgainSeesEveryChangeOfTheRows) {
+    const auto add = [&](const wchar_t* region) {
+        xfSubfileRow* row = model.NewRow(model.GetAllRows().GetCount() + 1);
+        row->SetValue(row->FindLastFieldIndex(L"REGION"), region, false);
+        return row;
+    };
+    for (const wchar_t* region : {L"NORD", L"SUD", L"NORD", L"EST"}) {
+        add(region);
+    }
+    const std::unique_ptr<xfSflFilterList> nord = kv::MakeFilter(L"REGION", L"= 'NORD'");
+    const auto passed = [&] {
+        model.ApplyFilter(nord.get());
+        std::vector<int> numbers;
+        for (xfSubfileRow* row : model.GetRows()) {
+            numbers.push_back(row->GetRecordNumber());
+        }
+        return numbers;
+    };
+    const auto kept = [&](const wchar_t* name) {
+        return model.GetFilterValues() != nullptr ? model.GetFilterValues()->CountKept(name) : 0;
+    };
+    EXPECT_EQ(passed(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(kept(L"REGION"), 4U);
+    EXPECT_EQ(passed(), (std::vector<int>{1, 3})) << "read from the kept values";
+
+    xfSubfileRow* second = model.GetAllRows().GetAt(1);
+    second->SetValue(second->FindLastFieldIndex(L"REGION"), L"NORD", false);
+    EXPECT_EQ(passed(), (std::vector<int>{1, 2, 3}));
+
+    xfFieldModel* fourth = model.GetAllRows().GetAt(3)->FindField(L"REGION");
+    EXPECT_EQ(passed(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(kept(L"REGION"), 3U) << "a row of field models keeps its own value";
+    fourth->SetValue(L"NORD", false);
+    EXPECT_EQ(passed(), (std::vector<int>{1, 2, 3, 4}));
+
+    add(L"NORD");
+    EXPECT_EQ(passed(), (std::vector<int>{1, 2, 3, 4, 5}));
+
+    model.ApplyFilter(nullptr);
+    xfSflFilterList empty;
+    model.ApplyFilter(&empty);
+    EXPECT_EQ(kept(L"REGION"), 4U);
+    model.ApplyFilter(kv::MakeFilter(L"AGENT", L"= 'A'").get());
+    EXPECT_EQ(kept(L"REGION"), 0U);
+    EXPECT_EQ(kept(L"AGENT"), 4U);
+
+    model.DeleteAllRows();
+    EXPECT_EQ(model.GetFilterValues(), nullptr);
+    add(L"SUD");
+    add(L"NORD");
+    EXPECT_EQ(passed(), (std::vector<int>{2}));
 }
 
 // A row that keeps its values finds its fields by name as a row of field models does: the first for the
