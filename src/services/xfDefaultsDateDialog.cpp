@@ -148,8 +148,10 @@ xfDefaultsDateGrid::xfDefaultsDateGrid(QWidget* parent) : QTableWidget(parent) {
 void xfDefaultsDateGrid::Fill() {
     const int a = QFontMetrics(font()).horizontalAdvance(QLatin1Char('A'));
     verticalHeader()->setFixedWidth(kRowHeaderWidth * a);
+    // A heading wider than its column widens it: none is cut.
     for (int column = 0; column < columnCount(); ++column) {
-        setColumnWidth(column, kColumnWidths[column] * a);
+        setColumnWidth(column,
+                       std::max(kColumnWidths[column] * a, horizontalHeader()->sectionSizeHint(column)));
     }
     const QSignalBlocker quiet(this);
     clearContents();

@@ -13,9 +13,11 @@
 #include "xfMessageBox.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -332,6 +334,14 @@ TEST(DefaultsDates, RowsBecomeRulesThatReadBackAsTheirDates) {
     // The offset cell keeps its leading digits only, as the user sees it.
     EXPECT_EQ(grid.item(4, xfDefaultsDateGrid::kOffset)->text(), QStringLiteral("12"));
     EXPECT_EQ(grid.item(5, xfDefaultsDateGrid::kOffset)->text(), QString());
+    // Every heading fits its column, and every column the grid.
+    const QFontMetrics headings(grid.horizontalHeader()->font());
+    for (int column = 0; column < grid.columnCount(); ++column) {
+        EXPECT_LT(headings.horizontalAdvance(grid.horizontalHeaderItem(column)->text()),
+                  grid.columnWidth(column))
+            << column;
+    }
+    EXPECT_EQ(grid.horizontalScrollBar()->maximum(), 0);
     EXPECT_TRUE(kvtest::SaveScreenshot(dialog, "defaultsDate.png"));
 
     QTest::mouseClick(Button(dialog, xfBaseDialog::kIdOk), Qt::LeftButton);
