@@ -14,7 +14,6 @@
 #include <ctime>
 #include <libxml/xmlsave.h>
 #include <strings.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -148,15 +147,8 @@ namespace {
 void writeMasked(const fs::path& file, std::string_view bytes) {
     const std::string masked = xfMaskRequestPasswords(bytes);
     (void)xfReplaceFile(file, 0600, [&masked](int fd) -> std::error_code {
-        for (std::size_t done = 0; done < masked.size();) {
-            const ssize_t n = ::write(fd, masked.data() + done, masked.size() - done);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return {errno, std::generic_category()};
-            }
-            done += static_cast<std::size_t>(n);
+        if (!xfWriteAll(fd, masked)) {
+            return {errno, std::generic_category()};
         }
         return {};
     });
