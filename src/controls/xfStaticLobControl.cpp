@@ -21,9 +21,8 @@
 #include <QTextDocument>
 #include <QUrl>
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <cwctype>
 #include <filesystem>
 #include <optional>
@@ -64,18 +63,8 @@ bool WriteDocument(const std::wstring& path, const std::string& bytes) {
         return false;
     }
     ec = xfReplaceFile(file, 0600, [&](int fd) -> std::error_code {
-        const char* at = bytes.data();
-        std::size_t left = bytes.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fd, at, left);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return {errno, std::generic_category()};
-            }
-            at += n;
-            left -= static_cast<std::size_t>(n);
+        if (!xfWriteAll(fd, bytes)) {
+            return {errno, std::generic_category()};
         }
         return {};
     });

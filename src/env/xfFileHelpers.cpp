@@ -32,15 +32,8 @@ std::error_code copyContent(int from, int to) {
         if (n == 0) {
             return {};
         }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(to, buffer + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return lastError();
-            }
-            done += w;
+        if (!xfWriteAll(to, std::string_view(buffer, static_cast<size_t>(n)))) {
+            return lastError();
         }
     }
 }

@@ -259,15 +259,8 @@ int xfCreateShortcut(std::wstring_view target, std::wstring_view name, std::wstr
     const fs::path file = xfToPath(folder) / xfToPath(bareName + L".desktop");
     const std::error_code ec =
         xfReplaceFile(file, program ? 0755 : 0644, [&entry](int fd) -> std::error_code {
-            for (std::size_t done = 0; done < entry.size();) {
-                const ssize_t n = ::write(fd, entry.data() + done, entry.size() - done);
-                if (n < 0) {
-                    if (errno == EINTR) {
-                        continue;
-                    }
-                    return {errno, std::generic_category()};
-                }
-                done += static_cast<std::size_t>(n);
+            if (!xfWriteAll(fd, entry)) {
+                return {errno, std::generic_category()};
             }
             return {};
         });

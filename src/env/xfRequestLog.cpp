@@ -14,7 +14,6 @@
 #include <ctime>
 #include <libxml/xmlsave.h>
 #include <strings.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -145,52 +144,54 @@ namespace {
 
 // The masked document into the file (replaced whole, mode 0600). A failed write leaves the log as it was;
 // nothing else depends on it.
-void writeMasked(const fs::path& file, std::string_view bytes) {
-    const std::string masked = xfMaskRequestPasswords(bytes);
+void writeMasked(const fs::path& file, const std::string& masked) {
     (void)xfReplaceFile(file, 0600, [&masked](int fd) -> std::error_code {
-        for (std::size_t done = 0; done < masked.size();) {
-            const ssize_t n = ::write(fd, masked.data() + done, masked.size() - done);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return {errno, std::generic_category()};
-            }
-            done += static_cast<std::size_t>(n);
+        if (!xfWriteAll(fd, masked)) {
+            return {errno, std::generic_category()};
         }
         return {};
     });
 }
 
+// The time-stamped copy "<Log>/<%Y%m%d-%H%M%S><suffix>" and the last copy "<Log>/<lastName>", each when
+// its name is a file name; the document is masked at most once, and only when a copy is written.
+void writeCopies(za400EnvironmentControl& env, std::wstring_view suffix, std::wstring_view lastName,
+                 std::string_view bytes) {
+    if (!env.IsRequestLogEnabled()) {
+        return;
+    }
+    const std::wstring log = env.GetLogDirectory();
+    if (log.empty()) {
+        return;
+    }
+    const std::wstring stamped = xfConfineName(suffix);
+    const std::wstring last = xfConfineName(lastName);
+    if (stamped.empty() && last.empty()) {
+        return;
+    }
+    const std::string masked = xfMaskRequestPasswords(bytes);
+    if (!stamped.empty()) {
+        const std::time_t now = xfNowTime();
+        std::tm local{};
+        localtime_r(&now, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+        writeMasked(xfToPath(log) / (stamp + xfToUtf8(stamped)), masked);
+    }
+    if (!last.empty()) {
+        writeMasked(xfToPath(log) / xfToPath(last), masked);
+    }
+}
+
 } // namespace
 
-void za400EnvironmentControl::LogDocument(std::wstring_view suffix, std::string_view bytes) {
-    if (!IsRequestLogEnabled()) {
-        return;
-    }
-    const std::wstring log = GetLogDirectory();
-    const std::wstring name = xfConfineName(suffix);
-    if (log.empty() || name.empty()) {
-        return;
-    }
-    const std::time_t now = xfNowTime();
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    writeMasked(xfToPath(log) / (stamp + xfToUtf8(name)), bytes);
+void za400EnvironmentControl::LogDocument(std::wstring_view suffix, std::string_view bytes,
+                                          std::wstring_view keepAs) {
+    writeCopies(*this, suffix, keepAs, bytes);
 }
 
 void za400EnvironmentControl::KeepLastDocument(std::wstring_view name, std::string_view bytes) {
-    if (!IsRequestLogEnabled()) {
-        return;
-    }
-    const std::wstring log = GetLogDirectory();
-    const std::wstring file = xfConfineName(name);
-    if (log.empty() || file.empty()) {
-        return;
-    }
-    writeMasked(xfToPath(log) / xfToPath(file), bytes);
+    writeCopies(*this, {}, name, bytes);
 }
 
 void za400EnvironmentControl::LogDocument(std::wstring_view suffix, std::wstring_view text) {

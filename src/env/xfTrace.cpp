@@ -3,12 +3,12 @@
 #include "xfClock.h"
 #include "xfFileHelpers.h"
 #include "xfFolders.h"
+#include "xfLockedFile.h"
 #include "xfText.h"
 #include "za400EnvironmentControl.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -336,16 +336,8 @@ za400EnvironmentControl* xfTrace(std::wstring_view text) {
     if (fd < 0) {
         return env;
     }
-    for (std::size_t done = 0; done < line.size();) {
-        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    // A line that cannot be written is dropped; the trace has nowhere to report it.
+    (void)xfWriteAll(fd, line);
     ::close(fd);
     return env;
 }

@@ -188,7 +188,9 @@ public:
 
     // Request log: while the request-log flag is on and the Log folder is known, writes
     // "<Log>/<%Y%m%d-%H%M%S><suffix>" (replacing a file of that name), passwords masked (xfRequestLog.h).
-    void LogDocument(std::wstring_view suffix, std::string_view bytes);
+    // With `keepAs`, the same masked copy is also kept as KeepLastDocument(keepAs, bytes) keeps it: the
+    // document is masked once for both files.
+    void LogDocument(std::wstring_view suffix, std::string_view bytes, std::wstring_view keepAs = {});
     // A wide text is logged as UTF-8.
     void LogDocument(std::wstring_view suffix, std::wstring_view text);
     // While the request log is on: "<Log>/<name>", replaced whole, passwords masked as above.

@@ -11,7 +11,6 @@
 #include <limits>
 #include <memory>
 #include <sys/statvfs.h>
-#include <unistd.h>
 #include <vector>
 #include <zip.h>
 
@@ -93,21 +92,6 @@ ExpansionBudget budgetFor(std::uint64_t limit, const fs::path& folder, std::wstr
     return budget;
 }
 
-std::error_code writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return {errno, std::generic_category()};
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return {};
-}
-
 // Copies one entry to a file; the bytes written, or -1. The entry goes to a temporary file beside the
 // destination that replaces it only when the whole entry was there, so a broken or oversized entry
 // leaves neither a partial file nor a damaged old one. The declared size is checked first, and the
@@ -133,8 +117,8 @@ long extractEntry(zip_t* z, zip_uint64_t index, const fs::path& destination, Exp
                 return std::make_error_code(std::errc::file_too_large);
             }
             total += static_cast<std::uint64_t>(n);
-            if (std::error_code e = writeAll(fd, buf.data(), static_cast<std::size_t>(n))) {
-                return e;
+            if (!xfWriteAll(fd, std::string_view(buf.data(), static_cast<std::size_t>(n)))) {
+                return {errno, std::generic_category()};
             }
         }
         if (n < 0) {

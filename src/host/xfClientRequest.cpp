@@ -20,8 +20,7 @@ long xfClientRequest::SaveToBuffer(std::string& buffer) {
         buffer.clear();
         return 0;
     }
-    xfGetEnvironment()->LogDocument(kLastRequestFile, std::string_view(buffer));
-    xfGetEnvironment()->KeepLastDocument(kLastRequestFile, std::string_view(buffer));
+    xfGetEnvironment()->LogDocument(kLastRequestFile, std::string_view(buffer), kLastRequestFile);
     return static_cast<long>(buffer.size());
 }
 

@@ -313,16 +313,8 @@ int xfInstallHostCertificate(std::wstring_view host, int port) {
                                  std::filesystem::perm_options::replace, made);
     const std::string& pem = certificate.pem;
     const std::error_code written = xfReplaceFile(file, 0600, [&pem](int fd) {
-        std::size_t done = 0;
-        while (done < pem.size()) {
-            const ssize_t n = ::write(fd, pem.data() + done, pem.size() - done);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return std::error_code(errno, std::generic_category());
-            }
-            done += static_cast<std::size_t>(n);
+        if (!xfWriteAll(fd, pem)) {
+            return std::error_code(errno, std::generic_category());
         }
         return std::error_code();
     });

@@ -952,8 +952,7 @@ long xfKestrav400Session::ProcessResponse(const fs::path& targetFile) {
                 return 0;
             }
             LoadResponseFile(destination);
-            xfGetEnvironment()->LogDocument(L"rsp_.txt", GetAnswer());
-            xfGetEnvironment()->KeepLastDocument(kLastAnswerFile, GetAnswer());
+            xfGetEnvironment()->LogDocument(L"rsp_.txt", GetAnswer(), kLastAnswerFile);
             DeleteResponseFile();
             m_answerFile = destination;
         }

@@ -50,24 +50,26 @@ private:
     std::error_code m_error;
 };
 
-std::error_code writeAll(int fd, const std::string& data) {
-    const char* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
+} // namespace
+
+bool xfWriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return lastError();
+            return false;
         }
-        p += n;
-        left -= static_cast<size_t>(n);
+        if (n == 0) {
+            // Nothing taken and no error: trying again would never end.
+            errno = EIO;
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
     }
-    return {};
+    return true;
 }
-
-} // namespace
 
 std::error_code xfReplaceFile(const fs::path& file, mode_t mode, const xfFileWriter& write) {
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
@@ -154,5 +156,6 @@ std::error_code xfUpdateFileLocked(const fs::path& file, const fs::path& lockFil
     if (!update(content)) {
         return {};
     }
-    return xfReplaceFile(file, mode, [&](int fd) { return writeAll(fd, content); });
+    return xfReplaceFile(file, mode,
+                         [&](int fd) { return xfWriteAll(fd, content) ? std::error_code() : lastError(); });
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <system_error>
 
@@ -20,6 +21,11 @@
 // Writes the new content into the open temporary file; answers the error
 // that stopped it, or an empty code.
 using xfFileWriter = std::function<std::error_code(int fd)>;
+
+// Writes the whole of `data` to `fd`, again after a signal and after a short
+// write. False when a write fails; errno tells why (EIO when the descriptor
+// takes nothing more without saying why).
+[[nodiscard]] bool xfWriteAll(int fd, std::string_view data);
 
 // Replaces `file` with what `write` puts into a temporary file beside it
 // (flushed to disk, then renamed over the file). The temporary file gets

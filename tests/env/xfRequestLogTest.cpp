@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace fs = std::filesystem;
 using kvtest::EnvironmentTest;
 
@@ -120,6 +123,39 @@ TEST_F(RequestLog, TheLastRequestAndAnswerStayUnderTheirOwnNamesMasked) {
     EXPECT_EQ(kvtest::ReadFile(log / "hostrsp.xml"), "<KVDOC><KVHEAD><PASSWORD>********</PASSWORD></KVHEAD></KVDOC>");
     EXPECT_EQ(fs::status(log / "hostrsp.xml").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(RequestLog, OneCallWritesTheStampedAndTheLastCopyBothMasked) {
+    struct Case {
+        const char* what;
+        std::string document;
+        std::string logged;
+    } cases[] = {
+        {"answer with a password",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<KVDOC><KVHEAD><U>ROSSI</U><P>segreta</P></KVHEAD></KVDOC>\n",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<KVDOC><KVHEAD><U>ROSSI</U><P>********</P></KVHEAD></KVDOC>\n"},
+        {"answer cut short", "<KVDOC><KVHEAD><P>segreta", kRequestLogUnreadable},
+    };
+    env->SetRequestLog(1);
+    const fs::path log = xfToPath(env->GetLogDirectory());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        env->LogDocument(L"rsp_.txt", c.document, kLastAnswerFile);
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(log)) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{Logged("rsp_.txt").filename().string(), "hostrsp.xml"}));
+        for (const fs::path& file : {Logged("rsp_.txt"), log / "hostrsp.xml"}) {
+            EXPECT_EQ(kvtest::ReadFile(file), c.logged) << file;
+            EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write)
+                << file;
+        }
+    }
 }
 
 TEST_F(RequestLog, NothingIsWrittenWithoutALogFolder) {

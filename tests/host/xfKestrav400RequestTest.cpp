@@ -271,4 +271,34 @@ TEST_F(RequestTest, RequestLogNeverHoldsAPassword) {
     EXPECT_EQ(copy.find("nuova22"), std::string::npos) << copy;
 }
 
+TEST_F(RequestTest, ASavedRequestIsLoggedAndKeptAsTheLastOneBothMasked) {
+    env->SetUser(L"ROSSI");
+    env->SetHost(L"127.0.0.1:4400");
+    env->SetRequestLog(1);
+    const fs::path log = xfToPath(env->GetLogDirectory());
+    ASSERT_FALSE(log.empty());
+
+    std::string body;
+    ASSERT_GT(request.BuildSignOnRequest(L"USRAUTH", L"ROSSI", L"s3gr&t<o", 1700000000, body), 0);
+    std::string last;
+    std::vector<std::string> stamped;
+    for (const auto& e : fs::directory_iterator(log)) {
+        const std::string name = e.path().filename().string();
+        if (name == "clntreq.xml") {
+            last = kvtest::ReadFile(e.path());
+        } else {
+            EXPECT_GT(name.size(), std::string("clntreq.xml").size()) << name;
+            EXPECT_TRUE(name.ends_with("clntreq.xml")) << name;
+            stamped.push_back(kvtest::ReadFile(e.path()));
+        }
+    }
+    ASSERT_EQ(stamped.size(), 1u);
+    EXPECT_NE(last.find("<U>ROSSI</U>"), std::string::npos) << last;
+    EXPECT_NE(last.find("<P>********</P>"), std::string::npos) << last;
+    EXPECT_EQ(last.find("s3gr"), std::string::npos) << last;
+    EXPECT_EQ(stamped[0], last);
+    // The host still gets the real one.
+    EXPECT_NE(body.find("<P>s3gr&amp;t&lt;o</P>"), std::string::npos);
+}
+
 } // namespace

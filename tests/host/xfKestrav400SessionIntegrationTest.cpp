@@ -291,6 +291,7 @@ TEST_F(SessionIntegration, AnswersByContentType) {
     EXPECT_EQ(RequestLogCopies("rsp_.txt"), std::vector<std::string>{bigXml});
     EXPECT_EQ(session->Get(L"ACTION=ZIPDOC", target), static_cast<long>(bigXml.size()));
     EXPECT_EQ(kvtest::ReadFile(target), bigXml);
+    EXPECT_EQ(kvtest::ReadFile(xfToPath(env->GetLogDirectory()) / "hostrsp.xml"), bigXml);
 
     // An XML answer larger than the buffer.
     EXPECT_EQ(session->Get(L"ACTION=BIGDOC"), static_cast<long>(bigXml.size()));
