@@ -2,9 +2,10 @@
 // fetches checked by the host's modification time, the host's object lookup, uploads, and the
 // user-interface environment executing references, interactive services, client actions and the job log.
 #include "../env/kvUIEnvironmentFixture.h"
-#include "kvJobScreen.h"
 #include "kvGatewayLog.h"
+#include "kvJobScreen.h"
 #include "kvTestSupport.h"
+#include "kvWorkbookReader.h"
 #include "xfClock.h"
 #include "xfFileHelpers.h"
 #include "xfHostEnvironmentLink.h"
@@ -13,6 +14,7 @@
 #include "xfObjectURL.h"
 #include "xfObjectURLHost.h"
 #include "xfProfile.h"
+#include "xfRegistry.h"
 #include "xfTempNames.h"
 #include "xfText.h"
 #include "xfXml.h"
@@ -21,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -217,8 +221,9 @@ TEST_F(ObjectsOnTheGateway, TheHostNamesWhereAnObjectIs) {
     kvtest::WriteFile(local, "x");
     const fs::path climbing = fs::relative(local, fs::current_path());
     ASSERT_TRUE(climbing.string().starts_with("..")) << climbing;
-    for (const std::wstring& reference : {L"FILE:" + xfFromPath(local), L"file://" + xfFromPath(local),
-                                          std::wstring(L"FILE:///etc/passwd"), L"FILE:" + xfFromPath(climbing)}) {
+    for (const std::wstring& reference :
+         {L"FILE:" + xfFromPath(local), L"file://" + xfFromPath(local), std::wstring(L"FILE:///etc/passwd"),
+          L"FILE:" + xfFromPath(climbing)}) {
         SCOPED_TRACE(xfToUtf8(reference));
         std::wstring text;
         int kind = 0;
@@ -356,6 +361,130 @@ TEST_F(ObjectsOnTheGateway, InteractiveServicesSaveConvertAndOpen) {
     // "open" is OPEN: the object is executed.
     EXPECT_EQ(env->ExecuteObject(L"exei://ANY", format), 1);
     EXPECT_EQ(desktop.files, std::vector<std::wstring>{L"mailto:ufficio@example.com"});
+}
+
+// A converted SQL result is a workbook when the recorded spreadsheet program reads one (version 9 on) and
+// the host did not name an old worksheet file; otherwise the old worksheet. Both hold the note of the
+// failed statement in A2. The result fetched from the host (or handed in) never outlives the export, and a
+// target with no place in the service files folder gets nothing.
+TEST_F(ObjectsOnTheGateway, ConvertedResultsPickTheirWriterByVersionAndTarget) {
+    xfFormatModel* format = Format(L"CUSTDSPF");
+    static constexpr std::wstring_view kVersionKey = L"SOFTWARE\\Classes\\Excel.Application\\CurVer\\";
+    struct RecordedVersion {
+        ~RecordedVersion() {
+            (void)xfRegistrySetString(xfRegistryRoot::LocalMachine, kVersionKey, L"", kept);
+        }
+        std::wstring kept = xfRegistryGetString(xfRegistryRoot::LocalMachine, kVersionKey, L"").value_or(L"");
+    } const restore;
+    const std::string note =
+        "INTERACTIVE SQL SERVICE FAILED (-104) MESSAGE:SQL SINTAX ERROR CPF:SQL0104 CPD: "
+        "SQLSTATE:42601 TEXT:SELEC * FROM ITEMS";
+    const fs::path folder = xfToPath(env->GetServiceFilesDirectory());
+    ASSERT_FALSE(folder.empty());
+    const fs::path temporaries = xfGetProcessTempFolder();
+    ASSERT_FALSE(temporaries.empty());
+    const auto entries = [](const fs::path& root) {
+        std::set<fs::path> found;
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+            found.insert(it->path());
+        }
+        return found;
+    };
+    enum class Writer { Workbook, Worksheet, None };
+    struct Case {
+        const char* name;
+        const wchar_t* version; // CurVer
+        const wchar_t* object;  // the result on the host
+        const wchar_t* savePath;
+        const char* written; // below the service files folder, "" for nothing
+        Writer writer;
+        std::size_t fetches; // of the result, when it comes from the host
+    };
+    const wchar_t* const result = L"/kvdemo/sql104.xml";
+    const Case cases[] = {
+        {"16, a workbook name", L"Excel.Application.16", result, L"C:\\OUT\\res.xlsx", "OUT/res.xlsx",
+         Writer::Workbook, 1},
+        {"16, an old worksheet name", L"Excel.Application.16", result, L"C:\\OUT\\RES.XLS", "OUT/RES.XLS",
+         Writer::Worksheet, 1},
+        {"16, an old name in mixed case", L"Excel.Application.16", result, L"OUT/res.Xls", "OUT/res.Xls",
+         Writer::Worksheet, 1},
+        {"9, the first with workbooks", L"Excel.Application.9", result, L"res.xlsx", "res.xlsx",
+         Writer::Workbook, 1},
+        {"8: the worksheet under the name given", L"Excel.Application.8", result, L"res.xlsx", "res.xlsx",
+         Writer::Worksheet, 1},
+        {"\"..\" stays in the folder", L"Excel.Application.16", result, L"../x.xlsx", "x.xlsx",
+         Writer::Workbook, 1},
+        {"no place in the folder: not even fetched", L"Excel.Application.16", result, L"C:\\..\\", "",
+         Writer::None, 0},
+        {"a result the host does not have", L"Excel.Application.16", L"/kvdemo/none.xml", L"res.xlsx", "",
+         Writer::None, 1},
+    };
+    const auto exportOnce = [&](const Case& c, bool fromHost) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        fs::create_directories(folder);
+        const std::set<fs::path> before = entries(temporaries);
+        const std::size_t fetches = Requests("GETIFSOBJ").size();
+        xfKestrav400Response answer;
+        (void)answer.LoadBuffer(xfToUtf8(
+            L"<?xml version=\"1.0\" encoding=\"UTF-8\"?><KVDOC><KVHEAD>"
+            L"<ACTION>ConvertSaveDelete</ACTION><JOBNAME>QPADEV0001</JOBNAME><OBJNAME>" +
+            std::wstring(c.object) + L"</OBJNAME><SAVEPATH>" + c.savePath + L"</SAVEPATH></KVHEAD></KVDOC>"));
+        ASSERT_EQ(answer.GetSavePath(), c.savePath);
+        if (fromHost) {
+            EXPECT_EQ(env->ProcessInteractiveServiceResponse(answer, format), 1);
+            EXPECT_EQ(Requests("GETIFSOBJ").size(), fetches + c.fetches);
+        } else {
+            const fs::path downloaded = scratch.path() / "downloaded.xml";
+            fs::copy_file(fs::path(KV_SOURCE_DIR) / "tools/testhost/scenarios/objects/ifs/kvdemo/sql104.xml",
+                          downloaded, fs::copy_options::overwrite_existing);
+            if (*c.written != '\0') {
+                fs::create_directories((folder / c.written).parent_path()); // as the answer's processing does
+            }
+            env->ExportServiceResult(answer, format, downloaded);
+            EXPECT_FALSE(fs::exists(downloaded));
+        }
+        EXPECT_EQ(entries(temporaries), before) << "a temporary file was left behind";
+        EXPECT_FALSE(fs::exists(folder.parent_path() / "x.xlsx"));
+
+        std::set<fs::path> expected;
+        if (*c.written != '\0') {
+            expected = {folder / c.written};
+            for (fs::path up = fs::path(c.written).parent_path(); !up.empty(); up = up.parent_path()) {
+                expected.insert(folder / up);
+            }
+        }
+        EXPECT_EQ(entries(folder), expected);
+        if (c.writer == Writer::None) {
+            return;
+        }
+        const std::string written = kvtest::ReadFile(folder / c.written);
+        if (c.writer == Writer::Workbook) {
+            EXPECT_EQ(written.substr(0, 2), "PK");
+            fs::remove_all(scratch.path() / "book", ec);
+            const kvtest::Workbook book = kvtest::ReadWorkbook(folder / c.written, scratch.path() / "book");
+            ASSERT_TRUE(book.read) << book.error;
+            ASSERT_EQ(book.cells.count("A2"), 1u);
+            EXPECT_EQ(book.cells.at("A2").text, note);
+        } else {
+            // BOF, the label at row 1, column 0, EOF.
+            ASSERT_EQ(written.size(), 8u + 12u + note.size() + 4u);
+            EXPECT_EQ(written.substr(0, 4), std::string("\x09\x00\x04\x00", 4));
+            EXPECT_EQ(written.substr(20, note.size()), note);
+            EXPECT_EQ(written.substr(written.size() - 4), std::string("\x0A\x00\x00\x00", 4));
+        }
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(xfRegistrySetString(xfRegistryRoot::LocalMachine, kVersionKey, L"", c.version));
+        for (const bool fromHost : {true, false}) {
+            if (!fromHost && std::wstring_view(c.object) != result) {
+                continue; // nothing was downloaded to hand in
+            }
+            SCOPED_TRACE(std::string(c.name) + (fromHost ? ", fetched from the host" : ", handed in"));
+            exportOnce(c, fromHost);
+        }
+    }
 }
 
 TEST_F(ObjectsOnTheGateway, ClientActionsRunOnlyWhatTheUserAgreedTo) {
