@@ -4,9 +4,12 @@
 #include "xfPopupMenuIcons.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
+
+#include <algorithm>
 
 namespace {
 
@@ -23,7 +26,8 @@ public:
                            const QWidget* widget) const override {
         if (type == CT_MenuItem && widget == &m_menu) {
             if (const xfPopupMenuItemInfo* info = m_menu.StyledItem(option)) {
-                return xfPopupMenu::MeasureItem(*info) + QSize(xfPopupMenu::kCheckMarkWidth, 0);
+                return xfPopupMenu::MeasureItem(*info, m_menu.fontMetrics()) +
+                       QSize(xfPopupMenu::kCheckMarkWidth, 0);
             }
         }
         return QProxyStyle::sizeFromContents(type, option, size, widget);
@@ -85,6 +89,15 @@ QSize xfPopupMenu::MeasureItem(const xfPopupMenuItemInfo& info) {
     return {kCharWidth * static_cast<int>(info.text.size()) + kCharWidth, kItemHeight};
 }
 
+QSize xfPopupMenu::MeasureItem(const xfPopupMenuItemInfo& info, const QFontMetrics& metrics) {
+    QSize size = MeasureItem(info);
+    // Capitals, "%" and "W" are wider than the count allows and would be cut at the entry's edge; narrow
+    // letters keep the count's width, so a menu that showed its texts whole keeps its size.
+    const int textWidth = metrics.horizontalAdvance(QString::fromStdWString(info.text));
+    size.setWidth(std::max(size.width(), textWidth + kCharWidth));
+    return size;
+}
+
 void xfPopupMenu::DrawItem(QPainter& painter, const QRect& rect, const xfPopupMenuItemInfo& info,
                            bool selected) const {
     painter.save();
@@ -93,7 +106,8 @@ void xfPopupMenu::DrawItem(QPainter& painter, const QRect& rect, const xfPopupMe
     painter.setPen(selected ? colours.color(QPalette::HighlightedText) : QColor(Qt::black));
     if (!info.graph.empty()) {
         if (xfDrawingAndFormatting* resources = xfGetDrawingAndFormatting()) {
-            resources->DrawValueGraph(info.graph, rect.left(), rect.top(), rect.right(), rect.bottom(), painter);
+            resources->DrawValueGraph(info.graph, rect.left(), rect.top(), rect.right(), rect.bottom(),
+                                      painter);
         }
     } else if (!info.icon.isNull()) {
         painter.drawPixmap(QRect(rect.left(), rect.top(), kIconSize, kIconSize), info.icon);

@@ -1,11 +1,12 @@
 #pragma once
 // The owner-drawn context menu of the form views, field controls and grids. Its owner-drawn entries carry
 // an xfPopupMenuItemInfo (text, a value list drawn as an icon strip, an icon) and are measured and drawn
-// here, by a style that sits on this menu alone: 16 pixels high and 7 pixels a character plus 7 wide (the
-// menu adds the check mark's width, as the system's menus do), the
-// menu colour (the highlight when selected), the strip over the whole entry or else the icon at its
-// top-left corner in 12 by 12 pixels, and the text 16 pixels in. Plain actions of the same menu keep the
-// look of every other menu. Each entry's data is its command id, as for every popup menu of the client.
+// here, by a style that sits on this menu alone: 16 pixels high and 7 pixels a character plus 7 wide, or the
+// text's own width in the menu's font plus 7 where that is wider (the menu adds the check mark's width, as
+// the system's menus do), the menu colour (the highlight when selected), the strip over the whole entry or
+// else the icon at its top-left corner in 12 by 12 pixels, and the text 16 pixels in. Plain actions of the
+// same menu keep the look of every other menu. Each entry's data is its command id, as for every popup menu
+// of the client.
 #include <QMenu>
 #include <QMetaType>
 #include <QPixmap>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 
+class QFontMetrics;
 class QPainter;
 class QStyleOption;
 class xfPopupMenuStyle;
@@ -52,8 +54,12 @@ public:
 
     // The record of an owner-drawn entry; nullptr for a plain action.
     [[nodiscard]] static const xfPopupMenuItemInfo* GetItemInfo(const QAction* action);
-    // The size of an owner-drawn entry as measured; the menu lays it out kCheckMarkWidth wider.
+    // The size of an owner-drawn entry by its count of characters; the menu lays it out kCheckMarkWidth
+    // wider.
     [[nodiscard]] static QSize MeasureItem(const xfPopupMenuItemInfo& info);
+    // The size of an owner-drawn entry whose text is drawn with these metrics: as above, widened to the
+    // text's own width with the same margin where the font's letters take more than kCharWidth.
+    [[nodiscard]] static QSize MeasureItem(const xfPopupMenuItemInfo& info, const QFontMetrics& metrics);
     // Draws an owner-drawn entry into its rectangle.
     void DrawItem(QPainter& painter, const QRect& rect, const xfPopupMenuItemInfo& info, bool selected) const;
 

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -57,15 +58,61 @@ TEST(xfPopupMenu, AnEntryMeasuresSevenPixelsACharacterPlusSevenBySixteen) {
     const struct {
         const wchar_t* text;
         QSize size;
-    } cases[] = {{L"", {7, 16}}, {L"W", {14, 16}}, {L"0123456789", {77, 16}}, {L"Gerarchizzazioni", {119, 16}}};
+    } cases[] = {
+        {L"", {7, 16}}, {L"W", {14, 16}}, {L"0123456789", {77, 16}}, {L"Gerarchizzazioni", {119, 16}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(QString::fromWCharArray(c.text).toStdString());
         EXPECT_EQ(xfPopupMenu::MeasureItem({c.text, {}, {}}), c.size);
-        // The menu lays its one entry out at that size, with room for a check mark.
+        // The menu lays its one entry out at the size measured in its font, with room for a check mark.
         xfPopupMenu menu;
         QAction* item = menu.AppendItem(1, {c.text, {}, {}});
         menu.adjustSize();
-        EXPECT_EQ(menu.actionGeometry(item).size(), c.size + QSize(xfPopupMenu::kCheckMarkWidth, 0));
+        EXPECT_EQ(menu.actionGeometry(item).size(),
+                  xfPopupMenu::MeasureItem({c.text, {}, {}}, menu.fontMetrics()) +
+                      QSize(xfPopupMenu::kCheckMarkWidth, 0));
+    }
+}
+
+// The dark pixels of the entry drawn into a rectangle of that width at the left of a far wider image: the
+// text is cut when some of them are missing next to a wider rectangle.
+int Ink(const xfPopupMenu& menu, const xfPopupMenuItemInfo& info, int width) {
+    QImage image(4 * width, xfPopupMenu::kItemHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    menu.DrawItem(painter, QRect(0, 0, width, xfPopupMenu::kItemHeight), info, false);
+    painter.end();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        }
+    }
+    return dark;
+}
+
+// Capitals, "%" and "W" are wider in the menu's font than 7 pixels a character: the entry takes the
+// text's own width, and a text the count leaves room for keeps the count's width.
+TEST(xfPopupMenu, AnEntrysTextFitsTheWidthTheMenuGivesIt) {
+    for (const wchar_t* text : {L"%", L"%ABC", L"ABC%", L"WWWW", L"MMMMMMMM", L"iii", L"Clienti",
+                                L"Gerarchizzazioni", L"Vendite del gruppo A'B"}) {
+        SCOPED_TRACE(QString::fromWCharArray(text).toStdString());
+        const xfPopupMenuItemInfo info{text, {}, {}};
+        xfPopupMenu menu;
+        QAction* item = menu.AppendItem(1, info);
+        menu.adjustSize();
+        const int width = menu.actionGeometry(item).width();
+        const int textWidth = menu.fontMetrics().horizontalAdvance(QString::fromWCharArray(text));
+        EXPECT_LE(xfPopupMenu::kTextIndent + textWidth, width);
+        const int drawn = Ink(menu, info, width);
+        EXPECT_GT(drawn, 0);
+        EXPECT_EQ(drawn, Ink(menu, info, 2 * width)) << "the text is cut at the entry's edge";
+
+        const int counted = xfPopupMenu::MeasureItem(info).width() + xfPopupMenu::kCheckMarkWidth;
+        if (xfPopupMenu::kTextIndent + textWidth <= counted) {
+            EXPECT_EQ(width, counted) << "a text that fits keeps the entry's width";
+        } else {
+            EXPECT_GT(width, counted);
+        }
     }
 }
 
@@ -86,11 +133,13 @@ TEST(xfPopupMenu, EntriesAreDrawnWithIconTextOffsetAndHighlight) {
     const QRect first = menu.actionGeometry(iconed);
     // The icon in 12 x 12 at the top-left corner, nothing else red.
     EXPECT_TRUE(All(shot, QRect(first.topLeft(), QSize(12, 12)), Qt::red));
-    EXPECT_FALSE(Has(shot, QRect(first.left() + 12, first.top(), first.width() - 12, first.height()), Qt::red));
+    EXPECT_FALSE(
+        Has(shot, QRect(first.left() + 12, first.top(), first.width() - 12, first.height()), Qt::red));
     EXPECT_FALSE(Has(shot, QRect(first.left(), first.top() + 12, 12, first.height() - 12), Qt::red));
     // The text starts 16 pixels in, in black on the menu colour.
     EXPECT_TRUE(All(shot, QRect(first.left() + 12, first.top(), 4, first.height()), face));
-    EXPECT_TRUE(Has(shot, QRect(first.left() + 16, first.top(), first.width() - 16, first.height()), Qt::black));
+    EXPECT_TRUE(
+        Has(shot, QRect(first.left() + 16, first.top(), first.width() - 16, first.height()), Qt::black));
 
     // A value graph takes the icon's place.
     const QRect second = menu.actionGeometry(graphed);
@@ -187,7 +236,8 @@ TEST(xfPopupMenu, AFieldsRightClickMenuDrawsItsPutEntries) {
         for (QAction* action : menu.actions()) {
             QMenu* sub = action->menu();
             if (sub == nullptr) {
-                (xfPopupMenu::GetItemInfo(action) != nullptr ? drawn : plain).push_back(action->text().toStdWString());
+                (xfPopupMenu::GetItemInfo(action) != nullptr ? drawn : plain)
+                    .push_back(action->text().toStdWString());
                 continue;
             }
             EXPECT_NE(qobject_cast<xfPopupMenu*>(sub), nullptr) << "a submenu of an owner-drawn menu";
@@ -202,6 +252,11 @@ TEST(xfPopupMenu, AFieldsRightClickMenuDrawsItsPutEntries) {
             }
             sub->popup(QPoint(20, 20));
             sub->setActiveAction(sub->actions().at(1));
+            for (QAction* entry : sub->actions()) {
+                EXPECT_LE(xfPopupMenu::kTextIndent + sub->fontMetrics().horizontalAdvance(entry->text()),
+                          sub->actionGeometry(entry).width())
+                    << entry->text().toStdString() << " is cut";
+            }
             EXPECT_TRUE(kvtest::SaveScreenshot(*sub, "popupMenu.png"));
             sub->hide();
         }

@@ -4,18 +4,12 @@
 // terminal would. A session started on the attachment screen shows only the dialog.
 #include "../env/kvUIEnvironmentFixture.h"
 #include "../host/kvHostEnvironmentFixture.h"
-#include "../view/kvControllerDoubles.h"
-#include "../view/kvSessionHost.h"
-#include "kvAttachmentsEnvironment.h"
 #include "kvGatewayLog.h"
+#include "kvGatewayRunFixture.h"
 #include "kvModalSteps.h"
 #include "kvTestSupport.h"
-#include "xfChildFrame.h"
 #include "xfClock.h"
-#include "xfDoc.h"
-#include "xfFieldControls.h"
 #include "xfFieldModel.h"
-#include "xfFormView.h"
 #include "xfFormatModel.h"
 #include "xfFormatViewHost.h"
 #include "xfHlpTmplLst.h"
@@ -24,15 +18,12 @@
 #include "xfLinkClass.h"
 #include "xfLinkRecords.h"
 #include "xfMessageBox.h"
-#include "xfMultiDocTemplate.h"
 #include "xfObjectURL.h"
 #include "xfPathConfinement.h"
 #include "xfProcess.h"
 #include "xfProfile.h"
 #include "xfRlkm02ConfirmDialog.h"
 #include "xfRlkm02Dialog.h"
-#include "xfServiceDialogs.h"
-#include "xfTempNames.h"
 #include "xfText.h"
 #include "xfXml.h"
 #include "za400UIEnvironmentControl.h"
@@ -46,7 +37,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
@@ -196,54 +186,15 @@ void AnswerExit(int choice) {
     });
 }
 
-// A user-interface environment signed on to the gateway as DEMO, the demo's application, the service
-// dialogs installed as the application installs them, a clock that stands still.
-class AttachmentsTest : public ::testing::Test {
+// The attachments scenario's gateway run, with a clock that stands still.
+class AttachmentsTest : public kvtest::GatewayRunTest {
 protected:
-    void SetUp() override {
-        env = kvtest::MakeAttachmentsEnvironment(scratch.path() / "install");
-        xfRegisterFieldControls();
-        xfSetHostScreenDialogs(&dialogs);
-        kvtest::TestGateway::Options options;
-        options.scenario = Scenario();
-        gateway = std::make_unique<kvtest::TestGateway>(options);
-        ASSERT_TRUE(gateway->running());
-        env->SetHost(xfFromUtf8(gateway->hostAndPort()));
-    }
-    void TearDown() override {
-        kvtest::CancelModalSteps();
-        for (QMdiSubWindow* window : host->area->subWindowList()) {
-            delete window;
-        }
-        host.reset();
-        job.reset();
-        gateway.reset();
-        xfSetHostScreenDialogs(nullptr);
-        xfXmlSetUtf8(0);
-        env->Shutdown();
-        xfSetEnvironment(nullptr);
-        env.reset();
-        xfSetProfileApplicationName(L"");
-        xfRemoveProcessTempFolder();
-    }
-
-    [[nodiscard]] virtual std::string Scenario() const { return kScenario; }
-    [[nodiscard]] std::vector<kvtest::Json> Requests(const std::string& action) const {
-        return kvtest::GatewayRequests(*gateway, action);
-    }
+    [[nodiscard]] std::string Scenario() const override { return kScenario; }
     static std::string Head(const kvtest::Json& entry, const std::string& name) {
         return kvtest::RequestHead(entry, name);
     }
     // The dialog's answers: the format requests of the attachment screen.
-    [[nodiscard]] std::vector<kvtest::Json> Answers() const {
-        std::vector<kvtest::Json> answers;
-        for (const kvtest::Json& entry : Requests("PROCEED")) {
-            if (Head(entry, "DSPFNAME") == "RLKM02FM") {
-                answers.push_back(entry);
-            }
-        }
-        return answers;
-    }
+    [[nodiscard]] std::vector<kvtest::Json> Answers() const { return AnswersTo("RLKM02FM"); }
     // The files uploaded.
     [[nodiscard]] std::vector<kvtest::Json> Uploads() const {
         std::vector<kvtest::Json> uploads;
@@ -280,33 +231,13 @@ protected:
     }
     [[nodiscard]] static long long Seq(const kvtest::Json& entry) { return std::stoll(entry["seq"].text); }
 
-    // A job of the demo's program, for dialogs made by the test itself.
-    xfJobModel& Job() {
-        if (!job) {
-            job = std::make_unique<xfJobModel>();
-            EXPECT_EQ(job->RunCommandString(L"CALL PGM(KVDEMO/CUSTPGM)"), 1);
-        }
-        return *job;
-    }
     // A dialog over an answer of the host (shown, not modal).
     std::unique_ptr<xfRlkm02Dialog> Dialog(const std::string& answer) {
-        response.LoadBuffer(answer);
-        auto dialog = std::make_unique<xfRlkm02Dialog>(Job(), *Job().GetSession(), response);
-        dialog->show();
-        return dialog;
+        return ShowDialog<xfRlkm02Dialog>(answer);
     }
 
-    kvtest::ScratchFolder scratch;
-    std::unique_ptr<za400UIEnvironmentControl> env;
-    xfServiceDialogs dialogs;
-    std::unique_ptr<kvtest::TestGateway> gateway;
-    std::unique_ptr<xfJobModel> job;
-    xfKestrav400Response response;
     xfManualClock clock;
     xfScopedClock scopedClock{clock};
-    xfScriptedMessageBox boxes;
-    xfScopedMessageBox scopedBoxes{boxes};
-    std::unique_ptr<kvtest::SessionHost> host = std::make_unique<kvtest::SessionHost>();
 };
 
 // The demo's entry screen in a session window of its own.
@@ -314,20 +245,7 @@ class AttachmentsFromTheEntryScreen : public AttachmentsTest {
 protected:
     void SetUp() override {
         AttachmentsTest::SetUp();
-        host->window.show();
-        QApplication::setActiveWindow(&host->window);
-        document = sessions.OpenDocumentFile(L"CALL PGM(KVDEMO/CUSTPGM)", true);
-        ASSERT_NE(document, nullptr);
-        ASSERT_EQ(host->Sessions(), 1);
-        auto* frame = qobject_cast<xfChildFrame*>(host->area->subWindowList()[0]);
-        view = qobject_cast<xfFormView*>(frame->GetView());
-        ASSERT_NE(view, nullptr);
-    }
-    // The key on the entry screen's customer field; the dialog's steps are scheduled before.
-    void Press(Qt::Key key) {
-        QWidget* field = kvtest::FieldWidgetOf(view->GetCanvas(), L"CUSTNAME");
-        ASSERT_NE(field, nullptr);
-        QTest::keyClick(field, key);
+        OpenEntryScreen();
     }
     // Runs the step on the attachments dialog once it is up, and counts the dialogs that came.
     void OnDialog(std::function<void(xfRlkm02Dialog&)> step) {
@@ -346,13 +264,7 @@ protected:
             },
             std::chrono::seconds(10), false);
     }
-    [[nodiscard]] std::wstring Screen() const {
-        return document->GetRootFormat()->GetHeader().masterFormatName;
-    }
 
-    xfMultiDocTemplate sessions;
-    xfDoc* document = nullptr;
-    xfFormView* view = nullptr;
     int shown = 0;
 };
 
@@ -596,7 +508,6 @@ TEST_F(AttachmentsFromTheEntryScreen, WithoutItsRecordTheDialogClosesWithoutAnAn
 }
 
 TEST_F(AttachmentsTest, AFirstRequestOnTheAttachmentShowsTheDialogAndNoSessionWindow) {
-    xfMultiDocTemplate sessions;
     int shown = 0;
     kvtest::WhenModal<xfRlkm02Dialog>([&](xfRlkm02Dialog& dialog) {
         ++shown;

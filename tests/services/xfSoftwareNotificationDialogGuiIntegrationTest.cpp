@@ -5,9 +5,8 @@
 #include "../env/kvUIEnvironmentFixture.h"
 #include "../host/kvHostEnvironmentFixture.h"
 #include "../view/kvControllerDoubles.h"
-#include "../view/kvSessionHost.h"
-#include "kvAttachmentsEnvironment.h"
 #include "kvGatewayLog.h"
+#include "kvGatewayRunFixture.h"
 #include "kvModalSteps.h"
 #include "kvScreenshot.h"
 #include "kvTestSupport.h"
@@ -15,24 +14,14 @@
 #include "xfDoc.h"
 #include "xfFieldModel.h"
 #include "xfFieldViewport.h"
-#include "xfFieldControls.h"
 #include "xfFormView.h"
 #include "xfFormatModel.h"
-#include "xfFormatViewHost.h"
-#include "xfJobModel.h"
 #include "xfKestrav400Response.h"
 #include "xfMessageBox.h"
-#include "xfMultiDocTemplate.h"
-#include "xfProfile.h"
-#include "xfServiceDialogs.h"
 #include "xfSoftwareNotificationDialog.h"
-#include "xfTempNames.h"
 #include "xfText.h"
-#include "xfXml.h"
-#include "za400UIEnvironmentControl.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
@@ -54,7 +43,6 @@ namespace {
 const std::string kNotesScenario = std::string(KV_SOURCE_DIR) + "/tools/testhost/scenarios/notes";
 const std::string kDefaultScenario = std::string(KV_SOURCE_DIR) + "/tools/testhost/scenarios/default";
 constexpr const wchar_t* kNotesProgram = L"CALL PGM(KVSYS/RSWR01)";
-constexpr const wchar_t* kDemoProgram = L"CALL PGM(KVDEMO/CUSTPGM)";
 
 std::string ReadText(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -84,14 +72,15 @@ std::string NoteXml(const Note& note) {
         << "<KVIND24>000000000000000000000000</KVIND24>"
         << "<KVFMTS><KVT1CTL O=\"KVT1CTL\"/><KVT1SFL O=\"KVT1SFL\"/></KVFMTS></KVHEAD><KVFMTS>"
         << "<KVT1CTL O=\"KVT1CTL\"><VVXDRMOD O=\"VVXDRMOD\">" << note.date << "</VVXDRMOD>"
-        << "<VVXNUMOD O=\"VVXNUMOD\">" << note.release << "</VVXNUMOD><VVXSCREL O=\"VVXSCREL\">" << note.sector
-        << "</VVXSCREL></KVT1CTL><KVT1SFL O=\"KVT1SFL\">";
+        << "<VVXNUMOD O=\"VVXNUMOD\">" << note.release << "</VVXNUMOD><VVXSCREL O=\"VVXSCREL\">"
+        << note.sector << "</VVXSCREL></KVT1CTL><KVT1SFL O=\"KVT1SFL\">";
     for (std::size_t i = 0; i < note.lines.size(); ++i) {
         xml << "<KVROW><KVT1SFLRRN>" << i + 1 << "</KVT1SFLRRN><KVT1SFLREADC>N</KVT1SFLREADC>"
             << "<REXDSREL O=\"REXDSREL\">" << note.lines[i] << "</REXDSREL><XIDENT O=\"XIDENT  \">7</XIDENT>"
             << "<XPARTE O=\"XPARTE  \">" << i + 1 << "</XPARTE></KVROW>";
     }
-    xml << "<SFLLASTRRN>" << std::max<std::size_t>(note.lines.size(), 1) << "</SFLLASTRRN></KVT1SFL></KVFMTS></KVDOC>\n";
+    xml << "<SFLLASTRRN>" << std::max<std::size_t>(note.lines.size(), 1)
+        << "</SFLLASTRRN></KVT1SFL></KVFMTS></KVDOC>\n";
     return xml.str();
 }
 
@@ -118,87 +107,31 @@ std::optional<std::string> SeenStatus(const kvtest::Json& entry) {
     return body.substr(from, body.find('<', from) - from);
 }
 
-// A user-interface environment signed on to the gateway as DEMO, the service dialogs installed as the
-// application installs them.
-class NotesTest : public ::testing::Test {
+// The notes scenario's gateway run.
+class NotesTest : public kvtest::GatewayRunTest {
 protected:
-    void SetUp() override {
-        env = kvtest::MakeAttachmentsEnvironment(scratch.path() / "install");
-        xfRegisterFieldControls();
-        xfSetHostScreenDialogs(&dialogs);
-        kvtest::TestGateway::Options options;
-        options.scenario = Scenario();
-        gateway = std::make_unique<kvtest::TestGateway>(options);
-        ASSERT_TRUE(gateway->running());
-        env->SetHost(xfFromUtf8(gateway->hostAndPort()));
-    }
-    void TearDown() override {
-        kvtest::CancelModalSteps();
-        for (QMdiSubWindow* window : host->area->subWindowList()) {
-            delete window;
-        }
-        host.reset();
-        job.reset();
-        gateway.reset();
-        xfSetHostScreenDialogs(nullptr);
-        xfXmlSetUtf8(0);
-        env->Shutdown();
-        xfSetEnvironment(nullptr);
-        env.reset();
-        xfSetProfileApplicationName(L"");
-        xfRemoveProcessTempFolder();
-    }
-
-    [[nodiscard]] virtual std::string Scenario() { return kNotesScenario; }
+    [[nodiscard]] std::string Scenario() const override { return kNotesScenario; }
     // The dialog's answers: the requests posted for the notes screen.
-    [[nodiscard]] std::vector<kvtest::Json> Answers() const {
-        std::vector<kvtest::Json> answers;
-        for (const kvtest::Json& entry : kvtest::GatewayRequests(*gateway, "PROCEED")) {
-            if (kvtest::RequestHead(entry, "DSPFNAME") == "RSWM01FM") {
-                answers.push_back(entry);
-            }
-        }
-        return answers;
-    }
-    // A job of the demo's program, for dialogs made by the test itself.
-    xfJobModel& Job() {
-        if (!job) {
-            job = std::make_unique<xfJobModel>();
-            EXPECT_EQ(job->RunCommandString(kDemoProgram), 1);
-        }
-        return *job;
-    }
+    [[nodiscard]] std::vector<kvtest::Json> Answers() const { return AnswersTo("RSWM01FM"); }
     // A dialog over an answer of the host, shown and painted, not modal.
     std::unique_ptr<xfSoftwareNotificationDialog> Dialog(const std::string& answer) {
-        response.LoadBuffer(answer);
-        auto dialog = std::make_unique<xfSoftwareNotificationDialog>(Job(), *Job().GetSession(), response);
-        dialog->show();
+        auto dialog = ShowDialog<xfSoftwareNotificationDialog>(answer);
         (void)dialog->grab();
         return dialog;
     }
-
-    kvtest::ScratchFolder scratch;
-    std::unique_ptr<za400UIEnvironmentControl> env;
-    xfServiceDialogs dialogs;
-    std::unique_ptr<kvtest::TestGateway> gateway;
-    std::unique_ptr<xfJobModel> job;
-    xfKestrav400Response response;
-    xfScriptedMessageBox boxes;
-    xfScopedMessageBox scopedBoxes{boxes};
-    std::unique_ptr<kvtest::SessionHost> host = std::make_unique<kvtest::SessionHost>();
 };
 
 // ---------------------------------------------------------------------------
 // The program's own objects, from the first request and from a key.
 
 TEST_F(NotesTest, AFirstRequestOnTheNotesShowsThemBeforeAnySessionWindow) {
-    xfMultiDocTemplate sessions;
     int shown = 0;
     kvtest::WhenModal<xfSoftwareNotificationDialog>([&](xfSoftwareNotificationDialog& dialog) {
         ++shown;
         EXPECT_EQ(host->Sessions(), 0) << "no session window yet";
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("ZOL SRL - Notifica Modifiche Software"));
-        EXPECT_EQ(EditText(dialog, xfSoftwareNotificationDialog::kReleaseEdit), QStringLiteral("REL 2024.01"));
+        EXPECT_EQ(EditText(dialog, xfSoftwareNotificationDialog::kReleaseEdit),
+                  QStringLiteral("REL 2024.01"));
         EXPECT_EQ(EditText(dialog, xfSoftwareNotificationDialog::kSectorEdit), QStringLiteral("Vendite"));
         EXPECT_EQ(EditText(dialog, xfSoftwareNotificationDialog::kDateEdit), QStringLiteral("15/01/2024"));
         EXPECT_EQ(dialog.GetTitleText(), L"Nuova gestione degli sconti in fattura");
@@ -210,12 +143,13 @@ TEST_F(NotesTest, AFirstRequestOnTheNotesShowsThemBeforeAnySessionWindow) {
         ASSERT_TRUE(dialog.isVisible()) << "the host's second note";
         EXPECT_EQ(dialog.GetTitleText(), L"Il menu Stampe ha la nuova voce <Estratto conto>");
         EXPECT_EQ(dialog.GetBodyText(), L"");
-        EXPECT_EQ(EditText(dialog, xfSoftwareNotificationDialog::kSectorEdit), QStringLiteral("Amministrazione"));
+        EXPECT_EQ(EditText(dialog, xfSoftwareNotificationDialog::kSectorEdit),
+                  QStringLiteral("Amministrazione"));
         Click(dialog, xfSoftwareNotificationDialog::kSeenCheck);
         Click(dialog, xfSoftwareNotificationDialog::kNextButton);
         EXPECT_FALSE(dialog.isVisible());
     });
-    xfDoc* document = sessions.OpenDocumentFile(kNotesProgram, true);
+    document = sessions.OpenDocumentFile(kNotesProgram, true);
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(shown, 1);
 
@@ -246,21 +180,8 @@ class NotesFromTheEntryScreen : public NotesTest {
 protected:
     void SetUp() override {
         NotesTest::SetUp();
-        host->window.show();
-        QApplication::setActiveWindow(&host->window);
-        document = sessions.OpenDocumentFile(kDemoProgram, true);
-        ASSERT_NE(document, nullptr);
-        ASSERT_EQ(host->Sessions(), 1);
-        auto* frame = qobject_cast<xfChildFrame*>(host->area->subWindowList()[0]);
-        view = qobject_cast<xfFormView*>(frame->GetView());
-        ASSERT_NE(view, nullptr);
+        OpenEntryScreen();
     }
-    void PressF10() {
-        QWidget* field = kvtest::FieldWidgetOf(view->GetCanvas(), L"CUSTNAME");
-        ASSERT_NE(field, nullptr);
-        QTest::keyClick(field, Qt::Key_F10);
-    }
-    [[nodiscard]] std::wstring Screen() const { return document->GetRootFormat()->GetHeader().masterFormatName; }
     // F10, and the dialog left without an answer: no answer of a note reaches the host (the session window
     // then handles the notes screen's answer as any other).
     void CancelAfterF10(bool escape) {
@@ -276,17 +197,13 @@ protected:
             EXPECT_FALSE(dialog.isVisible());
             EXPECT_EQ(dialog.result(), QDialog::Rejected);
         });
-        PressF10();
+        Press(Qt::Key_F10);
         EXPECT_EQ(shown, 1);
         const auto posted = kvtest::GatewayRequests(*gateway, "PROCEED");
         ASSERT_EQ(posted.size(), before + 1) << "F10 alone was posted";
         EXPECT_EQ(kvtest::RequestHead(posted.back(), "DSPAID"), "3A");
         EXPECT_TRUE(Answers().empty());
     }
-
-    xfMultiDocTemplate sessions;
-    xfDoc* document = nullptr;
-    xfFormView* view = nullptr;
 };
 
 TEST_F(NotesFromTheEntryScreen, F10ShowsTheNotesThroughTheControllerAndTheEntryScreenComesBack) {
@@ -301,7 +218,7 @@ TEST_F(NotesFromTheEntryScreen, F10ShowsTheNotesThroughTheControllerAndTheEntryS
         Click(dialog, xfSoftwareNotificationDialog::kNextButton);
         EXPECT_FALSE(dialog.isVisible());
     });
-    PressF10();
+    Press(Qt::Key_F10);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(titles, (std::vector<std::wstring>{L"Nuova gestione degli sconti in fattura",
                                                  L"Il menu Stampe ha la nuova voce <Estratto conto>"}));
@@ -329,7 +246,8 @@ TEST_F(NotesTest, TheFirstNoteWithoutLinesShowsTheBuiltInTitleAndAnEmptyBoxAndHe
     EXPECT_EQ(dialog->GetTitleText(), L"Devi sapere che ...");
     EXPECT_EQ(dialog->GetBodyText(), L"");
     EXPECT_EQ(EditText(*dialog, xfSoftwareNotificationDialog::kReleaseEdit), QStringLiteral("REL 2024.03"));
-    EXPECT_FALSE(qobject_cast<QCheckBox*>(dialog->GetDlgItem(xfSoftwareNotificationDialog::kSeenCheck))->isChecked());
+    EXPECT_FALSE(
+        qobject_cast<QCheckBox*>(dialog->GetDlgItem(xfSoftwareNotificationDialog::kSeenCheck))->isChecked());
     EXPECT_EQ(dialog->GetSeen(), 0);
 
     const std::size_t posted = kvtest::GatewayLog(*gateway).size();
@@ -364,7 +282,7 @@ TEST_F(NotesTest, VistoUtenteGoesWithTheTickedAnswerOnlyAndEveryNoteStartsUntick
 class NotesAnswersTest : public NotesTest {
 protected:
     static constexpr const char* kFirstTitle = "Primo avviso";
-    std::string Scenario() override {
+    [[nodiscard]] std::string Scenario() const override {
         const fs::path folder = scratch.path() / "scenario";
         fs::create_directories(folder);
         std::ostringstream rules;
@@ -378,7 +296,8 @@ protected:
             separator = ",\n";
         }
         rules << "],\n"
-              << "\"faults\": [{\"when\": {\"KPGM18\": \"123456RSWFAIL00001\"}, \"status\": 503, \"count\": 99},"
+              << "\"faults\": [{\"when\": {\"KPGM18\": \"123456RSWFAIL00001\"}, \"status\": 503, "
+              << "\"count\": 99},"
               << "{\"when\": {\"KPGM18\": \"123456RSWDROP00001\"}, \"drop\": true, \"count\": 99}]}\n";
         kvtest::WriteFile(folder / "rules.json", rules.str());
         return folder.string();
@@ -395,16 +314,17 @@ protected:
 
     std::map<std::string, std::string> answers = {
         {"123456RSWCASE00001", NoteXml({.program = "123456RSWNEXT00001", .lines = {"Solo il titolo"}})},
-        {"123456RSWCASE00002",
-         NoteXml({.program = "123456RSWNEXT00002", .lines = {"Titolo", "  a  ", "\tb ", "c"}, .sector = "Acquisti"})},
+        {"123456RSWCASE00002", NoteXml({.program = "123456RSWNEXT00002",
+                                        .lines = {"Titolo", "  a  ", "\tb ", "c"},
+                                        .sector = "Acquisti"})},
         {"123456RSWCASE00003", NoteXml({.program = "123456RSWNEXT00003", .lines = {}, .sector = "Qualità"})},
-        {"123456RSWCASE00004", NoteXml({.program = "123456CUSTPGM00001", .lines = {"x"}, .file = "CUSTDSPF"})},
+        {"123456RSWCASE00004",
+         NoteXml({.program = "123456CUSTPGM00001", .lines = {"x"}, .file = "CUSTDSPF"})},
         {"123456RSWCASE00005", NoteXml({.program = "123456RSWNEXT00005", .lines = {"x"}, .library = ""})},
-        {"123456RSWCASE00006", NoteXml({.program = "123456RSWNEXT00006", .lines = {"x"}, .action = "NEWFORMAT"})},
+        {"123456RSWCASE00006",
+         NoteXml({.program = "123456RSWNEXT00006", .lines = {"x"}, .action = "NEWFORMAT"})},
         {"123456RSWCASE00007", NoteXml({.program = "123456RSWNEXT00007", .lines = {"x"}, .action = "QUIT"})},
-        {"123456RSWLONG00001",
-         NoteXml({.program = "123456RSWNEXT00008",
-                  .lines = LongLines()})},
+        {"123456RSWLONG00001", NoteXml({.program = "123456RSWNEXT00008", .lines = LongLines()})},
     };
 };
 
@@ -446,16 +366,19 @@ TEST_F(NotesAnswersTest, EachAnswerToSuccessivoKeepsTheDialogOnTheNextNoteOrEnds
         }
         EXPECT_EQ(dialog->GetTitleText(), c.title);
         EXPECT_EQ(dialog->GetBodyText(), c.body);
-        EXPECT_EQ(EditText(*dialog, xfSoftwareNotificationDialog::kSectorEdit), QString::fromWCharArray(c.sector));
+        EXPECT_EQ(EditText(*dialog, xfSoftwareNotificationDialog::kSectorEdit),
+                  QString::fromWCharArray(c.sector));
         EXPECT_EQ(response.GetDisplayFileName(), c.responseFile);
         const auto shown = boxes.ShownIds();
         ASSERT_EQ(shown.size(), boxesBefore + (c.box != 0 ? 1 : 0));
         if (c.box != 0) {
             EXPECT_EQ(shown.back(), c.box);
-            EXPECT_EQ(response.GetAnswerValue("KPGM18"), xfFromUtf8(c.program)) << "the note stays to be handled";
+            EXPECT_EQ(response.GetAnswerValue("KPGM18"), xfFromUtf8(c.program))
+                << "the note stays to be handled";
         }
         if (c.stays && c.box == 0) {
-            auto* seen = qobject_cast<QCheckBox*>(dialog->GetDlgItem(xfSoftwareNotificationDialog::kSeenCheck));
+            auto* seen =
+                qobject_cast<QCheckBox*>(dialog->GetDlgItem(xfSoftwareNotificationDialog::kSeenCheck));
             EXPECT_FALSE(seen->isChecked());
         }
     }

@@ -50,21 +50,23 @@ protected:
         ASSERT_TRUE(gateway->running());
         ASSERT_TRUE(xfSetServicePassword(L"KVSYS001"));
     }
-    // The demo's switches with this password (in this process the password may be a switch; the program
-    // itself gets it from the launcher's variable).
-    [[nodiscard]] std::wstring DemoSwitches(const std::wstring& password = L"DEMO1234") const {
-        return L"/UDEMO /W" + password + L" /H" + xfFromUtf8(gateway->hostAndPort()) + L" /AKVDEMO /SDEMO01";
+    // The demo's switches with this password, on the demo session of that name (in this process the password
+    // may be a switch; the program itself gets it from the launcher's variable).
+    [[nodiscard]] std::wstring DemoSwitches(const std::wstring& password = L"DEMO1234",
+                                            const std::wstring& session = L"DEMO01") const {
+        return L"/UDEMO /W" + password + L" /H" + xfFromUtf8(gateway->hostAndPort()) + L" /AKVDEMO /S" +
+               session;
     }
-    // A run of the client: a fresh environment and application object, the demo's switches and these further
-    // ones.
-    bool StartClient(const std::wstring& more = L"") {
+    // A run of the client: a fresh environment and application object, the demo's switches on that session
+    // and these further ones.
+    bool StartClient(const std::wstring& more = L"", const std::wstring& session = L"DEMO01") {
         app.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         xfGetSignOnFlags() = {};
         env = std::make_unique<za400UIEnvironmentControl>();
         app = std::make_unique<CKestrav400App>(env.get());
         app->SetInstallDesktopHooks(false);
-        app->SetProcessCommandLine(DemoSwitches() + more);
+        app->SetProcessCommandLine(DemoSwitches(L"DEMO1234", session) + more);
         return app->InitInstance();
     }
 

@@ -54,17 +54,6 @@ protected:
         kvtest::CancelModalSteps();
         ClientRunTest::TearDown();
     }
-    bool StartSession(const std::wstring& session) {
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        xfGetSignOnFlags() = {};
-        env = std::make_unique<za400UIEnvironmentControl>();
-        app = std::make_unique<CKestrav400App>(env.get());
-        app->SetInstallDesktopHooks(false);
-        app->SetProcessCommandLine(L"/UDEMO /WDEMO1234 /H" + xfFromUtf8(gateway->hostAndPort()) +
-                                   L" /AKVDEMO /S" + session);
-        return app->InitInstance();
-    }
     void Choose(int id) {
         xfMainMenu* menu = xfGetMainMenu(*app->GetMainFrame());
         QAction* item = menu->GetAction(id);
@@ -95,7 +84,8 @@ protected:
                 steps.push_back("UPLOAD " + entry["upload_name"].text + " " + entry["upload_sha256"].text);
             } else {
                 const std::string action = kvtest::RequestHead(entry, "ACTION");
-                steps.push_back(action == "EXECR" ? action + " " + kvtest::RequestHead(entry, "CMD") : action);
+                steps.push_back(action == "EXECR" ? action + " " + kvtest::RequestHead(entry, "CMD")
+                                                  : action);
             }
         }
         return steps;
@@ -108,7 +98,7 @@ protected:
 };
 
 TEST_F(CacheToolsRun, TheCachesAreEmptiedBeforeTheCommandsAndTheMenuAreDownloadedAgain) {
-    ASSERT_TRUE(StartSession(L"DEMO03"));
+    ASSERT_TRUE(StartClient(L"", L"DEMO03"));
     xfMainFrame* frame = app->GetMainFrame();
     ASSERT_NE(frame, nullptr);
     Settle();
@@ -202,8 +192,9 @@ TEST_F(CacheToolsRun, AFixPackIsSentRestoredAndItsLoadCommandOpened) {
     EXPECT_EQ(failedTail[0].substr(0, 22), "EXECR RSYR05 LIB(QGPL)");
     EXPECT_EQ(failedTail[1], "EXECR DLTLIB LIB(KVFAIL0001)");
     EXPECT_EQ(failedTail[2], "EXECR CRTLIB LIB(KVFAIL0001) TYPE(*PROD) TEXT('L''Aquila')");
-    const std::string restoreFailing = "EXECR RSTOBJ OBJ(*ALL) SAVLIB(KVFAIL0001) DEV(*SAVF) SAVF(QGPL/KVFAIL0001) "
-                                       "MBROPT(*ALL) ALWOBJDIF(*ALL) RSTLIB(*SAVLIB)";
+    const std::string restoreFailing =
+        "EXECR RSTOBJ OBJ(*ALL) SAVLIB(KVFAIL0001) DEV(*SAVF) SAVF(QGPL/KVFAIL0001) "
+        "MBROPT(*ALL) ALWOBJDIF(*ALL) RSTLIB(*SAVLIB)";
     EXPECT_EQ(failedTail[3], restoreFailing);
     EXPECT_EQ(failedTail[4], restoreFailing);
     const std::wstring failedEnd = L"Failed RSTOBJ\r\n";

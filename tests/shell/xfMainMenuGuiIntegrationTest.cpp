@@ -34,18 +34,6 @@ protected:
         xfSetMenuChooser(nullptr);
         ClientRunTest::TearDown();
     }
-    // A run of the client on the demo session given.
-    bool StartSession(const std::wstring& session) {
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        xfGetSignOnFlags() = {};
-        env = std::make_unique<za400UIEnvironmentControl>();
-        app = std::make_unique<CKestrav400App>(env.get());
-        app->SetInstallDesktopHooks(false);
-        app->SetProcessCommandLine(L"/UDEMO /WDEMO1234 /H" + xfFromUtf8(gateway->hostAndPort()) +
-                                   L" /AKVDEMO /S" + session);
-        return app->InitInstance();
-    }
     void Choose(int id) {
         QAction* item = xfGetMainMenu(*app->GetMainFrame())->GetAction(id);
         ASSERT_NE(item, nullptr);
@@ -91,7 +79,7 @@ protected:
 };
 
 TEST_F(MainMenuRun, FileDownloadListsTheTransfersAndOpensTheChosenOneWithItsValuesQuoted) {
-    ASSERT_TRUE(StartSession(L"DEMO03"));
+    ASSERT_TRUE(StartClient(L"", L"DEMO03"));
     ASSERT_NE(app->GetMainFrame(), nullptr);
     std::vector<QString> offered;
     xfSetMenuChooser([&](QMenu& menu, const QPoint&) {
@@ -105,7 +93,8 @@ TEST_F(MainMenuRun, FileDownloadListsTheTransfersAndOpensTheChosenOneWithItsValu
     EXPECT_EQ(offered, std::vector<QString>{QStringLiteral("Vendite del gruppo A'B")});
 
     const std::vector<std::string> actions = kvtest::GatewayActions(*gateway);
-    const std::vector<std::string> after(actions.begin() + static_cast<std::ptrdiff_t>(before), actions.end());
+    const std::vector<std::string> after(actions.begin() + static_cast<std::ptrdiff_t>(before),
+                                         actions.end());
     const auto catalogue = std::find(after.begin(), after.end(), "GETKVFTR");
     ASSERT_NE(catalogue, after.end());
     const auto start = std::find(catalogue, after.end(), "START");
@@ -114,13 +103,14 @@ TEST_F(MainMenuRun, FileDownloadListsTheTransfersAndOpensTheChosenOneWithItsValu
     ASSERT_FALSE(starts.empty());
     // A transfer that is not standard: empty second value, the language third, the group's apostrophe
     // doubled.
-    EXPECT_NE(starts.back().find("CALL PGM(KVFTRPC) PARM('VENDITE' '' 'ITA' '001' 'A''B' 'DEMO' 'KVTREE' 'N')"),
-              std::string::npos)
+    EXPECT_NE(
+        starts.back().find("CALL PGM(KVFTRPC) PARM('VENDITE' '' 'ITA' '001' 'A''B' 'DEMO' 'KVTREE' 'N')"),
+        std::string::npos)
         << starts.back();
 }
 
 TEST_F(MainMenuRun, SystemUtilitiesHelpNavigatorAndCommandPromptStartTheirHostCommands) {
-    ASSERT_TRUE(StartSession(L"DEMO01"));
+    ASSERT_TRUE(StartClient());
     xfMainFrame* frame = app->GetMainFrame();
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(frame->GetMdiArea()->subWindowList().size(), 1);
@@ -161,7 +151,8 @@ TEST_F(MainMenuRun, SystemUtilitiesHelpNavigatorAndCommandPromptStartTheirHostCo
     Choose(xfMainMenuCommand::kCommandPrompt);
     Settle();
     EXPECT_TRUE(Sent("CALL PGM(KVDEMO/CUSTPGM)", before));
-    EXPECT_EQ(xfGetProfileString(env->GetApplicationName(), kSettingLastCall, L""), L"CALL PGM(KVDEMO/CUSTPGM)");
+    EXPECT_EQ(xfGetProfileString(env->GetApplicationName(), kSettingLastCall, L""),
+              L"CALL PGM(KVDEMO/CUSTPGM)");
     // The jobs list went to the host as well.
     EXPECT_TRUE(Sent("CALL KVLISTJOBC", jobs));
 
