@@ -1,16 +1,16 @@
 #include "xfSubfileControl.h"
 
-#include "xfFiltersGrid.h"
+#include "SubfileColumnOrder.h"
 #include "xfDrawingStyle.h"
 #include "xfFieldModel.h"
+#include "xfFiltersGrid.h"
 #include "xfFormatViewport.h"
 #include "xfMainFrameServices.h"
 #include "xfMessageBox.h"
 #include "xfResourceString.h"
-#include "SubfileColumnOrder.h"
+#include "xfSplitterControl.h"
 #include "xfSubfileCellControls.h"
 #include "xfSubfileItemModel.h"
-#include "xfSplitterControl.h"
 #include "xfSubfileModelEx.h"
 #include "xfTrace.h"
 #include "xfTreeBitmaps.h"
@@ -216,6 +216,10 @@ xfSubfileControl::xfSubfileControl(QWidget* parent) : xfGridWnd(parent) {
             SortByColumn(section + 1);
         }
     });
+    // A column or row chosen by its heading is a range the user selected, as one dragged over the cells.
+    for (QHeaderView* heading : {static_cast<QHeaderView*>(m_heading), verticalHeader()}) {
+        QObject::connect(heading, &QHeaderView::sectionPressed, this, [this](int) { OnStartSelecting(); });
+    }
     ConnectOptionHooks();
     // Saved settings and clicks: the corner's clicks and the end of a column's resizing.
     m_clickHooks = InstallClickHooks();
@@ -282,13 +286,15 @@ void xfSubfileControl::OnInitialUpdate() {
     const xfFormatModel* master = model.GetMasterFormat();
     xfDrawingStyle* style = nullptr;
     if (environment != nullptr) {
-        const std::wstring library = master != nullptr ? master->GetHeader().displayFileLibrary : std::wstring();
+        const std::wstring library =
+            master != nullptr ? master->GetHeader().displayFileLibrary : std::wstring();
         style = environment->FindDrawingStyle(library);
     }
-    m_interior = style != nullptr ? ColourOf(style->GetNamedColour(xfSystemColour::COLOR_WINDOW))
-                                  : QColor(Qt::white);
-    m_easyReadingColour = style != nullptr ? ColourOf(style->GetNamedColour(xfSystemColour::COLOR_EASYREADING))
-                                           : QColor(0xFE, 0xFB, 0xCD);
+    m_interior =
+        style != nullptr ? ColourOf(style->GetNamedColour(xfSystemColour::COLOR_WINDOW)) : QColor(Qt::white);
+    m_easyReadingColour = style != nullptr
+                              ? ColourOf(style->GetNamedColour(xfSystemColour::COLOR_EASYREADING))
+                              : QColor(0xFE, 0xFB, 0xCD);
     if (style != nullptr) {
         m_defaultBackground = style->GetNamedColour(xfSystemColour::COLOR_WINDOW);
         m_defaultText = style->GetNamedColour(xfSystemColour::COLOR_WINDOWTEXT);
@@ -1130,7 +1136,8 @@ bool xfSubfileControl::StoreCellValue(int row, int column, const std::wstring& t
     const za400EnvironmentControl* environment = xfGetEnvironment();
     const bool encodesSeparators = environment != nullptr && environment->GetSessionConfig().KVENCS != 0;
     if (date) {
-        // A date left as its mask alone is the field's blank date; the shown separator becomes the stored one.
+        // A date left as its mask alone is the field's blank date; the shown separator becomes the stored
+        // one.
         stored = text;
         const wchar_t shownSeparator = rules->GetDateSeparator();
         const wchar_t storedSeparator = rules->GetStandardDateSeparator();
@@ -1144,9 +1151,8 @@ bool xfSubfileControl::StoreCellValue(int row, int column, const std::wstring& t
                rules->GetDisplayCondition(xfDisplayAttr::ColumnSeparators).empty()) {
         // The masked cell's prompt characters are not part of the value.
         const wchar_t prompt = rules->GetDataType() == L'N' ? L'_' : L'.';
-        stored = text.substr(0, text.find_last_not_of(prompt) == std::wstring::npos
-                                    ? 0
-                                    : text.find_last_not_of(prompt) + 1);
+        stored = text.substr(
+            0, text.find_last_not_of(prompt) == std::wstring::npos ? 0 : text.find_last_not_of(prompt) + 1);
     } else {
         field->FormatPlainValue(stored, text);
     }

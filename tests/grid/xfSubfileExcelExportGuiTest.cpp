@@ -10,6 +10,7 @@
 #include "za400UIEnvironmentControl.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
@@ -216,6 +217,55 @@ TEST_F(GridExcelExport, SelectedCellsBecomeAWorkbookOrAWorksheetFile) {
         }
         grid->OnEndSelecting();
     }
+}
+
+// A column chosen by a click on its heading, or rows by theirs, is a range as one dragged over the cells:
+// the menu offers the export, which writes that column whole or those rows.
+TEST_F(GridExcelExport, AColumnOrRowsChosenByTheirHeadingsAreExported) {
+    Store(L"FlatColumnArrangement", L"1");
+    ASSERT_NE(Show(), nullptr);
+    QHeaderView* columns = grid->horizontalHeader();
+    QHeaderView* rows = grid->verticalHeader();
+    ASSERT_TRUE(rows->isVisible());
+    const auto headingPoint = [](QHeaderView* heading, int section) {
+        const int middle = heading->sectionViewportPosition(section) + heading->sectionSize(section) / 2;
+        return heading->orientation() == Qt::Horizontal ? QPoint(middle, heading->height() / 2)
+                                                        : QPoint(heading->width() / 2, middle);
+    };
+    const int first = grid->IndexOfCell(grid->GetFirstDataRow(), 1).row();
+    ASSERT_GE(first, 0);
+    const struct {
+        const char* name;
+        QHeaderView* heading;
+        int section;
+        Qt::KeyboardModifiers modifiers;
+        const char* a1;   // the workbook's first heading
+        const char* a2;   // its first value
+        const char* last; // a cell that must be there
+    } cases[] = {
+        {"the price column", columns, 1, Qt::NoModifier, "PREZZO", "", "A4"},
+        {"the first row", rows, first, Qt::NoModifier, "CODICE", "CODE1", "C2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop.files.clear();
+        grid->OnEndSelecting();
+        grid->clearSelection();
+        QTest::mouseClick(c.heading->viewport(), Qt::LeftButton, c.modifiers,
+                          headingPoint(c.heading, c.section));
+        EXPECT_TRUE(grid->IsSelecting());
+        EXPECT_TRUE(MenuOffersExport());
+        EXPECT_EQ(grid->OnCommand(kCmdExportExcel), 1);
+        ASSERT_EQ(desktop.files.size(), 1u);
+        const kvtest::Workbook book = kvtest::ReadWorkbook(desktop.files.front(), scratch.path());
+        ASSERT_TRUE(book.read) << book.error;
+        EXPECT_EQ(book.cells.at("A1").text, c.a1);
+        if (*c.a2 != '\0') {
+            EXPECT_EQ(book.cells.at("A2").text, c.a2);
+        }
+        EXPECT_TRUE(book.cells.contains(c.last));
+    }
+    grid->OnEndSelecting();
 }
 
 TEST(GridExcelExportRanges, RowsAndColumnsTaken) {
