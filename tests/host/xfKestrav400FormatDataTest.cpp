@@ -30,7 +30,7 @@ std::string ReadFile(const std::filesystem::path& path) {
     return bytes.str();
 }
 
-class FormatData : public kvtest::FormatScreenTest {
+class AnswerFormatData : public kvtest::FormatScreenTest {
 protected:
     // Loads an answer whose "KVFMTS" holds the given format elements and decodes each into the format of
     // its name; the number of elements handled.
@@ -66,7 +66,7 @@ protected:
     }
 };
 
-TEST_F(FormatData, FieldValuesFollowTheirKind) {
+TEST_F(AnswerFormatData, FieldValuesFollowTheirKind) {
     struct Case {
         const char* element;
         const wchar_t* field;
@@ -101,7 +101,7 @@ TEST_F(FormatData, FieldValuesFollowTheirKind) {
     }
 }
 
-TEST_F(FormatData, FieldsThatRefuseHostDataKeepTheirValue) {
+TEST_F(AnswerFormatData, FieldsThatRefuseHostDataKeepTheirValue) {
     HeadField(L"KEEP")->SetValue(L"MINE", false);
     EXPECT_EQ(DecodeHead("<KVHEADIND99>" + Packed({50}) + "</KVHEADIND99><KEEP>HOST</KEEP>"), 2);
     EXPECT_EQ(HeadField(L"KEEP")->GetValue(), L"MINE");
@@ -109,7 +109,7 @@ TEST_F(FormatData, FieldsThatRefuseHostDataKeepTheirValue) {
     EXPECT_EQ(HeadField(L"KEEP")->GetValue(), L"HOST");
 }
 
-TEST_F(FormatData, MessageFieldAddsOneOrdinaryMessage) {
+TEST_F(AnswerFormatData, MessageFieldAddsOneOrdinaryMessage) {
     xfKestrav400MessageList& messages = job->GetResponse().GetMessages();
     const std::size_t before = messages.GetSize();
     DecodeHead("<MSG>Cliente inesistente</MSG>");
@@ -122,7 +122,7 @@ TEST_F(FormatData, MessageFieldAddsOneOrdinaryMessage) {
     EXPECT_EQ(messages.GetSize(), before + 1);
 }
 
-TEST_F(FormatData, KeyLegendIsSplit) {
+TEST_F(AnswerFormatData, KeyLegendIsSplit) {
     DecodeHead("<KEYS>F3=Esci F12=Ritorno</KEYS>");
     // One key field per key; the next answer's decode deletes them before it splits again.
     EXPECT_EQ(head->GetFields().GetSize(), 2u);
@@ -130,7 +130,7 @@ TEST_F(FormatData, KeyLegendIsSplit) {
     EXPECT_EQ(head->GetFields().GetSize(), 3u);
 }
 
-TEST_F(FormatData, ErrorMessageKeywordsMarkTheJob) {
+TEST_F(AnswerFormatData, ErrorMessageKeywordsMarkTheJob) {
     struct Case {
         const char* what;
         std::string element;
@@ -182,7 +182,7 @@ TEST_F(FormatData, ErrorMessageKeywordsMarkTheJob) {
     }
 }
 
-TEST_F(FormatData, DocumentsLandInTheTemporaryFolderOnly) {
+TEST_F(AnswerFormatData, DocumentsLandInTheTemporaryFolderOnly) {
     const std::filesystem::path temp = xfGetProcessTempFolder();
     struct Case {
         const char* what;
@@ -220,7 +220,7 @@ TEST_F(FormatData, DocumentsLandInTheTemporaryFolderOnly) {
     EXPECT_EQ(ReadFile(temp / "k.pdf"), "PDF-1");
 }
 
-TEST_F(FormatData, SubfileRowsFollowTheRecordNumbers) {
+TEST_F(AnswerFormatData, SubfileRowsFollowTheRecordNumbers) {
     struct Case {
         const char* what;
         std::string element;
@@ -249,7 +249,7 @@ TEST_F(FormatData, SubfileRowsFollowTheRecordNumbers) {
     EXPECT_EQ(list->GetAllRows().GetCount(), 9999);
 }
 
-TEST_F(FormatData, RowFieldsAndHeaderAreRead) {
+TEST_F(AnswerFormatData, RowFieldsAndHeaderAreRead) {
     DecodeList(Row(1, "<DESC M=\"m1\">Uno</DESC><ICON>%A</ICON><NOTE>n</NOTE>", Packed({7})) +
                "<KVROW><KVLISTRRN>2</KVLISTRRN><DESC>Due</DESC><KVLISTREADC>Y</KVLISTREADC>"
                "<NOTE>Nota</NOTE></KVROW>");
@@ -280,7 +280,7 @@ TEST_F(FormatData, RowFieldsAndHeaderAreRead) {
     EXPECT_TRUE(xfXmlIsElement(next, "F"));
 }
 
-TEST_F(FormatData, SubfileValuesAreResetThenRead) {
+TEST_F(AnswerFormatData, SubfileValuesAreResetThenRead) {
     xfSubfilePosition& position = list->GetSubfilePosition();
     position.topRrn = position.lastRrn = position.lastRecordSent = position.rollTop = 50;
     position.endOfSubfile = 1;
@@ -334,7 +334,7 @@ TEST(FormatDataAttributes, OnlyThoseGivenAreRead) {
     }
 }
 
-TEST_F(FormatData, NothingHappensWithoutElementOrFormat) {
+TEST_F(AnswerFormatData, NothingHappensWithoutElementOrFormat) {
     xfKestrav400Response response;
     EXPECT_EQ(response.DecodeFormatData(nullptr, head), 0);
     xfXmlDocument doc(xfXmlParseMemory("<KVHEAD><TITLE>X</TITLE></KVHEAD>"));

@@ -68,7 +68,13 @@ TEST(xfRunScriptIntegrationTest, DemoStartReachesTheFirstScreenAndEndsOnSignal) 
 
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        // A test command started in the background has SIGINT ignored, and the script would inherit that.
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGINT);
+        sigaddset(&defaults, SIGTERM);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
         posix_spawnattr_setpgroup(&attributes, 0);
         pid_t pid = -1;
         ASSERT_EQ(posix_spawnp(&pid, "bash", nullptr, &attributes, argv.data(), envp.data()), 0);
