@@ -89,10 +89,20 @@ void WriteFile(const fs::path& file, const std::string& content) {
     out << content;
 }
 
+namespace {
+
+// Debian's own interpreter, which the test command installs: a version manager's "python3" in PATH is a shell
+// script that starts a few dozen processes before the gateway, every time.
+const char* GatewayPython() {
+    return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
+
+} // namespace
+
 TestGateway::TestGateway(const Options& options) {
     m_dir = makeTempFolder("kvgateway-");
     m_log = m_dir / "requests.jsonl";
-    std::vector<std::string> args = {"python3",
+    std::vector<std::string> args = {GatewayPython(),
                                      (SourceFolder() / "tools" / "testhost").string(),
                                      "--port",
                                      "0",
@@ -120,7 +130,7 @@ TestGateway::TestGateway(const Options& options) {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (rc != 0) {
