@@ -2,6 +2,13 @@
 # the same batch. A source that fails to compile in a batch but compiles alone belongs here (or its clashing
 # names get renamed).
 set(KV_UNITY_SKIP
+  bench/gui/dynamicSqlBench.cpp
+  bench/gui/excelExportBench.cpp
+  bench/gui/filtersBench.cpp
+  bench/gui/gridFloorBench.cpp
+  bench/gui/gridMarksBench.cpp
+  bench/gui/gridSortBench.cpp
+  bench/gui/keysBarsBench.cpp
   src/controls/xfButton.cpp
   src/controls/xfEditControl.cpp
   src/grid/xfSubfileControl.cpp
@@ -64,8 +71,8 @@ set(KV_UNITY_SKIP
 # Only the folders this build has (the fuzz build has no user interface and no tests).
 get_property(_kv_built_dirs DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
 foreach(_file ${KV_UNITY_SKIP})
-  if(_file MATCHES "^tests/")
-    set(_dir ${CMAKE_SOURCE_DIR}/tests)
+  if(_file MATCHES "^(tests|bench)/")
+    set(_dir ${CMAKE_SOURCE_DIR}/${CMAKE_MATCH_1})
   else()
     get_filename_component(_dir ${CMAKE_SOURCE_DIR}/${_file} DIRECTORY)
   endif()
