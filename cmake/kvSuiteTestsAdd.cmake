@@ -70,7 +70,8 @@ foreach(_kv_id IN LISTS _kv_suites)
   endif()
   math(EXPR _kv_c "${_kv_n} * ${_kv_cost}")
   add_test("${_kv_test}" "${_kv_exe}" "--gtest_filter=${_kv_filter}")
+  # No skip expression: ctest lets one win over the exit status, so a suite whose one test failed would
+  # pass as skipped. A suite of skipped tests passes, and its output says which were skipped.
   set_tests_properties("${_kv_test}" PROPERTIES
-    LABELS "${_kv_labels}" ENVIRONMENT "${_kv_env}" COST ${_kv_c}
-    SKIP_REGULAR_EXPRESSION "\\[  PASSED  \\] 0 tests")
+    LABELS "${_kv_labels}" ENVIRONMENT "${_kv_env}" COST ${_kv_c})
 endforeach()
