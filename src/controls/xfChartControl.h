@@ -33,6 +33,7 @@ public:
     // Binds the subfile model and shows the pane at the subfile's rectangle in the parent window. False
     // without a model or a parent.
     bool Create(xfSubfileModel* subfile, QWidget* parent);
+    using xfStaticControl::Create;
     void SetTitle(const std::wstring& title);
     void SetCategoryLabel(int category, const std::wstring& label);
     void SetSeriesLabel(int series, const std::wstring& label);

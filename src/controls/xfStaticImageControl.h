@@ -38,6 +38,7 @@ public:
     void LoadPicture(QPainter& painter);
     // The poll of a pending object: 1 when the picture became available (and is drawn at the next paint).
     int OnTimerEvent();
+    using xfStaticControl::OnTimerEvent;
     // Runs the object the value (or the field keyword 2202 names) names; on an icon strip, the item under
     // the mouse. 1 when something ran.
     int OnLButtonUp(int x, int y) override;

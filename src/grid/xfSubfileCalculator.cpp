@@ -9,7 +9,10 @@
 #include <QPointer>
 
 void xfSubfileControl::ShowCalculator() {
-    const auto [row, column] = GetCurrentCell();
+    // Plain names, not a structured binding: the lambdas below capture them.
+    const std::pair<int, int> current = GetCurrentCell();
+    const int row = current.first;
+    const int column = current.second;
     xfFieldModel* field = GetCellField(row, column);
     if (field == nullptr || m_subfile == nullptr || !isEnabled()) {
         return;

@@ -626,7 +626,10 @@ int xfSubfileControl::ResolveCachedCommands(xfFieldModel* field, std::vector<xfT
     if (m_subfile == nullptr || field == nullptr || m_subfile->GetParentModel() == nullptr) {
         return 0;
     }
-    const auto [row, column] = GetCurrentCell();
+    // Plain names, not a structured binding: the lambdas below capture them.
+    const std::pair<int, int> current = GetCurrentCell();
+    const int row = current.first;
+    const int column = current.second;
     if (row < 0) {
         return 0;
     }

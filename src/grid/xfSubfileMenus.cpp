@@ -53,7 +53,6 @@ constexpr int kMaxMenuSettings = 101;
 constexpr int kFirstCustomSetting = 5000;
 
 constexpr unsigned kMsgHideColumn = 57377;
-constexpr int kChangeIndicatorKeyword = 2016;
 constexpr int kKindHiddenCommands = 2185;
 constexpr int kKindHiddenLinks = 2186;
 

@@ -495,7 +495,7 @@ bool xfHelpEditDialog::OnInitDialog() {
                              kStandardId, kPasteId, kSearchId}) {
             Enable(id, false);
         }
-        FetchDocumentPath();
+        (void)FetchDocumentPath();
         m_exchange->m_title = m_exchange->m_descriptor.m_title;
         m_extension = UpperExtension(m_exchange->m_documentPath);
         ResolveDocument();
@@ -547,7 +547,7 @@ int xfHelpEditDialog::FetchDocumentPath() {
 }
 
 void xfHelpEditDialog::OpenChangedDocument() {
-    FetchDocumentPath();
+    (void)FetchDocumentPath();
     m_exchange->m_title = m_exchange->m_descriptor.m_title;
     const std::wstring fetched = m_exchange->m_documentPath;
     m_extension = UpperExtension(fetched);

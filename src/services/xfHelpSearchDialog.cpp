@@ -145,7 +145,7 @@ void xfHelpSearchDialogGrid::OnDoubleClick(int row, int column) {
 xfHelpSearchDialog::xfHelpSearchDialog(QWidget* parent) : xfBaseDialog(kTemplateId, parent) {
     setModal(true);
     setFont(QFont(QStringLiteral("Arial"), 9));
-    const auto edit = [this](QWidget* parent, int id) {
+    const auto edit = [](QWidget* parent, int id) {
         auto* line = new QLineEdit(parent);
         Tag(line, id);
         xfMakeUpperCaseEdit(line);

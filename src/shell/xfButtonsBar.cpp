@@ -21,7 +21,6 @@
 namespace {
 
 constexpr const char* kControlId = "controlId";
-constexpr int kIconSize = 16;
 constexpr int kMaxCommandIndex = 999;
 // The panel's dialog size (131 by 490 dialog units of 8-point Arial) in pixels.
 constexpr int kPanelWidth = 196;

@@ -290,6 +290,7 @@ protected:
     virtual bool StartFieldDrag(xfBaseViewport& field);
     [[nodiscard]] virtual bool HasDropCommands(xfFieldModel& field);
     virtual int AcceptDropText(xfBaseViewport& field, const std::wstring& text);
+    using xfBaseViewport::AcceptDropText;
     // The field's plain text view, for a class that is not built yet.
     xfBaseViewport* CreatePlainView(xfFieldModel& field);
     // The control of the kind's registered creator, registered here; the plain text view without one.

@@ -96,7 +96,7 @@ private:
 
     xfFormView& m_session;
     xfFormatViewport& m_ownerView;
-    xfFormatViewHost* m_ownerHost;
+    [[maybe_unused]] xfFormatViewHost* m_ownerHost;
     std::unique_ptr<xfFormatModel> m_ownModel;
     std::unique_ptr<xfSessionFormController> m_controller;
     QLabel* m_caption = nullptr;

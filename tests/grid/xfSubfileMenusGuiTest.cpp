@@ -204,7 +204,7 @@ TEST_F(GridMenus, TheCellMenuOffersWhatTheCellsFieldAndTheSessionAllow) {
         {"mail without the signature tools", L"DOC", 1, [this] { mail = true; }, "9046 9049 - 9041 9207"},
         {"an ftp reference is no web object", L"DOC", 2, [this] { mail = true; }, "9041 9207"},
         {"the signature tools never show on a plain text", L"DOC", 0,
-         [this] { xfWriteProfileBool(kUserSection, L"SignatureTools", true); }, "9041 9207"},
+         [] { xfWriteProfileBool(kUserSection, L"SignatureTools", true); }, "9041 9207"},
         {"commands and attachments", L"CODE", 0,
          [this] {
              catalogue.commands = true;

@@ -277,7 +277,9 @@ TEST_F(Configuration, OnlyAWebAddressIsOfferedAndOpened) {
         {L"https://", false},
         {L"https://user:secret@example.com/", false},
     };
-    for (const auto& [address, offered] : cases) {
+    for (const auto& entry : cases) {
+        const wchar_t* const address = entry.first;
+        const bool offered = entry.second;
         SCOPED_TRACE(xfToUtf8(address));
         desktop.files.clear();
         xfWriteProfileString(env->GetApplicationName(), xfConfigurationDlg::kCompanyAddressKey, address);

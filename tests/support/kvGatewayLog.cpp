@@ -22,7 +22,7 @@ Json value(const std::string& s, std::size_t& pos) {
         ++pos;
         for (skip(s, pos); pos < s.size() && s[pos] != '}'; skip(s, pos)) {
             std::string name = value(s, pos).text;
-            v.members.emplace_back(std::move(name), value(s, pos));
+            v.members.push_back({std::move(name), value(s, pos)});
         }
         ++pos;
     } else if (s[pos] == '"') {

@@ -10,13 +10,20 @@
 
 namespace kvtest {
 
+struct JsonMember;
+
 struct Json {
     std::string text; // a text (UTF-8, escapes undone), or a number's or literal's spelling
-    std::vector<std::pair<std::string, Json>> members;
+    std::vector<JsonMember> members;
 
     // The member of that name; a value whose text is "<missing>" when there is none.
     const Json& operator[](const std::string& name) const;
     static Json Parse(const std::string& line);
+};
+
+struct JsonMember {
+    std::string first;
+    Json second;
 };
 
 // Every entry of the gateway's log so far.

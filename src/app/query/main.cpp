@@ -162,7 +162,8 @@ int run(int argc, char** argv) {
     const std::wstring job = arg("JOB");
     const std::wstring jobKey = arg("K18");
     const std::wstring programKey = arg("KPGM18");
-    const xfSqlRequestParts parts{statement, xfGetEnvironment()->GetJobName(), job, jobKey, programKey};
+    const std::wstring requester = xfGetEnvironment()->GetJobName();
+    const xfSqlRequestParts parts{statement, requester, job, jobKey, programKey};
     xfKestrav400Response response;
     const int fetched = xfRunSqlRequest(session, response, parts, outFile, nullptr);
     std::error_code error;
