@@ -1,5 +1,6 @@
 #include "xfFieldViewport.h"
 
+#include "xfAccessibleViews.h"
 #include "xfCommandBarState.h"
 
 #include "xfComponents.h"
@@ -31,11 +32,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QStandardPaths>
 
 #include <cwctype>
@@ -139,6 +142,21 @@ int xfMessageOfEvent(const QEvent& event) {
 }
 
 xfFieldViewport::xfFieldViewport() = default;
+
+void xfFieldViewport::SetLabelName(const QString& label) {
+    QWidget* widget = GetWidget();
+    const xfFieldModel* field = GetField();
+    if (widget == nullptr || field == nullptr ||
+        (qobject_cast<QLineEdit*>(widget) == nullptr && qobject_cast<QComboBox*>(widget) == nullptr &&
+         qobject_cast<QPlainTextEdit*>(widget) == nullptr)) {
+        return;
+    }
+    const QString name = label.isEmpty() ? QString::fromStdWString(field->GetName()) : xfLabelName(label);
+    // Qt tells the screen reader of every change: only a new name is one.
+    if (widget->accessibleName() != name) {
+        widget->setAccessibleName(name);
+    }
+}
 
 xfFieldViewport::~xfFieldViewport() {
     // A drag's document goes with the field that wrote it.

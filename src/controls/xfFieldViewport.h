@@ -83,6 +83,9 @@ public:
     // Base protocol.
     // Makes the field controller, gives it the model and installs it on the control's widget.
     int CreateController() override;
+    // An input field (a line edit, a combo box, a multi-line edit) is named by its label, else by the
+    // field's name.
+    void SetLabelName(const QString& label) override;
     int UpdateState() override;
     void OnFieldFocus() override;
     int OnLButtonDblClk(int x, int y) override;

@@ -6,6 +6,7 @@
 #include "xfFormatModel.h"
 #include "za400UIEnvironmentControl.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -120,6 +121,9 @@ void xfStaticTextControl::RefreshText() {
     if (text != m_text) {
         m_text = text;
         update();
+        // A screen reader that shows the text hears of the new one.
+        QAccessibleEvent changed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
     }
     SetChanged(false);
 }

@@ -46,6 +46,8 @@ public:
 
     // The text on screen.
     [[nodiscard]] const QString& GetShownText() const { return m_text; }
+    // A screen reader reads the text on screen.
+    [[nodiscard]] QString GetLabelText() const override { return m_text; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

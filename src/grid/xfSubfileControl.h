@@ -171,6 +171,13 @@ public:
     void SetFilteredFieldNames(std::vector<std::wstring> names);
     [[nodiscard]] bool IsFilteredField(const std::wstring& name) const;
     [[nodiscard]] std::wstring GetRecordHeading(int row) const;
+    // What a screen reader reads of the grid (xfSubfileAccessible.cpp), as the grid shows it: a column's
+    // headings (both levels, or every row of a multi-row heading block, top first), a row's heading and
+    // the attachments its mark tells of, a cell's text (a merged cell's own).
+    [[nodiscard]] QString GetShownColumnHeading(int column) const;
+    [[nodiscard]] QString GetShownRowHeading(int row) const;
+    [[nodiscard]] QString GetRowHeadingMarks(int row) const;
+    [[nodiscard]] QString GetShownCellText(int row, int column) const;
 
     // State.
     [[nodiscard]] xfSubfileModelEx* GetSubfile() const { return m_subfile; }

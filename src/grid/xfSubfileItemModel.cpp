@@ -26,6 +26,9 @@ QVariant xfSubfileItemModel::data(const QModelIndex& index, int role) const {
         // The value alone: no control or colour rules run.
         return QString::fromStdWString(m_grid.ComposeCellStyle(row, column, true).value);
     }
+    if (role == Qt::AccessibleTextRole) {
+        return m_grid.GetShownCellText(row, column);
+    }
     switch (role) {
     case Qt::TextAlignmentRole:
     case Qt::BackgroundRole:
@@ -71,6 +74,13 @@ QVariant xfSubfileItemModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant xfSubfileItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role == Qt::AccessibleTextRole && section >= 0) {
+        return orientation == Qt::Vertical ? m_grid.GetShownRowHeading(m_grid.GridRowOfView(section))
+                                           : m_grid.GetShownColumnHeading(section + 1);
+    }
+    if (role == Qt::AccessibleDescriptionRole && section >= 0 && orientation == Qt::Vertical) {
+        return m_grid.GetRowHeadingMarks(m_grid.GridRowOfView(section));
+    }
     if (role != Qt::DisplayRole || section < 0) {
         return {};
     }

@@ -3,6 +3,7 @@
 #include "xfResourceString.h"
 #include "xfStatusBitmaps.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QMainWindow>
@@ -147,6 +148,33 @@ void xfStatusBar::SetPaneStyle(int index, unsigned style) {
 void xfStatusBar::SetPaneText(int index, const std::wstring& text) {
     m_panes.at(static_cast<std::size_t>(index)).text = text;
     update();
+    NotifyPaneText(index);
+}
+
+QString xfStatusBar::GetShownText(int index) const {
+    if (index < 0 || index >= GetPaneCount()) {
+        return {};
+    }
+    const Pane& pane = m_panes[static_cast<std::size_t>(index)];
+    const xfPaneInfo& info = *pane.info;
+    if ((info.style & (kPaneBitmap | kPaneNothing)) != 0 || (info.style & (kPaneText | kPaneTextAlso)) == 0) {
+        return {};
+    }
+    const std::wstring& own = (pane.style & kPaneStyleDisabled) == 0 ? info.enabledText : info.disabledText;
+    return QString::fromStdWString(own.empty() ? pane.text : own);
+}
+
+void xfStatusBar::NotifyPaneText(int index) {
+    // Only a screen reader that is listening hears of it; nothing is made for one that is not.
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    if (QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(this)) {
+        if (QAccessibleInterface* pane = bar->child(index)) {
+            QAccessibleEvent changed(pane, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&changed);
+        }
+    }
 }
 
 void xfStatusBar::SetTextColours(int index, xfColorRef enabled, xfColorRef disabled) {
@@ -168,6 +196,7 @@ void xfStatusBar::SetTexts(int index, const std::wstring& enabled, const std::ws
     pane.enabledText = enabled;
     pane.disabledText = disabled;
     update();
+    NotifyPaneText(index);
 }
 
 void xfStatusBar::SetStyleWord(int index, unsigned style) {

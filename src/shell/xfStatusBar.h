@@ -97,6 +97,9 @@ public:
     void SetPaneText(int index, const std::wstring& text);
     // Where the pane lies in the bar.
     [[nodiscard]] QRect GetItemRect(int index) const;
+    // The text the pane shows in its present state (its own text, else the framework's); empty for a
+    // picture, a pane that draws nothing and an index outside the panes.
+    [[nodiscard]] QString GetShownText(int index) const;
 
     // The setters the frame uses; each repaints the whole bar. kPaneDefaultColour takes the default: for
     // the disabled text the menu colour halved, for a background the menu colour.
@@ -136,6 +139,8 @@ private:
     // The panes' rectangles for the bar's present width.
     [[nodiscard]] std::vector<QRect> LayOut() const;
     [[nodiscard]] int GripWidth() const;
+    // A screen reader hears of a pane's new text.
+    void NotifyPaneText(int index);
 
     std::vector<Pane> m_panes;
     QMainWindow* m_frame = nullptr;

@@ -1,5 +1,6 @@
 #include "xfWinApp.h"
 
+#include "xfAccessibleShell.h"
 #include "xfCacheToolsHooks.h" // cache tools
 #include "xfChildFrame.h"
 #include "xfDefaultsDialogs.h"
@@ -274,6 +275,8 @@ bool xfWinApp::InitInstance() {
     xfInstallRequestWait(true);
     xfRegisterFieldControls();
     xfRegisterGridControls();
+    // What the controls, views and bars the client draws itself tell a screen reader.
+    xfInstallAccessibility();
     // help entries: the dialog behind the views' and the frame's help commands
     xfInstallHelpEntries();
     // configuration dialog and about box: the frame's commands 9070 and 57664

@@ -11,6 +11,7 @@
 
 #include <QBasicTimer>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
@@ -107,6 +108,12 @@ public:
     // The widget the view shows for itself (its control, or a container); nullptr for a view that draws
     // into its parent's window.
     [[nodiscard]] virtual QWidget* GetWidget() const { return nullptr; }
+    // What a screen reader hears. The text a constant or output field shows (empty for every other
+    // control): on a line of the format it names the input field to its right.
+    [[nodiscard]] virtual QString GetLabelText() const { return {}; }
+    // An input field's accessible name from the label before it on its line (empty when there is none);
+    // other controls have names of their own and ignore it.
+    virtual void SetLabelName(const QString& /*label*/) {}
     // Recurses into the components of format views; a single view fires nothing.
     virtual int FireTimerEvents(int /*timerId*/) { return 0; }
 

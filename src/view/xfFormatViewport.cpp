@@ -1,5 +1,6 @@
 #include "xfFormatViewport.h"
 
+#include "xfAccessibleViews.h"
 #include "xfChartFieldCreator.h"
 #include "xfDynamicSQLFieldHook.h"
 #include "xfSubfileGridView.h"
@@ -1650,6 +1651,10 @@ int xfFormatViewport::DoDataExchange(int save) {
         if (component->DoDataExchange(save) == 0) {
             return 0;
         }
+    }
+    if (save == 0) {
+        // The labels are loaded: each input field takes the one before it as its name.
+        xfNameInputFields(m_components);
     }
     return 1;
 }

@@ -1,0 +1,133 @@
+#include "xfAccessibleViews.h"
+
+#include "xfFieldModel.h"
+#include "xfFormView.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QMainWindow>
+#include <QMdiSubWindow>
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+// The canvas of a session: a form whose name is the window's title.
+class xfAccessibleFormCanvas final : public QAccessibleWidget {
+public:
+    explicit xfAccessibleFormCanvas(QWidget* canvas) : QAccessibleWidget(canvas, QAccessible::Form) {}
+
+    [[nodiscard]] QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+            return xfSessionTitleOf(*widget());
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
+// The inner main window of a session window: a window that is not top-level gets no title from Qt, so
+// it takes the session window's.
+class xfAccessibleSessionWindow final : public QAccessibleWidget {
+public:
+    explicit xfAccessibleSessionWindow(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+
+    [[nodiscard]] QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+            return xfSessionTitleOf(*widget());
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* xfAccessibleViewFactory(const QString& className, QObject* object) {
+    // Asked once per class of the object's chain: answer for its own class only.
+    if (object == nullptr || !object->isWidgetType() ||
+        className != QLatin1StringView(object->metaObject()->className())) {
+        return nullptr;
+    }
+    auto* widget = static_cast<QWidget*>(object);
+    if (dynamic_cast<xfFormCanvas*>(widget) != nullptr) {
+        return new xfAccessibleFormCanvas(widget);
+    }
+    if (qobject_cast<QMainWindow*>(widget) != nullptr &&
+        qobject_cast<QMdiSubWindow*>(widget->parentWidget()) != nullptr) {
+        return new xfAccessibleSessionWindow(widget);
+    }
+    return nullptr;
+}
+
+const xfFieldModel* FieldOf(const xfBaseViewport& component) {
+    const xfBaseModel* model = component.GetModel();
+    return model != nullptr && model->GetKind() == xfModelKind::Field ? static_cast<const xfFieldModel*>(model)
+                                                                      : nullptr;
+}
+
+bool IsLabelSeparator(QChar c) {
+    return c.isSpace() || c == u'.' || c == u':';
+}
+
+} // namespace
+
+QString xfLabelName(const QString& label) {
+    qsizetype end = label.size();
+    while (end > 0 && IsLabelSeparator(label[end - 1])) {
+        --end;
+    }
+    qsizetype start = 0;
+    while (start < end && label[start].isSpace()) {
+        ++start;
+    }
+    return label.mid(start, end - start);
+}
+
+void xfNameInputFields(const xfComponentList& components) {
+    // The labels by format, line and column, so that each input field finds its own with one search.
+    struct Label {
+        const xfBaseModel* format;
+        int line;
+        int column;
+        QString text;
+    };
+    const auto key = [](const Label& l) { return std::tie(l.format, l.line, l.column); };
+    std::vector<Label> labels;
+    for (const auto& component : components) {
+        const xfFieldModel* field = FieldOf(*component);
+        const QWidget* widget = component->GetWidget();
+        if (field == nullptr || widget == nullptr || widget->isHidden()) {
+            continue;
+        }
+        QString text = component->GetLabelText();
+        if (!xfLabelName(text).isEmpty()) {
+            labels.push_back({field->GetOwner(), field->GetPosY(), field->GetPosX(), std::move(text)});
+        }
+    }
+    std::sort(labels.begin(), labels.end(), [&](const Label& a, const Label& b) { return key(a) < key(b); });
+    for (const auto& component : components) {
+        const xfFieldModel* field = FieldOf(*component);
+        if (field == nullptr) {
+            continue;
+        }
+        // The last label of the line that starts before the field.
+        const Label probe{field->GetOwner(), field->GetPosY(), field->GetPosX(), {}};
+        auto it = std::lower_bound(labels.begin(), labels.end(), probe,
+                                   [&](const Label& a, const Label& b) { return key(a) < key(b); });
+        const bool found = it != labels.begin() && std::prev(it)->format == probe.format &&
+                           std::prev(it)->line == probe.line;
+        component->SetLabelName(found ? std::prev(it)->text : QString());
+    }
+}
+
+QString xfSessionTitleOf(const QWidget& widget) {
+    for (const QWidget* w = &widget; w != nullptr; w = w->parentWidget()) {
+        if (qobject_cast<const QMdiSubWindow*>(w) != nullptr || w->isWindow()) {
+            return w->windowTitle();
+        }
+    }
+    return {};
+}
+
+void xfInstallAccessibleViews() {
+    QAccessible::installFactory(&xfAccessibleViewFactory);
+}
