@@ -53,6 +53,7 @@ set(KV_UNITY_SKIP
   tests/grid/xfSubfileOptionsGuiTest.cpp
   tests/grid/xfSubfileRowDragGuiTest.cpp
   tests/grid/xfSubfileTimersGuiTest.cpp
+  tests/grid/xfSubfileTreeGuiTest.cpp
   tests/host/xfKestrav400ResponseTest.cpp
   tests/host/xfKvCmdTest.cpp
   tests/host/xfObjectURLIntegrationTest.cpp
