@@ -1,0 +1,82 @@
+"""Closing: the main window asks before it closes over an open session; declining keeps everything,
+confirming ends the host job, the client and, with it, the gateway."""
+
+import os
+import re
+
+import kvjourney
+
+JOB_KEY = "A1B2C3D4E5F6G7H8I9"  # the demo job's K18, as the host gave it at the start
+CANCEL = re.compile(r"^(Annulla|Cancel)$")
+BARS = ("ToolBar", "FKeysBarPosition", "OptionsBarPosition", "ServicesCommandsBarPosition")
+
+
+def bar_layout(j):
+    """The bars' places the client keeps in the user's settings."""
+    found = {}
+    for folder, _, files in os.walk(j.home):
+        for name in files:
+            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                for line in f:
+                    key, _, value = line.rstrip("\n").partition("=")
+                    if key in BARS:
+                        found[key] = value
+    return found
+
+
+def the_question(j):
+    """The warning about closing over a running program, and its dialog."""
+    alert = j.find("alert")
+    label = j.find("label", re.compile(r"^Attenzione!\nLa chiusura inattesa dell'applicazione"), within=alert)
+    assert "Premere OK per forzare la chiusura" in j.text(label), j.text(label)
+    return alert
+
+
+with kvjourney.Journey("closing") as j:
+    session = None
+
+    with j.step("the session window is open on the entry screen"):
+        session = j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window)
+        j.find("combo box", within=session)
+        layout_before = bar_layout(j)
+
+    with j.step("Alt+F4 on the main window asks first while the session is open"):
+        mark = j.mark()
+        j.key("alt+F4")
+        alert = the_question(j)
+        j.find("push button", "OK", within=alert)
+        j.wait_for(lambda: j.active_window() is not None and j.active_window().getRoleName() == "alert",
+                   what="the question to be the active window")
+
+    with j.step("declining keeps the client, its session and the host job"):
+        j.click(j.find("push button", CANCEL, within=alert))
+        j.gone("alert")
+        j.wait_for(lambda: j.active_window() == j.main_window, what="the main window to be active again")
+        j.find("combo box", within=session)
+        assert not j.gateway_requests("QUIT", after=mark), j.gateway_requests("QUIT", after=mark)
+
+    with j.step("File > Esci asks the same"):
+        menu_bar = j.find("menu bar", within=j.main_window)
+        j.click(j.find("menu item", "File", within=menu_bar))
+        exit_item = j.find("menu item", "Esci", within=j.find("popup menu", within=menu_bar))
+        # The question is modal: the item's action returns only once it is answered.
+        j.press(exit_item)
+        alert = the_question(j)
+
+    with j.step("confirming ends the host job"):
+        j.click(j.find("push button", "OK", within=alert))
+        quit_request = j.wait_request("QUIT", after=mark, where=lambda e: e["query"].get("K18") == JOB_KEY)
+        assert quit_request["query"].get("KPGM18", "").startswith("123456"), quit_request["query"]
+        assert quit_request["status"] == 200, quit_request["status"]
+
+    with j.step("the client ends and the gateway stops with it"):
+        status = j.wait_client_end()
+        assert status == 0, "scripts/run ended with %d" % status
+        left = j.run_processes()
+        assert not left, "still running: %s" % left
+        j.wait_for(lambda: not j.application_present(), what="the client to leave the desktop")
+
+    with j.step("the bar layout was kept for the next start"):
+        kept = bar_layout(j)
+        assert set(kept) == set(BARS), "the settings keep %s, not %s" % (kept, BARS)
+        assert kept != layout_before, "the layout in the settings did not change: %s" % kept

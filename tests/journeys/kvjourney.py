@@ -1,0 +1,792 @@
+"""Journeys: the real client driven as its user drives it.
+
+A journey starts a desktop of its own (a virtual X display, a session bus, the accessibility bus and a
+window manager), then the simulated gateway and the client as scripts/run starts them, and walks through
+steps: keys and clicks go in through xdotool, and what the user would see is read back from the
+accessibility tree, what the host got from the gateway's request log.
+
+    import kvjourney
+
+    with kvjourney.Journey("signon") as j:
+        with j.step("the entry screen opens"):
+            j.find("frame", re.compile("Selezione"))
+        with j.step("the keys bar shows F3", known_fault="<the title of the issue that holds the fault>"):
+            j.find("push button", "F3  =Fine", within=j.find("tool bar", "Function Keys Bar"), timeout=2)
+
+A failing step prints the journey's and the step's names and the error, keeps a screenshot of the whole
+display at <build>/journeys/<journey>-<step>.png, and ends the journey with a non-zero exit status. A
+step marked as a known fault that fails only says so; one that passes fails the journey, so the mark goes
+once the fault is mended. Everything the journey started is stopped at its end, whatever happened.
+
+The harness's own arguments (never the client's): --client, --root, --build; by hand they default to
+this checkout and its build/sanitize.
+"""
+
+import argparse
+import json
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+# Debian's interpreter carries the accessibility bindings; the module is imported once the journey's own
+# buses are up, since it finds its bus when it is first imported.
+pyatspi = None
+
+# Bounds for the waits. Generous: a wait ends as soon as what it waits for is there, and a loaded machine
+# (sanitizer builds, other runs side by side) is slow.
+START_TIMEOUT = 90.0
+WAIT_TIMEOUT = 20.0
+POLL = 0.05
+SCREEN = "1280x1024x24"
+APPLICATION = "kestrav400"
+
+
+class JourneyError(Exception):
+    """What a journey expected did not come."""
+
+
+class ClientEnded(JourneyError):
+    """The client ended while the journey waited on it: no wait goes on."""
+
+
+class _StepFailed(Exception):
+    """A step failed and was reported; the journey ends."""
+
+
+class _Terminated(BaseException):
+    """The journey was told to end (ctest's time limit): it still stops what it started."""
+
+
+def _on_terminate(signum, frame):
+    raise _Terminated()
+
+
+def _die_with_parent():
+    # In the child before it runs the program: should the journey be killed outright, the kernel ends the
+    # programs it started, and they end what they started.
+    import ctypes
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+def _arguments():
+    here = os.path.dirname(os.path.abspath(__file__))
+    root_default = os.path.normpath(os.path.join(here, "..", ".."))
+    parser = argparse.ArgumentParser(description="Runs one journey of the client.")
+    parser.add_argument("--root", default=root_default, help="the repository (scripts/run, tools/testhost)")
+    parser.add_argument("--build", default=None, help="the build folder (default <root>/build/sanitize)")
+    parser.add_argument("--client", default=None, help="the client (default <build>/src/app/kestrav400)")
+    args = parser.parse_args()
+    args.build = os.path.abspath(args.build or os.path.join(args.root, "build", "sanitize"))
+    args.client = os.path.abspath(args.client or os.path.join(args.build, "src", "app", APPLICATION))
+    args.root = os.path.abspath(args.root)
+    return args
+
+
+def _file_name(text):
+    return re.sub(r"[^A-Za-z0-9_.-]+", "_", text).strip("_")[:80] or "step"
+
+
+def _read_line(fd, timeout, what):
+    """One line a starting program writes to a pipe, within the bound."""
+    data = b""
+    end = time.monotonic() + timeout
+    while not data.endswith(b"\n"):
+        left = end - time.monotonic()
+        if left <= 0:
+            raise JourneyError("%s did not say it was ready within %.0f s" % (what, timeout))
+        ready, _, _ = select.select([fd], [], [], left)
+        if ready:
+            chunk = os.read(fd, 256)
+            if not chunk:
+                raise JourneyError("%s ended before it was ready" % what)
+            data += chunk
+    return data.decode().strip()
+
+
+class Journey:
+    def __init__(self, name, scenario=None, session=None, client_args=(), screen=SCREEN):
+        self.name = name
+        self.scenario = scenario
+        self.session = session
+        self.client_args = list(client_args)
+        self.screen = screen
+        self.args = _arguments()
+        self.failed = False
+        self.fault_notes = []
+        self.timings = {}
+        self._procs = []  # (what, Popen), in the order started
+        self._tmp = None
+        self._display = None
+        self._env = None
+        self._run = None
+        self._app = None
+        self._step = None
+        self.client_exit = None
+        self.home = None
+        self.client_output = None
+        self.gateway_log_path = None
+
+    # -- start and stop ------------------------------------------------------------------------------------
+
+    def __enter__(self):
+        self._began = time.monotonic()
+        signal.signal(signal.SIGTERM, _on_terminate)
+        print("journey %s: client %s" % (self.name, self.args.client), flush=True)
+        try:
+            self._start()
+        except BaseException as e:
+            self._report("start", e)
+            self._stop()
+            self._check_client_output()
+            raise SystemExit(1)
+        self.timings["start"] = time.monotonic() - self._began
+        return self
+
+    def __exit__(self, kind, error, tb):
+        if error is not None and not isinstance(error, _StepFailed):
+            if isinstance(error, (KeyboardInterrupt, _Terminated)):
+                print("journey %s: interrupted in step %r" % (self.name, self._step), flush=True)
+            else:
+                self._report(self._step or "between steps", error)
+            self.failed = True
+        stop_began = time.monotonic()
+        self._stop()
+        self.timings["stop"] = time.monotonic() - stop_began
+        self._check_client_output()
+        total = time.monotonic() - self._began
+        for note in dict.fromkeys(self.fault_notes):
+            print("journey %s: %s" % (self.name, note), flush=True)
+        print("journey %s: %s in %.1f s (start %.1f s, stop %.1f s)"
+              % (self.name, "FAILED" if self.failed else "passed", total, self.timings.get("start", 0),
+                 self.timings["stop"]), flush=True)
+        raise SystemExit(1 if self.failed else 0)
+
+    def _spawn(self, what, argv, env=None, **kw):
+        proc = subprocess.Popen(argv, env=env or self._env, start_new_session=True, preexec_fn=_die_with_parent,
+                                stdin=subprocess.DEVNULL, **kw)
+        self._procs.append((what, proc))
+        return proc
+
+    def _start(self):
+        self._tmp = tempfile.mkdtemp(prefix="kvjourney-%s-" % self.name)
+        home = os.path.join(self._tmp, "home")
+        runtime = os.path.join(self._tmp, "runtime")
+        os.makedirs(home)
+        self.home = home  # the user's home for this run: the client keeps its settings under it
+        os.makedirs(runtime, mode=0o700)
+        os.chmod(runtime, 0o700)
+        self.gateway_log_path = os.path.join(self._tmp, "gateway.log")
+        self.client_output = os.path.join(self._tmp, "client.out")
+        if not os.access(self.args.client, os.X_OK):
+            raise JourneyError("no client at %s: build the target kestrav400" % self.args.client)
+
+        # Nothing of the caller's desktop leaks in: its display, buses, settings folders.
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("XDG_", "DBUS_", "AT_SPI", "QT_", "WAYLAND", "KV_", "DESKTOP_SESSION"))
+               and k not in ("DISPLAY", "XAUTHORITY", "SESSION_MANAGER", "GTK_MODULES")}
+        env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local/share"),
+                   LANG=os.environ.get("LANG", "C.UTF-8"), NO_AT_BRIDGE="0")
+        self._env = env
+
+        # A free display: the server picks it and writes its number once it accepts connections.
+        r, w = os.pipe()
+        try:
+            self._spawn("Xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", self.screen, "-nolisten", "tcp",
+                                 "-noreset"], pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(w)
+            w = None
+            self._display = ":" + _read_line(r, START_TIMEOUT, "Xvfb")
+        finally:
+            os.close(r)
+            if w is not None:
+                os.close(w)
+        env["DISPLAY"] = self._display
+
+        bus = os.path.join(runtime, "bus")
+        r, w = os.pipe()
+        try:
+            self._spawn("dbus-daemon", ["dbus-daemon", "--session", "--address=unix:path=" + bus, "--nofork",
+                                        "--print-address=%d" % w], pass_fds=(w,), stderr=subprocess.DEVNULL)
+            os.close(w)
+            w = None
+            _read_line(r, START_TIMEOUT, "the session bus")
+        finally:
+            os.close(r)
+            if w is not None:
+                os.close(w)
+        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus
+        os.environ["DISPLAY"] = env["DISPLAY"]
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = env["DBUS_SESSION_BUS_ADDRESS"]
+        os.environ["XDG_RUNTIME_DIR"] = runtime
+
+        self._spawn("at-spi-bus-launcher", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The launcher owns its name on the session bus once the accessibility bus is up. Asking whether the
+        # name has an owner starts nothing, where a call to it would have the bus start a launcher of its own.
+        self.wait_for(lambda: self._bus_name_owned("org.a11y.Bus"), START_TIMEOUT, "the accessibility bus")
+
+        self._spawn("openbox", ["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The window manager has started once it has set up the desktops.
+        self.wait_for(lambda: self._xdotool_ok("get_desktop"), START_TIMEOUT, "the window manager")
+
+        global pyatspi
+        if pyatspi is None:
+            import pyatspi as module
+            pyatspi = module
+
+        run_env = dict(env, KV_CLIENT=self.args.client, KV_GATEWAY_LOG=self.gateway_log_path,
+                       QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        if self.scenario:
+            run_env["KV_SCENARIO"] = self.scenario
+        if self.session:
+            run_env["KV_SESSION"] = self.session
+        self._output = open(self.client_output, "wb")
+        self._run = self._spawn("scripts/run", [os.path.join(self.args.root, "scripts", "run")] + self.client_args,
+                                env=run_env, stdout=self._output, stderr=subprocess.STDOUT)
+
+        self._app = self.wait_for(self._find_application, START_TIMEOUT, "the client on the accessibility bus")
+        self.main_window = self.wait_for(self._active_frame, START_TIMEOUT, "the client's main window to be active")
+
+    def _bus_name_owned(self, name):
+        out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                              "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:" + name],
+                             env=self._env, capture_output=True, text=True, timeout=10)
+        return out.returncode == 0 and "boolean true" in out.stdout
+
+    def _xdotool_ok(self, *args):
+        return subprocess.run(["xdotool", *args], env=self._env, capture_output=True, timeout=10).returncode == 0
+
+    def _find_application(self):
+        self._check_running()
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.name == APPLICATION:
+                return app
+        return None
+
+    def _active_frame(self):
+        """The main window (the frame with the menu bar) once it is the active window."""
+        window = self.active_window()
+        if window is None or window.getRoleName() != "frame":
+            return None
+        for i in range(window.childCount):
+            child = window.getChildAtIndex(i)
+            if child is not None and child.getRoleName() == "menu bar":
+                return window
+        return None
+
+    def _check_running(self):
+        if self._run is not None and self._run.poll() is not None and self.client_exit is None:
+            raise ClientEnded("the client ended (scripts/run exit status %d)" % self._run.returncode)
+
+    def _stop(self):
+        """Stops what the journey started, the latest first, each by its process group."""
+        if self._run is not None and self._run.poll() is None:
+            # scripts/run ends the client and then the gateway, each within its own bound.
+            self._run.send_signal(signal.SIGTERM)
+            try:
+                self._run.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                pass
+        for what, proc in reversed(self._procs):
+            self._end_group(proc)
+        if getattr(self, "_output", None):
+            self._output.close()
+
+    @staticmethod
+    def _sessions_processes(sid):
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            # After the name: state, ppid, pgrp, session.
+            if int(fields[3]) == sid and fields[0] != "Z":
+                found.append(int(entry))
+        return found
+
+    def _end_group(self, proc):
+        # Each program started its own session: it and whatever it started (the accessibility bus's
+        # daemon, the registry, the gateway, the client) end with it, even if they left its group.
+        sid = proc.pid
+        for sig, grace in ((signal.SIGTERM, 5.0), (signal.SIGKILL, 5.0)):
+            pids = self._sessions_processes(sid)
+            if proc.poll() is None and proc.pid not in pids:
+                pids.append(proc.pid)
+            if not pids:
+                break
+            for pid in pids:
+                try:
+                    os.kill(pid, sig)
+                except ProcessLookupError:
+                    pass
+            end = time.monotonic() + grace
+            while time.monotonic() < end:
+                proc.poll()
+                if not self._sessions_processes(sid):
+                    break
+                time.sleep(POLL)
+        try:
+            proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            pass
+
+    def _check_client_output(self):
+        try:
+            with open(self.client_output, "rb") as f:
+                text = f.read().decode("utf-8", "replace")
+        except (OSError, TypeError):
+            text = ""
+        self.client_text = text
+        for mark in ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"):
+            if mark in text:
+                print("journey %s: the client's output reports %r:" % (self.name, mark), flush=True)
+                print(text[text.index(mark) - 200 if text.index(mark) > 200 else 0:][:6000], flush=True)
+                self.failed = True
+                break
+        if self.failed:
+            self._keep(self.client_output, "client.out")
+            self._keep(self.gateway_log_path, "gateway.log")
+        if self._tmp:
+            shutil.rmtree(self._tmp, ignore_errors=True)
+
+    def _keep(self, path, suffix):
+        if not path or not os.path.exists(path):
+            return
+        folder = os.path.join(self.args.build, "journeys")
+        try:
+            os.makedirs(folder, exist_ok=True)
+            target = os.path.join(folder, "%s-%s" % (self.name, suffix))
+            shutil.copyfile(path, target)
+            print("journey %s: kept %s" % (self.name, target), flush=True)
+        except OSError:
+            pass
+
+    # -- steps ---------------------------------------------------------------------------------------------
+
+    class _Step:
+        def __init__(self, journey, name, known_fault):
+            self.journey = journey
+            self.name = name
+            self.known_fault = known_fault
+
+        def __enter__(self):
+            self.journey._step = self.name
+            self.began = time.monotonic()
+            return self
+
+        def __exit__(self, kind, error, tb):
+            j = self.journey
+            took = time.monotonic() - self.began
+            if kind is not None and not issubclass(kind, Exception):
+                return False  # interrupted: the journey reports it, naming this step
+            j._step = None
+            if self.known_fault:
+                if error is None:
+                    print("journey %s: step %r: now holds: remove the known-fault mark (%s)"
+                          % (j.name, self.name, self.known_fault), flush=True)
+                    j.failed = True
+                    return False
+                print("journey %s: step %r: known fault: %s (%s: %s)"
+                      % (j.name, self.name, self.known_fault, type(error).__name__, error), flush=True)
+                j.fault_notes.append("known fault: %s" % self.known_fault)
+                return True
+            if error is None:
+                print("journey %s: step %r: ok (%.2f s)" % (j.name, self.name, took), flush=True)
+                return False
+            if isinstance(error, _StepFailed):
+                return False
+            j._report(self.name, error)
+            j.failed = True
+            raise _StepFailed() from None
+
+    def step(self, name, known_fault=None):
+        """`with j.step("what the user does and sees"):` one step of the journey."""
+        return Journey._Step(self, name, known_fault)
+
+    def _report(self, step, error):
+        print("journey %s: step %r FAILED: %s: %s" % (self.name, step, type(error).__name__, error), flush=True)
+        if not isinstance(error, JourneyError):
+            traceback.print_exception(type(error), error, error.__traceback__, file=sys.stdout)
+        self.screenshot(step)
+        if self.client_output:
+            try:
+                with open(self.client_output, "rb") as f:
+                    tail = f.read()[-3000:].decode("utf-8", "replace")
+                if tail.strip():
+                    print("journey %s: the client's last output:\n%s" % (self.name, tail), flush=True)
+            except OSError:
+                pass
+        self.failed = True
+
+    def screenshot(self, step):
+        if not self._display:
+            return None
+        folder = os.path.join(self.args.build, "journeys")
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, "%s-%s.png" % (self.name, _file_name(step)))
+        try:
+            subprocess.run(["import", "-display", self._display, "-window", "root", path], env=self._env,
+                           capture_output=True, timeout=30, check=True)
+            print("journey %s: screenshot %s" % (self.name, path), flush=True)
+            return path
+        except (OSError, subprocess.SubprocessError) as e:
+            print("journey %s: no screenshot (%s)" % (self.name, e), flush=True)
+            return None
+
+    # -- waiting -------------------------------------------------------------------------------------------
+
+    def wait_for(self, predicate, timeout=WAIT_TIMEOUT, what="the condition"):
+        """Polls the predicate until it gives something true, which is returned; fails naming `what`."""
+        end = time.monotonic() + timeout
+        last = None
+        while True:
+            try:
+                result = predicate()
+                if result:
+                    return result
+                last = None
+            except ClientEnded:
+                raise
+            except Exception as e:  # an object that went away while it was read: try again
+                last = e
+            if time.monotonic() >= end:
+                detail = "" if last is None else " (last: %s: %s)" % (type(last).__name__, last)
+                raise JourneyError("waited %.0f s for %s%s" % (timeout, what, detail))
+            time.sleep(POLL)
+
+    # -- the accessibility tree ----------------------------------------------------------------------------
+
+    @property
+    def app(self):
+        return self._app
+
+    @staticmethod
+    def showing(acc):
+        """On the screen: showing, and not of zero size (hidden buttons and empty tables say they exist)."""
+        try:
+            if not acc.getState().contains(pyatspi.STATE_SHOWING):
+                return False
+            ext = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            return ext.width > 0 and ext.height > 0
+        except NotImplementedError:
+            return True
+
+    @staticmethod
+    def _matches(value, wanted):
+        if wanted is None:
+            return True
+        if isinstance(wanted, re.Pattern):
+            return value is not None and wanted.search(value) is not None
+        if callable(wanted):
+            return bool(wanted(value))
+        return value == wanted
+
+    def _walk(self, root, visit):
+        """Visits the showing objects under root, depth first; visit returns True to stop."""
+        stack = [root]
+        while stack:
+            acc = stack.pop()
+            try:
+                count = acc.childCount
+            except Exception:
+                continue
+            children = []
+            for i in range(count):
+                try:
+                    child = acc.getChildAtIndex(i)
+                    if child is None or not child.getState().contains(pyatspi.STATE_SHOWING):
+                        continue
+                except Exception:
+                    continue
+                if visit(child):
+                    return child
+                children.append(child)
+            stack.extend(reversed(children))
+        return None
+
+    def find_all(self, role=None, name=None, within=None):
+        """The showing objects of that role (its name, "push button") and name (text, pattern or test)."""
+        found = []
+
+        def visit(acc):
+            try:
+                if self._matches(acc.getRoleName(), role) and self._matches(acc.name, name) and self.showing(acc):
+                    found.append(acc)
+            except Exception:
+                pass
+            return False
+
+        self._walk(within or self._app, visit)
+        return found
+
+    def find(self, role=None, name=None, within=None, timeout=WAIT_TIMEOUT):
+        """The first showing object of that role and name, waited for."""
+        def first():
+            self._check_running()
+            hits = self.find_all(role, name, within)
+            return hits[0] if hits else None
+        try:
+            return self.wait_for(first, timeout, "a showing %s named %s" % (role or "object", _show(name)))
+        except JourneyError as e:
+            others = self._safe(lambda: self.find_all(role, None, within), [])
+            seen = sorted({"%s %r" % (a.getRoleName(), a.name) for a in others})
+            raise JourneyError("%s; showing %s: %s" % (e, role or "objects", ", ".join(seen[:40]) or "none")) from None
+
+    def gone(self, role=None, name=None, within=None, timeout=WAIT_TIMEOUT):
+        """Waits until no showing object of that role and name is left."""
+        self.wait_for(lambda: not self.find_all(role, name, within), timeout,
+                      "no showing %s named %s" % (role or "object", _show(name)))
+
+    @staticmethod
+    def _safe(fn, default):
+        try:
+            return fn()
+        except Exception:
+            return default
+
+    def names(self, role=None, within=None):
+        return [a.name for a in self.find_all(role, None, within)]
+
+    def text(self, acc):
+        """What the object shows: its text, else its name."""
+        try:
+            t = acc.queryText()
+            return t.getText(0, t.characterCount)
+        except NotImplementedError:
+            return acc.name
+
+    def focused(self):
+        """The showing object that has the keyboard focus, or None."""
+        hits = []
+
+        def visit(acc):
+            try:
+                # Qt says the current tab of any tab bar is focused, wherever the focus is.
+                if acc.getState().contains(pyatspi.STATE_FOCUSED) and acc.getRoleName() != "page tab":
+                    hits.append(acc)
+            except Exception:
+                pass
+            return False
+
+        # A window that holds the focus says so too: the last one met is the innermost.
+        self._walk(self._app, visit)
+        return hits[-1] if hits else None
+
+    def states(self, acc):
+        return {pyatspi.stateToString(s) for s in acc.getState().getStates()}
+
+    def describe(self, acc):
+        return "%s %r" % (acc.getRoleName(), acc.name)
+
+    def dump(self, within=None, depth=0, out=None):
+        """The showing tree as text (for writing a journey)."""
+        out = [] if out is None else out
+        root = within or self._app
+        out.append("  " * depth + self.describe(root))
+        for i in range(root.childCount):
+            child = root.getChildAtIndex(i)
+            if child is not None and child.getState().contains(pyatspi.STATE_SHOWING):
+                self.dump(child, depth + 1, out)
+        return "\n".join(out) if depth == 0 else out
+
+    def active_window(self):
+        """The client's top-level window that is active (a dialog while one is open), or None."""
+        self._check_running()
+        for i in range(self._app.childCount):
+            child = self._app.getChildAtIndex(i)
+            if child is not None and child.getState().contains(pyatspi.STATE_ACTIVE):
+                return child
+        return None
+
+    # -- input ---------------------------------------------------------------------------------------------
+
+    def xdotool(self, *args):
+        out = subprocess.run(["xdotool", *args], env=self._env, capture_output=True, text=True, timeout=30)
+        if out.returncode != 0:
+            raise JourneyError("xdotool %s: %s" % (" ".join(args), out.stderr.strip()))
+        return out.stdout
+
+    def key(self, *keys):
+        """Keys to the focused window, one after the other, in xdotool's names ("F12", "alt+F4", "Return")."""
+        self.xdotool("key", "--clearmodifiers", "--delay", "30", *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--clearmodifiers", "--delay", "30", text)
+
+    def centre(self, acc):
+        ext = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        if ext.width <= 0 or ext.height <= 0:
+            raise JourneyError("%s has no size on the screen" % self.describe(acc))
+        return ext.x + ext.width // 2, ext.y + ext.height // 2
+
+    def click(self, acc, button=1, repeat=1):
+        x, y = self.centre(acc)
+        self.xdotool("mousemove", "--sync", str(x), str(y))
+        self.xdotool("click", "--repeat", str(repeat), "--delay", "80", str(button))
+
+    def right_click(self, acc):
+        self.click(acc, button=3)
+
+    def double_click(self, acc):
+        self.click(acc, repeat=2)
+
+    def drag(self, source, target, steps=12, pause=0.03):
+        """Press on the source, move in small steps (the toolkit sees a drag begin), release on the target."""
+        x0, y0 = self.centre(source)
+        x1, y1 = self.centre(target)
+        self.xdotool("mousemove", "--sync", str(x0), str(y0))
+        self.xdotool("mousedown", "1")
+        for i in range(1, steps + 1):
+            self.xdotool("mousemove", str(x0 + (x1 - x0) * i // steps), str(y0 + (y1 - y0) * i // steps))
+            time.sleep(pause)  # pacing, not waiting: the toolkit reads the moves as a drag
+        self.xdotool("mouseup", "1")
+
+    def press(self, acc):
+        """The object's first action (a button's press, a menu item's click), without waiting for its end:
+        one that opens a modal dialog returns only once the dialog closes."""
+        action = acc.queryAction()
+        if action.nActions < 1:
+            raise JourneyError("%s has no action" % self.describe(acc))
+        _call_without_reply(acc, "org.a11y.atspi.Action", "DoAction", "(i)", (0,))
+
+    # -- the gateway's request log -------------------------------------------------------------------------
+
+    def gateway_log(self):
+        """Every request the gateway logged so far, in order (a line being written is left for later)."""
+        entries = []
+        try:
+            with open(self.gateway_log_path, encoding="utf-8") as f:
+                for line in f:
+                    if not line.endswith("\n"):
+                        break
+                    entries.append(json.loads(line))
+        except FileNotFoundError:
+            pass
+        return entries
+
+    @staticmethod
+    def action_of(entry):
+        if entry.get("upload_name"):
+            return "*UPLOAD"
+        action = entry.get("query", {}).get("ACTION")
+        if action:
+            return action
+        m = re.search(r"<ACTION>([^<]*)</ACTION>", entry.get("body") or "")
+        return m.group(1) if m else None
+
+    @staticmethod
+    def head(entry, name):
+        """A value of a request document's head (ACTION, DSPAID, MSTFMTN...), or None."""
+        m = re.search(r"<%s>([^<]*)</%s>" % (re.escape(name), re.escape(name)), entry.get("body") or "")
+        if m:
+            return m.group(1)
+        return entry.get("query", {}).get(name)
+
+    def gateway_requests(self, action=None, after=0):
+        """The requests of that action (all with None), of those logged after the mark."""
+        return [e for e in self.gateway_log()[after:] if action is None or self.action_of(e) == action]
+
+    def mark(self):
+        """The log's length now: what comes later is what the next steps caused."""
+        return len(self.gateway_log())
+
+    def wait_request(self, action, after=0, where=None, timeout=WAIT_TIMEOUT):
+        """Waits for a request of that action (logged after the mark, passing `where`) and returns it."""
+        def seen():
+            self._check_running()
+            for e in self.gateway_requests(action, after):
+                if where is None or where(e):
+                    return e
+            return None
+        try:
+            return self.wait_for(seen, timeout, "the gateway to get a %s request" % action)
+        except JourneyError as e:
+            got = [self.action_of(x) for x in self.gateway_log()[after:]]
+            raise JourneyError("%s; it got: %s" % (e, ", ".join(map(str, got)) or "nothing")) from None
+
+    # -- the client process --------------------------------------------------------------------------------
+
+    def wait_client_end(self, timeout=WAIT_TIMEOUT):
+        """Waits for scripts/run to end (the client ended and the gateway was stopped); its status."""
+        self.client_exit = "ending"
+        try:
+            self._run.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise JourneyError("the client was still running after %.0f s" % timeout) from None
+        self.client_exit = self._run.returncode
+        return self._run.returncode
+
+    def application_present(self):
+        """Whether the client is on the accessibility bus."""
+        desktop = pyatspi.Registry.getDesktop(0)
+        return any(app is not None and app.name == APPLICATION
+                   for app in (desktop.getChildAtIndex(i) for i in range(desktop.childCount)))
+
+    def run_processes(self):
+        """The processes scripts/run started that are still there (client, gateway), by pid: command."""
+        found = {}
+        for pid in self._sessions_processes(self._run.pid):
+            try:
+                with open("/proc/%d/cmdline" % pid, "rb") as f:
+                    found[pid] = f.read().replace(b"\0", b" ").decode("utf-8", "replace").strip()
+            except OSError:
+                pass
+        return found
+
+
+def _show(name):
+    if isinstance(name, re.Pattern):
+        return "/%s/" % name.pattern
+    if callable(name):
+        return getattr(name, "__name__", "a test")
+    return repr(name)
+
+
+_a11y_connection = None
+
+
+def _call_without_reply(acc, interface, method, signature, values):
+    """A call on the object over the accessibility bus that asks for no reply and waits for none."""
+    global _a11y_connection
+    from gi.repository import Gio, GLib
+    if _a11y_connection is None:
+        session = Gio.DBusConnection.new_for_address_sync(
+            os.environ["DBUS_SESSION_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        reply = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                  GLib.VariantType.new("(s)"), Gio.DBusCallFlags.NONE, 10000, None)
+        _a11y_connection = Gio.DBusConnection.new_for_address_sync(
+            reply.unpack()[0],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+    bus_name, path = _address(acc)
+    message = Gio.DBusMessage.new_method_call(bus_name, path, interface, method)
+    message.set_body(GLib.Variant(signature, values))
+    message.set_flags(Gio.DBusMessageFlags.NO_REPLY_EXPECTED)
+    _a11y_connection.send_message(message, Gio.DBusSendMessageFlags.NONE)
+    _a11y_connection.flush_sync(None)
+
+
+def _address(acc):
+    """The object's bus name and path on the accessibility bus."""
+    try:
+        bus_name, path = acc.app.bus_name, acc.path
+    except AttributeError:
+        bus_name = path = None
+    if not bus_name or not path:
+        raise JourneyError("the accessibility library gives no bus address for %s" % acc)
+    return bus_name, path
