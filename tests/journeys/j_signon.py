@@ -46,10 +46,10 @@ with kvjourney.Journey("signon") as j:
         assert j.text(j.find("text", within=province)) == "MI", j.text(j.find("text", within=province))
         keys_bar = j.find("tool bar", "Function Keys Bar")
 
-    with j.step("the session window shows the entry screen's title", known_fault=FIRST_SCREEN):
+    with j.step("the session window shows the entry screen's title"):
         j.wait_for(lambda: titled(j, session, ENTRY_TITLE), 2, "the title %r in the session window" % ENTRY_TITLE)
 
-    with j.step("the cursor is in the first input field, Codice cliente", known_fault=FIRST_SCREEN):
+    with j.step("the cursor is in the first input field, Codice cliente"):
         j.wait_for(lambda: (lambda f: f is not None and f.getRoleName() == "text"
                             and f.name.startswith("Codice cliente"))(j.focused()),
                    2, "the focus in the text named 'Codice cliente'")
@@ -84,7 +84,7 @@ with kvjourney.Journey("signon") as j:
         assert any(re.search(r"\b0 +Elenco clienti aggiornato al 15/01/2024\n *1 +Cliente 104 bloccato per insoluti", m)
                    for m in messages), messages
 
-    with j.step("the session window shows the list's title", known_fault=FIRST_SCREEN):
+    with j.step("the session window shows the list's title"):
         j.wait_for(lambda: titled(j, session, LIST_TITLE), 2, "the title %r in the session window" % LIST_TITLE)
 
     with j.step("F12 goes back to the entry screen"):
