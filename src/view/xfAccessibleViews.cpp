@@ -95,7 +95,10 @@ void xfNameInputFields(const xfComponentList& components) {
     for (const auto& component : components) {
         const xfFieldModel* field = FieldOf(*component);
         const QWidget* widget = component->GetWidget();
-        if (field == nullptr || widget == nullptr || widget->isHidden()) {
+        // A label hidden on purpose names nothing; one made in a window already shown is hidden only
+        // until its view shows it, which comes after its data is loaded.
+        if (field == nullptr || widget == nullptr ||
+            (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide))) {
             continue;
         }
         QString text = component->GetLabelText();

@@ -25,7 +25,8 @@ namespace {
 
 // One record format of the demo's display file shown in a view, its fields loaded.
 struct DemoScreen {
-    explicit DemoScreen(const wchar_t* format, const std::function<void(xfFormatModel&)>& prepare = {}) {
+    explicit DemoScreen(const wchar_t* format, const std::function<void(xfFormatModel&)>& prepare = {},
+                        bool windowShown = false) {
         xfInstallAccessibleControls();
         xfInstallAccessibleViews();
         kvtest::DisplayFileFixture fixture("../tools/testhost/scenarios/default/CUSTDSPF.xml");
@@ -38,6 +39,9 @@ struct DemoScreen {
             prepare(*shown);
         }
         window.resize(800, 700);
+        if (windowShown) {
+            window.show();
+        }
         view.SetWindow(&window);
         view.SetModel(shown);
         view.CreateComponents();
@@ -130,6 +134,14 @@ TEST(AccessibleControls, AnInputFieldWithoutALabelBeforeItIsNamedByTheField) {
     DemoScreen screen(L"KVORDER", [](xfFormatModel& format) { format.FindField(L"LBLCODE", false)->SetPosX(40); });
     ExpectReads(screen.Widget(L"CODE"), {QAccessible::EditableText, "CODE", ""});
     ExpectReads(screen.Widget(L"PRIO"), {QAccessible::EditableText, "Priorità (N/U)", ""});
+}
+
+TEST(AccessibleControls, AScreenComingBackInAShownWindowNamesItsFieldsByTheirLabelsAgain) {
+    // On a return to a screen its controls are made in a window already on screen, hidden until the view
+    // shows them after loading their data.
+    DemoScreen screen(L"KVENTRY", {}, true);
+    ExpectReads(screen.Widget(L"CUSTNO"), {QAccessible::EditableText, "Codice cliente", nullptr});
+    ExpectReads(screen.Widget(L"PROV"), {QAccessible::ComboBox, "Provincia", nullptr});
 }
 
 TEST(AccessibleControls, TheButtonsOfChoiceGroupsReadTheirChoicesAndState) {
