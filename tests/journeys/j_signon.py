@@ -47,12 +47,12 @@ with kvjourney.Journey("signon") as j:
         keys_bar = j.find("tool bar", "Function Keys Bar")
 
     with j.step("the session window shows the entry screen's title"):
-        j.wait_for(lambda: titled(j, session, ENTRY_TITLE), 2, "the title %r in the session window" % ENTRY_TITLE)
+        j.wait_for(lambda: titled(j, session, ENTRY_TITLE), what="the title %r in the session window" % ENTRY_TITLE)
 
     with j.step("the cursor is in the first input field, Codice cliente"):
         j.wait_for(lambda: (lambda f: f is not None and f.getRoleName() == "text"
                             and f.name.startswith("Codice cliente"))(j.focused()),
-                   2, "the focus in the text named 'Codice cliente'")
+                   what="the focus in the text named 'Codice cliente'")
 
     with j.step("the keys bar shows the entry screen's keys", known_fault=FIRST_SCREEN):
         wanted = ["Enter", "F2  =Opzioni", "F3  =Fine", re.compile(r"^F5 *=Allegati$"),
@@ -85,7 +85,7 @@ with kvjourney.Journey("signon") as j:
                    for m in messages), messages
 
     with j.step("the session window shows the list's title"):
-        j.wait_for(lambda: titled(j, session, LIST_TITLE), 2, "the title %r in the session window" % LIST_TITLE)
+        j.wait_for(lambda: titled(j, session, LIST_TITLE), what="the title %r in the session window" % LIST_TITLE)
 
     with j.step("F12 goes back to the entry screen"):
         mark = j.mark()

@@ -634,10 +634,19 @@ class Journey:
             raise JourneyError("%s has no size on the screen" % self.describe(acc))
         return ext.x + ext.width // 2, ext.y + ext.height // 2
 
-    def click(self, acc, button=1, repeat=1):
-        x, y = self.centre(acc)
-        self.xdotool("mousemove", "--sync", str(x), str(y))
+    def move_to(self, x, y):
+        """The pointer to the point. xdotool's synchronous move waits for the pointer to move, which takes
+        its long time limit when the pointer is there already: then nothing is moved."""
+        here = dict(line.split("=", 1) for line in self.xdotool("getmouselocation", "--shell").split())
+        if (int(here["X"]), int(here["Y"])) != (x, y):
+            self.xdotool("mousemove", "--sync", str(x), str(y))
+
+    def click_at(self, x, y, button=1, repeat=1):
+        self.move_to(x, y)
         self.xdotool("click", "--repeat", str(repeat), "--delay", "80", str(button))
+
+    def click(self, acc, button=1, repeat=1):
+        self.click_at(*self.centre(acc), button=button, repeat=repeat)
 
     def right_click(self, acc):
         self.click(acc, button=3)
@@ -649,7 +658,7 @@ class Journey:
         """Press on the source, move in small steps (the toolkit sees a drag begin), release on the target."""
         x0, y0 = self.centre(source)
         x1, y1 = self.centre(target)
-        self.xdotool("mousemove", "--sync", str(x0), str(y0))
+        self.move_to(x0, y0)
         self.xdotool("mousedown", "1")
         for i in range(1, steps + 1):
             self.xdotool("mousemove", str(x0 + (x1 - x0) * i // steps), str(y0 + (y1 - y0) * i // steps))
