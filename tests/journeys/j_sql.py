@@ -1,0 +1,293 @@
+"""SQL and query windows: F9 on the entry screen shows the orders from the customer shown onwards, run by
+the query program; an order's row heading opens it in the record dialog, whose "Salva" sends a changed
+quantity; F11 shows two query tabs, each starting its query when chosen; with /P the menu "Comandi" offers
+"Generic Query Prompt", whose query window shows the result of the statement typed, opens a row in the
+record dialog and closes with F3 or "Esci"; "Strumenti" lists "Fast Query"."""
+
+import re
+
+import kvjourney
+
+LISTS = "Lists, SQL grids and the settings bar as a user works them"
+JOURNEYS = "Journeys: every promise of the README, tried as a user tries it"
+ENTER_AID = "F1"
+F9_AID = "39"
+F11_AID = "3B"
+F12_AID = "3C"
+ORDERS = "SELECT CUSTNO, NAME, CITY, QTY FROM KVDEMO/ORDINI"
+# The statement typed into the query prompt: the orders, with the option block naming the host file whose
+# field QTY may be updated.
+TYPED = ORDERS + " <?650(KVDEMO/ORDINI:QTY;)?>"
+ROWS = [("1", "Rossi Forniture Srl", "Milano", "120"),
+        ("2", "Bianchi & Figli Spa", "Torino", "45"),
+        ("3", "Verdi Trasporti", "L'Aquila", "300"),
+        ("4", "Neri Alimentari", "Bari", "18"),
+        ("5", "Gialli Arredamenti", "Firenze", "72")]
+HEADINGS = ["CLIENTE", "RAGIONE SOCIALE", "CITTÀ", "QUANTITÀ"]
+QUERY_TITLE = "KESTRAV400 Query Session"
+
+
+def proceed(j, mark, aid):
+    return j.wait_request("PROCEED", after=mark, where=lambda e: j.head(e, "DSPAID") == aid)
+
+
+def shows_rows(j, table):
+    """The grid's headings and its five orders, cell by cell."""
+    for heading in HEADINGS:
+        j.find("table column header", heading, within=table)
+    for row in ROWS:
+        for cell in row:
+            j.find("table cell", cell, within=table)
+
+
+def query_window(j):
+    """The query window's inside. The window itself may say it is not showing (Qt calls a sub-window that
+    does not fit the work area off the screen), so it is looked for among all the work area's windows and
+    its showing inside is searched instead. A helper the library lacks."""
+    def found():
+        area = j.find("layered pane", within=j.main_window)
+        for i in range(area.childCount):
+            child = area.getChildAtIndex(i)
+            if child is not None and child.name == QUERY_TITLE and child.childCount:
+                inner = child.getChildAtIndex(0)
+                if inner is not None and j.showing(inner):
+                    return inner
+        return None
+    return j.wait_for(found, what="the window %r" % QUERY_TITLE)
+
+
+def query_window_there(j):
+    area = j.find("layered pane", within=j.main_window)
+    return any(c is not None and c.name == QUERY_TITLE
+               for c in (area.getChildAtIndex(i) for i in range(area.childCount)))
+
+
+def record_dialog(j):
+    return j.wait_for(lambda: (lambda w: w if w is not None and w.name == "SQL Update" else None)(j.active_window()),
+                      what="the record dialog to be the active window")
+
+
+def change_quantity(j, dialog, old, new):
+    """Double click on the quantity's value, type the new one over it, Enter."""
+    values = j.find("table", within=dialog)
+    j.double_click(j.find("table cell", old, within=values))
+    j.type(new)
+    j.key("Return")
+    j.find("table cell", new, within=values)
+
+
+def close_record_dialog(j, dialog):
+    j.click(j.find("push button", "Esci", within=dialog))
+    j.gone("dialog", "SQL Update")
+
+
+def answer_box(j):
+    alert = j.find("alert")
+    return alert, [j.text(l) for l in j.find_all("label", None, alert)]
+
+
+def open_menu(j, title):
+    menu_bar = j.find("menu bar", within=j.main_window)
+    item = j.find("menu item", title, within=menu_bar)
+    j.click(item)
+    return j.find("popup menu", within=item)
+
+
+with kvjourney.Journey("sql", client_args=["/P"]) as j:
+    session = j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window)
+    grid = None
+
+    with j.step("F9 on the entry screen shows the orders from the customer shown onwards under their headings"):
+        j.find("text", "Codice cliente", within=session)
+        mark = j.mark()
+        j.key("F9")
+        sent = proceed(j, mark, F9_AID)
+        assert j.head(sent, "MSTFMTN") == "KVENTRY", j.head(sent, "MSTFMTN")
+        j.find("label", "Anagrafica clienti - Ordini (SQL)", within=session)
+        shown = j.find("label", re.compile(r"^ *\d+$"), within=session)
+        customer = j.text(shown).strip()
+        grid = j.find("table", within=session)
+        shows_rows(j, grid)
+        query = j.wait_request("SQLI", after=mark)
+        statement = j.head(query, "CMD")
+        assert statement.startswith(ORDERS + " WHERE CUSTNO &gt;= %s ORDER BY CUSTNO" % customer), statement
+
+    with j.step("the orders' statement runs on a session of its own, for the screen's job"):
+        # The query program posts the statement itself: not in the client's job, but naming it.
+        assert j.head(query, "JOBNAME") == "", j.head(query, "JOBNAME")
+        assert (j.head(query, "SRVJOB"), j.head(query, "SRVK18")) == ("QPADEV0001", "A1B2C3D4E5F6G7H8I9"), \
+            (j.head(query, "SRVJOB"), j.head(query, "SRVK18"))
+        assert query["encoding"] == "ebcdic" and query["status"] == 200, (query["encoding"], query["status"])
+        j.wait_request("GETIFSOBJ", after=mark, where=lambda e: e["query"].get("IFSOBJNAME") == "/kvdemo/query/ordini.xml")
+
+    with j.step("a click on an order's row heading opens it in the record dialog"):
+        j.click(j.find("table row header", "3", within=grid))
+        dialog = record_dialog(j)
+        j.find("panel", "Dettaglio Record", within=dialog)
+        values = j.find("table", within=dialog)
+        for name, value in zip(HEADINGS, ROWS[2]):
+            j.find("table cell", name, within=values)
+            j.find("table cell", value, within=values)
+        for button in ("Indietro", "Avanti", "Salva", "Esci"):
+            j.find("push button", button, within=dialog)
+
+    with j.step("a changed quantity is sent to the host with Salva, and the host's answer shown"):
+        change_quantity(j, dialog, "300", "350")
+        mark = j.mark()
+        j.click(j.find("push button", "Salva", within=dialog))
+        upload = j.wait_request("*UPLOAD", after=mark)
+        body = upload["body"]
+        assert '<FILE NAME="ORDINI" LIB="KVDEMO">' in body and '<SET FIELD="QTY">350</SET>' in body, body
+        assert '<FIELD NAME="CUSTNO">3</FIELD>' in body and '<FIELD NAME="QTY">300</FIELD>' in body, body
+        update = j.wait_request("EXECSCMD", after=mark)
+        assert j.head(update, "CMD").startswith("CALL PGM(JXSQLUPD) PARM('%s'" % upload["upload_name"]), \
+            (j.head(update, "CMD"), upload["upload_name"])
+        alert, texts = answer_box(j)
+        assert "Aggiornamento eseguito con successo." in texts, texts
+        j.click(j.find("push button", "OK", within=alert))
+        j.gone("alert")
+        close_record_dialog(j, dialog)
+
+    with j.step("F12 leaves the orders for the entry screen"):
+        mark = j.mark()
+        j.click(j.find("table cell", "Verdi Trasporti", within=grid))
+        j.key("F12")
+        sent = proceed(j, mark, F12_AID)
+        assert j.head(sent, "MSTFMTN") == "KVSQLORD", j.head(sent, "MSTFMTN")
+        j.find("label", "Anagrafica clienti - Selezione", within=session)
+        j.gone("table", within=session)
+
+    with j.step("F11 shows two query tabs, and the first one starts the sales by region"):
+        mark = j.mark()
+        j.key("F11")
+        sent = proceed(j, mark, F11_AID)
+        assert j.head(sent, "MSTFMTN") == "KVENTRY", j.head(sent, "MSTFMTN")
+        j.find("label", "Anagrafica clienti - Statistiche", within=session)
+        tabs = j.find("page tab list", within=session)
+        assert [t.name for t in j.find_all("page tab", None, tabs)] == ["Vendite per regione", "Ordini del cliente"], \
+            j.names("page tab", tabs)
+        query = j.wait_request("SQLI", after=mark)
+        assert j.head(query, "CMD") == "SELECT REGION, SUM(AMOUNT) FROM KVDEMO/VENDITE GROUP BY REGION", \
+            j.head(query, "CMD")
+
+    with j.step("the sales tab shows its query's result", known_fault=LISTS):
+        j.gone("table cell", "Caricamento in corso...", within=session, timeout=3)
+
+    with j.step("choosing the tab Ordini del cliente starts the customer's orders"):
+        mark = j.mark()
+        j.click(j.find("page tab", "Ordini del cliente", within=session))
+        query = j.wait_request("SQLI", after=mark)
+        assert j.head(query, "CMD").startswith("SELECT ORDNO, ORDDATE, AMOUNT FROM KVDEMO/ORDINI WHERE CUSTNO ="), \
+            j.head(query, "CMD")
+
+    with j.step("the orders tab shows its query's result", known_fault=LISTS):
+        j.gone("table cell", "Caricamento in corso...", within=session, timeout=3)
+
+    with j.step("F12 leaves the statistics for the entry screen"):
+        mark = j.mark()
+        j.key("F12")
+        sent = proceed(j, mark, F12_AID)
+        assert j.head(sent, "MSTFMTN") == "KVSTATS", j.head(sent, "MSTFMTN")
+        j.find("label", "Anagrafica clienti - Selezione", within=session)
+        j.gone("page tab list", within=session)
+
+    with j.step("Comandi > Generic Query Prompt asks for a statement"):
+        popup = open_menu(j, "Comandi")
+        j.press(j.find("menu item", "Generic Query Prompt", within=popup))
+        prompt = j.find("dialog", "Esecuzione Query")
+        j.find("push button", "Ok", within=prompt)
+        j.find("push button", "Annulla", within=prompt)
+
+    with j.step("the statement typed runs on the host and the query window shows its result under its headings"):
+        box = j.find("text", "Query", within=prompt)
+        j.click(box)
+        j.type(TYPED)
+        j.wait_for(lambda: j.text(box) == TYPED, what="the statement in the prompt")
+        mark = j.mark()
+        j.click(j.find("push button", "Ok", within=prompt))
+        j.gone("dialog", "Esecuzione Query")
+        query = j.wait_request("SQLI", after=mark)
+        assert j.head(query, "CMD") == TYPED.replace("<", "&lt;").replace(">", "&gt;"), j.head(query, "CMD")
+        window = query_window(j)
+        results = j.find("table", within=window)
+        shows_rows(j, results)
+        j.find("push button", "Esci", within=window)
+
+    with j.step("the query window fits the work area, its title and its Esci button on the screen", known_fault=JOURNEYS):
+        screen_w, screen_h = (int(v) for v in j.xdotool("getdisplaygeometry").split())
+        area = j.find("layered pane", within=j.main_window).queryComponent().getExtents(kvjourney.pyatspi.DESKTOP_COORDS)
+        frame = window.parent.queryComponent().getExtents(kvjourney.pyatspi.DESKTOP_COORDS)
+        x, y = j.centre(j.find("push button", "Esci", within=window))
+        assert x < screen_w and y < screen_h, "Esci at %d,%d on a %dx%d screen" % (x, y, screen_w, screen_h)
+        assert frame.x + frame.width <= area.x + area.width and frame.y + frame.height <= area.y + area.height, \
+            "the query window at %d,%d %dx%d in a work area at %d,%d %dx%d" % (
+                frame.x, frame.y, frame.width, frame.height, area.x, area.y, area.width, area.height)
+
+    with j.step("a click on a result row's heading opens it in the record dialog"):
+        j.click(j.find("table row header", "3", within=results))
+        dialog = record_dialog(j)
+        values = j.find("table", within=dialog)
+        for name, value in zip(HEADINGS, ROWS[2]):
+            j.find("table cell", name, within=values)
+            j.find("table cell", value, within=values)
+
+    with j.step("Salva sends the changed field to the host and shows its answer", known_fault=LISTS):
+        change_quantity(j, dialog, "300", "310")
+        mark = j.mark()
+        j.click(j.find("push button", "Salva", within=dialog))
+        alert, texts = answer_box(j)
+        try:
+            upload = j.wait_request("*UPLOAD", after=mark, timeout=2)
+            assert '<SET FIELD="QTY">310</SET>' in upload["body"], upload["body"]
+            j.wait_request("EXECSCMD", after=mark, timeout=2)
+            assert "Aggiornamento eseguito con successo." in texts, texts
+        finally:
+            j.click(j.find("push button", "OK", within=alert))
+            j.gone("alert")
+
+    with j.step("Esci leaves the record dialog, F3 closes the query window without a word to the host"):
+        close_record_dialog(j, dialog)
+        j.click(j.find("table cell", "Verdi Trasporti", within=results))
+        mark = j.mark()
+        j.key("F3")
+        j.wait_for(lambda: not query_window_there(j), what="the query window to close")
+        # The session's program goes on: F3 was the query window's, not the entry screen's.
+        assert not j.gateway_requests("PROCEED", after=mark), j.gateway_requests("PROCEED", after=mark)
+        j.find("label", "Anagrafica clienti - Selezione", within=session)
+
+    with j.step("a second statement opens the query window again with its own result"):
+        popup = open_menu(j, "Comandi")
+        j.press(j.find("menu item", "Generic Query Prompt", within=popup))
+        prompt = j.find("dialog", "Esecuzione Query")
+        box = j.find("text", "Query", within=prompt)
+        j.click(box)
+        j.type(ORDERS)
+        j.wait_for(lambda: j.text(box) == ORDERS, what="the statement in the prompt")
+        mark = j.mark()
+        j.click(j.find("push button", "Ok", within=prompt))
+        j.gone("dialog", "Esecuzione Query")
+        query = j.wait_request("SQLI", after=mark)
+        assert j.head(query, "CMD") == ORDERS, j.head(query, "CMD")
+        window = query_window(j)
+        j.find("table cell", "Gialli Arredamenti", within=j.find("table", within=window))
+
+    with j.step("Esci closes the query window", known_fault=JOURNEYS):
+        esci = j.find("push button", "Esci", within=window)
+        screen_w, screen_h = (int(v) for v in j.xdotool("getdisplaygeometry").split())
+        x, y = j.centre(esci)
+        assert x < screen_w and y < screen_h, "Esci at %d,%d, off the %dx%d screen" % (x, y, screen_w, screen_h)
+        j.click(esci)
+        j.wait_for(lambda: not query_window_there(j), 5, "the query window to close")
+
+    with j.step("F3 closes the second query window as well"):
+        if query_window_there(j):
+            j.click(j.find("table cell", "Gialli Arredamenti", within=j.find("table", within=window)))
+            j.key("F3")
+            j.wait_for(lambda: not query_window_there(j), what="the query window to close")
+
+    with j.step("Strumenti lists Fast Query, grayed: the demo session does not offer it"):
+        popup = open_menu(j, "Strumenti")
+        item = j.find("menu item", "Fast Query", within=popup)
+        assert "enabled" not in j.states(item), j.states(item)
+        j.key("Escape")
+        j.gone("popup menu", within=j.find("menu bar", within=j.main_window))
