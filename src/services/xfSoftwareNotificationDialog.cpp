@@ -220,6 +220,10 @@ void xfSoftwareNotificationDialog::RefreshTexts() {
             }
         }
     }
+    // The note is painted on the panel: a screen reader reads its title as the panel's name, its text as
+    // the panel's description.
+    m_panel->setAccessibleName(QString::fromStdWString(m_title));
+    m_panel->setAccessibleDescription(QString::fromStdWString(m_body));
     m_seenBox->setChecked(false);
     m_seen = 0;
 }
@@ -273,7 +277,8 @@ void xfSoftwareNotificationDialog::OnNext() {
         }
         m_model->ApplyResponse(m_response);
         RefreshTexts();
-        update(m_bodyRect);
+        // The next note has a title of its own as well as a text: the whole note is drawn again.
+        update(GetPanelRect());
         UpdateData(false);
     } else {
         reject();

@@ -11,7 +11,6 @@ import subprocess
 import kvjourney
 
 FIRST_SCREEN = "The first screen, the keys, the focus and the fields as a user meets them"
-EVERY_PROMISE = "Journeys: every promise of the README, tried as a user tries it"
 ENTRY_TITLE = "Anagrafica clienti - Selezione"
 ORDER_TITLE = "Anagrafica clienti - Ordine"
 PREFS_TITLE = "Anagrafica clienti - Preferenze"
@@ -134,9 +133,9 @@ with kvjourney.Journey("forms") as j:
         j.wait_for(lambda: j.focused() is not None and extents(j.focused()) == extents(delivery()),
                    what="the focus in the delivery date")
 
-    with j.step("the order's input fields are named by their labels", known_fault=EVERY_PROMISE):
+    with j.step("the order's input fields are named by their labels"):
         for name in ("Data consegna", "Importo", "Note", "Codice agente", "Data spedizione", "Priorità (N/U)"):
-            j.find("text", name, within=session, timeout=2)
+            j.find("text", name, within=session)
 
     with j.step("the order's keys bar shows F12", known_fault=FIRST_SCREEN):
         j.find("push button", F12_KEY, within=keys_bar, timeout=2)

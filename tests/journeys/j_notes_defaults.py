@@ -8,7 +8,6 @@ import re
 
 import kvjourney
 
-EVERY_PROMISE = "Journeys: every promise of the README, tried as a user tries it"
 POPUPS = "Popups, links, sessions and dialogs as a user meets them"
 ENTRY_TITLE = "Anagrafica clienti - Selezione"
 ORDER_TITLE = "Anagrafica clienti - Ordine"
@@ -129,7 +128,7 @@ def the_note(j, release, sector, date):
 
 
 def shows_anywhere(j, within, text):
-    return any(text in (a.name or "") or text in (j._safe(lambda: j.text(a), "") or "")
+    return any(text in (a.name or "") or text in (a.description or "") or text in (j._safe(lambda: j.text(a), "") or "")
                for a in j.find_all(None, None, within))
 
 
@@ -155,9 +154,9 @@ with kvjourney.Journey("notes_defaults") as j:
         j.wait_for(lambda: j.active_window() is not None and j.active_window().name == NOTES_TITLE,
                    what="the note to be the active window")
 
-    with j.step("the first note's title and text are there to read", known_fault=EVERY_PROMISE):
+    with j.step("the first note's title and text are there to read"):
         j.wait_for(lambda: shows_anywhere(j, note, "Nuova gestione degli sconti in fattura")
-                   and shows_anywhere(j, note, "lo sconto di riga"), 2, "the note's title and text")
+                   and shows_anywhere(j, note, "lo sconto di riga"), what="the note's title and text")
 
     with j.step("Visto Utente and Successivo answer the note as read; the second note comes"):
         seen = j.find("check box", "Visto Utente", within=note)
@@ -172,10 +171,10 @@ with kvjourney.Journey("notes_defaults") as j:
         note = the_note(j, "REL 2024.02", "Amministrazione", "22/01/2024")
         assert "checked" not in j.states(j.find("check box", "Visto Utente", within=note))
 
-    with j.step("the second note shows its own title", known_fault=POPUPS):
+    with j.step("the second note shows its own title"):
         j.wait_for(lambda: shows_anywhere(j, note, "Il menu Stampe ha la nuova voce")
-                   and not shows_anywhere(j, note, "Nuova gestione degli sconti in fattura"), 2,
-                   "the second note's own title")
+                   and not shows_anywhere(j, note, "Nuova gestione degli sconti in fattura"),
+                   what="the second note's own title")
 
     with j.step("Successivo alone answers the last note unread and the entry screen comes back"):
         mark = j.mark()

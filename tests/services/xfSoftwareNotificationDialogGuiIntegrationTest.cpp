@@ -22,11 +22,14 @@
 #include "xfText.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -382,6 +385,39 @@ TEST_F(NotesAnswersTest, EachAnswerToSuccessivoKeepsTheDialogOnTheNextNoteOrEnds
             EXPECT_FALSE(seen->isChecked());
         }
     }
+}
+
+// The note is painted: after Successivo the whole panel is drawn again, its title too, and a screen reader
+// reads the new note's title and text on the panel.
+TEST_F(NotesAnswersTest, SuccessivoDrawsTheNextNoteWholeAndAScreenReaderReadsIt) {
+    auto dialog = Dialog(NoteXml(FirstNote("123456RSWCASE00002")));
+    QWidget* panel = dialog->GetDlgItem(xfSoftwareNotificationDialog::kPanelGroup);
+    ASSERT_NE(panel, nullptr);
+    const auto reads = [&](QAccessible::Text text) {
+        return QAccessible::queryAccessibleInterface(panel)->text(text).toStdString();
+    };
+    EXPECT_EQ(reads(QAccessible::Name), "Primo avviso");
+    EXPECT_EQ(reads(QAccessible::Description), "riga uno riga due ");
+
+    struct PaintRecorder : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                painted += static_cast<QPaintEvent*>(event)->region();
+            }
+            return false;
+        }
+    } recorder;
+    QTest::qWait(0);
+    dialog->installEventFilter(&recorder);
+    Click(*dialog, xfSoftwareNotificationDialog::kNextButton);
+    ASSERT_TRUE(dialog->isVisible());
+    const QRect panelRect = dialog->GetPanelRect();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (QRegion(panelRect) - recorder.painted).isEmpty(); }, 5000))
+        << "the title above the text is drawn again";
+    dialog->removeEventFilter(&recorder);
+    EXPECT_EQ(reads(QAccessible::Name), "Titolo");
+    EXPECT_EQ(reads(QAccessible::Description), "a b c ");
 }
 
 TEST_F(NotesAnswersTest, AfterSuccessivoAPaintOfTheBodyRectangleChangesNoPixelOutsideIt) {
