@@ -9,7 +9,6 @@ import re
 import kvjourney
 
 LISTS = "Lists, SQL grids and the settings bar as a user works them"
-JOURNEYS = "Journeys: every promise of the README, tried as a user tries it"
 ENTER_AID = "F1"
 F9_AID = "39"
 F11_AID = "3B"
@@ -213,7 +212,7 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         shows_rows(j, results)
         j.find("push button", "Esci", within=window)
 
-    with j.step("the query window fits the work area, its title and its Esci button on the screen", known_fault=JOURNEYS):
+    with j.step("the query window fits the work area, its title and its Esci button on the screen", known_fault=LISTS):
         screen_w, screen_h = (int(v) for v in j.xdotool("getdisplaygeometry").split())
         area = j.find("layered pane", within=j.main_window).queryComponent().getExtents(kvjourney.pyatspi.DESKTOP_COORDS)
         frame = window.parent.queryComponent().getExtents(kvjourney.pyatspi.DESKTOP_COORDS)
@@ -271,7 +270,7 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         window = query_window(j)
         j.find("table cell", "Gialli Arredamenti", within=j.find("table", within=window))
 
-    with j.step("Esci closes the query window", known_fault=JOURNEYS):
+    with j.step("Esci closes the query window", known_fault=LISTS):
         esci = j.find("push button", "Esci", within=window)
         screen_w, screen_h = (int(v) for v in j.xdotool("getdisplaygeometry").split())
         x, y = j.centre(esci)
