@@ -1,0 +1,103 @@
+"""Attachments, the print box and the scanner: F5 on the entry screen opens the customer's offer in the
+attachments dialog, Shift+F8 a new attachment whose document class is one the host lists; there "Stampe"
+lists the demo user's spooled files and "Acquisisci" the SANE scanners; the tool bar's print box starts the
+host's print-box program."""
+
+import re
+
+import kvjourney
+
+POPUPS = "Popups, links, sessions and dialogs as a user meets them"
+OFFER = "/kvatt/doc/Offerta dell'ordine 35.pdf"
+PRINT_BOX = "CALL PGM(KVGPRTR) PARM('*LOCAL' 'DEMO' 'A1B2C3D4E5F6G7H8I9prtr.xml')"
+
+
+def click(j, acc, button=1):
+    """A click at the object's centre. The pointer is moved only when it is elsewhere: xdotool's synchronous
+    move waits long for a pointer that is already there. (A helper the runner library lacks.)"""
+    x, y = j.centre(acc)
+    at = dict(kv.split(":") for kv in j.xdotool("getmouselocation").split() if ":" in kv)
+    if (int(at.get("x", -1)), int(at.get("y", -1))) != (x, y):
+        j.xdotool("mousemove", "--sync", str(x), str(y))
+    j.xdotool("click", str(button))
+
+
+def texts(j, within):
+    return [j.text(t) for t in j.find_all("text", None, within)]
+
+
+def leave(j, dialog):
+    """Esci / Archivia, then "Abbandona modifiche": the dialog closes, the entry screen is back."""
+    click(j, j.find("push button", "Esci / Archivia", within=dialog))
+    question = j.find("dialog", "KESTRAV400 - GESTIONE ALLEGATI")
+    click(j, j.find("radio button", "Abbandona modifiche", within=question))
+    click(j, j.find("push button", "Ok", within=question))
+    j.gone("dialog", re.compile(r"Gestione Allegati", re.I))
+
+
+with kvjourney.Journey("attachments") as j:
+    session = j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window)
+
+    def customer_field():
+        return j.find("text", re.compile(r"^(Codice cliente|CUSTNO)$"), within=session)
+
+    with j.step("F5 opens the customer's offer in the attachments dialog"):
+        click(j, customer_field())
+        mark = j.mark()
+        j.key("F5")
+        sent = j.wait_request("PROCEED", after=mark)
+        assert j.head(sent, "DSPAID") == "35", j.head(sent, "DSPAID")
+        dialog = j.find("dialog", "Kestrav400 - Gestione Allegati : MODIFICA")
+        j.wait_for(lambda: OFFER in texts(j, dialog), what="the offer's path in the dialog")
+        shown = texts(j, dialog)
+        assert "Offerta cliente 35" in shown, shown
+        j.wait_request("GETIFSOBJ", after=mark, where=lambda e: e["query"].get("IFSOBJNAME") == OFFER)
+
+    with j.step("leaving the attachment without changes brings the entry screen back"):
+        leave(j, dialog)
+        j.find("combo box", within=session)
+
+    with j.step("Shift+F8 opens a new attachment whose document class is one the host lists"):
+        click(j, customer_field())
+        mark = j.mark()
+        j.key("shift+F8")
+        dialog = j.find("dialog", "Kestrav400 - Gestione Allegati : AGGIUNTA")
+        listed = j.wait_request("EXECSCMD", after=mark, where=lambda e: "RLKR86" in (j.head(e, "CMD") or ""))
+        assert listed["status"] == 200, listed["status"]
+        j.find("combo box", "Offerte", within=dialog)
+        assert "OF" in texts(j, dialog), texts(j, dialog)
+
+    with j.step("Stampe lists the two spooled files of the demo user"):
+        mark = j.mark()
+        click(j, j.find("push button", "Stampe", within=dialog))
+        box = j.find("dialog", "Kestrav400 - PrintBox")
+        sent = j.wait_request("EXECSCMD", after=mark)
+        assert j.head(sent, "CMD") == PRINT_BOX, j.head(sent, "CMD")
+        table = j.find("table", within=box)
+        j.find("table cell", "Fatture di dicembre", within=table)
+        j.find("table cell", "Ordini del giorno", within=table)
+        rows = j.find_all("table row header", None, table)
+        assert len(rows) == 2, [r.name for r in rows]
+        click(j, j.find("push button", "Annulla", within=box))
+        j.gone("dialog", "Kestrav400 - PrintBox")
+
+    with j.step("Acquisisci lists the SANE test scanner"):
+        click(j, j.find("push button", "Acquisisci", within=dialog))
+        scanner = j.find("dialog", "Kestrav400 - Interfaccia Scanner")
+        j.find("combo box", re.compile(r"\(test:0\)$"), within=scanner)
+        click(j, j.find("push button", "Annulla", within=scanner))
+        j.gone("dialog", "Kestrav400 - Interfaccia Scanner")
+
+    with j.step("leaving the new attachment brings the entry screen back"):
+        leave(j, dialog)
+        j.find("combo box", within=session)
+
+    with j.step("the tool bar's print box starts the host's print-box program and lists the spooled files",
+                known_fault=POPUPS):
+        mark = j.mark()
+        click(j, j.find("push button", "Casella di stampa", within=j.find("tool bar", "ToolBar")))
+        j.wait_request("EXECSCMD", after=mark, where=lambda e: j.head(e, "CMD") == PRINT_BOX, timeout=5)
+        box = j.find("dialog", "Kestrav400 - PrintBox", timeout=5)
+        j.find("table cell", "Fatture di dicembre", within=box, timeout=2)
+        click(j, j.find("push button", "Annulla", within=box))
+        j.gone("dialog", "Kestrav400 - PrintBox")
