@@ -1,0 +1,394 @@
+"""The main menu and the tool bar's tools, on the demo session: "Visualizza" shows and hides the bars and
+the output window; "Strumenti" has the password change, "File Download", "Fast Query", the report editor
+and the defaults, what the configuration does not offer grayed; "?" the connection information, "Help
+Navigator", the software information and the about box; the system utilities button lists the jobs and
+messages programs; "Configurazione" edits the local settings; with a session window in front "Visualizza"
+shows the last request and answer, the display file's description and the job log; "Gestione cache"
+empties the caches and downloads the lists again; "Installazione PTF" installs a fix pack."""
+
+import os
+import re
+import subprocess
+
+import kvjourney
+
+FIRST_SCREEN = "The first screen, the keys, the focus and the fields as a user meets them"
+POPUPS = "Popups, links, sessions and dialogs as a user meets them"
+USER_FOLDER = os.path.join(".local", "share", "ZOL Srl", "Kestrav400")
+PTF_NAME = "KVPTF00001_Correzioni demo.kvptf"
+
+
+def settings(j):
+    """The user's settings the client keeps for the next start: name -> value."""
+    found = {}
+    for folder, _, files in os.walk(os.path.join(j.home, ".config")):
+        for name in files:
+            if not name.endswith(".txt"):
+                continue
+            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                for line in f:
+                    key, sep, value = line.rstrip("\n").partition("=")
+                    if sep:
+                        found[key] = value
+    return found
+
+
+def click(j, acc):
+    """A click on the object. The pointer is first moved off the spot when it is already there: a move
+    that is waited for does not end while the pointer stays where it is."""
+    x, y = j.centre(acc)
+    here = dict(part.split(":") for part in j.xdotool("getmouselocation").split() if ":" in part)
+    if (int(here["x"]), int(here["y"])) == (x, y):
+        j.xdotool("mousemove", str(x + 3), str(y + 3))
+    j.click(acc)
+
+
+def windows(j, *which):
+    """The windows showing on the journey's display, by X window id: all, or the client's with "client"."""
+    scope = ["--pid", str(j.app.get_process_id())] if which == ("client",) else ["--name", ""]
+    out = subprocess.run(["xdotool", "search", "--onlyvisible"] + scope, env=j._env, capture_output=True,
+                         text=True, timeout=30)
+    return set(out.stdout.split())
+
+
+def pointer_popup(j, before):
+    """Waits for the popup a command opens at the pointer: a new window on the display (the accessibility
+    tree does not hold a popup of its own)."""
+    j.wait_for(lambda: windows(j) - before, what="the popup at the pointer")
+
+
+def main_part(j, role, name):
+    """The main window's own part (a bar, the status bar, a docked window) of that role and name, showing."""
+    for i in range(j.main_window.childCount):
+        child = j.main_window.getChildAtIndex(i)
+        if child is not None and child.getRoleName() == role and (name is None or child.name == name) \
+                and j.showing(child):
+            return child
+    return None
+
+
+def open_menu(j, menu_bar, title, *path):
+    """Opens the main menu's title with a click, then each submenu of the path; the last popup."""
+    item = j.find("menu item", title, within=menu_bar)
+    click(j, item)
+    popup = j.find("popup menu", within=item)
+    for name in path:
+        item = j.find("menu item", name, within=popup)
+        click(j, item)
+        popup = j.find("popup menu", within=item)
+    return popup
+
+
+def choose(j, menu_bar, title, *path):
+    """Clicks the item at the end of the path through the main menu (a click never waits for what it opens)."""
+    popup = open_menu(j, menu_bar, title, *path[:-1])
+    click(j, j.find("menu item", path[-1], within=popup))
+
+
+def menu_states(j, menu_bar, title, *path):
+    """The items of a main menu (or of its submenu) as name -> enabled; the menu closed again."""
+    popup = open_menu(j, menu_bar, title, *path)
+    items = j.wait_for(lambda: {a.name: "enabled" in j.states(a) for a in j.find_all("menu item", None, popup)
+                                if a.name}, what="the items of %r" % title)
+    for _ in range(len(path) + 1):
+        j.key("Escape")
+    j.gone("popup menu", within=menu_bar)
+    return items
+
+
+def main_active(j):
+    """The dialogs and message boxes closed: the main window is the client's only window again."""
+    j.wait_for(lambda: not [c for c in (j.app.getChildAtIndex(i) for i in range(j.app.childCount))
+                            if c is not None and c.getRoleName() in ("dialog", "alert") and j.showing(c)],
+               what="the client's dialogs to close")
+
+
+def dialog(j, title):
+    """The client's dialog of that title, once it is the active window."""
+    return j.wait_for(lambda: (lambda w: w if w is not None and w.name == title else None)(j.active_window()),
+                      what="the dialog %r to be active" % title)
+
+
+def sessions(j):
+    mdi = j.find("layered pane", within=j.main_window)
+    return [c for c in (mdi.getChildAtIndex(i) for i in range(mdi.childCount))
+            if c is not None and c.getRoleName() == "frame"]
+
+
+def alerts(j):
+    return [c for c in (j.app.getChildAtIndex(i) for i in range(j.app.childCount))
+            if c is not None and c.getRoleName() == "alert"]
+
+
+def shows_a_file(j, menu_bar, item):
+    """The menu item opens its file in a window of its own: a new window, no message box instead."""
+    before = windows(j)
+    top_before = [j.describe(c) for c in (j.app.getChildAtIndex(i) for i in range(j.app.childCount))]
+    choose(j, menu_bar, "Visualizza", item)
+
+    def outcome():
+        found = alerts(j)
+        if found:
+            return found[0]
+        top = [j.describe(c) for c in (j.app.getChildAtIndex(i) for i in range(j.app.childCount))]
+        others = windows(j) - before - windows(j, "client")
+        return "opened" if len(top) > len(top_before) or others else None
+
+    seen = j.wait_for(outcome, 5, "a window showing what %r opens" % item)
+    if seen != "opened":
+        said = [j.text(label) for label in j.find_all("label", None, seen)]
+        click(j, j.find("push button", "OK", within=seen))
+        main_active(j)
+        raise kvjourney.JourneyError("%r shows only a message box: %s" % (item, said))
+
+
+with kvjourney.Journey("config") as j:
+    menu_bar = j.find("menu bar", within=j.main_window)
+    tool_bar = j.find("tool bar", "ToolBar", within=j.main_window)
+
+    with j.step("Visualizza hides and shows again the tool bar, the status bar, the keys and options bars, "
+                "the commands bar and the output window"):
+        j.find("text", "Codice cliente", within=j.main_window)
+        shown = {"Barra degli strumenti": [("tool bar", "ToolBar")],
+                 "Barra di stato": [("status bar", None)],
+                 "Format Toolbars": [("tool bar", "Function Keys Bar"), ("tool bar", "Options Bar")],
+                 "Commands Bar": [("tool bar", "Services Commands Bar")],
+                 "Output View": [("frame", "Output Window")]}
+        for item, bars in shown.items():
+            assert all(main_part(j, role, name) for role, name in bars), "%s not shown at first" % bars
+            choose(j, menu_bar, "Visualizza", item)
+            j.wait_for(lambda: not any(main_part(j, role, name) for role, name in bars),
+                       what="%s hidden by %r" % (bars, item))
+            choose(j, menu_bar, "Visualizza", item)
+            j.wait_for(lambda: all(main_part(j, role, name) for role, name in bars),
+                       what="%s shown again by %r" % (bars, item))
+
+    with j.step("Visualizza > Maximize Session is ticked and kept for the next start"):
+        choose(j, menu_bar, "Visualizza", "Maximize Session")
+        popup = open_menu(j, menu_bar, "Visualizza")
+        ticked = "checked" in j.states(j.find("menu item", "Maximize Session", within=popup))
+        j.key("Escape")
+        j.gone("popup menu", within=menu_bar)
+        assert ticked, "Maximize Session is not ticked"
+        j.wait_for(lambda: settings(j).get("MaximizeSession") == "sz:TRUE", what="MaximizeSession kept as TRUE")
+
+    with j.step("Strumenti offers the password change, File Download, Fast Query, the report editor and the "
+                "defaults, grayed where the demo's configuration does not offer them"):
+        tools = menu_states(j, menu_bar, "Strumenti")
+        wanted = {"Modifica Password": True, "File Download": True, "Fast Query": False,
+                  "QDR Report Editor": False, "DataInterceptor": False, "Default": True,
+                  "Configurazione": True, "Cache": True}
+        assert {k: tools.get(k) for k in wanted} == wanted, {k: tools.get(k) for k in wanted}
+        defaults = menu_states(j, menu_bar, "Strumenti", "Default")
+        assert defaults == {"Salvataggio Default": True, "Gestione Default": True}, defaults
+
+    with j.step("? offers the connection information, Help Navigator, Installazione PTF and the about box"):
+        helps = menu_states(j, menu_bar, "?")
+        wanted = {"Info Connessione": True, "Help Navigator": True, "Installazione PTF": True,
+                  "Informazioni Software Server": False, "Informazioni su Kestrav400 Client...": True}
+        assert {k: helps.get(k) for k in wanted} == wanted, {k: helps.get(k) for k in wanted}
+        assert list(helps)[-1] == "Informazioni su Kestrav400 Client...", list(helps)
+
+    with j.step("? offers the software information", known_fault=FIRST_SCREEN):
+        assert helps.get("Informazioni Software") is True, "Informazioni Software: %s" % helps.get(
+            "Informazioni Software")
+
+    with j.step("Strumenti > Modifica Password starts the host's password program in a session window"):
+        count = len(sessions(j))
+        mark = j.mark()
+        choose(j, menu_bar, "Strumenti", "Modifica Password")
+        start = j.wait_request("STARTSEC", after=mark)
+        assert j.head(start, "CMD") == "CALL PGM(KVCHGPWDR)", j.head(start, "CMD")
+        j.wait_for(lambda: len(sessions(j)) == count + 1, what="a new session window")
+
+    with j.step("Strumenti > File Download lists the application's transfers; the first one chosen starts"):
+        mark = j.mark()
+        before = windows(j)
+        choose(j, menu_bar, "Strumenti", "File Download")
+        listed = j.wait_request("GETKVFTR", after=mark)
+        assert j.head(listed, "LIBRARY") == "KVDEMO", j.head(listed, "LIBRARY")
+        # The transfers' popup opens at the pointer; the keyboard picks its first entry.
+        pointer_popup(j, before)
+        j.key("Down", "Return")
+        start = j.wait_request("START", after=mark)
+        assert j.head(start, "CMD").startswith("CALL PGM(KVFTRPC) PARM('CLIENTI' "), j.head(start, "CMD")
+
+    with j.step("Strumenti > Default > Gestione Default lists the entry screen's saved default"):
+        mark = j.mark()
+        choose(j, menu_bar, "Strumenti", "Default", "Gestione Default")
+        box = dialog(j, "Gestione Defaults")
+        asked = j.wait_request("GETDFTLST", after=mark)
+        assert j.head(asked, "DFTKEY").startswith("CUSTDSPF  ENTRY"), j.head(asked, "DFTKEY")
+        table = j.find("table", within=box)
+        j.find("table cell", "E1", within=table)
+        j.find("table cell", "Cliente abituale", within=table)
+        click(j, j.find("push button", "Annulla", within=box))
+        main_active(j)
+
+    with j.step("Strumenti > Default > Salvataggio Default opens the saving of the entry screen's defaults"):
+        choose(j, menu_bar, "Strumenti", "Default", "Salvataggio Default")
+        box = dialog(j, "Salvataggio Defaults")
+        j.find("combo box", "ENTRY", within=box)
+        j.find("push button", "Conferma", within=box)
+        click(j, j.find("push button", "Annulla", within=box))
+        main_active(j)
+
+    with j.step("? > Info Connessione shows the user, the gateway and the job"):
+        choose(j, menu_bar, "?", "Info Connessione")
+        box = dialog(j, "Informazioni di connessione")
+        j.find("label", "Utente", within=box)
+        values = j.wait_for(lambda: [j.text(t) for t in j.find_all("text", None, box)] or None,
+                            what="the connection's values")
+        assert "DEMO" in values and "QPADEV0001" in values, values
+        assert any(re.fullmatch(r"127\.0\.0\.1:\d+", v) for v in values), values
+        click(j, j.find("push button", "Ok", within=box))
+        main_active(j)
+
+    with j.step("? > Help Navigator starts the host's help navigator for the screen's display file"):
+        mark = j.mark()
+        choose(j, menu_bar, "?", "Help Navigator")
+        start = j.wait_request("STARTSEC", after=mark)
+        assert j.head(start, "CMD") == "CALL RHLPNVC PARM('KVDEMO' 'CUSTDSPF')", j.head(start, "CMD")
+
+    with j.step("the tool bar's system utilities button lists the jobs and messages programs"):
+        for keys, program in ((("Down", "Return"), "CALL KVLISTJOBC"), (("Down", "Down", "Return"), "CALL KVMSGR")):
+            mark = j.mark()
+            before = windows(j)
+            click(j, j.find("push button", "Utilità di sistema", within=tool_bar))
+            # The list opens at the pointer; the keyboard picks the entry.
+            pointer_popup(j, before)
+            j.key(*keys)
+            start = j.wait_request("STARTSEC", after=mark)
+            assert j.head(start, "CMD") == program, (j.head(start, "CMD"), program)
+
+    config = None
+    with j.step("Strumenti > Configurazione opens the local settings: connection, display options, recent hosts"):
+        choose(j, menu_bar, "Strumenti", "Configurazione")
+        config = dialog(j, "Configurazione Client Kestrav400")
+        tabs = j.names("page tab", config)
+        assert tabs == ["Connessione", "Avanzate", "IPs"], tabs
+        boxes = j.wait_for(lambda: [j.text(t) for t in j.find_all("text", None, config)] or None,
+                           what="the connection page's boxes")
+        assert boxes[2:] == ["DEMO", "KV"], boxes
+
+    with j.step("the Connessione page names its four boxes", known_fault=POPUPS):
+        labels = [j.text(label) for label in j.find_all("label", None, config)]
+        assert len(labels) == 4 and all(labels), "the page's labels: %s" % labels
+
+    with j.step("the job name, an Avanzate option and a recent host typed in are kept, counting from the "
+                "next start"):
+        click(j, j.find("page tab", "Connessione", within=config))
+        click(j, j.find_all("text", None, config)[3])
+        j.key("ctrl+a")
+        j.type("KVJ")
+        click(j, j.find("page tab", "Avanzate", within=config))
+        j.find("combo box", within=j.find("panel", "Visualizzazione", within=config))
+        optimise = j.find("check box", "Ottimizza larghezza  Griglia", within=config)
+        assert "checked" not in j.states(optimise), j.states(optimise)
+        click(j, optimise)
+        j.wait_for(lambda: "checked" in j.states(optimise), what="the option ticked")
+        click(j, j.find("page tab", "IPs", within=config))
+        j.find("label", "Indirizzo  1", within=config)
+        click(j, j.find_all("text", None, config)[0])
+        j.type("10.1.2.3")
+        click(j, j.find("push button", "Ok", within=config))
+        note = j.find("alert")
+        j.find("label", "Riavviare l'applicazione per abilitare le nuove impostazioni.", within=note)
+        click(j, j.find("push button", "OK", within=note))
+        main_active(j)
+        kept = settings(j)
+        assert (kept.get("Jobname"), kept.get("OptimizeGridWidth"), kept.get("Host1")) == \
+            ("sz:KVJ", "sz:TRUE", "sz:10.1.2.3"), (kept.get("Jobname"), kept.get("OptimizeGridWidth"),
+                                                  kept.get("Host1"))
+
+    with j.step("the last item of ? shows the about box"):
+        choose(j, menu_bar, "?", "Informazioni su Kestrav400 Client...")
+        box = dialog(j, "Informazioni su Kestrav400")
+        j.find("label", re.compile(r"^Kestrav400 Version \d"), within=box)
+        click(j, j.find("push button", "Ok", within=box))
+        main_active(j)
+
+    with j.step("with a session window in front Visualizza > Host Response (Debug) shows the last answer",
+                known_fault=POPUPS):
+        shows_a_file(j, menu_bar, "Host Response (Debug)")
+
+    with j.step("Visualizza > Client Request (Debug) shows the last request", known_fault=POPUPS):
+        shows_a_file(j, menu_bar, "Client Request (Debug)")
+
+    with j.step("Visualizza > XML Display File (Debug) shows the display file's description", known_fault=POPUPS):
+        shows_a_file(j, menu_bar, "XML Display File (Debug)")
+
+    with j.step("Visualizza > Display Job Log fetches the job's log, no other program", known_fault=POPUPS):
+        mark = j.mark()
+        choose(j, menu_bar, "Visualizza", "Display Job Log")
+        j.wait_for(lambda: j.gateway_requests("DSPJOBLOG", mark) or j.gateway_requests("START", mark),
+                   what="the job log asked for")
+        assert not j.gateway_requests("START", mark), \
+            "a program was started: %s" % [j.head(e, "CMD") for e in j.gateway_requests("START", mark)]
+        log = j.wait_request("DSPJOBLOG", after=mark)
+        assert log["query"].get("JOBNAME") == "QPADEV0001", log["query"]
+
+    with j.step("Strumenti > Cache > Gestione cache empties the objects cache and the user's host folder, keeps "
+                "its settings, and downloads the command list and the user menu again"):
+        work = os.path.join(j.home, USER_FOLDER)
+        # An object an earlier run kept in the objects cache.
+        cached = os.path.join(work, "ObjectsCache", "KVDEMO", "logo.gif")
+        os.makedirs(os.path.dirname(cached), exist_ok=True)
+        with open(cached, "wb") as f:
+            f.write(b"GIF89a")
+        host = os.path.join(work, "Xml", "DEMO", "127.0.0.1")
+        profile = os.path.join(host, "usrprf.xml")
+        kept = os.path.join(host, "KVDEMO", "Settings")
+        assert os.path.isfile(profile) and os.listdir(kept), os.listdir(host)
+        mark = j.mark()
+        choose(j, menu_bar, "Strumenti", "Cache", "Gestione cache")
+        box = dialog(j, "Gestione cache")
+        for name in ("Aggiorna menu", "Aggiorna lista comandi", "Svuota objects cache", "Svuota cache utente"):
+            check = j.find("check box", name, within=box)
+            click(j, check)
+            j.wait_for(lambda: "checked" in j.states(check), what="%r ticked" % name)
+        click(j, j.find("push button", "Esegui", within=box))
+        j.wait_request("GETKVCMD", after=mark)
+        menu = j.wait_request("GETUMNU", after=mark)
+        assert j.head(menu, "MMNUN") == "MAIN", j.head(menu, "MMNUN")
+        assert not os.path.exists(cached), "the objects cache still holds %s" % cached
+        assert not os.path.exists(profile), "the user's host folder still holds usrprf.xml"
+        assert os.listdir(kept), "the settings folder was emptied"
+        j.gone("dialog", "Gestione cache")
+
+    with j.step("? > Installazione PTF refuses a file whose name is no fix pack, saying so in its log"):
+        main_active(j)
+        choose(j, menu_bar, "?", "Installazione PTF")
+        box = dialog(j, "Installazione PTF")
+        j.find("label", "Percorso file PTF", within=box)
+        path = j.find("text", within=box)
+        click(j, path)
+        j.type(os.path.join(j.home, "pacchetto.kvptf"))
+        mark = j.mark()
+        click(j, j.find("push button", "Installa", within=box))
+        j.wait_for(lambda: any("Illegal file name" in j.text(t) for t in j.find_all("text", None, box)),
+                   what="the log saying 'Illegal file name'")
+        assert not j.gateway_requests("*UPLOAD", mark), "the file was sent"
+
+    with j.step("a fix-pack file is sent to the gateway, restored into its library step by step, and its load "
+                "program opens in a session window"):
+        ptf = os.path.join(j.home, PTF_NAME)
+        with open(ptf, "wb") as f:
+            f.write(b"PK\x03\x04 a demo fix pack")
+        count = len(sessions(j))
+        click(j, path)
+        j.key("ctrl+a")
+        j.type(ptf)
+        mark = j.mark()
+        click(j, j.find("push button", "Installa", within=box))
+        load = j.wait_request("START", after=mark, timeout=30)
+        assert j.head(load, "CMD") == "CALL KVPTFLOAD PARM('KVPTF00001')", j.head(load, "CMD")
+        upload = j.gateway_requests("*UPLOAD", mark)
+        assert len(upload) == 1 and upload[0]["upload_size"] == os.path.getsize(ptf), upload
+        commands = [j.head(e, "CMD") for e in j.gateway_requests("EXECR", mark)]
+        steps = [re.match(r"^(\S+)", c).group(1) for c in commands]
+        assert steps == ["RSYR05", "DLTLIB", "CRTLIB", "RSTOBJ", "RSTOBJ", "DLTF"], commands
+        assert "CRTLIB LIB(KVPTF00001) TYPE(*PROD) TEXT('Correzioni demo')" in commands, commands
+        assert commands[3].startswith("RSTOBJ OBJ(*ALL) SAVLIB(KVPTF00001) "), commands
+        j.gone("dialog", "Installazione PTF")
+        j.wait_for(lambda: len(sessions(j)) == count + 1, what="the load program's session window")
