@@ -89,36 +89,50 @@ void xfNameInputFields(const xfComponentList& components) {
         int line;
         int column;
         QString text;
+        bool hidden;
     };
     const auto key = [](const Label& l) { return std::tie(l.format, l.line, l.column); };
     std::vector<Label> labels;
     for (const auto& component : components) {
         const xfFieldModel* field = FieldOf(*component);
         const QWidget* widget = component->GetWidget();
-        // A label hidden on purpose names nothing; one made in a window already shown is hidden only
-        // until its view shows it, which comes after its data is loaded.
-        if (field == nullptr || widget == nullptr ||
-            (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide))) {
+        if (field == nullptr || widget == nullptr) {
             continue;
         }
         QString text = component->GetLabelText();
         if (!xfLabelName(text).isEmpty()) {
-            labels.push_back({field->GetOwner(), field->GetPosY(), field->GetPosX(), std::move(text)});
+            // Hidden on purpose: a control made in a window already shown is hidden only until its view
+            // shows it.
+            const bool hidden = widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+            labels.push_back({field->GetOwner(), field->GetPosY(), field->GetPosX(), std::move(text), hidden});
         }
     }
     std::sort(labels.begin(), labels.end(), [&](const Label& a, const Label& b) { return key(a) < key(b); });
     for (const auto& component : components) {
         const xfFieldModel* field = FieldOf(*component);
-        if (field == nullptr) {
+        const QWidget* widget = component->GetWidget();
+        if (field == nullptr || widget == nullptr) {
             continue;
         }
-        // The last label of the line that starts before the field.
-        const Label probe{field->GetOwner(), field->GetPosY(), field->GetPosX(), {}};
+        // The nearest label of the line that starts before the field. A label hidden beside a shown field
+        // is not on the screen and names nothing; while the whole screen is hidden (loaded before it
+        // shows, or coming back) its labels count as they will show.
+        const bool inputHidden = widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+        const Label probe{field->GetOwner(), field->GetPosY(), field->GetPosX(), {}, false};
         auto it = std::lower_bound(labels.begin(), labels.end(), probe,
                                    [&](const Label& a, const Label& b) { return key(a) < key(b); });
-        const bool found = it != labels.begin() && std::prev(it)->format == probe.format &&
-                           std::prev(it)->line == probe.line;
-        component->SetLabelName(found ? std::prev(it)->text : QString());
+        QString name;
+        while (it != labels.begin()) {
+            --it;
+            if (it->format != probe.format || it->line != probe.line) {
+                break;
+            }
+            if (!it->hidden || inputHidden) {
+                name = it->text;
+                break;
+            }
+        }
+        component->SetLabelName(name);
     }
 }
 

@@ -142,6 +142,25 @@ TEST(AccessibleControls, AScreenComingBackInAShownWindowNamesItsFieldsByTheirLab
     DemoScreen screen(L"KVENTRY", {}, true);
     ExpectReads(screen.Widget(L"CUSTNO"), {QAccessible::EditableText, "Codice cliente", nullptr});
     ExpectReads(screen.Widget(L"PROV"), {QAccessible::ComboBox, "Provincia", nullptr});
+
+    // Another screen came in front: the controls were hidden, and the data comes before they show again.
+    for (const auto& component : screen.view.GetComponents()) {
+        if (QWidget* widget = component->GetWidget()) {
+            widget->hide();
+        }
+    }
+    screen.view.DoDataExchange(0);
+    ExpectReads(screen.Widget(L"CUSTNO"), {QAccessible::EditableText, "Codice cliente", nullptr});
+
+    // A label hidden beside a field on screen is not read: the field goes by its own name.
+    for (const auto& component : screen.view.GetComponents()) {
+        if (QWidget* widget = component->GetWidget()) {
+            widget->show();
+        }
+    }
+    screen.Widget(L"LBLCUSTNO")->hide();
+    screen.view.DoDataExchange(0);
+    ExpectReads(screen.Widget(L"CUSTNO"), {QAccessible::EditableText, "CUSTNO", nullptr});
 }
 
 TEST(AccessibleControls, TheButtonsOfChoiceGroupsReadTheirChoicesAndState) {

@@ -257,11 +257,11 @@ with kvjourney.Journey("entry") as j:
         j.wait_request("PROCEED", after=mark, where=lambda e: j.head(e, "DSPAID") == F12_AID)
         j.gone("table", within=session)
 
-    with j.step("back on the entry screen its fields are still named by their labels", known_fault=JOURNEYS):
+    with j.step("back on the entry screen its fields are still named by their labels"):
         field(j, "Codice cliente")
-        names = sorted(j.names("text", j.find("form", within=session)))
-        assert "Codice cliente" in names and "Ragione sociale" in names, names
-        j.find("combo box", "Provincia", within=session, timeout=2)
+        j.wait_for(lambda: {"Codice cliente", "Ragione sociale"} <= set(j.names("text", j.find("form", within=session))),
+                   what="the fields named Codice cliente and Ragione sociale")
+        j.find("combo box", "Provincia", within=session)
 
     with j.step("Provincia is a combo box showing MI"):
         province = field(j, "Provincia", role="combo box")
