@@ -43,6 +43,7 @@ set(KV_UNITY_SKIP
   src/shell/xfOutputControlBar.cpp
   src/view/xfFormatControllerRoll.cpp
   tests/controls/xfBarButtonGuiTest.cpp
+  tests/controls/xfFieldLinksGuiIntegrationTest.cpp
   tests/controls/xfFieldViewportGuiTest.cpp
   tests/grid/xfSubfileCommandsGuiTest.cpp
   tests/grid/xfSubfileDocumentsGuiTest.cpp
@@ -66,7 +67,9 @@ set(KV_UNITY_SKIP
   tests/services/xfRlkm02DialogGuiIntegrationTest.cpp
   tests/services/xfSoftwareNotificationDialogGuiIntegrationTest.cpp
   tests/shell/xfFKeysBarGuiTest.cpp
+  tests/shell/xfHelpPageGuiIntegrationTest.cpp
   tests/shell/xfMainFrameBoxesGuiTest.cpp
+  tests/view/xfHostPageReferencesGuiTest.cpp
 )
 
 # Only the folders this build has (the fuzz build has no user interface and no tests).

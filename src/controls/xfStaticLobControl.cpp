@@ -169,7 +169,10 @@ int xfHTMLActiveXController::CreateController() {
 
 void xfHTMLActiveXController::LoadFile(const std::wstring& path) {
     m_archive = {};
-    m_refused.clear();
+    m_resources.SetParts([this](std::string_view reference) -> const std::string* {
+        const xfWebArchivePart* part = m_archive.FindPart(reference);
+        return part != nullptr ? &part->body : nullptr;
+    });
     QString page;
     QUrl base;
     if (const std::optional<std::string> bytes = ReadDocument(path)) {
@@ -238,37 +241,7 @@ void xfHTMLActiveXController::OnFieldFocus() {
 }
 
 QVariant xfHTMLActiveXController::loadResource(int type, const QUrl& name) {
-    const xfWebArchivePart* part = m_archive.FindPart(name.toString().toStdString());
-    if (part == nullptr && name.isRelative()) {
-        part = m_archive.FindPart(document()->baseUrl().resolved(name).toString().toStdString());
-    }
-    QVariant value;
-    if (part == nullptr) {
-        if (!m_refused.contains(name.toString())) {
-            m_refused.push_back(name.toString());
-        }
-        // An empty answer, never none: given none, the document would look for the reference in the local
-        // file system itself.
-        if (type == QTextDocument::ImageResource) {
-            value = QImage();
-        } else if (type == QTextDocument::StyleSheetResource || type == QTextDocument::HtmlResource) {
-            value = QString(QLatin1String(""));
-        } else {
-            value = QByteArray("");
-        }
-    } else {
-        const QByteArray bytes(part->body.data(), static_cast<qsizetype>(part->body.size()));
-        if (type == QTextDocument::ImageResource) {
-            value = QImage::fromData(bytes);
-        } else if (type == QTextDocument::StyleSheetResource || type == QTextDocument::HtmlResource) {
-            value = QString::fromUtf8(bytes);
-        } else {
-            value = bytes;
-        }
-    }
-    // Each reference is looked up once per page, however often the page names it.
-    document()->addResource(type, name, value);
-    return value;
+    return m_resources.Load(*document(), type, name);
 }
 
 // ---------------------------------------------------------------------------------------------------------

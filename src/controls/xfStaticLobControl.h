@@ -11,6 +11,7 @@
 // Only documents inside the process temporary folder (where the answers put them, links resolved) are
 // read or written. The HTML viewer shows the page from the archive alone: it runs nothing, follows no link,
 // and no picture or style sheet comes from the network or a local file.
+#include "xfHostPageResources.h"
 #include "xfStaticControl.h"
 #include "xfWebArchive.h"
 
@@ -83,14 +84,14 @@ public:
     [[nodiscard]] QWidget* GetWidget() const override { return const_cast<xfHTMLActiveXController*>(this); }
     [[nodiscard]] const xfWebArchive& GetArchive() const { return m_archive; }
     // The references the page asked for that the archive does not hold (never fetched).
-    [[nodiscard]] const QStringList& GetRefusedResources() const { return m_refused; }
+    [[nodiscard]] const QStringList& GetRefusedResources() const { return m_resources.GetRefused(); }
 
     // Only the archive's parts; nothing from the network or the file system.
     QVariant loadResource(int type, const QUrl& name) override;
 
 private:
     xfWebArchive m_archive;
-    QStringList m_refused;
+    xfHostPageResources m_resources;
 };
 
 // The text viewer: a text box of several lines in the system's sans-serif font at 10 points. A file that

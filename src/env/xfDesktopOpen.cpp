@@ -87,7 +87,91 @@ bool hasProgramContent(const std::filesystem::path& path) {
     return false;
 }
 
+// The text with its percent escapes undone ("%2F" is "/"); an escape that is not one stays as written.
+std::wstring percentDecoded(std::wstring_view text) {
+    const auto hex = [](wchar_t c) -> int {
+        if (c >= L'0' && c <= L'9') {
+            return c - L'0';
+        }
+        if (c >= L'a' && c <= L'f') {
+            return c - L'a' + 10;
+        }
+        if (c >= L'A' && c <= L'F') {
+            return c - L'A' + 10;
+        }
+        return -1;
+    };
+    std::wstring out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            out.push_back(static_cast<wchar_t>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+// Whether a parameter of a mail address would attach a file of this machine: by its name, or by a value
+// that is a file address or a path (absolute, of the home folder, a drive's or a share's).
+bool attachesLocalFile(std::wstring_view parameter) {
+    const std::size_t equals = parameter.find(L'=');
+    const std::wstring name = xfAsciiUpper(percentDecoded(parameter.substr(0, equals)));
+    if (name.find(L"ATTACH") != std::wstring::npos) {
+        return true;
+    }
+    if (equals == std::wstring_view::npos) {
+        return false;
+    }
+    std::wstring value = percentDecoded(parameter.substr(equals + 1));
+    // Percent escapes may hide one another ("%252F"): a value is read until nothing changes.
+    for (int round = 0; round < 4; ++round) {
+        std::wstring again = percentDecoded(value);
+        if (again == value) {
+            break;
+        }
+        value = std::move(again);
+    }
+    std::wstring_view v = value;
+    while (!v.empty() && std::wstring_view(L" \t\"'<+").find(v.front()) != std::wstring_view::npos) {
+        v.remove_prefix(1);
+    }
+    const std::wstring upper = xfAsciiUpper(v);
+    const bool drive = v.size() >= 2 && v[1] == L':' && upper[0] >= L'A' && upper[0] <= L'Z';
+    return upper.starts_with(L"FILE:") || v.starts_with(L"/") || v.starts_with(L"~") ||
+           v.starts_with(L"\\") || v.starts_with(L"./") || v.starts_with(L"../") || drive;
+}
+
 } // namespace
+
+std::wstring xfDesktopOpenTarget(std::wstring_view target) {
+    if (schemeOf(target) != L"MAILTO") {
+        return std::wstring(target);
+    }
+    const std::size_t question = target.find(L'?');
+    if (question == std::wstring_view::npos) {
+        return std::wstring(target);
+    }
+    std::wstring kept(target.substr(0, question));
+    bool first = true;
+    std::size_t start = question + 1;
+    while (start <= target.size()) {
+        std::size_t end = target.find_first_of(L"&;", start);
+        if (end == std::wstring_view::npos) {
+            end = target.size();
+        }
+        const std::wstring_view parameter = target.substr(start, end - start);
+        if (!parameter.empty() && !attachesLocalFile(parameter)) {
+            // Each kept parameter keeps the separator written before it; the first follows the "?".
+            kept.push_back(first ? L'?' : target[start - 1]);
+            kept.append(parameter);
+            first = false;
+        }
+        start = end + 1;
+    }
+    return kept;
+}
 
 xfDesktopOpenVerdict xfCheckDesktopOpen(std::wstring_view target) {
     if (target.empty() || target.front() == L'-') {

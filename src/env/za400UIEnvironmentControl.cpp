@@ -104,7 +104,7 @@ int xfOpenWithDesktop(const std::wstring& file) {
         return kShellDenied;
     }
     xfProcessRequest request;
-    request.argv = {L"xdg-open", file};
+    request.argv = {L"xdg-open", xfDesktopOpenTarget(file)};
     return xfStartProcess(request) > 0 ? kShellSuccess : 2;
 }
 
@@ -260,8 +260,9 @@ int za400UIEnvironmentControl::ShellExecuteWithMessage(const std::wstring& verb,
         xfMessageBox(box);
         return kShellDenied;
     }
-    const int result =
-        m_desktop ? m_desktop->ShellExecute(verb, file, parameters, folder, showMode) : xfOpenWithDesktop(file);
+    const std::wstring target = xfDesktopOpenTarget(file);
+    const int result = m_desktop ? m_desktop->ShellExecute(verb, target, parameters, folder, showMode)
+                                 : xfOpenWithDesktop(target);
     for (const auto& m : kShellMessages) {
         if (m.result == result) {
             xfMessageBoxRequest box;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The question before a client action runs a program the host named (the user answers; No is the
 // default).
@@ -19,6 +20,10 @@ inline constexpr unsigned kMsgRunHostProgram = 57490;
 // client with the switches the host chose (No is the default of both).
 inline constexpr unsigned kMsgOpenHostObject = 57562;
 inline constexpr unsigned kMsgStartHostClient = 57563;
+
+// Asks the user whether the program that the host named may run, showing its command line a word a line
+// (kMsgRunHostProgram; Yes or No, No the default). True when the user agrees.
+[[nodiscard]] bool xfUserAgreesToRunHostProgram(const std::vector<std::wstring>& words);
 
 // Versions compared part by part as numbers ("10.0.0.0" after "4.0.0.1"; a missing part counts 0):
 // below 0, 0 or above 0.

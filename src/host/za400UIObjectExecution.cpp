@@ -88,6 +88,14 @@ private:
 
 } // namespace
 
+bool xfUserAgreesToRunHostProgram(const std::vector<std::wstring>& words) {
+    std::wstring question = L"L'applicazione chiede di eseguire il programma:\n";
+    for (const std::wstring& word : words) {
+        question += L"\n" + word;
+    }
+    return userAgrees(kMsgRunHostProgram, question + L"\n\nEseguire?");
+}
+
 int xfCompareVersions(std::wstring_view left, std::wstring_view right) {
     for (;;) {
         const std::size_t l = left.find(L'.');
@@ -452,14 +460,7 @@ int za400UIEnvironmentControl::ExecuteClientActions(xfKestrav400MessageList& lis
         case 99: {
             // A command line the host sent runs only when the user, shown what would run, agrees.
             const std::vector<std::wstring> words = xfSplitProgramLine(text);
-            if (words.empty()) {
-                break;
-            }
-            std::wstring question = L"L'applicazione chiede di eseguire il programma:\n";
-            for (const std::wstring& word : words) {
-                question += L"\n" + word;
-            }
-            if (userAgrees(kMsgRunHostProgram, question + L"\n\nEseguire?")) {
+            if (!words.empty() && xfUserAgreesToRunHostProgram(words)) {
                 RunProgram(text);
             }
             break;

@@ -13,14 +13,21 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A help page is a page of text: one bigger than this is not read.
+constexpr std::uintmax_t kMaxHelpPageBytes = 16u * 1024u * 1024u;
+
+} // namespace
+
 xfHelpPageBrowser::xfHelpPageBrowser(QWidget* parent) : QTextBrowser(parent) {
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setReadOnly(true);
 }
 
-QVariant xfHelpPageBrowser::loadResource(int /*type*/, const QUrl& /*name*/) {
-    return {};
+QVariant xfHelpPageBrowser::loadResource(int type, const QUrl& name) {
+    return m_resources.Load(*document(), type, name);
 }
 
 xfHelpPageBrowser* xfShowHelpDocument(const std::wstring& hostPath, const std::wstring& library) {
@@ -46,6 +53,10 @@ xfHelpPageBrowser* xfShowHelpDocument(const std::wstring& hostPath, const std::w
         }
         return nullptr;
     }
+    const std::uintmax_t size = fs::file_size(xfToPath(local), ec);
+    if (ec || size > kMaxHelpPageBytes) {
+        return nullptr;
+    }
     QFile file(QString::fromStdWString(local));
     if (!file.open(QIODevice::ReadOnly)) {
         return nullptr;
@@ -53,7 +64,7 @@ xfHelpPageBrowser* xfShowHelpDocument(const std::wstring& hostPath, const std::w
     auto* window = new xfHelpPageBrowser;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QFileInfo(file).fileName());
-    window->setHtml(QString::fromUtf8(file.readAll()));
+    window->setHtml(QString::fromUtf8(file.read(static_cast<qint64>(kMaxHelpPageBytes))));
     window->resize(640, 480);
     window->show();
     return window;

@@ -2,6 +2,7 @@
 // Where no help agent takes a document, the client shows it itself: a page of the host in a window that
 // fetches nothing, runs nothing and follows no link; any other file is opened on the desktop (which never
 // runs what the host sent).
+#include "xfHostPageResources.h"
 #include "za400UIEnvironmentControl.h"
 
 #include <QTextBrowser>
@@ -16,8 +17,12 @@ public:
     explicit xfHelpPageBrowser(QWidget* parent = nullptr);
 
 protected:
-    // Nothing a page names is loaded: no picture, style sheet or other page, local or remote.
+    // The page comes alone from the host: nothing it names is loaded, no picture, style sheet or other
+    // page, local or remote.
     QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    xfHostPageResources m_resources;
 };
 
 // Shows the help document of the host path (a page in an xfHelpPageBrowser window that deletes itself when

@@ -17,6 +17,7 @@
 #include "xfKvDft.h"
 #include "xfMessageBox.h"
 #include "xfMessages.h"
+#include "xfObjectURLHost.h"
 #include "xfPathConfinement.h"
 #include "xfPendingCommand.h"
 #include "xfProcess.h"
@@ -182,7 +183,8 @@ void RunHostCommand(const xfMenuCommandItem& item, xfJobModel& job) {
 
 // A link item: a web address opens on the desktop ("WWW." with "http://" first); anything else is a
 // program and its arguments, split before the parameters get their values, so that a value stays one
-// argument, and started without a shell.
+// argument, and started without a shell. The host chose both the caption the user clicked and the command,
+// so a program of this machine starts only when the user, shown its whole command line, agrees.
 void OpenLink(const xfMenuCommandItem& item) {
     auto* ui = dynamic_cast<za400UIEnvironmentControl*>(xfGetEnvironment());
     const std::wstring text = Substituted(item, item.command);
@@ -197,8 +199,16 @@ void OpenLink(const xfMenuCommandItem& item) {
     for (const std::wstring& word : xfSplitProgramLine(item.command)) {
         request.argv.push_back(Substituted(item, word));
     }
-    if (request.argv.empty() || request.argv.front().empty() || !ProgramExists(request.argv.front()) ||
-        xfStartProcess(request) < 0) {
+    if (request.argv.empty() || request.argv.front().empty() || !ProgramExists(request.argv.front())) {
+        xfTraceFormat(L"OpenLink: %s not started", item.command);
+        ShowCommandFailed(item.command);
+        return;
+    }
+    if (!xfUserAgreesToRunHostProgram(request.argv)) {
+        xfTraceFormat(L"OpenLink: %s not started, the user did not agree", item.command);
+        return;
+    }
+    if (xfStartProcess(request) < 0) {
         xfTraceFormat(L"OpenLink: %s not started", item.command);
         ShowCommandFailed(item.command);
     }

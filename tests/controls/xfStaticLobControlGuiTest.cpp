@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -249,12 +250,14 @@ TEST_F(DocumentField, TextFilesLoadAsUtf16OrAs8BitLinesAndSaveAsUtf16WithTheMark
 // server's tracking picture, a local file) are refused, never fetched or read; a link is never followed.
 TEST_F(DocumentField, AWebArchiveShowsFromItsOwnPartsAlone) {
     Show();
-    // A picture of this machine that the page names by its file URL.
+    // A picture of this machine that the page names by its file URL and by its path.
     const fs::path local = folder / "locale.png";
     WriteBytes(local, PictureBytes(Qt::red));
     const QString localUrl = QUrl::fromLocalFile(QString::fromStdString(local.string())).toString();
+    const QString localPath = QString::fromStdString(local.string());
     xfStaticLobControl* control = Create(
-        *note, Document("offerta.mht", ArchiveBytes("<img src=3D\"" + localUrl.toStdString() + "\">")));
+        *note, Document("offerta.mht", ArchiveBytes("<img src=3D\"" + localUrl.toStdString() +
+                                                    "\"><img src=3D\"" + localPath.toStdString() + "\">")));
     ASSERT_NE(control, nullptr);
     xfHTMLActiveXController* html = control->GetHtmlViewer();
     ASSERT_NE(html, nullptr);
@@ -267,10 +270,26 @@ TEST_F(DocumentField, AWebArchiveShowsFromItsOwnPartsAlone) {
         << refused.join(",").toStdString();
     EXPECT_TRUE(refused.contains(QStringLiteral("file:///etc/hostname"))) << refused.join(",").toStdString();
     EXPECT_TRUE(refused.contains(localUrl)) << refused.join(",").toStdString();
-    // Nothing of the local file reached the page, not even through the document's own file lookup.
-    const QVariant file = html->document()->resource(QTextDocument::ImageResource, QUrl(localUrl));
-    EXPECT_TRUE(file.value<QImage>().isNull());
-    EXPECT_TRUE(file.toByteArray().isEmpty());
+    // The path is asked for resolved against the page's place in the archive.
+    EXPECT_TRUE(std::any_of(refused.begin(), refused.end(), [&](const QString& r) {
+        return r.endsWith(localPath);
+    })) << refused.join(",").toStdString();
+    // Nothing of the local file reached the page, not even through the document's own file lookup or its
+    // picture handler's: what the page got for it is no picture, or one transparent pixel.
+    for (const QString& name : {localUrl, localPath}) {
+        const QVariant file = html->document()->resource(QTextDocument::ImageResource, QUrl(name));
+        const QImage picture = file.value<QImage>();
+        EXPECT_TRUE(picture.isNull() ||
+                    (picture.size() == QSize(1, 1) && picture.pixelColor(0, 0).alpha() == 0))
+            << name.toStdString();
+        EXPECT_TRUE(file.toByteArray().isEmpty());
+    }
+    const QImage shown = html->grab().toImage();
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            ASSERT_NE(shown.pixelColor(x, y), QColor(Qt::red)) << x << "," << y;
+        }
+    }
     EXPECT_FALSE(html->toPlainText().contains(QStringLiteral("document.write")));
     // Another archive naming its picture alike shows its own picture, not the one shown before.
     note->SetValue(Document("altra.mht", ArchiveBytes("", QColor(200, 30, 30))), false);

@@ -289,6 +289,42 @@ TEST_F(UIEnvironment, WhatTheDesktopWouldRunNeverReachesIt) {
     }
 }
 
+// A mail address of the host reaches the mail program without what would attach a file of this machine:
+// the attachment parameters, and any parameter whose value, escapes undone, is a file address or a path.
+// The rest of the address is kept as written.
+TEST_F(UIEnvironment, AMailAddressReachesTheDesktopWithoutLocalFiles) {
+    const struct {
+        std::wstring target;
+        std::wstring handed;
+    } cases[] = {
+        {L"mailto:ufficio@example.com?subject=Ordine%20101&body=Buongiorno",
+         L"mailto:ufficio@example.com?subject=Ordine%20101&body=Buongiorno"},
+        {L"mailto:ufficio@example.com", L"mailto:ufficio@example.com"},
+        {L"mailto:a@example.com?attach=/etc/passwd&subject=x", L"mailto:a@example.com?subject=x"},
+        {L"MAILTO:a@example.com?subject=x&Attachment=%2Fhome%2Fu%2F.ssh%2Fid_rsa",
+         L"MAILTO:a@example.com?subject=x"},
+        {L"mailto:a@example.com?subject=x;attach=~/.netrc;body=y", L"mailto:a@example.com?subject=x;body=y"},
+        {L"mailto:a@example.com?x-file=file%3A%2F%2F%2Fetc%2Fshadow&cc=b@example.com",
+         L"mailto:a@example.com?cc=b@example.com"},
+        {L"mailto:a@example.com?body=%252Fetc%252Fpasswd", L"mailto:a@example.com"},
+        {L"mailto:a@example.com?%61ttach=x&subject=C:%5Cdati%5Cx.txt", L"mailto:a@example.com"},
+        {L"mailto:a@example.com?", L"mailto:a@example.com"},
+        {L"http://example.com/a?attach=/etc/passwd", L"http://example.com/a?attach=/etc/passwd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(xfToUtf8(c.target));
+        desktop.files.clear();
+        env->OpenMailReference(c.target);
+        ASSERT_EQ(desktop.files.size(), 1u);
+        EXPECT_EQ(desktop.files.back(), c.handed);
+        // The opener, whoever calls it, hands on the same.
+        const std::size_t started = launcher.Started().size();
+        EXPECT_EQ(xfOpenWithDesktop(c.target), 42);
+        ASSERT_EQ(launcher.Started().size(), started + 1);
+        EXPECT_EQ(launcher.Started().back().argv, (std::vector<std::wstring>{L"xdg-open", c.handed}));
+    }
+}
+
 TEST_F(UIEnvironment, ShellResultsAndPrograms) {
     for (auto [result, id] : {std::pair{2, 57346u}, {5, 57415u}, {31, 57420u}, {32, 57419u}}) {
         desktop.result = result;

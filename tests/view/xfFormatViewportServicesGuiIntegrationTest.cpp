@@ -390,6 +390,11 @@ TEST_F(FormServices, CommandItemsRunAsHostCommandsLinksAndQueries) {
             return std::count(ids.begin(), ids.end(), 57465u);
         };
         const auto shownBoxes = failedBoxes();
+        const std::size_t questions = boxes.Shown().size();
+        // A program of this machine starts only once the user agrees.
+        if (!c.argv.empty()) {
+            boxes.Script({IDYES});
+        }
 
         canvas.ExecuteMenuCommand(run.id);
         QApplication::processEvents();
@@ -413,6 +418,9 @@ TEST_F(FormServices, CommandItemsRunAsHostCommandsLinksAndQueries) {
         ASSERT_EQ(launcher.Started().size(), started + (c.argv.empty() ? 0 : 1));
         if (!c.argv.empty()) {
             EXPECT_EQ(launcher.Started().back().argv, c.argv);
+            ASSERT_EQ(boxes.Shown().size(), questions + 1);
+            EXPECT_EQ(boxes.Shown().back().messageId, 57490u);
+            EXPECT_EQ(boxes.Shown().back().buttons, xfMsgButtons::YesNo);
         }
         EXPECT_EQ(failedBoxes(), shownBoxes + (std::string(c.what) == "a missing program" ? 1 : 0));
         if (c.item.kind == 0 && !xfIsQueryItem(c.item.command)) {
