@@ -6,6 +6,7 @@
 #include "xfFieldParentView.h"
 #include "xfFileHelpers.h"
 #include "xfFormatModel.h"
+#include "xfFormatViewport.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfJobModel.h"
 #include "xfKvCmd.h"
@@ -83,6 +84,9 @@ void xfStaticImageControl::RefreshText() {
     if (GetField() != nullptr && GetOwner() != nullptr) {
         setVisible(ShouldShow());
         UpdateMovie();
+        if (!ShouldShow()) {
+            m_picture.Release();
+        }
     }
     update();
 }
@@ -220,6 +224,15 @@ void xfStaticImageControl::FillBackground(QPainter& painter) {
 }
 
 void xfStaticImageControl::LoadPicture(QPainter& painter) {
+    m_pictureDrawn = false;
+    DrawValue(painter);
+    // A field that shows no picture file this time holds none: its bytes go back to the screen.
+    if (!m_pictureDrawn) {
+        m_picture.Release();
+    }
+}
+
+void xfStaticImageControl::DrawValue(QPainter& painter) {
     if (!ShouldShow()) {
         return;
     }
@@ -307,6 +320,10 @@ void xfStaticImageControl::DrawResolved(QPainter& painter) {
         return;
     }
     if (std::find(std::begin(kPictures), std::end(kPictures), extension) != std::end(kPictures)) {
+        // Charged to the screen's budget: a picture the screen cannot hold draws nothing, as a picture
+        // that does not decode.
+        m_picture.SetBudget(GetOwner() != nullptr ? GetOwner()->GetPictureBudget() : nullptr);
+        m_pictureDrawn = true;
         (void)m_picture.DrawFile(painter, rect(), xfToPath(m_resolved));
     }
 }

@@ -80,6 +80,8 @@ protected:
     [[nodiscard]] bool ShouldShow() const;
 
 private:
+    // What LoadPicture draws; a picture file only through DrawResolved.
+    void DrawValue(QPainter& painter);
     void DrawObject(QPainter& painter, const std::wstring& value);
     void DrawResolved(QPainter& painter);
     void ShowMovie(const std::wstring& value);
@@ -89,7 +91,9 @@ private:
     std::wstring m_resolved;
     std::wstring m_pending;
     QBasicTimer m_timer;
+    // Charged to the screen's picture budget while held; let go when the field shows no picture file.
     xfPicture m_picture;
+    bool m_pictureDrawn = false;
     // Owned by the parent window, which it shares with the control.
     QPointer<xfShockwaveFlash> m_movie;
     bool m_movieFailed = false;

@@ -8,14 +8,18 @@
 #include "xfLockedFile.h"
 #include "xfMessageBox.h"
 #include "xfPathConfinement.h"
+#include "xfPicture.h"
+#include "xfPictureBudget.h"
 #include "xfTempNames.h"
 #include "xfText.h"
 #include "xfTimerEvent.h"
 #include "xfTrace.h"
 
+#include <QBuffer>
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QImage>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QStringDecoder>
 #include <QTextDocument>
@@ -168,11 +172,22 @@ int xfHTMLActiveXController::CreateController() {
 }
 
 void xfHTMLActiveXController::LoadFile(const std::wstring& path) {
+    m_pictures.reset();
     m_archive = {};
     m_resources.SetParts([this](std::string_view reference) -> const std::string* {
         const xfWebArchivePart* part = m_archive.FindPart(reference);
         return part != nullptr ? &part->body : nullptr;
     });
+    // The pictures the page names are decoded within the document's budget.
+    m_resources.SetPictureDecoder([this](const std::string& body, const QUrl& name) -> QImage {
+        for (const xfWebArchivePart& part : m_archive.parts) {
+            if (&part.body == &body) {
+                return DecodePicture(part, name);
+            }
+        }
+        return {};
+    });
+    m_overBudget.clear();
     QString page;
     QUrl base;
     if (const std::optional<std::string> bytes = ReadDocument(path)) {
@@ -186,6 +201,7 @@ void xfHTMLActiveXController::LoadFile(const std::wstring& path) {
             base = QUrl(QString::fromStdString(part.location));
         }
     }
+    m_pictures = std::make_unique<xfWebArchivePictures>(m_archive, xfGetPictureLimits().documentBytes);
     // The pictures of the archive shown before go with it; the base first, so that the page's relative
     // references resolve against its own place in the archive.
     document()->clear();
@@ -242,6 +258,49 @@ void xfHTMLActiveXController::OnFieldFocus() {
 
 QVariant xfHTMLActiveXController::loadResource(int type, const QUrl& name) {
     return m_resources.Load(*document(), type, name);
+}
+
+QImage xfHTMLActiveXController::DecodePicture(const xfWebArchivePart& part, const QUrl& name) {
+    if (!m_pictures || m_archive.parts.empty()) {
+        return {};
+    }
+    const auto index = static_cast<std::size_t>(&part - m_archive.parts.data());
+    QByteArray bytes = QByteArray::fromRawData(part.body.data(), static_cast<qsizetype>(part.body.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader::setAllocationLimit(xfPicture::kAllocationLimitMb);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    // The decoder's own reading of the header: what it will allocate.
+    const QSize announced = reader.size();
+    const int bits = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
+    const xfPictureSize decoded{static_cast<std::uint32_t>(std::max(announced.width(), 0)),
+                                static_cast<std::uint32_t>(std::max(announced.height(), 0)),
+                                bits > 32 ? static_cast<std::uint32_t>((bits + 7) / 8) : 4u};
+    xfWebArchivePictures::Verdict verdict = m_pictures->Admit(index);
+    if (verdict == xfWebArchivePictures::Verdict::Unsized) {
+        verdict = announced.isValid() ? m_pictures->AdmitSize(index, decoded)
+                                      : xfWebArchivePictures::Verdict::OverBudget;
+    }
+    // A picture the decoder finds larger than it was charged for is not decoded either.
+    const bool fits =
+        verdict == xfWebArchivePictures::Verdict::Decode && announced.isValid() &&
+        announced.width() <= xfPicture::kMaxSide && announced.height() <= xfPicture::kMaxSide &&
+        xfDecodedPictureBytes(decoded) <= xfDecodedPictureBytes(m_pictures->GetChargedSize(index));
+    if (!fits) {
+        if (!m_overBudget.contains(name.toString())) {
+            m_overBudget.push_back(name.toString());
+        }
+        xfTraceFormat(L"xfHTMLActiveXController: the picture \"%s\" is not decoded: its header "
+                      L"tells no size, or the document's pictures would pass %u bytes",
+                      name.toString().toStdWString(), m_pictures->GetLimitBytes());
+        return {};
+    }
+    QImage image;
+    if (!reader.read(&image)) {
+        return {};
+    }
+    return image;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -14,11 +14,13 @@
 #include "xfHostPageResources.h"
 #include "xfStaticControl.h"
 #include "xfWebArchive.h"
+#include "xfWebArchivePictures.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextBrowser>
 
+#include <memory>
 #include <string>
 
 class xfStaticLobControl;
@@ -85,13 +87,22 @@ public:
     [[nodiscard]] const xfWebArchive& GetArchive() const { return m_archive; }
     // The references the page asked for that the archive does not hold (never fetched).
     [[nodiscard]] const QStringList& GetRefusedResources() const { return m_resources.GetRefused(); }
+    // The pictures of the archive the page asked for that its document's budget could not hold, or whose
+    // size could not be told before decoding (shown as missing pictures).
+    [[nodiscard]] const QStringList& GetOverBudgetPictures() const { return m_overBudget; }
 
     // Only the archive's parts; nothing from the network or the file system.
     QVariant loadResource(int type, const QUrl& name) override;
 
 private:
+    // A picture part of the archive decoded within the document's budget; a null image when it is not.
+    QImage DecodePicture(const xfWebArchivePart& part, const QUrl& name);
+
     xfWebArchive m_archive;
     xfHostPageResources m_resources;
+    // The pictures the page decodes: one budget for the whole document, made when it loads.
+    std::unique_ptr<xfWebArchivePictures> m_pictures;
+    QStringList m_overBudget;
 };
 
 // The text viewer: a text box of several lines in the system's sans-serif font at 10 points. A file that

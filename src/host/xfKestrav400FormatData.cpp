@@ -1,5 +1,6 @@
 // The format data of an answer put into the record-format models: one child of "KVFMTS" per format.
 #include "CBase64Coder.h"
+#include "xfDescriptionLimits.h"
 #include "xfFileHelpers.h"
 #include "xfFormatModel.h"
 #include "xfKestrav400Response.h"
@@ -32,6 +33,35 @@ constexpr int kKeywordSubfileMessage = 2145;
 constexpr int kKeywordSubfileMessageOnly = 2146;
 constexpr int kKeywordDefault2037 = 2037;
 constexpr int kKeywordDefault2038 = 2038;
+
+constexpr int kKindMultiline = 45;
+constexpr int kKindMultilineReadOnly = 48;
+constexpr int kKindMessage = 806;
+// The longest value any field carries from an answer: the longest field a display file declares.
+constexpr std::size_t kMaxCarriedValue = static_cast<std::size_t>(kFieldLengthRange.high);
+
+// How many characters of an answer's value a field keeps. A field's value comes from the host program's
+// record, so it holds at most the field's length; a numeric field's digits may come with a sign and a
+// decimal point; a multi-line box holds what its lines show, each line with its line end. Hidden fields
+// (lists and keys the screen does not show), message fields, documents (the path of their file, or the
+// text itself) and fields of no declared length carry what the host puts in them, up to the longest field
+// a display file declares.
+std::size_t valueCapacity(const xfFieldModel& field) {
+    const int kind = field.GetComponentKind();
+    const int length = field.GetLength();
+    if (length <= 0 || field.GetHiddenFlag() != 0 || kind == kFieldKindLargeObject || kind == kKindMessage) {
+        return kMaxCarriedValue;
+    }
+    std::size_t capacity = static_cast<std::size_t>(length);
+    if (field.GetDataType() == L'N') {
+        capacity += 2;
+    } else if (kind == kKindMultiline || kind == kKindMultilineReadOnly) {
+        const std::size_t columns = static_cast<std::size_t>(std::max(field.GetSizeX(), 0));
+        const std::size_t lines = static_cast<std::size_t>(std::max(field.GetSizeY(), 1));
+        capacity = std::max(capacity, columns * lines) + 2 * lines;
+    }
+    return std::min(capacity, kMaxCarriedValue);
+}
 
 bool isName(const xmlNode* node, const char* name) {
     return node->name != nullptr && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
@@ -320,6 +350,21 @@ long xfKestrav400Response::DecodeFormatData(xmlNodePtr element, xfFormatModel* f
     return handled;
 }
 
+void xfKestrav400Response::CutToField(std::wstring& value, const xfFieldModel& field) {
+    const std::size_t capacity = valueCapacity(field);
+    if (value.size() <= capacity) {
+        return;
+    }
+    // One line per answer, however many of its values were cut.
+    if (!m_valuesCutTraced) {
+        m_valuesCutTraced = true;
+        xfTraceFormat(L"DecodeFormatData: values longer than their fields were cut (first: %s, %u characters "
+                      L"to %u)",
+                      field.GetName(), value.size(), capacity);
+    }
+    value.resize(capacity);
+}
+
 void xfKestrav400Response::DecodeRowField(xmlNodePtr element, xfSubfileRow& row) {
     std::wstring lookup = xfFromUtf8(reinterpret_cast<const char*>(element->name));
     std::wstring eName;
@@ -343,8 +388,10 @@ void xfKestrav400Response::DecodeRowField(xmlNodePtr element, xfSubfileRow& row)
         storeDocument(element, *row.GetField(index), fileName);
         return;
     }
+    const xfFieldModel& described = column != nullptr ? *column : *row.GetField(index);
     std::wstring value = elementText(element);
-    const int kind = column != nullptr ? column->GetComponentKind() : row.GetField(index)->GetComponentKind();
+    CutToField(value, described);
+    const int kind = described.GetComponentKind();
     if (kind == 35 || kind == 49) {
         restoreHashes(value);
     }
@@ -377,6 +424,7 @@ void xfKestrav400Response::DecodeField(xmlNodePtr element, xfFormatModel& format
         return;
     }
     std::wstring value = elementText(element);
+    CutToField(value, field);
     if (kind == 35 || kind == 49) {
         restoreHashes(value);
     }

@@ -107,6 +107,7 @@ void xfKestrav400Response::Reset() {
     m_messagesNode = nullptr;
     m_userDataNode = nullptr;
     m_actionCode = kActionUnknown;
+    m_valuesCutTraced = false;
 }
 
 void xfKestrav400Response::ReadHeaderValue(xmlNodePtr element, std::wstring& displayFileDate,

@@ -165,6 +165,9 @@ private:
     void DecodeRowField(xmlNodePtr element, xfSubfileRow& row);
     void DecodeField(xmlNodePtr element, xfFormatModel& format, xfFieldModel& field,
                      const std::wstring& mText, const std::wstring* fileName);
+    // Cuts an answer's value to what its field holds (its length; see xfKestrav400FormatData.cpp for the
+    // fields that carry more); the first cut of an answer is traced.
+    void CutToField(std::wstring& value, const xfFieldModel& field);
     // Empties the texts that describe one answer only: "MESSAGE", "ERRORCODE", "ACTION" and this
     // answer's own header values.
     void ClearAnswerTexts();
@@ -209,6 +212,8 @@ private:
     xmlNodePtr m_messagesNode = nullptr;
     xmlNodePtr m_userDataNode = nullptr;
     int m_actionCode = kActionUnknown;
+    // A value of this answer was cut to its field, and the trace said so.
+    bool m_valuesCutTraced = false;
     xfKestrav400MessageList m_messages;
     xfKestrav400MessageList m_severeMessages;
 };

@@ -1,9 +1,20 @@
 #include "xfBaseViewport.h"
 
 #include "xfController.h"
+#include "xfPictureBudget.h"
 #include "xfTrace.h"
 
 xfBaseViewport::xfBaseViewport(int formatViewportMark) : m_formatViewport(formatViewportMark) {}
+
+std::shared_ptr<xfPictureBudget> xfBaseViewport::GetPictureBudget() {
+    if (m_root != nullptr && m_root != this) {
+        return m_root->GetPictureBudget();
+    }
+    if (!m_pictureBudget) {
+        m_pictureBudget = std::make_shared<xfPictureBudget>(xfGetPictureLimits().screenBytes);
+    }
+    return m_pictureBudget;
+}
 
 xfBaseViewport::~xfBaseViewport() {
     KillViewportTimer();

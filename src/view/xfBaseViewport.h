@@ -15,7 +15,10 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class xfPictureBudget;
 
 class xfController;
 class xfTimerEvent;
@@ -48,6 +51,9 @@ public:
     [[nodiscard]] xfBaseViewport* GetParentViewport() const { return m_parent; }
     void SetRootViewport(xfBaseViewport* root) { m_root = root; }
     [[nodiscard]] xfBaseViewport* GetRootViewport() const { return m_root; }
+    // What the picture fields of this viewport's screen hold decoded together: one budget for the whole
+    // tree, kept by its root and made at the first picture.
+    [[nodiscard]] std::shared_ptr<xfPictureBudget> GetPictureBudget();
     void SetNested(int nested) { m_nested = nested; }
     [[nodiscard]] int IsNested() const { return m_nested; }
     void SetShown(int shown) { m_shown = shown; }
@@ -131,6 +137,7 @@ private:
     int m_timerElapse = 0;
     xfBaseViewport* m_parent = nullptr;
     xfBaseViewport* m_root = nullptr;
+    std::shared_ptr<xfPictureBudget> m_pictureBudget;
     QPointer<QWidget> m_window;
     xfBaseModel* m_model = nullptr;
     xfController* m_controller = nullptr;

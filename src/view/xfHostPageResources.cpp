@@ -41,7 +41,7 @@ QVariant xfHostPageResources::Load(QTextDocument& document, int type, const QUrl
     } else {
         const QByteArray bytes(part->data(), static_cast<qsizetype>(part->size()));
         if (type == QTextDocument::ImageResource) {
-            const QImage picture = QImage::fromData(bytes);
+            const QImage picture = m_decode ? m_decode(*part, name) : QImage::fromData(bytes);
             value = picture.isNull() ? NoPicture() : picture;
         } else if (type == QTextDocument::StyleSheetResource || type == QTextDocument::HtmlResource) {
             value = QString::fromUtf8(bytes);

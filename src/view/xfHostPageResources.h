@@ -7,8 +7,12 @@
 // would read without end.
 #include "xfHostPageReferences.h"
 
+#include <QImage>
 #include <QStringList>
 #include <QVariant>
+
+#include <functional>
+#include <string>
 
 class QTextDocument;
 class QUrl;
@@ -18,6 +22,10 @@ public:
     // What came with the page; without a finder (the default) the page came alone and shows nothing
     // besides its text. Forgets the references refused before.
     void SetParts(xfHostPartFinder find);
+    // How a picture part is decoded (a null picture: not decoded); without one, the part's bytes are
+    // decoded as they stand.
+    using PictureDecoder = std::function<QImage(const std::string& part, const QUrl& name)>;
+    void SetPictureDecoder(PictureDecoder decode) { m_decode = std::move(decode); }
 
     // The value for the document's resource of that type (QTextDocument::ResourceType): a picture, a text
     // or bytes of the part, or one of that kind that holds nothing (a part that is no picture shows as
@@ -30,5 +38,6 @@ public:
 
 private:
     xfHostPartFinder m_find;
+    PictureDecoder m_decode;
     QStringList m_refused;
 };

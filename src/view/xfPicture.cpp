@@ -22,10 +22,37 @@ struct CachedPicture {
 std::mutex g_cacheLock;
 // Most recently used first.
 std::list<CachedPicture> g_cache;
+// The decoded bytes of the pictures in the cache.
+std::uint64_t g_cachedBytes = 0;
 int g_decodeCount = 0;
 
-// An empty size reads the picture at its own size.
-QImage ReadPicture(const std::filesystem::path& path, QSize scaledTo = {}) {
+std::uint64_t BytesOf(const QImage& image) {
+    return static_cast<std::uint64_t>(image.sizeInBytes());
+}
+
+// Drops the least recently used pictures until the cache is within its limits.
+void TrimCache(std::uint64_t limitBytes) {
+    while (!g_cache.empty() && (g_cache.size() > xfPicture::kCacheEntries || g_cachedBytes > limitBytes)) {
+        g_cachedBytes -= std::min(g_cachedBytes, BytesOf(g_cache.back().image));
+        g_cache.pop_back();
+    }
+}
+
+struct Charge {
+    xfPictureBudget* budget = nullptr;
+    std::uint64_t taken = 0;
+    bool refused = false; // the budget could not hold the picture, or its size was not told
+};
+
+// What one decoded pixel of the reader's format takes; 4 when the header does not say.
+std::uint32_t BytesPerPixel(const QImageReader& reader) {
+    const int bits = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
+    return bits > 32 ? static_cast<std::uint32_t>((bits + 7) / 8) : 4u;
+}
+
+// An empty size reads the picture at its own size. With a budget, the size the header announces is taken
+// from it before anything of that size is allocated, and the taking is set right to the decoded picture.
+QImage ReadPicture(const std::filesystem::path& path, QSize scaledTo = {}, Charge* charge = nullptr) {
     QImageReader::setAllocationLimit(xfPicture::kAllocationLimitMb);
     QImageReader reader(QString::fromStdString(path.string()));
     reader.setDecideFormatFromContent(true);
@@ -36,12 +63,44 @@ QImage ReadPicture(const std::filesystem::path& path, QSize scaledTo = {}) {
         (announced.width() > xfPicture::kMaxSide || announced.height() > xfPicture::kMaxSide)) {
         return {};
     }
+    xfPictureBudget* budget = charge != nullptr ? charge->budget : nullptr;
+    if (budget != nullptr) {
+        if (!announced.isValid() || announced.isEmpty()) {
+            charge->refused = true;
+            return {};
+        }
+        const std::uint64_t bytes =
+            xfDecodedPictureBytes({static_cast<std::uint32_t>(announced.width()),
+                                   static_cast<std::uint32_t>(announced.height()), BytesPerPixel(reader)});
+        if (!budget->Take(bytes)) {
+            charge->refused = true;
+            return {};
+        }
+        charge->taken = bytes;
+    }
     if (scaledTo.isValid() && !scaledTo.isEmpty()) {
         reader.setScaledSize(scaledTo);
     }
     QImage image;
     if (!reader.read(&image)) {
+        if (budget != nullptr) {
+            budget->Give(charge->taken);
+            charge->taken = 0;
+        }
         return {};
+    }
+    if (budget != nullptr) {
+        const auto decoded = static_cast<std::uint64_t>(image.sizeInBytes());
+        if (decoded > charge->taken && !budget->Take(decoded - charge->taken)) {
+            budget->Give(charge->taken);
+            charge->taken = 0;
+            charge->refused = true;
+            return {};
+        }
+        if (decoded < charge->taken) {
+            budget->Give(charge->taken - decoded);
+        }
+        charge->taken = decoded;
     }
     return image;
 }
@@ -54,7 +113,10 @@ bool IsReadableFile(const std::filesystem::path& path) {
 
 } // namespace
 
-QImage xfPicture::Decode(const std::filesystem::path& path) {
+QImage xfPicture::Decode(const std::filesystem::path& path, xfPictureBudget* budget, std::uint64_t* charged) {
+    if (charged != nullptr) {
+        *charged = 0;
+    }
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error || size == 0 || size > kMaxFileBytes) {
@@ -69,21 +131,48 @@ QImage xfPicture::Decode(const std::filesystem::path& path) {
     for (auto it = g_cache.begin(); it != g_cache.end(); ++it) {
         if (it->path == key) {
             if (it->modified == modified && it->size == size) {
+                const QImage image = it->image;
+                if (budget != nullptr && !image.isNull()) {
+                    if (!budget->Take(BytesOf(image))) {
+                        return {};
+                    }
+                    if (charged != nullptr) {
+                        *charged = BytesOf(image);
+                    }
+                }
                 g_cache.splice(g_cache.begin(), g_cache, it);
-                return it->image;
+                return image;
             }
+            g_cachedBytes -= std::min(g_cachedBytes, BytesOf(it->image));
             g_cache.erase(it);
             break;
         }
     }
     ++g_decodeCount;
-    QImage image = ReadPicture(path);
-    // A file that does not decode is remembered too: it is not read again on every paint.
-    g_cache.push_front({key, modified, size, image});
-    if (g_cache.size() > kCacheEntries) {
-        g_cache.pop_back();
+    Charge charge;
+    charge.budget = budget;
+    QImage image = ReadPicture(path, {}, &charge);
+    if (charge.refused) {
+        // Not the file's fault: another screen, or this one later, may hold it.
+        return {};
+    }
+    if (charged != nullptr) {
+        *charged = charge.taken;
+    }
+    // A file that does not decode is remembered too: it is not read again on every paint. A picture larger
+    // than the whole cache is only held by whoever asked for it.
+    const std::uint64_t limit = xfGetPictureLimits().cacheBytes;
+    if (BytesOf(image) <= limit) {
+        g_cache.push_front({key, modified, size, image});
+        g_cachedBytes += BytesOf(image);
+        TrimCache(limit);
     }
     return image;
+}
+
+std::uint64_t xfPicture::GetCachedBytes() {
+    const std::lock_guard lock(g_cacheLock);
+    return g_cachedBytes;
 }
 
 int xfPicture::GetDecodeCount() {
@@ -94,14 +183,43 @@ int xfPicture::GetDecodeCount() {
 void xfPicture::ClearCache() {
     const std::lock_guard lock(g_cacheLock);
     g_cache.clear();
+    g_cachedBytes = 0;
+}
+
+xfPicture::~xfPicture() {
+    Release();
+}
+
+void xfPicture::SetBudget(std::shared_ptr<xfPictureBudget> budget) {
+    if (budget != m_budget) {
+        Release();
+        m_budget = std::move(budget);
+    }
+}
+
+void xfPicture::Release() {
+    m_image = QImage();
+    m_scaled = QImage();
+    m_scaledFrom = 0;
+    if (m_budget) {
+        m_budget->Give(m_charged);
+    }
+    m_charged = 0;
 }
 
 bool xfPicture::Load(const std::filesystem::path& path) {
-    m_image = Decode(path);
+    // The scaled copy stays: the same picture drawn again at the same size is not scaled again.
+    m_image = QImage();
+    if (m_budget) {
+        m_budget->Give(m_charged);
+    }
+    m_charged = 0;
+    m_image = Decode(path, m_budget.get(), &m_charged);
     return !m_image.isNull();
 }
 
 bool xfPicture::LoadScaled(const std::filesystem::path& path, QSize size) {
+    Release();
     m_image = IsReadableFile(path) && size.isValid() && !size.isEmpty() ? ReadPicture(path, size) : QImage();
     if (!m_image.isNull() && m_image.size() != size) {
         m_image = m_image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

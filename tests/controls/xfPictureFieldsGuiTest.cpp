@@ -15,7 +15,9 @@
 #include "xfKvCmd.h"
 #include "xfMessages.h"
 #include "xfObjectURL.h"
+#include "xfKestrav400Response.h"
 #include "xfPicture.h"
+#include "xfPictureBudget.h"
 #include "xfShockwaveFlash.h"
 #include "xfStaticHyperlink.h"
 #include "xfStaticImageControl.h"
@@ -205,6 +207,67 @@ protected:
     QWidget window;
     kvtest::FixedCellViewport view;
 };
+
+// The answer's values of the picture format, read as the host's answer is.
+void DecodePictures(xfFormatModel* pics, const std::string& values) {
+    xfKestrav400Response response;
+    ASSERT_EQ(response.LoadBuffer("<?xml version=\"1.0\" encoding=\"UTF-8\"?><KVDOC><KVHEAD><ACTION>PROCEED"
+                                  "</ACTION></KVHEAD><KVFMTS><PICS>" +
+                                  values + "</PICS></KVFMTS></KVDOC>"),
+              kActionProceed);
+    EXPECT_GT(response.DecodeFormatData(xmlFirstElementChild(response.GetFormatsNode()), pics), 0);
+}
+
+// Two pictures of 100 x 100 (40,000 bytes each, decoded) on a screen whose budget holds one: the first field
+// painted shows its picture, the other shows none and the rest of the screen shows. Once the first field
+// shows something else, its picture's bytes are free for the other.
+TEST_F(PictureFields, PicturesPastTheScreensBudgetShowAsMissing) {
+    const xfPictureLimits saved = xfGetPictureLimits();
+    struct Restore {
+        xfPictureLimits limits;
+        ~Restore() { xfSetPictureLimits(limits); }
+    } restore{saved};
+    xfSetPictureLimits({60000, saved.documentBytes, saved.cacheBytes});
+    xfPicture::ClearCache();
+    const std::wstring first = L"http://srv:4400/kvdemo/primo.bmp";
+    const std::wstring second = L"http://srv:4400/kvdemo/secondo.bmp";
+    SavePicture(xfToPath(CachePath(first)), {100, 100}, "BMP");
+    SavePicture(xfToPath(CachePath(second)), {100, 100}, "BMP");
+    for (const wchar_t* name : {L"PIC", L"BTN", L"SOURCE"}) {
+        Field(name)->SetDisplayed(1);
+    }
+    DecodePictures(pics, "<PIC>" + xfToUtf8(first) + "</PIC><BTN>" + xfToUtf8(second) +
+                             "</BTN><SOURCE>Listino</SOURCE>");
+    view.CreateComponents();
+    view.UpdateState();
+    window.show();
+    QWidget* pic = nullptr;
+    QWidget* btn = nullptr;
+    for (const auto& component : view.GetComponents()) {
+        if (auto* image = dynamic_cast<xfStaticImageControl*>(component.get())) {
+            if (image->GetField() == Field(L"PIC")) {
+                pic = image;
+            } else if (image->GetField() == Field(L"BTN")) {
+                btn = image;
+            }
+        }
+    }
+    ASSERT_NE(pic, nullptr);
+    ASSERT_NE(btn, nullptr);
+    const auto centre = [](QWidget* control) {
+        const QImage image = control->grab().toImage();
+        return image.pixel(image.width() / 2, image.height() / 2);
+    };
+    EXPECT_TRUE(IsReddish(centre(pic)));
+    EXPECT_FALSE(IsReddish(centre(btn)));
+    // Painted again, each keeps what it had.
+    EXPECT_TRUE(IsReddish(centre(pic)));
+    EXPECT_FALSE(IsReddish(centre(btn)));
+
+    DecodePictures(pics, "<PIC>*1;5;10</PIC>");
+    (void)pic->grab();
+    EXPECT_TRUE(IsReddish(centre(btn)));
+}
 
 TEST_F(PictureFields, TheFactoryMakesPicturesButtonsAndLinks) {
     EXPECT_NE(Create<xfStaticImageControl>(L"PIC"), nullptr);

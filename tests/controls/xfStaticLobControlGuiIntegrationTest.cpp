@@ -8,12 +8,14 @@
 #include "kvGatewayLog.h"
 #include "xfChildFrame.h"
 #include "xfFormView.h"
+#include "xfPictureBudget.h"
 #include "xfPopupForm.h"
 #include "xfStaticLobControl.h"
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -28,9 +30,8 @@ protected:
         GatewaySessionTest::SetUp();
         StartGateway("viewers");
     }
-    xfFormView* OpenDocuments() {
-        if (sessions.OpenDocumentFile(L"CALL PGM(KVDEMO/DOCPGM)", true) == nullptr ||
-            host->area->subWindowList().isEmpty()) {
+    xfFormView* OpenDocuments(const wchar_t* command = L"CALL PGM(KVDEMO/DOCPGM)") {
+        if (sessions.OpenDocumentFile(command, true) == nullptr || host->area->subWindowList().isEmpty()) {
             return nullptr;
         }
         auto* frame = qobject_cast<xfChildFrame*>(host->area->subWindowList().back());
@@ -136,6 +137,48 @@ TEST_F(DemoNoteSession, TheCustomerWindowShowsTheCustomersNote) {
     EXPECT_TRUE(note->GetTextViewer()->isVisible());
     EXPECT_EQ(note->GetTextViewer()->GetDocumentText(),
               L"Cliente storico dal 1998.\r\nRichiamare per il rinnovo del listino.");
+}
+
+// Lower picture limits for one test; the limits in force come back with the test's end.
+class PictureLimitsForTest {
+public:
+    explicit PictureLimitsForTest(const xfPictureLimits& limits) : m_saved(xfGetPictureLimits()) {
+        xfSetPictureLimits(limits);
+    }
+    ~PictureLimitsForTest() { xfSetPictureLimits(m_saved); }
+
+private:
+    xfPictureLimits m_saved;
+};
+
+// The host's catalogue names three pictures of 100 x 100 (40,000 bytes each, decoded) in a document whose
+// budget holds two: the first two are decoded, the third shows as a missing picture, and the rest of the
+// page shows.
+TEST_F(DocumentFieldSession, PicturesPastTheDocumentsBudgetShowAsMissing) {
+    const xfPictureLimits limits = xfGetPictureLimits();
+    const PictureLimitsForTest lowered({limits.screenBytes, 100000, limits.cacheBytes});
+    xfFormView* view = OpenDocuments(L"CALL PGM(KVDEMO/PICPGM)");
+    ASSERT_NE(view, nullptr);
+    auto* offer = dynamic_cast<xfStaticLobControl*>(kvtest::FieldWidgetOf(view->GetCanvas(), L"WLOB_OFFER"));
+    ASSERT_NE(offer, nullptr);
+    xfHTMLActiveXController* page = offer->GetHtmlViewer();
+    ASSERT_NE(page, nullptr);
+    (void)page->grab();
+    QApplication::processEvents();
+    EXPECT_TRUE(page->toPlainText().contains(QStringLiteral("Tre articoli in offerta")));
+    const auto picture = [page](const char* name) {
+        return page->document()
+            ->resource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(name)))
+            .value<QImage>();
+    };
+    EXPECT_EQ(picture("uno.png").size(), QSize(100, 100));
+    EXPECT_EQ(picture("due.png").size(), QSize(100, 100));
+    EXPECT_TRUE(picture("tre.png").isNull());
+    // Named as the page resolved it against its place in the archive.
+    ASSERT_EQ(page->GetOverBudgetPictures().size(), 1);
+    EXPECT_EQ(page->GetOverBudgetPictures().front(),
+              QStringLiteral("http://kvdemo.example/catalogo/tre.png"));
+    EXPECT_TRUE(page->GetRefusedResources().isEmpty());
 }
 
 } // namespace

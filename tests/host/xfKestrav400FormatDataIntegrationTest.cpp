@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <fstream>
 #include <sstream>
 
@@ -99,6 +100,25 @@ TEST_F(FormatDataIntegration, DocumentsLandInTheTemporaryFolderOnly) {
     EXPECT_EQ(kvtest::ReadFile(temp / "y"), "riga uno\nriga due\n");
     EXPECT_FALSE(std::filesystem::exists(temp.parent_path().parent_path() / "x.pdf"));
     EXPECT_FALSE(std::filesystem::exists("/a/b/y"));
+}
+
+// A whole subfile of rows whose descriptions are ten times longer than their field: every row is kept, each
+// description cut to the field's 30 characters, the short values as they came.
+TEST_F(FormatDataIntegration, OversizedRowValuesAreCutToTheirField) {
+    master->GetHeader().masterFormatName = L"KVLISTCTL";
+    Exchange(L"PROCEED");
+    xfSubfileRows& rows = list->GetAllRows();
+    ASSERT_EQ(rows.GetCount(), 120);
+    for (int i = 0; i < rows.GetCount(); ++i) {
+        wchar_t number[8];
+        std::swprintf(number, 8, L"%03d", i + 1);
+        const std::wstring description = rows.GetAt(i)->FindField(L"DESC")->GetValue();
+        EXPECT_EQ(description,
+                  (L"Cliente " + std::wstring(number) + L" Cliente " + number + L" Cliente ").substr(0, 30))
+            << i;
+        EXPECT_EQ(rows.GetAt(i)->FindField(L"NOTE")->GetValue(), L"Riga " + std::to_wstring(i + 1)) << i;
+    }
+    EXPECT_EQ(control->FindField(L"POS", false)->GetValue(), L"ROSSI");
 }
 
 } // namespace

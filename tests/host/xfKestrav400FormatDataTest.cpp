@@ -3,6 +3,7 @@
 // subfile values.
 #include "kvFormatScreen.h"
 #include "xfTempNames.h"
+#include "xfTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -339,6 +340,97 @@ TEST_F(AnswerFormatData, NothingHappensWithoutElementOrFormat) {
     EXPECT_EQ(response.DecodeFormatData(nullptr, head), 0);
     xfXmlDocument doc(xfXmlParseMemory("<KVHEAD><TITLE>X</TITLE></KVHEAD>"));
     EXPECT_EQ(response.DecodeFormatData(xmlDocGetRootElement(doc.get()), nullptr), 0);
+}
+
+// The lines of today's trace that hold the text.
+std::size_t TraceLinesWith(const std::string& text) {
+    std::size_t count = 0;
+    std::error_code ec;
+    for (const auto& file : std::filesystem::directory_iterator(xfCreateTraceDirectory(), ec)) {
+        std::istringstream lines(ReadFile(file.path()));
+        for (std::string line; std::getline(lines, line);) {
+            count += line.find(text) != std::string::npos ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// A value longer than its field is cut to what the field holds when the answer is read: its length, a
+// numeric field's digits with a sign and a decimal point, a multi-line box its lines (with their line
+// ends); hidden values, message fields, documents and fields of no declared length carry up to the
+// longest field a display file declares. The trace says so once per answer.
+TEST_F(AnswerFormatData, ValuesAreCutToWhatTheirFieldHolds) {
+    struct Made {
+        const wchar_t* name;
+        wchar_t type;
+        int length;
+        int kind;
+        int sizeX;
+        int sizeY;
+        int hidden;
+    };
+    const Made made[] = {
+        {L"AMOUNT", L'N', 7, 2, 7, 1, 0}, {L"NOTES", L'A', 40, 45, 30, 3, 0},
+        {L"LIST", L'A', 10, 2, 10, 1, 1}, {L"NOLEN", L'A', 0, 2, 0, 0, 0},
+        {L"SHORT", L'A', 3, 1, 3, 1, 0},
+    };
+    for (const Made& m : made) {
+        auto field = std::make_unique<xfFieldModel>();
+        field->SetName(m.name);
+        field->SetDataType(m.type);
+        field->SetLength(m.length);
+        field->SetComponentKind(m.kind);
+        field->SetSizeX(m.sizeX);
+        field->SetSizeY(m.sizeY);
+        field->SetHiddenFlag(m.hidden);
+        ASSERT_TRUE(head->AddFieldModel(std::move(field)));
+    }
+    struct Case {
+        const char* element;
+        const wchar_t* field;
+        std::size_t sent;
+        std::size_t kept;
+    };
+    const std::size_t longest = 32767;
+    const Case cases[] = {
+        {"TITLE", L"TITLE", 20, 20},       {"TITLE", L"TITLE", 21, 20},
+        {"TITLE", L"TITLE", 16000, 20},    {"ICON", L"ICON", 500, 20},
+        {"KEYS", L"KEYS", 41, 40},         {"SHORT", L"SHORT", 4, 3},
+        {"AMOUNT", L"AMOUNT", 9, 9},       {"AMOUNT", L"AMOUNT", 16000, 9},
+        {"NOTES", L"NOTES", 90, 90},       {"NOTES", L"NOTES", 16000, 96},
+        {"LIST", L"LIST", 16000, 16000},   {"LIST", L"LIST", 40000, longest},
+        {"MSG", L"MSG", 200, 200},         {"MSG", L"MSG", 40000, longest},
+        {"NOLEN", L"NOLEN", 16000, 16000}, {"NOLEN", L"NOLEN", 40000, longest},
+        {"SHEET", L"SHEET", 16000, 16000},
+    };
+    env->SetTraceEnabled(1);
+    for (const Case& c : cases) {
+        const std::string element = c.element;
+        const std::size_t before = TraceLinesWith("longer than their fields");
+        EXPECT_EQ(DecodeHead("<" + element + ">" + std::string(c.sent, '1') + "</" + element + ">"), 1)
+            << c.element;
+        // The value itself is what the model keeps.
+        const xfFieldModel* field = HeadField(c.field);
+        ASSERT_NE(field, nullptr) << c.element;
+        EXPECT_EQ(field->GetValue().size(), c.kept) << c.element << " " << c.sent;
+        EXPECT_EQ(TraceLinesWith("longer than their fields"), before + (c.kept < c.sent ? 1 : 0))
+            << c.element << " " << c.sent;
+    }
+    // Many values cut in one answer: one line.
+    const std::size_t before = TraceLinesWith("longer than their fields");
+    std::string rows;
+    for (int rrn = 1; rrn <= 50; ++rrn) {
+        rows += Row(rrn, "<DESC>" + std::string(300, 'D') + "</DESC><ICON>" + std::string(300, 'I') +
+                             "</ICON><NOTE>Nota</NOTE>");
+    }
+    DecodeList(rows);
+    EXPECT_EQ(TraceLinesWith("longer than their fields"), before + 1);
+    ASSERT_EQ(list->GetAllRows().GetCount(), 50);
+    for (xfSubfileRow* row : list->GetAllRows()) {
+        EXPECT_EQ(row->FindField(L"DESC")->GetValue(), std::wstring(30, L'D'));
+        EXPECT_EQ(row->FindField(L"ICON")->GetValue(), std::wstring(20, L'I'));
+        EXPECT_EQ(row->FindField(L"NOTE")->GetValue(), L"Nota");
+    }
 }
 
 } // namespace
