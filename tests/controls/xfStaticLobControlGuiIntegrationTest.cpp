@@ -173,7 +173,9 @@ TEST_F(DocumentFieldSession, PicturesPastTheDocumentsBudgetShowAsMissing) {
     };
     EXPECT_EQ(picture("uno.png").size(), QSize(100, 100));
     EXPECT_EQ(picture("due.png").size(), QSize(100, 100));
-    EXPECT_TRUE(picture("tre.png").isNull());
+    // A missing picture is one transparent pixel: never an empty one, which the document would look up
+    // in the local file system itself.
+    EXPECT_EQ(picture("tre.png").size(), QSize(1, 1));
     // Named as the page resolved it against its place in the archive.
     ASSERT_EQ(page->GetOverBudgetPictures().size(), 1);
     EXPECT_EQ(page->GetOverBudgetPictures().front(),
