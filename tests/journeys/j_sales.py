@@ -1,0 +1,521 @@
+"""The sales and department grids and the settings bar: F6 on the customer list shows the sales grouped by
+region with their totals, the labels drop down as check rows and the "Sel" check boxes turn; the grid's
+menu "Gerarchizzazioni" floats the settings bar, whose lists regroup, re-sort and total the grid and are
+saved on the host or deleted there; F7 shows the departments as a tree whose folders open and close and
+whose data columns move by their headings.
+
+Helpers the runner library does not have yet (kept here until they are folded into kvjourney.py):
+- popup_from_keyboard: a context menu or drop-down list is a popup window, which the accessibility tree
+  lists under no window; it is found through the focus event its first item sends.
+- drag_points, alt_click, bring_into_view, edge_of: drags between points, Alt+click, scrolling the grid
+  sideways through its scroll bar (the grid is narrower than its columns), a heading's edge. Column
+  headings report the place they had before a sideways scroll, so places are taken from the cells.
+- colour_count: pixels of a colour in the screenshot of an object.
+"""
+
+import base64
+import re
+import subprocess
+import time
+
+import kvjourney
+
+LISTS = "Lists, SQL grids and the settings bar as a user works them"
+FIRST_SCREEN = "The first screen, the keys, the focus and the fields as a user meets them"
+TOUR = "Journeys: every promise of the README, tried as a user tries it"
+REGIONS = ("CENTRO", "NORD", "SUD")
+CUSTOMERS = ("Rossi Forniture S.r.l.", "Ferrari Trasporti S.p.A.", "Bianchi & Figli", "Conti Alimentari",
+             "Greco Tessuti", "Esposito Costruzioni", "Russo Elettronica", "Romano Arredamenti")
+SOUTH = ("Esposito Costruzioni", "Romano Arredamenti", "Russo Elettronica")
+COL_TREE, COL_CUSTOMER, COL_AMOUNT, COL_TREND, COL_TAGS, COL_SEL = range(6)
+
+_events = []
+_listening = False
+
+
+def _listen():
+    global _listening
+    if not _listening:
+        kvjourney.pyatspi.Registry.registerEventListener(_events.append, "object:state-changed:focused", "focus:")
+        _listening = True
+
+
+def _pump():
+    from gi.repository import GLib
+    context = GLib.MainContext.default()
+    while context.iteration(False):
+        pass
+
+
+def popup_from_keyboard(j, role, open_it, first_key=None, timeout=5):
+    """Opens a popup (open_it) and returns the popup whose item takes the focus: role "popup menu" for a
+    menu, whose first item takes it once first_key moves onto it, or "list" for a drop-down list."""
+    _listen()
+    _pump()
+    del _events[:]
+    open_it()
+    pressed = [0.0]
+
+    def found():
+        _pump()
+        for ev in reversed(_events):
+            try:
+                source = ev.source
+                parent = source.parent
+                if parent is not None and parent.getRoleName() == role and j.showing(source):
+                    return parent
+            except Exception:
+                continue
+        # A menu shows no chosen item until a key moves onto one; the key again while none came.
+        if first_key and time.monotonic() - pressed[0] > 0.5:
+            pressed[0] = time.monotonic()
+            j.key(first_key)
+        return None
+    return j.wait_for(found, timeout, "a %s to open" % role)
+
+
+def extents(acc):
+    return acc.queryComponent().getExtents(kvjourney.pyatspi.DESKTOP_COORDS)
+
+
+def drag_points(j, x0, y0, x1, y1, steps=12, pause=0.03):
+    j.xdotool("mousemove", "--sync", str(x0), str(y0))
+    j.xdotool("mousedown", "1")
+    for i in range(1, steps + 1):
+        j.xdotool("mousemove", str(x0 + (x1 - x0) * i // steps), str(y0 + (y1 - y0) * i // steps))
+        time.sleep(pause)  # pacing, not waiting: the toolkit reads the moves as a drag
+    j.xdotool("mouseup", "1")
+
+
+def alt_click(j, x, y):
+    """Alt + click. The window manager keeps Alt + button press for moving windows, so Alt goes down once
+    the button is: the toolkit reads the modifiers when the click ends. The menu bar may take Alt's
+    release for its own: Esc gives the focus back."""
+    j.xdotool("mousemove", "--sync", str(x), str(y))
+    j.xdotool("mousedown", "1")
+    j.xdotool("keydown", "alt")
+    j.xdotool("mouseup", "1")
+    j.xdotool("keyup", "alt")
+    focus = j.focused()
+    if focus is not None and focus.getRoleName() == "menu item":
+        j.key("Escape")
+
+
+def grid_of(j, session):
+    """The subfile grid: the table with rows (the filter pane's table above it has none)."""
+    def found():
+        for t in j.find_all("table", None, session):
+            if extents(t).height > 0 and t.queryTable().nRows > 0:
+                return t
+        return None
+    return j.wait_for(found, what="the grid")
+
+
+def cell(grid, row, column):
+    return grid.queryTable().getAccessibleAt(row, column)
+
+
+def column_texts(grid, column, rows=20):
+    table = grid.queryTable()
+    out = []
+    for r in range(min(rows, table.nRows)):
+        acc = table.getAccessibleAt(r, column)
+        out.append(acc.name if acc is not None else "")
+    return [t for t in out if t]
+
+
+def row_of(grid, text, column=COL_CUSTOMER, rows=40):
+    table = grid.queryTable()
+    for r in range(min(rows, table.nRows)):
+        acc = table.getAccessibleAt(r, column)
+        if acc is not None and acc.name == text:
+            return r
+    return None
+
+
+def headings(grid):
+    table = grid.queryTable()
+    return [table.getColumnDescription(c) for c in range(table.nColumns)]
+
+
+def bring_into_view(j, grid, row, column):
+    """Clicks the grid's horizontal scroll bar towards the cell until the cell is inside the grid."""
+    for _ in range(10):
+        g = extents(grid)
+        e = extents(cell(grid, row, column))
+        centre = e.x + e.width // 2
+        if g.x + 30 <= centre <= g.x + g.width - 18:
+            return cell(grid, row, column)
+        x = g.x + g.width - 40 if centre > g.x + g.width - 18 else g.x + 40
+        j.xdotool("mousemove", "--sync", str(x), str(g.y + g.height - 8))
+        j.xdotool("click", "1")
+        try:
+            j.wait_for(lambda: extents(cell(grid, row, column)).x != e.x, 2, "the grid to scroll")
+        except kvjourney.JourneyError:
+            pass
+    raise kvjourney.JourneyError("the grid's column %d does not come into view" % column)
+
+
+def heading_y(grid):
+    h = grid.queryTable().getColumnHeader(0)
+    e = extents(h)
+    return e.y + e.height // 2
+
+
+def grid_menu(j, grid):
+    """The grid's own menu, by a right click on its corner."""
+    g = extents(grid)
+
+    def open_it():
+        j.xdotool("mousemove", "--sync", str(g.x + 12), str(heading_y(grid)))
+        j.xdotool("click", "3")
+    return popup_from_keyboard(j, "popup menu", open_it, first_key="Down")
+
+
+def hierarchies(j, grid):
+    """The submenu "Gerarchizzazioni" of the grid's menu."""
+    menu = grid_menu(j, grid)
+    item = j.find("menu item", "Gerarchizzazioni", within=menu)
+    j.click(item)
+    return j.find("popup menu", within=item, timeout=5)
+
+
+def colour_count(j, acc, test):
+    """How many pixels of the object's picture on the screen pass the test (r, g, b)."""
+    e = extents(acc)
+    out = subprocess.run(["import", "-display", j._display, "-window", "root", "-crop",
+                          "%dx%d+%d+%d" % (e.width, e.height, e.x, e.y), "-depth", "8", "rgb:-"],
+                         env=j._env, capture_output=True, timeout=30, check=True).stdout
+    return sum(1 for i in range(0, len(out) - 2, 3) if test(out[i], out[i + 1], out[i + 2]))
+
+
+def green(r, g, b):
+    return g > 90 and g > r + 50 and g > b + 50
+
+
+def red(r, g, b):
+    return r > 150 and r > g + 80 and r > b + 80
+
+
+def settings_bar(j):
+    button = j.find("push button", "Raggruppamento")
+    bar = button
+    while bar.getRoleName() != "frame":
+        bar = bar.parent
+    return bar
+
+
+def bar_list(j, bar, button):
+    j.click(j.find("push button", button, within=bar))
+    j.find("panel", button, within=bar, timeout=5)
+    return j.names("list item", bar)
+
+
+def strip_button(j, bar, description):
+    for b in j.find_all("push button", "", bar):
+        if b.description == description:
+            return b
+    raise kvjourney.JourneyError("no %r button on the settings bar's list strip" % description)
+
+
+def uploaded_setting(entry):
+    m = re.search(r"<ENCODEDXML[^>]*>([^<]*)</ENCODEDXML>", entry.get("body") or "")
+    return base64.b64decode(m.group(1)).decode("utf-8") if m else ""
+
+
+def shows_cell(j, session, text, rows=12):
+    """Waits for a grid of the session window to show a cell of that text among its first rows (read
+    through the table, not by walking every cell of the tree)."""
+    def found():
+        for t in j.find_all("table", None, session):
+            table = t.queryTable()
+            if extents(t).height <= 0 or table.nRows == 0:
+                continue
+            for r in range(min(rows, table.nRows)):
+                for c in range(table.nColumns):
+                    acc = table.getAccessibleAt(r, c)
+                    if acc is not None and acc.name == text:
+                        return t
+        return None
+    return j.wait_for(found, what="a grid showing %r" % text)
+
+
+def open_sales(j, session):
+    """From the customer list, F6: the sales list; its grid."""
+    shows_cell(j, session, "Rossi Forniture S.r.l.")
+    mark = j.mark()
+    j.key("F6")
+    sent = j.wait_request("PROCEED", after=mark)
+    assert (j.head(sent, "MSTFMTN"), j.head(sent, "DSPAID")) == ("KVLISTCTL", "36"), \
+        (j.head(sent, "MSTFMTN"), j.head(sent, "DSPAID"))
+    shows_cell(j, session, "NORD")
+    return grid_of(j, session), mark
+
+
+def open_region(j, grid, region):
+    j.click(bring_into_view(j, grid, row_of(grid, region), COL_TREE))
+    j.wait_for(lambda: row_of(grid, SOUTH[0]) is not None if region == "SUD" else True, 5,
+               "the customers of %s" % region)
+
+
+def back_to_customers(j, session):
+    """Enter on the sales list: the host answers with the customer list."""
+    mark = j.mark()
+    j.key("Return")
+    sent = j.wait_request("PROCEED", after=mark)
+    shows_cell(j, session, "Rossi Forniture S.r.l.")
+    return sent
+
+
+with kvjourney.Journey("sales") as j:
+    session = j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window)
+    grid = None
+
+    with j.step("F6 on the customer list shows the sales grouped by region, each region a closed folder"):
+        j.find("combo box", within=session)
+        j.key("Return")
+        grid, mark = open_sales(j, session)
+        j.find("label", "Anagrafica clienti - Vendite per regione", within=session)
+        assert headings(grid)[:4] == ["REG..", "CLIENTE", "IMPORTO", "ANDAMENTO"], headings(grid)
+        shown = column_texts(grid, COL_CUSTOMER)
+        assert shown == ["CENTRO", "Riepilogo - CENTRO", "NORD", "Riepilogo - NORD", "SUD", "Riepilogo - SUD",
+                         "Riepilogo Generale"], shown
+
+    with j.step("the sales list loads the host's default setting Per regione"):
+        asked = j.wait_request("GETDFT", after=mark)
+        assert j.head(asked, "DFTKEY") == "CUSTDSPF  SALES     REG", j.head(asked, "DFTKEY")
+
+    with j.step("the grouped grid shows the host's colours: regions in green, summaries in red"):
+        j.wait_for(lambda: colour_count(j, cell(grid, row_of(grid, "NORD"), COL_CUSTOMER), green) > 20, 5,
+                   "green text in the region NORD")
+        j.wait_for(lambda: colour_count(j, cell(grid, row_of(grid, "Riepilogo - NORD"), COL_CUSTOMER), red) > 20, 5,
+                   "red text in the summary of NORD")
+
+    with j.step("a click on a region's tree column opens it, another click closes it"):
+        open_region(j, grid, "SUD")
+        opened = column_texts(grid, COL_CUSTOMER)
+        assert opened[4:8] == ["SUD", *SOUTH], opened
+        assert "Rossi Forniture S.r.l." not in opened, opened
+        j.click(cell(grid, row_of(grid, "SUD"), COL_TREE))
+        j.wait_for(lambda: row_of(grid, SOUTH[0]) is None, 5, "the customers of SUD to close")
+
+    with j.step("each region's summary row shows the region's total amount", known_fault=LISTS):
+        open_region(j, grid, "SUD")
+        summary = row_of(grid, "Riepilogo - SUD")
+        j.wait_for(lambda: re.search(r"19\.?290[.,]00", cell(grid, summary, COL_AMOUNT).name or ""), 2,
+                   "the total 19290.00 in SUD's summary row (it shows %r)" % cell(grid, summary, COL_AMOUNT).name)
+
+    with j.step("the tool bar's Chiudi Griglia closes every region and Espandi griglia opens them", known_fault=LISTS):
+        tool_bar = j.find("tool bar", "ToolBar")
+        j.click(j.find("push button", "Chiudi Griglia", within=tool_bar))
+        j.wait_for(lambda: row_of(grid, SOUTH[0]) is None, 2, "the regions to close")
+        j.click(j.find("push button", "Espandi griglia", within=tool_bar))
+        j.wait_for(lambda: row_of(grid, SOUTH[0]) is not None and row_of(grid, "Rossi Forniture S.r.l.") is not None,
+                   2, "every region to open")
+
+    with j.step("a column's edge dragged sets its width, and the next sales list keeps it"):
+        if row_of(grid, SOUTH[0]) is None:
+            open_region(j, grid, "SUD")
+        row = row_of(grid, SOUTH[0])
+        before = extents(cell(grid, row, COL_CUSTOMER))
+        y = heading_y(grid)
+        drag_points(j, before.x + before.width - 1, y, before.x + before.width - 61, y)
+        j.wait_for(lambda: abs(extents(cell(grid, row, COL_CUSTOMER)).width - (before.width - 60)) <= 3, 5,
+                   "the column CLIENTE to be 60 pixels narrower")
+        narrow = extents(cell(grid, row, COL_CUSTOMER)).width
+        back_to_customers(j, session)
+        grid, mark = open_sales(j, session)
+        # The next sales list loads the default setting again.
+        asked = j.wait_request("GETDFT", after=mark)
+        assert j.head(asked, "DFTKEY") == "CUSTDSPF  SALES     REG", j.head(asked, "DFTKEY")
+        width = extents(cell(grid, row_of(grid, "SUD"), COL_CUSTOMER)).width
+        assert abs(width - narrow) <= 3, "CLIENTE is %d pixels wide again, not %d" % (width, narrow)
+
+    with j.step("a click on a customer's Etichette drops its labels as check rows"):
+        open_region(j, grid, "SUD")
+        row = row_of(grid, "Russo Elettronica")
+        tags = bring_into_view(j, grid, row, COL_TAGS)
+        labels = popup_from_keyboard(j, "list", lambda: j.click(tags))
+        rows = {item.name: "checked" in j.states(item) for item in j.find_all("list item", None, labels)}
+        assert rows == {"VI - Cliente VIP": False, "NU - Nuovo cliente": False, "EX - Export": False,
+                        "PA - Pubblica amministrazione": False}, rows
+
+    with j.step("Esc closes the labels and a space on the cell drops them again"):
+        j.key("Escape")
+        j.gone("list item", "EX - Export", timeout=5)
+        labels = popup_from_keyboard(j, "list", lambda: j.key("space"))
+        j.find("list item", "EX - Export", within=labels, timeout=5)
+
+    with j.step("a click checks a label; Enter closes the list and Enter sends the chosen codes"):
+        export = j.find("list item", "EX - Export", within=labels)
+        j.click(export)
+        j.wait_for(lambda: "checked" in j.states(export), 5, "EX - Export to be checked")
+        j.key("Return")
+        j.gone("list item", "EX - Export", timeout=5)
+        sent = back_to_customers(j, session)
+        assert (j.head(sent, "MSTFMTN"), j.head(sent, "DSPAID")) == ("KVSALESCTL", "F1"), \
+            (j.head(sent, "MSTFMTN"), j.head(sent, "DSPAID"))
+        changed = re.findall(r"<KVSALESRRN[^>]*>(\d+)</KVSALESRRN>.*?<TAGS[^>]*>([^<]*)</TAGS>", sent["body"], re.S)
+        assert changed == [("7", "EX")], changed
+
+    with j.step("a click turns a customer's Sel check box, and Enter sends it"):
+        grid, _ = open_sales(j, session)
+        open_region(j, grid, "SUD")
+        row = row_of(grid, "Esposito Costruzioni")
+        box = bring_into_view(j, grid, row, COL_SEL)
+        assert not (box.name or "").strip(), box.name
+        j.click(box)
+        j.wait_for(lambda: cell(grid, row, COL_SEL).name == "S", 5, "the check box of Esposito to be checked")
+        sent = back_to_customers(j, session)
+        changed = re.findall(r"<KVSALESRRN[^>]*>(\d+)</KVSALESRRN>.*?<SEL[^>]*>([^<]*)</SEL>", sent["body"], re.S)
+        assert changed == [("6", "S")], changed
+
+    with j.step("F7 on the customer list shows the departments as a tree, Commerciale closed"):
+        mark = j.mark()
+        j.key("F7")
+        sent = j.wait_request("PROCEED", after=mark)
+        assert (j.head(sent, "MSTFMTN"), j.head(sent, "DSPAID")) == ("KVLISTCTL", "37"), \
+            (j.head(sent, "MSTFMTN"), j.head(sent, "DSPAID"))
+        shows_cell(j, session, "Direzione generale")
+        grid = grid_of(j, session)
+        names = [h for h in headings(grid) if h]
+        assert names == ["REPARTO", "RESPONSABILE"], names
+        data = headings(grid).index("REPARTO")
+        shown = column_texts(grid, data)
+        assert shown == ["Direzione generale", "Amministrazione", "Contabilità", "Personale", "Commerciale",
+                         "Produzione", "Stabilimento Ovest"], shown
+
+    with j.step("the department headings stand over both heading rows"):
+        heading = extents(grid.queryTable().getColumnHeader(data))
+        row = extents(cell(grid, 0, data))
+        assert heading.height >= row.height * 3 // 2, "heading %d pixels high over rows of %d" % (heading.height,
+                                                                                                row.height)
+
+    with j.step("a click on a folder's tree column opens it, and on an open one closes it"):
+        level = 1  # Commerciale and Amministrazione are the first level under Direzione generale
+        j.click(cell(grid, row_of(grid, "Commerciale", data), level))
+        j.wait_for(lambda: column_texts(grid, data)[5:7] == ["Vendite Italia", "Estero"], 5,
+                   "Vendite Italia and Estero under Commerciale")
+        j.click(cell(grid, row_of(grid, "Amministrazione", data), level))
+        j.wait_for(lambda: row_of(grid, "Contabilità", data) is None, 5, "Amministrazione to close")
+        assert column_texts(grid, data) == ["Direzione generale", "Amministrazione", "Commerciale", "Vendite Italia",
+                                            "Estero", "Produzione", "Stabilimento Ovest"], column_texts(grid, data)
+
+    with j.step("the heading RESPONSABILE dragged before REPARTO moves its column there"):
+        start = extents(cell(grid, 0, data + 1))
+        to = extents(cell(grid, 0, data))
+        y = heading_y(grid)
+        drag_points(j, start.x + start.width // 2, y, to.x + 8, y)
+        j.wait_for(lambda: [h for h in headings(grid) if h] == ["RESPONSABILE", "REPARTO"], 5,
+                   "RESPONSABILE before REPARTO")
+        assert column_texts(grid, data)[:2] == ["G. Rossi", "L. Bianchi"], column_texts(grid, data)
+        assert column_texts(grid, data + 1)[:2] == ["Direzione generale", "Amministrazione"], \
+            column_texts(grid, data + 1)
+        mark = j.mark()
+        j.key("Return")
+        sent = j.wait_request("PROCEED", after=mark)
+        assert j.head(sent, "MSTFMTN") == "KVDEPTSCTL", j.head(sent, "MSTFMTN")
+        shows_cell(j, session, "Rossi Forniture S.r.l.")
+
+    with j.step("the grid's menu Gerarchizzazioni lists Aggiunta, Modifica and the settings Per cliente and Per regione"):
+        grid, _ = open_sales(j, session)
+        submenu = hierarchies(j, grid)
+        items = [n for n in j.names("menu item", submenu) if n]
+        assert items == ["Aggiunta", "Modifica", "Per cliente", "Per regione"], items
+
+    with j.step("Aggiunta floats the settings bar: grouping by region, sorted, the amounts totalled"):
+        j.click(j.find("menu item", "Aggiunta", within=submenu))
+        bar = settings_bar(j)
+        for caption in ("Raggruppamento", "Ordinamento", "Conteggio", "Media", "Massimo", "Minimo", "Totale",
+                        "Salva", "Elimina", "Esci"):
+            j.find("push button", caption, within=bar)
+        assert bar_list(j, bar, "Raggruppamento") == ["REGIONE"], j.names("list item", bar)
+        assert bar_list(j, bar, "Totale") == ["IMPORTO"], j.names("list item", bar)
+
+    with j.step("the settings bar floats above the grid", known_fault=LISTS):
+        j.wait_for(lambda: extents(bar).y + extents(bar).height <= extents(grid).y, 2,
+                   "the bar above the grid (bar at y %d-%d, grid from y %d)"
+                   % (extents(bar).y, extents(bar).y + extents(bar).height, extents(grid).y))
+
+    with j.step("the sort list holds each field once: region, then customer", known_fault=LISTS):
+        sort = bar_list(j, bar, "Ordinamento")
+        assert sort == ["REGIONE", "CLIENTE"], sort
+
+    with j.step("a heading dragged onto Raggruppamento groups by that column too", known_fault=LISTS):
+        target = extents(j.find("push button", "Raggruppamento", within=bar))
+        source = extents(cell(grid, 0, COL_CUSTOMER))
+        drag_points(j, source.x + source.width // 2, heading_y(grid),
+                    target.x + target.width // 2, target.y + target.height // 2, steps=20)
+        j.wait_for(lambda: bar_list(j, bar, "Raggruppamento") == ["REGIONE", "CLIENTE"], 2,
+                   "CLIENTE in the grouping list")
+
+    with j.step("the list strip moves an entry up and deletes the totals and the grouping: the grid is flat"):
+        sort = bar_list(j, bar, "Ordinamento")
+        j.click(j.find_all("list item", None, bar)[-1])
+        j.click(strip_button(j, bar, "Su"))
+        moved = sort[:-2] + [sort[-1], sort[-2]]
+        j.wait_for(lambda: j.names("list item", bar) == moved, 5, "the sort list to read %s" % moved)
+        assert bar_list(j, bar, "Totale") == ["IMPORTO"], j.names("list item", bar)
+        j.click(j.find("list item", "IMPORTO", within=bar))
+        j.click(strip_button(j, bar, "Elimina"))
+        j.gone("list item", "IMPORTO", within=bar, timeout=5)
+        assert bar_list(j, bar, "Raggruppamento") == ["REGIONE"], j.names("list item", bar)
+        j.click(j.find("list item", "REGIONE", within=bar))
+        j.click(strip_button(j, bar, "Elimina"))
+        j.gone("list item", "REGIONE", within=bar, timeout=5)
+        j.wait_for(lambda: row_of(grid, "Esposito Costruzioni") is not None and row_of(grid, "NORD") is None, 5,
+                   "every customer as a row of its own")
+
+    with j.step("Alt+click on the heading IMPORTO of the ungrouped grid sorts by amount"):
+        first = extents(cell(grid, 0, COL_AMOUNT))
+        alt_click(j, first.x + first.width // 2, heading_y(grid))
+        amounts = ["990.00", "2890.25", "3100.00", "4100.00", "6750.00", "8300.50", "12500.00", "15200.00"]
+        j.wait_for(lambda: column_texts(grid, COL_AMOUNT) == amounts, 5,
+                   "the amounts in ascending order (they read %s)" % column_texts(grid, COL_AMOUNT))
+        assert column_texts(grid, COL_CUSTOMER)[0] == "Romano Arredamenti", column_texts(grid, COL_CUSTOMER)
+
+    with j.step("Salva asks a name and keeps the lists on the host as that setting"):
+        mark = j.mark()
+        j.press(j.find("push button", "Salva", within=bar))
+        dialog = j.wait_for(lambda: (lambda w: w if w is not None and w.getRoleName() == "dialog" else None)(
+            j.active_window()), what="the dialog that asks the setting's name")
+        j.find("check box", "Utente", within=dialog)
+        j.wait_for(lambda: j.focused() is not None and j.focused().getRoleName() == "text", 5,
+                   "the focus in the name's field")
+        j.type("Solo clienti")
+        j.click(j.find("push button", "Salva", within=dialog))
+        saved = j.wait_request("EXECGCWXO", after=mark)
+        assert j.head(saved, "COMMAND").startswith("CALL JXSFLSTGS PARM('KVDEMO' 'CUSTDSPF' 'SALES' 'Solo clienti' "), \
+            j.head(saved, "COMMAND")
+        upload = [e for e in j.gateway_requests("*UPLOAD", after=mark)]
+        assert upload, "no setting file reached the host"
+        lists = uploaded_setting(upload[-1])
+        assert "603=R();" in lists and "607=R();" in lists, lists
+        submenu = hierarchies(j, grid)
+        assert "Solo clienti" in j.names("menu item", submenu), j.names("menu item", submenu)
+
+    with j.step("Elimina on the setting floated by Modifica deletes it on the host"):
+        edit = j.find("menu item", "Modifica", within=submenu)
+        j.click(edit)
+        j.click(j.find("menu item", "Solo clienti", within=j.find("popup menu", within=edit, timeout=5)))
+        bar = settings_bar(j)
+        mark = j.mark()
+        j.press(j.find("push button", "Elimina", within=bar))
+        question = j.find("alert")
+        j.find("label", "Eliminare definitivamente le impostazioni correnti?", within=question)
+        j.click(j.find("push button", re.compile(r"^(Sì|Si|Yes)$"), within=question))
+        deleted = j.wait_request(None, after=mark, where=lambda e: j.action_of(e) in ("KVDELATR", "KVDELCATR"))
+        assert j.head(deleted, "XFRULE").startswith("Solo clienti::"), j.head(deleted, "XFRULE")
+        j.gone("alert")
+        submenu = hierarchies(j, grid)
+        items = [n for n in j.names("menu item", submenu) if n]
+        assert items == ["Aggiunta", "Modifica", "Per cliente", "Per regione"], items
+
+    with j.step("Per cliente chosen in Gerarchizzazioni is loaded from the host: a folder for each customer"):
+        mark = j.mark()
+        j.click(j.find("menu item", "Per cliente", within=submenu))
+        asked = j.wait_request("GETDFT", after=mark)
+        assert j.head(asked, "DFTKEY") == "CUSTDSPF  SALES     CLI", j.head(asked, "DFTKEY")
+        j.wait_for(lambda: (lambda names: len(names) >= 2 and names[0] == names[1] and names[0] in CUSTOMERS)(
+            column_texts(grid, COL_CUSTOMER)), 5, "each customer a folder of its own over its row")
+        assert "NORD" not in column_texts(grid, COL_CUSTOMER), column_texts(grid, COL_CUSTOMER)
