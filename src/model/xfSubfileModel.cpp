@@ -4,6 +4,7 @@
 #include "xfSubfileSettingsState.h"
 
 #include "xfNumberText.h"
+#include "xfTimerEvent.h"
 
 #include <algorithm>
 #include <map>
@@ -464,6 +465,14 @@ xfFormatModel* xfSubfileModel::GetControlFormat() const {
 void xfSubfileModel::DeleteAllRows() {
     // A load from the host starts: the user's saved setting is to be taken again.
     xfSetSflSettingsPending(*this, 1);
+    // The polls for the cells' objects name the rows' fields, which go now (or come back for other
+    // records): they go with them, and the next paint asks again for what it still shows.
+    xfTimerEventList& events = GetTimerEvents();
+    for (std::size_t i = events.GetSize(); i-- > 0;) {
+        if (events[i]->GetKind() == xfTimerEvent::kPoll && events[i]->GetTarget<void>() != nullptr) {
+            (void)events.RemoveAt(i);
+        }
+    }
     KeepRowsForReuse(m_rows);
 }
 

@@ -307,6 +307,22 @@ TEST_F(GridTimers, TheFormsTimerFiresTheSubfilesDueEventsThroughTheGrid) {
     EXPECT_TRUE(waiting->GetObjectFile().empty());
 }
 
+// A new load of the rows while a cell's object is on its way: the poll for the old row's field goes with
+// the rows, and the grid's timer never reaches the field.
+TEST_F(GridTimers, APollForACellGoesWithTheRowsWhenTheyLoadAgain) {
+    ASSERT_NE(ShowList(), nullptr);
+    xfTimerEventList& events = subfile->GetTimerEvents();
+    xfFieldModel* waiting = subfile->GetRow(1)->GetField(1);
+    events.Add(std::make_unique<xfTimerEvent>(xfTimerEvent::kMessagePoll, 0, 0, nullptr, 1, 0, 0));
+    events.Add(std::make_unique<xfTimerEvent>(xfTimerEvent::kPoll, 1, 1, waiting, 1, 0, 0));
+    subfile->DeleteAllRows();
+    ASSERT_EQ(events.GetSize(), 1U);
+    EXPECT_EQ(events[0]->GetKind(), xfTimerEvent::kMessagePoll);
+    clock.Advance(2s);
+    Tick(window.get(), grid->GetTimerId());
+    EXPECT_TRUE(events.IsEmpty());
+}
+
 TEST_F(GridTimers, AModelNotificationWithoutAMessageLoadsTheRowsAgain) {
     ASSERT_NE(ShowList(), nullptr);
     const int before = grid->GetRowCount();
