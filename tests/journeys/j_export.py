@@ -1,0 +1,202 @@
+"""Export from the sales list: a range of cells selected (Shift+click, or dragged over) stays selected, the
+grid's corner shows the export mark, and its right-click menu "Esporta in Excel" writes the range as a
+workbook, one column of the sheet per column with its heading in bold, for the desktop to open."""
+
+import glob
+import re
+import subprocess
+import zipfile
+
+import kvjourney
+
+SALES_TITLE = "Anagrafica clienti - Vendite per regione"
+F6_AID = "36"
+LISTS = "Lists, SQL grids and the settings bar as a user works them"
+EVERY_PROMISE = "Journeys: every promise of the README, tried as a user tries it"
+# The client keeps its temporary files in a folder of its own under the system's temporary folder.
+WORKBOOKS = "/tmp/@KV*/KVL*.xlsx"
+
+
+# -- helpers this journey needs beyond the runner's library ------------------------------------------------
+
+class Popups:
+    """Right-click menus: Qt leaves popup windows out of the application's children on the accessibility
+    bus, so they are caught as they show (the bus's "showing" event names the popup menu)."""
+
+    def __init__(self, j):
+        from gi.repository import GLib
+        self.j = j
+        self.context = GLib.MainContext.default()
+        self.shown = []
+        kvjourney.pyatspi.Registry.registerEventListener(self._event, "object:state-changed:showing")
+
+    def _event(self, event):
+        try:
+            if event.detail1 == 1 and event.source.getRoleName() == "popup menu":
+                self.shown.append(event.source)
+        except Exception:
+            pass
+
+    def _pump(self):
+        while self.context.iteration(False):
+            pass
+
+    def open(self, action, timeout=kvjourney.WAIT_TIMEOUT, what="a menu to open"):
+        self._pump()
+        at = len(self.shown)
+        action()
+
+        def latest():
+            self._pump()
+            for menu in reversed(self.shown[at:]):
+                if self.j.showing(menu) and self.j.find_all("menu item", None, menu):
+                    return menu
+            return None
+        return self.j.wait_for(latest, timeout, what)
+
+
+def pixels(j, x, y, width, height):
+    """What the screen shows in the rectangle: a list of (r, g, b)."""
+    raw = subprocess.run(["import", "-display", j._display, "-window", "root", "-crop",
+                          "%dx%d+%d+%d" % (width, height, x, y), "-depth", "8", "rgb:-"],
+                         env=j._env, capture_output=True, timeout=30, check=True).stdout
+    return [tuple(raw[i:i + 3]) for i in range(0, len(raw) - 2, 3)]
+
+
+def extents(acc):
+    e = acc.queryComponent().getExtents(kvjourney.pyatspi.DESKTOP_COORDS)
+    return e.x, e.y, e.width, e.height
+
+
+def background(j, cell):
+    """The colour most of the cell shows."""
+    seen = pixels(j, *extents(cell))
+    return max(set(seen), key=seen.count)
+
+
+_corner = {}
+
+
+def corner(j, grid):
+    """The grid's corner: above the row headings, beside the column headings."""
+    if grid not in _corner:
+        _, y = j.centre(j.find("table column header", "REG..", within=grid))
+        x, _ = j.centre(j.find("table row header", "1", within=grid))
+        _corner[grid] = (x, y)
+    return _corner[grid]
+
+
+def cells_of(j, grid):
+    """The grid's showing cells by name (one walk of the grid: it has many rows)."""
+    found = {}
+    for cell in j.find_all("table cell", None, grid):
+        found.setdefault(cell.name, cell)
+    return found
+
+
+def corner_mark(j, grid):
+    """The points of the corner in a strong green (the export mark)."""
+    x, y = corner(j, grid)
+    return sum(1 for r, g, b in pixels(j, x - 9, y - 9, 18, 18) if g > 90 and r < 90 and b < 90)
+
+
+def workbooks():
+    return set(glob.glob(WORKBOOKS))
+
+
+def sheet(path):
+    """The workbook's first sheet: {cell: (text or number, bold)}."""
+    z = zipfile.ZipFile(path)
+    strings = [re.sub(r"<[^>]+>", "", s) for s in
+               re.findall(r"<si>(.*?)</si>", z.read("xl/sharedStrings.xml").decode(), re.S)]
+    styles = z.read("xl/styles.xml").decode()
+    fonts = re.findall(r"<font>(.*?)</font>", re.search(r"<fonts[^>]*>(.*?)</fonts>", styles, re.S).group(1), re.S)
+    xfs = re.findall(r"<xf [^>]*>", re.search(r"<cellXfs[^>]*>(.*?)</cellXfs>", styles, re.S).group(1))
+    bold = [("<b/>" in fonts[int(re.search(r'fontId="(\d+)"', xf).group(1))]) for xf in xfs]
+    cells = {}
+    for ref, attrs, value in re.findall(r'<c r="([A-Z]+\d+)"([^>]*)>\s*<v>([^<]*)</v>',
+                                        z.read("xl/worksheets/sheet1.xml").decode()):
+        style = re.search(r's="(\d+)"', attrs)
+        shown = strings[int(value)] if 't="s"' in attrs else float(value)
+        cells[ref] = (shown, bold[int(style.group(1))] if style else False)
+    return cells
+
+
+def export(j, popups, grid):
+    """Esporta in Excel from the corner's menu: the new workbook and what the message box says."""
+    before = workbooks()
+    menu = popups.open(lambda: j.click_at(*corner(j, grid), button=3))
+    j.click(j.find("menu item", "Esporta in Excel", within=menu))
+    new = j.wait_for(lambda: workbooks() - before, what="a new workbook in the client's temporary folder")
+    assert len(new) == 1, new
+    return new.pop()
+
+
+with kvjourney.Journey("export") as j:
+    popups = Popups(j)
+    session = grid = None
+
+    with j.step("F6 on the customer list shows the sales grouped by region"):
+        session = j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window)
+        j.find("combo box", within=session)
+        j.key("Return")
+        j.find("label", "Anagrafica clienti - Elenco", within=session)
+        j.find("table", within=session)
+        mark = j.mark()
+        j.key("F6")
+        j.wait_request("PROCEED", after=mark, where=lambda e: j.head(e, "DSPAID") == F6_AID)
+        j.find("label", SALES_TITLE, within=session)
+        grid = j.find("table", within=session)
+
+    with j.step("a click on CENTRO's folder opens it: its customers show"):
+        x, y, w, h = extents(j.find("table column header", "REG..", within=grid))
+        folder = j.find("table cell", "CENTRO", within=grid)
+        # The tree's box sits at the start of the tree column.
+        j.click_at(x + 6, j.centre(folder)[1])
+        j.find("table cell", "Conti Alimentari", within=grid)
+        cell = cells_of(j, grid)
+        assert "Greco Tessuti" in cell and "2890.25" in cell, sorted(cell)
+
+    with j.step("Shift+click selects a range of cells, it stays selected and the corner shows the export mark"):
+        white = background(j, cell["Riepilogo - CENTRO"])
+        assert corner_mark(j, grid) == 0, "the export mark before any range"
+        j.click(cell["Conti Alimentari"])
+        j.xdotool("keydown", "shift")
+        try:
+            j.click(cell["2890.25"])
+        finally:
+            j.xdotool("keyup", "shift")
+        j.wait_for(lambda: corner_mark(j, grid) > 10, 5, "the export mark in the grid's corner")
+        for name in ("6750.00", "Greco Tessuti", "2890.25"):
+            colour = background(j, cell[name])
+            assert colour != white, "%s shows %s like the cells outside the range" % (name, colour)
+
+    with j.step("the corner's menu Esporta in Excel writes the range as a workbook, headings in bold"):
+        book = export(j, popups, grid)
+        cells = sheet(book)
+        assert cells == {"A1": ("CLIENTE", True), "A2": ("Conti Alimentari", False),
+                         "A3": ("Greco Tessuti", False), "B1": ("IMPORTO", True),
+                         "B2": (6750.0, False), "B3": (2890.25, False)}, cells
+
+    with j.step("the desktop opens the workbook, no message", known_fault=LISTS):
+        alert = j.find_all("alert")
+        said = [j.text(l) for a in alert for l in j.find_all("label", None, a)]
+        if alert:
+            j.click(j.find("push button", "OK", within=alert[0]))
+            j.gone("alert")
+        assert not said, "the export says %r (no desktop opener is installed here)" % said
+
+    with j.step("a range dragged over stays selected and is what Esporta in Excel writes", known_fault=EVERY_PROMISE):
+        j.click(cell["Riepilogo - CENTRO"])
+        j.drag(cell["Conti Alimentari"], cell["2890.25"])
+        j.wait_for(lambda: corner_mark(j, grid) > 10, 5, "the export mark in the grid's corner")
+        for name in ("6750.00", "Greco Tessuti"):
+            colour = background(j, cell[name])
+            assert colour != white, "%s shows %s like the cells outside the range" % (name, colour)
+        book = export(j, popups, grid)
+        alert = j.find("alert", timeout=10)
+        j.click(j.find("push button", "OK", within=alert))
+        j.gone("alert")
+        cells = sheet(book)
+        assert [cells.get(c, (None,))[0] for c in ("A1", "A2", "A3", "B1", "B2", "B3")] == \
+            ["CLIENTE", "Conti Alimentari", "Greco Tessuti", "IMPORTO", 6750.0, 2890.25], cells
