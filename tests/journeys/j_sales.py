@@ -20,6 +20,8 @@ import time
 
 import kvjourney
 
+WAIT = kvjourney.WAIT_TIMEOUT
+
 LISTS = "Lists, SQL grids and the settings bar as a user works them"
 FIRST_SCREEN = "The first screen, the keys, the focus and the fields as a user meets them"
 TOUR = "Journeys: every promise of the README, tried as a user tries it"
@@ -286,9 +288,9 @@ with kvjourney.Journey("sales") as j:
         assert j.head(asked, "DFTKEY") == "CUSTDSPF  SALES     REG", j.head(asked, "DFTKEY")
 
     with j.step("the grouped grid shows the host's colours: regions in green, summaries in red"):
-        j.wait_for(lambda: colour_count(j, cell(grid, row_of(grid, "NORD"), COL_CUSTOMER), green) > 20, 5,
+        j.wait_for(lambda: colour_count(j, cell(grid, row_of(grid, "NORD"), COL_CUSTOMER), green) > 20, WAIT,
                    "green text in the region NORD")
-        j.wait_for(lambda: colour_count(j, cell(grid, row_of(grid, "Riepilogo - NORD"), COL_CUSTOMER), red) > 20, 5,
+        j.wait_for(lambda: colour_count(j, cell(grid, row_of(grid, "Riepilogo - NORD"), COL_CUSTOMER), red) > 20, WAIT,
                    "red text in the summary of NORD")
 
     with j.step("a click on a region's tree column opens it, another click closes it"):
@@ -297,7 +299,7 @@ with kvjourney.Journey("sales") as j:
         assert opened[4:8] == ["SUD", *SOUTH], opened
         assert "Rossi Forniture S.r.l." not in opened, opened
         j.click(cell(grid, row_of(grid, "SUD"), COL_TREE))
-        j.wait_for(lambda: row_of(grid, SOUTH[0]) is None, 5, "the customers of SUD to close")
+        j.wait_for(lambda: row_of(grid, SOUTH[0]) is None, WAIT, "the customers of SUD to close")
 
     with j.step("each region's summary row shows the region's total amount", known_fault=LISTS):
         open_region(j, grid, "SUD")
@@ -320,7 +322,7 @@ with kvjourney.Journey("sales") as j:
         before = extents(cell(grid, row, COL_CUSTOMER))
         y = heading_y(grid)
         drag_points(j, before.x + before.width - 1, y, before.x + before.width - 61, y)
-        j.wait_for(lambda: abs(extents(cell(grid, row, COL_CUSTOMER)).width - (before.width - 60)) <= 3, 5,
+        j.wait_for(lambda: abs(extents(cell(grid, row, COL_CUSTOMER)).width - (before.width - 60)) <= 3, WAIT,
                    "the column CLIENTE to be 60 pixels narrower")
         narrow = extents(cell(grid, row, COL_CUSTOMER)).width
         back_to_customers(j, session)
@@ -342,16 +344,16 @@ with kvjourney.Journey("sales") as j:
 
     with j.step("Esc closes the labels and a space on the cell drops them again"):
         j.key("Escape")
-        j.gone("list item", "EX - Export", timeout=5)
+        j.gone("list item", "EX - Export", timeout=WAIT)
         labels = popup_from_keyboard(j, "list", lambda: j.key("space"))
-        j.find("list item", "EX - Export", within=labels, timeout=5)
+        j.find("list item", "EX - Export", within=labels, timeout=WAIT)
 
     with j.step("a click checks a label; Enter closes the list and Enter sends the chosen codes"):
         export = j.find("list item", "EX - Export", within=labels)
         j.click(export)
-        j.wait_for(lambda: "checked" in j.states(export), 5, "EX - Export to be checked")
+        j.wait_for(lambda: "checked" in j.states(export), WAIT, "EX - Export to be checked")
         j.key("Return")
-        j.gone("list item", "EX - Export", timeout=5)
+        j.gone("list item", "EX - Export", timeout=WAIT)
         sent = back_to_customers(j, session)
         assert (j.head(sent, "MSTFMTN"), j.head(sent, "DSPAID")) == ("KVSALESCTL", "F1"), \
             (j.head(sent, "MSTFMTN"), j.head(sent, "DSPAID"))
@@ -365,7 +367,7 @@ with kvjourney.Journey("sales") as j:
         box = bring_into_view(j, grid, row, COL_SEL)
         assert not (box.name or "").strip(), box.name
         j.click(box)
-        j.wait_for(lambda: cell(grid, row, COL_SEL).name == "S", 5, "the check box of Esposito to be checked")
+        j.wait_for(lambda: cell(grid, row, COL_SEL).name == "S", WAIT, "the check box of Esposito to be checked")
         sent = back_to_customers(j, session)
         changed = re.findall(r"<KVSALESRRN[^>]*>(\d+)</KVSALESRRN>.*?<SEL[^>]*>([^<]*)</SEL>", sent["body"], re.S)
         assert changed == [("6", "S")], changed
@@ -394,10 +396,10 @@ with kvjourney.Journey("sales") as j:
     with j.step("a click on a folder's tree column opens it, and on an open one closes it"):
         level = 1  # Commerciale and Amministrazione are the first level under Direzione generale
         j.click(cell(grid, row_of(grid, "Commerciale", data), level))
-        j.wait_for(lambda: column_texts(grid, data)[5:7] == ["Vendite Italia", "Estero"], 5,
+        j.wait_for(lambda: column_texts(grid, data)[5:7] == ["Vendite Italia", "Estero"], WAIT,
                    "Vendite Italia and Estero under Commerciale")
         j.click(cell(grid, row_of(grid, "Amministrazione", data), level))
-        j.wait_for(lambda: row_of(grid, "Contabilità", data) is None, 5, "Amministrazione to close")
+        j.wait_for(lambda: row_of(grid, "Contabilità", data) is None, WAIT, "Amministrazione to close")
         assert column_texts(grid, data) == ["Direzione generale", "Amministrazione", "Commerciale", "Vendite Italia",
                                             "Estero", "Produzione", "Stabilimento Ovest"], column_texts(grid, data)
 
@@ -406,7 +408,7 @@ with kvjourney.Journey("sales") as j:
         to = extents(cell(grid, 0, data))
         y = heading_y(grid)
         drag_points(j, start.x + start.width // 2, y, to.x + 8, y)
-        j.wait_for(lambda: [h for h in headings(grid) if h] == ["RESPONSABILE", "REPARTO"], 5,
+        j.wait_for(lambda: [h for h in headings(grid) if h] == ["RESPONSABILE", "REPARTO"], WAIT,
                    "RESPONSABILE before REPARTO")
         assert column_texts(grid, data)[:2] == ["G. Rossi", "L. Bianchi"], column_texts(grid, data)
         assert column_texts(grid, data + 1)[:2] == ["Direzione generale", "Amministrazione"], \
@@ -454,23 +456,23 @@ with kvjourney.Journey("sales") as j:
         j.click(j.find_all("list item", None, bar)[-1])
         j.click(strip_button(j, bar, "Su"))
         moved = sort[:-2] + [sort[-1], sort[-2]]
-        j.wait_for(lambda: j.names("list item", bar) == moved, 5, "the sort list to read %s" % moved)
+        j.wait_for(lambda: j.names("list item", bar) == moved, WAIT, "the sort list to read %s" % moved)
         assert bar_list(j, bar, "Totale") == ["IMPORTO"], j.names("list item", bar)
         j.click(j.find("list item", "IMPORTO", within=bar))
         j.click(strip_button(j, bar, "Elimina"))
-        j.gone("list item", "IMPORTO", within=bar, timeout=5)
+        j.gone("list item", "IMPORTO", within=bar, timeout=WAIT)
         assert bar_list(j, bar, "Raggruppamento") == ["REGIONE"], j.names("list item", bar)
         j.click(j.find("list item", "REGIONE", within=bar))
         j.click(strip_button(j, bar, "Elimina"))
-        j.gone("list item", "REGIONE", within=bar, timeout=5)
-        j.wait_for(lambda: row_of(grid, "Esposito Costruzioni") is not None and row_of(grid, "NORD") is None, 5,
+        j.gone("list item", "REGIONE", within=bar, timeout=WAIT)
+        j.wait_for(lambda: row_of(grid, "Esposito Costruzioni") is not None and row_of(grid, "NORD") is None, WAIT,
                    "every customer as a row of its own")
 
     with j.step("Alt+click on the heading IMPORTO of the ungrouped grid sorts by amount"):
         first = extents(cell(grid, 0, COL_AMOUNT))
         alt_click(j, first.x + first.width // 2, heading_y(grid))
         amounts = ["990.00", "2890.25", "3100.00", "4100.00", "6750.00", "8300.50", "12500.00", "15200.00"]
-        j.wait_for(lambda: column_texts(grid, COL_AMOUNT) == amounts, 5,
+        j.wait_for(lambda: column_texts(grid, COL_AMOUNT) == amounts, WAIT,
                    "the amounts in ascending order (they read %s)" % column_texts(grid, COL_AMOUNT))
         assert column_texts(grid, COL_CUSTOMER)[0] == "Romano Arredamenti", column_texts(grid, COL_CUSTOMER)
 
@@ -480,7 +482,7 @@ with kvjourney.Journey("sales") as j:
         dialog = j.wait_for(lambda: (lambda w: w if w is not None and w.getRoleName() == "dialog" else None)(
             j.active_window()), what="the dialog that asks the setting's name")
         j.find("check box", "Utente", within=dialog)
-        j.wait_for(lambda: j.focused() is not None and j.focused().getRoleName() == "text", 5,
+        j.wait_for(lambda: j.focused() is not None and j.focused().getRoleName() == "text", WAIT,
                    "the focus in the name's field")
         j.type("Solo clienti")
         j.click(j.find("push button", "Salva", within=dialog))
@@ -497,7 +499,7 @@ with kvjourney.Journey("sales") as j:
     with j.step("Elimina on the setting floated by Modifica deletes it on the host"):
         edit = j.find("menu item", "Modifica", within=submenu)
         j.click(edit)
-        j.click(j.find("menu item", "Solo clienti", within=j.find("popup menu", within=edit, timeout=5)))
+        j.click(j.find("menu item", "Solo clienti", within=j.find("popup menu", within=edit, timeout=WAIT)))
         bar = settings_bar(j)
         mark = j.mark()
         j.press(j.find("push button", "Elimina", within=bar))

@@ -44,6 +44,8 @@ pyatspi = None
 START_TIMEOUT = 90.0
 WAIT_TIMEOUT = 20.0
 POLL = 0.05
+# Longer than the toolkit's double-click interval (400 ms).
+DOUBLE_CLICK_TIME = 0.6
 SCREEN = "1280x1024x24"
 APPLICATION = "kestrav400"
 
@@ -643,7 +645,15 @@ class Journey:
 
     def click_at(self, x, y, button=1, repeat=1):
         self.move_to(x, y)
+        # Two clicks on one spot within the toolkit's double-click time are a double click: a user's next
+        # click comes later. Pacing, not waiting on the program.
+        last = getattr(self, "_last_click", None)
+        if last is not None and last[0] == (x, y, button):
+            pause = DOUBLE_CLICK_TIME - (time.monotonic() - last[1])
+            if pause > 0:
+                time.sleep(pause)
         self.xdotool("click", "--repeat", str(repeat), "--delay", "80", str(button))
+        self._last_click = ((x, y, button), time.monotonic())
 
     def click(self, acc, button=1, repeat=1):
         self.click_at(*self.centre(acc), button=button, repeat=repeat)
