@@ -12,26 +12,16 @@ OFFER = "/kvatt/doc/Offerta dell'ordine 35.pdf"
 PRINT_BOX = "CALL PGM(KVGPRTR) PARM('*LOCAL' 'DEMO' 'A1B2C3D4E5F6G7H8I9prtr.xml')"
 
 
-def click(j, acc, button=1):
-    """A click at the object's centre. The pointer is moved only when it is elsewhere: xdotool's synchronous
-    move waits long for a pointer that is already there. (A helper the runner library lacks.)"""
-    x, y = j.centre(acc)
-    at = dict(kv.split(":") for kv in j.xdotool("getmouselocation").split() if ":" in kv)
-    if (int(at.get("x", -1)), int(at.get("y", -1))) != (x, y):
-        j.xdotool("mousemove", "--sync", str(x), str(y))
-    j.xdotool("click", str(button))
-
-
 def texts(j, within):
     return [j.text(t) for t in j.find_all("text", None, within)]
 
 
 def leave(j, dialog):
     """Esci / Archivia, then "Abbandona modifiche": the dialog closes, the entry screen is back."""
-    click(j, j.find("push button", "Esci / Archivia", within=dialog))
+    j.click(j.find("push button", "Esci / Archivia", within=dialog))
     question = j.find("dialog", "KESTRAV400 - GESTIONE ALLEGATI")
-    click(j, j.find("radio button", "Abbandona modifiche", within=question))
-    click(j, j.find("push button", "Ok", within=question))
+    j.click(j.find("radio button", "Abbandona modifiche", within=question))
+    j.click(j.find("push button", "Ok", within=question))
     j.gone("dialog", re.compile(r"Gestione Allegati", re.I))
 
 
@@ -42,7 +32,7 @@ with kvjourney.Journey("attachments") as j:
         return j.find("text", re.compile(r"^(Codice cliente|CUSTNO)$"), within=session)
 
     with j.step("F5 opens the customer's offer in the attachments dialog"):
-        click(j, customer_field())
+        j.click(customer_field())
         mark = j.mark()
         j.key("F5")
         sent = j.wait_request("PROCEED", after=mark)
@@ -58,7 +48,7 @@ with kvjourney.Journey("attachments") as j:
         j.find("combo box", within=session)
 
     with j.step("Shift+F8 opens a new attachment whose document class is one the host lists"):
-        click(j, customer_field())
+        j.click(customer_field())
         mark = j.mark()
         j.key("shift+F8")
         dialog = j.find("dialog", "Kestrav400 - Gestione Allegati : AGGIUNTA")
@@ -69,7 +59,7 @@ with kvjourney.Journey("attachments") as j:
 
     with j.step("Stampe lists the two spooled files of the demo user"):
         mark = j.mark()
-        click(j, j.find("push button", "Stampe", within=dialog))
+        j.click(j.find("push button", "Stampe", within=dialog))
         box = j.find("dialog", "Kestrav400 - PrintBox")
         sent = j.wait_request("EXECSCMD", after=mark)
         assert j.head(sent, "CMD") == PRINT_BOX, j.head(sent, "CMD")
@@ -78,14 +68,14 @@ with kvjourney.Journey("attachments") as j:
         j.find("table cell", "Ordini del giorno", within=table)
         rows = j.find_all("table row header", None, table)
         assert len(rows) == 2, [r.name for r in rows]
-        click(j, j.find("push button", "Annulla", within=box))
+        j.click(j.find("push button", "Annulla", within=box))
         j.gone("dialog", "Kestrav400 - PrintBox")
 
     with j.step("Acquisisci lists the SANE test scanner"):
-        click(j, j.find("push button", "Acquisisci", within=dialog))
+        j.click(j.find("push button", "Acquisisci", within=dialog))
         scanner = j.find("dialog", "Kestrav400 - Interfaccia Scanner")
         j.find("combo box", re.compile(r"\(test:0\)$"), within=scanner)
-        click(j, j.find("push button", "Annulla", within=scanner))
+        j.click(j.find("push button", "Annulla", within=scanner))
         j.gone("dialog", "Kestrav400 - Interfaccia Scanner")
 
     with j.step("leaving the new attachment brings the entry screen back"):
@@ -95,9 +85,9 @@ with kvjourney.Journey("attachments") as j:
     with j.step("the tool bar's print box starts the host's print-box program and lists the spooled files",
                 known_fault=POPUPS):
         mark = j.mark()
-        click(j, j.find("push button", "Casella di stampa", within=j.find("tool bar", "ToolBar")))
+        j.click(j.find("push button", "Casella di stampa", within=j.find("tool bar", "ToolBar")))
         j.wait_request("EXECSCMD", after=mark, where=lambda e: j.head(e, "CMD") == PRINT_BOX, timeout=5)
         box = j.find("dialog", "Kestrav400 - PrintBox", timeout=5)
         j.find("table cell", "Fatture di dicembre", within=box, timeout=2)
-        click(j, j.find("push button", "Annulla", within=box))
+        j.click(j.find("push button", "Annulla", within=box))
         j.gone("dialog", "Kestrav400 - PrintBox")

@@ -18,31 +18,6 @@ USER_FOLDER = os.path.join(".local", "share", "ZOL Srl", "Kestrav400")
 PTF_NAME = "KVPTF00001_Correzioni demo.kvptf"
 
 
-def settings(j):
-    """The user's settings the client keeps for the next start: name -> value."""
-    found = {}
-    for folder, _, files in os.walk(os.path.join(j.home, ".config")):
-        for name in files:
-            if not name.endswith(".txt"):
-                continue
-            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
-                for line in f:
-                    key, sep, value = line.rstrip("\n").partition("=")
-                    if sep:
-                        found[key] = value
-    return found
-
-
-def click(j, acc):
-    """A click on the object. The pointer is first moved off the spot when it is already there: a move
-    that is waited for does not end while the pointer stays where it is."""
-    x, y = j.centre(acc)
-    here = dict(part.split(":") for part in j.xdotool("getmouselocation").split() if ":" in part)
-    if (int(here["x"]), int(here["y"])) == (x, y):
-        j.xdotool("mousemove", str(x + 3), str(y + 3))
-    j.click(acc)
-
-
 def windows(j, *which):
     """The windows showing on the journey's display, by X window id: all, or the client's with "client"."""
     scope = ["--pid", str(j.app.get_process_id())] if which == ("client",) else ["--name", ""]
@@ -67,27 +42,15 @@ def main_part(j, role, name):
     return None
 
 
-def open_menu(j, menu_bar, title, *path):
-    """Opens the main menu's title with a click, then each submenu of the path; the last popup."""
-    item = j.find("menu item", title, within=menu_bar)
-    click(j, item)
-    popup = j.find("popup menu", within=item)
-    for name in path:
-        item = j.find("menu item", name, within=popup)
-        click(j, item)
-        popup = j.find("popup menu", within=item)
-    return popup
-
-
 def choose(j, menu_bar, title, *path):
     """Clicks the item at the end of the path through the main menu (a click never waits for what it opens)."""
-    popup = open_menu(j, menu_bar, title, *path[:-1])
-    click(j, j.find("menu item", path[-1], within=popup))
+    popup = j.open_menu(title, *path[:-1], menu_bar=menu_bar)
+    j.click(j.find("menu item", path[-1], within=popup))
 
 
 def menu_states(j, menu_bar, title, *path):
     """The items of a main menu (or of its submenu) as name -> enabled; the menu closed again."""
-    popup = open_menu(j, menu_bar, title, *path)
+    popup = j.open_menu(title, *path, menu_bar=menu_bar)
     items = j.wait_for(lambda: {a.name: "enabled" in j.states(a) for a in j.find_all("menu item", None, popup)
                                 if a.name}, what="the items of %r" % title)
     for _ in range(len(path) + 1):
@@ -109,17 +72,6 @@ def dialog(j, title):
                       what="the dialog %r to be active" % title)
 
 
-def sessions(j):
-    mdi = j.find("layered pane", within=j.main_window)
-    return [c for c in (mdi.getChildAtIndex(i) for i in range(mdi.childCount))
-            if c is not None and c.getRoleName() == "frame"]
-
-
-def alerts(j):
-    return [c for c in (j.app.getChildAtIndex(i) for i in range(j.app.childCount))
-            if c is not None and c.getRoleName() == "alert"]
-
-
 def shows_a_file(j, menu_bar, item):
     """The menu item opens its file in a window of its own: a new window, no message box instead."""
     before = windows(j)
@@ -127,7 +79,7 @@ def shows_a_file(j, menu_bar, item):
     choose(j, menu_bar, "Visualizza", item)
 
     def outcome():
-        found = alerts(j)
+        found = j.alerts()
         if found:
             return found[0]
         top = [j.describe(c) for c in (j.app.getChildAtIndex(i) for i in range(j.app.childCount))]
@@ -137,7 +89,7 @@ def shows_a_file(j, menu_bar, item):
     seen = j.wait_for(outcome, 5, "a window showing what %r opens" % item)
     if seen != "opened":
         said = [j.text(label) for label in j.find_all("label", None, seen)]
-        click(j, j.find("push button", "OK", within=seen))
+        j.click(j.find("push button", "OK", within=seen))
         main_active(j)
         raise kvjourney.JourneyError("%r shows only a message box: %s" % (item, said))
 
@@ -165,12 +117,12 @@ with kvjourney.Journey("config") as j:
 
     with j.step("Visualizza > Maximize Session is ticked and kept for the next start"):
         choose(j, menu_bar, "Visualizza", "Maximize Session")
-        popup = open_menu(j, menu_bar, "Visualizza")
+        popup = j.open_menu("Visualizza", menu_bar=menu_bar)
         ticked = "checked" in j.states(j.find("menu item", "Maximize Session", within=popup))
         j.key("Escape")
         j.gone("popup menu", within=menu_bar)
         assert ticked, "Maximize Session is not ticked"
-        j.wait_for(lambda: settings(j).get("MaximizeSession") == "sz:TRUE", what="MaximizeSession kept as TRUE")
+        j.wait_for(lambda: j.settings().get("MaximizeSession") == "sz:TRUE", what="MaximizeSession kept as TRUE")
 
     with j.step("Strumenti offers the password change, File Download, Fast Query, the report editor and the "
                 "defaults, grayed where the demo's configuration does not offer them"):
@@ -194,12 +146,12 @@ with kvjourney.Journey("config") as j:
             "Informazioni Software")
 
     with j.step("Strumenti > Modifica Password starts the host's password program in a session window"):
-        count = len(sessions(j))
+        count = len(j.sessions())
         mark = j.mark()
         choose(j, menu_bar, "Strumenti", "Modifica Password")
         start = j.wait_request("STARTSEC", after=mark)
         assert j.head(start, "CMD") == "CALL PGM(KVCHGPWDR)", j.head(start, "CMD")
-        j.wait_for(lambda: len(sessions(j)) == count + 1, what="a new session window")
+        j.wait_for(lambda: len(j.sessions()) == count + 1, what="a new session window")
 
     with j.step("Strumenti > File Download lists the application's transfers; the first one chosen starts"):
         mark = j.mark()
@@ -222,7 +174,7 @@ with kvjourney.Journey("config") as j:
         table = j.find("table", within=box)
         j.find("table cell", "E1", within=table)
         j.find("table cell", "Cliente abituale", within=table)
-        click(j, j.find("push button", "Annulla", within=box))
+        j.click(j.find("push button", "Annulla", within=box))
         main_active(j)
 
     with j.step("Strumenti > Default > Salvataggio Default opens the saving of the entry screen's defaults"):
@@ -230,7 +182,7 @@ with kvjourney.Journey("config") as j:
         box = dialog(j, "Salvataggio Defaults")
         j.find("combo box", "ENTRY", within=box)
         j.find("push button", "Conferma", within=box)
-        click(j, j.find("push button", "Annulla", within=box))
+        j.click(j.find("push button", "Annulla", within=box))
         main_active(j)
 
     with j.step("? > Info Connessione shows the user, the gateway and the job"):
@@ -241,7 +193,7 @@ with kvjourney.Journey("config") as j:
                             what="the connection's values")
         assert "DEMO" in values and "QPADEV0001" in values, values
         assert any(re.fullmatch(r"127\.0\.0\.1:\d+", v) for v in values), values
-        click(j, j.find("push button", "Ok", within=box))
+        j.click(j.find("push button", "Ok", within=box))
         main_active(j)
 
     with j.step("? > Help Navigator starts the host's help navigator for the screen's display file"):
@@ -254,7 +206,7 @@ with kvjourney.Journey("config") as j:
         for keys, program in ((("Down", "Return"), "CALL KVLISTJOBC"), (("Down", "Down", "Return"), "CALL KVMSGR")):
             mark = j.mark()
             before = windows(j)
-            click(j, j.find("push button", "Utilità di sistema", within=tool_bar))
+            j.click(j.find("push button", "Utilità di sistema", within=tool_bar))
             # The list opens at the pointer; the keyboard picks the entry.
             pointer_popup(j, before)
             j.key(*keys)
@@ -277,26 +229,26 @@ with kvjourney.Journey("config") as j:
 
     with j.step("the job name, an Avanzate option and a recent host typed in are kept, counting from the "
                 "next start"):
-        click(j, j.find("page tab", "Connessione", within=config))
-        click(j, j.find_all("text", None, config)[3])
+        j.click(j.find("page tab", "Connessione", within=config))
+        j.click(j.find_all("text", None, config)[3])
         j.key("ctrl+a")
         j.type("KVJ")
-        click(j, j.find("page tab", "Avanzate", within=config))
+        j.click(j.find("page tab", "Avanzate", within=config))
         j.find("combo box", within=j.find("panel", "Visualizzazione", within=config))
         optimise = j.find("check box", "Ottimizza larghezza  Griglia", within=config)
         assert "checked" not in j.states(optimise), j.states(optimise)
-        click(j, optimise)
+        j.click(optimise)
         j.wait_for(lambda: "checked" in j.states(optimise), what="the option ticked")
-        click(j, j.find("page tab", "IPs", within=config))
+        j.click(j.find("page tab", "IPs", within=config))
         j.find("label", "Indirizzo  1", within=config)
-        click(j, j.find_all("text", None, config)[0])
+        j.click(j.find_all("text", None, config)[0])
         j.type("10.1.2.3")
-        click(j, j.find("push button", "Ok", within=config))
+        j.click(j.find("push button", "Ok", within=config))
         note = j.find("alert")
         j.find("label", "Riavviare l'applicazione per abilitare le nuove impostazioni.", within=note)
-        click(j, j.find("push button", "OK", within=note))
+        j.click(j.find("push button", "OK", within=note))
         main_active(j)
-        kept = settings(j)
+        kept = j.settings()
         assert (kept.get("Jobname"), kept.get("OptimizeGridWidth"), kept.get("Host1")) == \
             ("sz:KVJ", "sz:TRUE", "sz:10.1.2.3"), (kept.get("Jobname"), kept.get("OptimizeGridWidth"),
                                                   kept.get("Host1"))
@@ -305,7 +257,7 @@ with kvjourney.Journey("config") as j:
         choose(j, menu_bar, "?", "Informazioni su Kestrav400 Client...")
         box = dialog(j, "Informazioni su Kestrav400")
         j.find("label", re.compile(r"^Kestrav400 Version \d"), within=box)
-        click(j, j.find("push button", "Ok", within=box))
+        j.click(j.find("push button", "Ok", within=box))
         main_active(j)
 
     with j.step("with a session window in front Visualizza > Host Response (Debug) shows the last answer",
@@ -345,9 +297,9 @@ with kvjourney.Journey("config") as j:
         box = dialog(j, "Gestione cache")
         for name in ("Aggiorna menu", "Aggiorna lista comandi", "Svuota objects cache", "Svuota cache utente"):
             check = j.find("check box", name, within=box)
-            click(j, check)
+            j.click(check)
             j.wait_for(lambda: "checked" in j.states(check), what="%r ticked" % name)
-        click(j, j.find("push button", "Esegui", within=box))
+        j.click(j.find("push button", "Esegui", within=box))
         j.wait_request("GETKVCMD", after=mark)
         menu = j.wait_request("GETUMNU", after=mark)
         assert j.head(menu, "MMNUN") == "MAIN", j.head(menu, "MMNUN")
@@ -362,10 +314,10 @@ with kvjourney.Journey("config") as j:
         box = dialog(j, "Installazione PTF")
         j.find("label", "Percorso file PTF", within=box)
         path = j.find("text", within=box)
-        click(j, path)
+        j.click(path)
         j.type(os.path.join(j.home, "pacchetto.kvptf"))
         mark = j.mark()
-        click(j, j.find("push button", "Installa", within=box))
+        j.click(j.find("push button", "Installa", within=box))
         j.wait_for(lambda: any("Illegal file name" in j.text(t) for t in j.find_all("text", None, box)),
                    what="the log saying 'Illegal file name'")
         assert not j.gateway_requests("*UPLOAD", mark), "the file was sent"
@@ -375,12 +327,12 @@ with kvjourney.Journey("config") as j:
         ptf = os.path.join(j.home, PTF_NAME)
         with open(ptf, "wb") as f:
             f.write(b"PK\x03\x04 a demo fix pack")
-        count = len(sessions(j))
-        click(j, path)
+        count = len(j.sessions())
+        j.click(path)
         j.key("ctrl+a")
         j.type(ptf)
         mark = j.mark()
-        click(j, j.find("push button", "Installa", within=box))
+        j.click(j.find("push button", "Installa", within=box))
         load = j.wait_request("START", after=mark, timeout=30)
         assert j.head(load, "CMD") == "CALL KVPTFLOAD PARM('KVPTF00001')", j.head(load, "CMD")
         upload = j.gateway_requests("*UPLOAD", mark)
@@ -391,4 +343,4 @@ with kvjourney.Journey("config") as j:
         assert "CRTLIB LIB(KVPTF00001) TYPE(*PROD) TEXT('Correzioni demo')" in commands, commands
         assert commands[3].startswith("RSTOBJ OBJ(*ALL) SAVLIB(KVPTF00001) "), commands
         j.gone("dialog", "Installazione PTF")
-        j.wait_for(lambda: len(sessions(j)) == count + 1, what="the load program's session window")
+        j.wait_for(lambda: len(j.sessions()) == count + 1, what="the load program's session window")

@@ -3,7 +3,6 @@ Allegati", the row heading's commands, the document cell, customers dragged onto
 column moved by its heading and the wheel past the last customer."""
 
 import re
-import subprocess
 import time
 
 import kvjourney
@@ -19,138 +18,15 @@ POPUPS = "Popups, links, sessions and dialogs as a user meets them"
 EVERY_PROMISE = "Journeys: every promise of the README, tried as a user tries it"
 
 
-# -- helpers this journey needs beyond the runner's library ------------------------------------------------
-
-class Popups:
-    """Right-click menus: Qt leaves popup windows out of the application's children on the accessibility
-    bus, so they are caught as they show (the bus's "showing" event names the popup menu)."""
-
-    def __init__(self, j):
-        from gi.repository import GLib
-        self.j = j
-        self.context = GLib.MainContext.default()
-        self.shown = []
-        kvjourney.pyatspi.Registry.registerEventListener(self._event, "object:state-changed:showing")
-
-    def _event(self, event):
-        try:
-            if event.detail1 == 1 and event.source.getRoleName() == "popup menu":
-                self.shown.append(event.source)
-        except Exception:
-            pass
-
-    def _pump(self):
-        while self.context.iteration(False):
-            pass
-
-    def mark(self):
-        self._pump()
-        return len(self.shown)
-
-    def wait(self, after, timeout=kvjourney.WAIT_TIMEOUT, what="a menu to open"):
-        """The latest popup menu that showed after the mark, with items on the screen."""
-        def latest():
-            self._pump()
-            for menu in reversed(self.shown[after:]):
-                if self.j.showing(menu) and self.j.find_all("menu item", None, menu):
-                    return menu
-            return None
-        return self.j.wait_for(latest, timeout, what)
-
-    def open(self, action, timeout=kvjourney.WAIT_TIMEOUT, what="a menu to open"):
-        at = self.mark()
-        action()
-        return self.wait(at, timeout, what)
-
-    def close_all(self):
-        """Escape until no menu of the journey's is left on the screen; they are forgotten then."""
-        self._pump()
-        self.shown = self.shown[-4:]
-        for _ in range(4):
-            self._pump()
-            if not any(self.j._safe(lambda: self.j.showing(m), False) for m in self.shown):
-                self.shown = []
-                return
-            self.j.key("Escape")
-            self.j.wait_for(lambda: True, 0.2)
-        self.j.wait_for(lambda: not any(self.j._safe(lambda: self.j.showing(m), False) for m in self.shown),
-                        5, "the menus to close")
-        self.shown = []
-
-
-def items(j, menu):
-    return [n for n in j.names("menu item", menu) if n]
-
-
-def pixels(j, x, y, width, height):
-    """What the screen shows in the rectangle: rows of (r, g, b)."""
-    raw = subprocess.run(["import", "-display", j._display, "-window", "root", "-crop",
-                          "%dx%d+%d+%d" % (width, height, x, y), "-depth", "8", "rgb:-"],
-                         env=j._env, capture_output=True, timeout=30, check=True).stdout
-    flat = [tuple(raw[i:i + 3]) for i in range(0, len(raw) - 2, 3)]
-    return [flat[r * width:(r + 1) * width] for r in range(height)]
-
-
-def extents(acc):
-    e = acc.queryComponent().getExtents(kvjourney.pyatspi.DESKTOP_COORDS)
-    return e.x, e.y, e.width, e.height
-
-
-def snapshot(j, acc):
-    return pixels(j, *extents(acc))
-
-
-def cell_place(cell):
-    table = cell.parent.queryTable()
-    index = cell.getIndexInParent()
-    return table.getRowAtIndex(index), table.getColumnAtIndex(index)
-
-
-def current_place(j, grid):
-    """The grid's current cell (row, column), which says it has the focus while the grid has it."""
-    for i in range(grid.childCount):
-        cell = grid.getChildAtIndex(i)
-        if cell is not None and cell.getRoleName() == "table cell" and \
-                cell.getState().contains(kvjourney.pyatspi.STATE_FOCUSED):
-            return cell_place(cell)
-    return None
-
-
-def record_cell(j, grid, row, column):
-    return grid.queryTable().getAccessibleAt(row, column)
-
-
-def row_heading(j, session, number):
-    """The record's row heading as the user sees it: the heading with its number beside the grid's rows."""
-    grid = j.find("table", within=session)
-    return j.find("table row header", str(number), within=grid)
-
-
-def sent_rows(entry):
-    """The subfile records a request carries: {rrn: {field: value}}."""
-    rows = {}
-    for row in re.findall(r"<KVROW>(.*?)</KVROW>", entry.get("body") or "", re.S):
-        fields = dict(re.findall(r"<([A-Z0-9_]+)(?: [^>]*)?>([^<]*)</\1>", row))
-        rows[fields.get("KVLISTRRN")] = fields
-    return rows
-
-
-def send_key(j, key, aid, fmt):
-    mark = j.mark()
-    j.key(key)
-    return j.wait_request("PROCEED", after=mark,
-                          where=lambda e: (j.head(e, "MSTFMTN"), j.head(e, "DSPAID")) == (fmt, aid))
-
-
 with kvjourney.Journey("customer_grid") as j:
-    popups = Popups(j)
+    popups = kvjourney.Popups(j)
     session = grid = status = None
     keys_bar = j.find("tool bar", "Function Keys Bar")
 
     with j.step("Enter on the entry screen brings the customer list, its customers in a grid under headings"):
         session = j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window)
         j.find("combo box", within=session)
-        send_key(j, "Return", ENTER_AID, "KVENTRY")
+        j.send("Return", "KVENTRY", ENTER_AID)
         j.find("label", LIST_TITLE, within=session)
         grid = j.find("table", within=session)
         j.find("table cell", "Ferrari Trasporti S.p.A.", within=grid)
@@ -160,44 +36,44 @@ with kvjourney.Journey("customer_grid") as j:
     with j.step("a right click on a customer's cell opens the grid's menu", known_fault=LISTS):
         j.click(j.find("table cell", "Rossi Forniture S.r.l.", within=grid))
         menu = popups.open(lambda: j.right_click(j.find("table cell", "Esposito Costruzioni", within=grid)), 3)
-        got = items(j, menu)
+        got = j.items(menu)
         popups.close_all()
         assert "Verifica Allegati" in got, got
 
     with j.step("a right click on the grid's corner opens the grid's menu"):
         popups.close_all()
-        rows_before = snapshot(j, j.find("table", within=session))
+        rows_before = j.snapshot(j.find("table", within=session))
         # The corner: above the row headings, beside the column headings.
         _, corner_y = j.centre(j.find("table column header", "OPZ", within=grid))
-        corner_x, _ = j.centre(row_heading(j, session, 1))
+        corner_x, _ = j.centre(j.row_heading(session, 1))
 
         def right_click_corner():
             j.click_at(corner_x, corner_y, button=3)
         menu = popups.open(right_click_corner)
-        got = items(j, menu)
+        got = j.items(menu)
         assert "Verifica Allegati" in got, got
 
     with j.step("Verifica Allegati offers the customers' attachment command and asks the host about each customer"):
         offered = popups.open(lambda: j.click(j.find("menu item", "Verifica Allegati", within=menu)))
-        assert items(j, offered) == ["Documenti del cliente"], items(j, offered)
+        assert j.items(offered) == ["Documenti del cliente"], j.items(offered)
         mark = j.mark()
         j.click(j.find("menu item", "Documenti del cliente", within=offered))
         j.wait_for(lambda: j.gateway_requests("EXECSCMD", after=mark), what="the host's list program to run")
 
     with j.step("the customers with attachments are marked in the grid", known_fault=LISTS):
         popups.close_all()
-        j.wait_for(lambda: snapshot(j, j.find("table", within=session)) != rows_before, 3,
+        j.wait_for(lambda: j.snapshot(j.find("table", within=session)) != rows_before, 3,
                    "a mark drawn in the grid")
 
     with j.step("a right click on a customer's row heading opens its commands"):
         popups.close_all()
         j.click(j.find("table cell", "Rossi Forniture S.r.l.", within=grid))
-        menu = popups.open(lambda: j.right_click(row_heading(j, session, 2)))
-        got = items(j, menu)
+        menu = popups.open(lambda: j.right_click(j.row_heading(session, 2)))
+        got = j.items(menu)
         assert "Comandi" in got, got
         commands = popups.open(lambda: j.click(j.find("menu item", "Comandi", within=menu)))
         orders = popups.open(lambda: j.click(j.find("menu item", "Ordini", within=commands)))
-        assert "Visualizza ordini" in items(j, orders), items(j, orders)
+        assert "Visualizza ordini" in j.items(orders), j.items(orders)
 
     with j.step("Ordini/Visualizza ordini starts that customer's orders on the host by its hidden key",
                 known_fault=LISTS):
@@ -217,18 +93,18 @@ with kvjourney.Journey("customer_grid") as j:
         document = j.find("table cell", "/kvdemo/docs/ord101.pdf", within=grid)
         j.click(document)
         menu = popups.open(lambda: j.right_click(document))
-        found = set(items(j, menu))
+        found = set(j.items(menu))
         for sub in [i for i in j.find_all("menu item", None, menu) if i.name in ("Comandi",)]:
-            found |= set(items(j, popups.open(lambda: j.click(sub))))
+            found |= set(j.items(popups.open(lambda: j.click(sub))))
         assert "Salva con Nome" in found, found
         popups.close_all()
 
     with j.step("customers dragged onto a services bar button send their commands together",
                 known_fault=EVERY_PROMISE):
-        j.click(row_heading(j, session, 1))
+        j.click(j.row_heading(session, 1))
         j.xdotool("keydown", "shift")
         try:
-            j.click(row_heading(j, session, 3))
+            j.click(j.row_heading(session, 3))
         finally:
             j.xdotool("keyup", "shift")
         bar = j.find("tool bar", "Services Commands Bar")
@@ -262,11 +138,11 @@ with kvjourney.Journey("customer_grid") as j:
     with j.step("a column dragged by its heading keeps its new place and its width", known_fault=LISTS):
         heads = {h.name: h for h in j.find_all("table column header", None, grid) if h.name}
         city, number = heads["CITTÀ"], heads["CODICE"]
-        width = extents(city)[2]
-        name_x = extents(heads["RAGIONE SOCIALE"])[0]
+        width = kvjourney.extents(city)[2]
+        name_x = kvjourney.extents(heads["RAGIONE SOCIALE"])[0]
         j.drag(city, number)
         def moved():
-            now = {h.name: extents(h) for h in j.find_all("table column header", None, grid) if h.name}
+            now = {h.name: kvjourney.extents(h) for h in j.find_all("table column header", None, grid) if h.name}
             return now["CITTÀ"][0] < now["CODICE"][0] and now
         now = j.wait_for(moved, 5, "CITTÀ before CODICE")
         assert now["CITTÀ"][2] == width, (now["CITTÀ"], width)

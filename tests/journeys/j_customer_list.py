@@ -3,8 +3,6 @@ headings' command marks, the keys through its grid, an option typed and sent, th
 and its call, the options bar and the keys bar's buttons."""
 
 import re
-import subprocess
-import time
 
 import kvjourney
 
@@ -19,138 +17,15 @@ POPUPS = "Popups, links, sessions and dialogs as a user meets them"
 EVERY_PROMISE = "Journeys: every promise of the README, tried as a user tries it"
 
 
-# -- helpers this journey needs beyond the runner's library ------------------------------------------------
-
-class Popups:
-    """Right-click menus: Qt leaves popup windows out of the application's children on the accessibility
-    bus, so they are caught as they show (the bus's "showing" event names the popup menu)."""
-
-    def __init__(self, j):
-        from gi.repository import GLib
-        self.j = j
-        self.context = GLib.MainContext.default()
-        self.shown = []
-        kvjourney.pyatspi.Registry.registerEventListener(self._event, "object:state-changed:showing")
-
-    def _event(self, event):
-        try:
-            if event.detail1 == 1 and event.source.getRoleName() == "popup menu":
-                self.shown.append(event.source)
-        except Exception:
-            pass
-
-    def _pump(self):
-        while self.context.iteration(False):
-            pass
-
-    def mark(self):
-        self._pump()
-        return len(self.shown)
-
-    def wait(self, after, timeout=kvjourney.WAIT_TIMEOUT, what="a menu to open"):
-        """The latest popup menu that showed after the mark, with items on the screen."""
-        def latest():
-            self._pump()
-            for menu in reversed(self.shown[after:]):
-                if self.j.showing(menu) and self.j.find_all("menu item", None, menu):
-                    return menu
-            return None
-        return self.j.wait_for(latest, timeout, what)
-
-    def open(self, action, timeout=kvjourney.WAIT_TIMEOUT, what="a menu to open"):
-        at = self.mark()
-        action()
-        return self.wait(at, timeout, what)
-
-    def close_all(self):
-        """Escape until no menu of the journey's is left on the screen; they are forgotten then."""
-        self._pump()
-        self.shown = self.shown[-4:]
-        for _ in range(4):
-            self._pump()
-            if not any(self.j._safe(lambda: self.j.showing(m), False) for m in self.shown):
-                self.shown = []
-                return
-            self.j.key("Escape")
-            self.j.wait_for(lambda: True, 0.2)
-        self.j.wait_for(lambda: not any(self.j._safe(lambda: self.j.showing(m), False) for m in self.shown),
-                        5, "the menus to close")
-        self.shown = []
-
-
-def items(j, menu):
-    return [n for n in j.names("menu item", menu) if n]
-
-
-def pixels(j, x, y, width, height):
-    """What the screen shows in the rectangle: rows of (r, g, b)."""
-    raw = subprocess.run(["import", "-display", j._display, "-window", "root", "-crop",
-                          "%dx%d+%d+%d" % (width, height, x, y), "-depth", "8", "rgb:-"],
-                         env=j._env, capture_output=True, timeout=30, check=True).stdout
-    flat = [tuple(raw[i:i + 3]) for i in range(0, len(raw) - 2, 3)]
-    return [flat[r * width:(r + 1) * width] for r in range(height)]
-
-
-def extents(acc):
-    e = acc.queryComponent().getExtents(kvjourney.pyatspi.DESKTOP_COORDS)
-    return e.x, e.y, e.width, e.height
-
-
-def snapshot(j, acc):
-    return pixels(j, *extents(acc))
-
-
-def cell_place(cell):
-    table = cell.parent.queryTable()
-    index = cell.getIndexInParent()
-    return table.getRowAtIndex(index), table.getColumnAtIndex(index)
-
-
-def current_place(j, grid):
-    """The grid's current cell (row, column), which says it has the focus while the grid has it."""
-    for i in range(grid.childCount):
-        cell = grid.getChildAtIndex(i)
-        if cell is not None and cell.getRoleName() == "table cell" and \
-                cell.getState().contains(kvjourney.pyatspi.STATE_FOCUSED):
-            return cell_place(cell)
-    return None
-
-
-def record_cell(j, grid, row, column):
-    return grid.queryTable().getAccessibleAt(row, column)
-
-
-def row_heading(j, session, number):
-    """The record's row heading as the user sees it: the heading with its number beside the grid's rows."""
-    grid = j.find("table", within=session)
-    return j.find("table row header", str(number), within=grid)
-
-
-def sent_rows(entry):
-    """The subfile records a request carries: {rrn: {field: value}}."""
-    rows = {}
-    for row in re.findall(r"<KVROW>(.*?)</KVROW>", entry.get("body") or "", re.S):
-        fields = dict(re.findall(r"<([A-Z0-9_]+)(?: [^>]*)?>([^<]*)</\1>", row))
-        rows[fields.get("KVLISTRRN")] = fields
-    return rows
-
-
-def send_key(j, key, aid, fmt):
-    mark = j.mark()
-    j.key(key)
-    return j.wait_request("PROCEED", after=mark,
-                          where=lambda e: (j.head(e, "MSTFMTN"), j.head(e, "DSPAID")) == (fmt, aid))
-
-
 with kvjourney.Journey("customer_list") as j:
-    popups = Popups(j)
+    popups = kvjourney.Popups(j)
     session = grid = status = None
     keys_bar = j.find("tool bar", "Function Keys Bar")
 
     with j.step("Enter on the entry screen brings the customer list, its customers in a grid under headings"):
         session = j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window)
         j.find("combo box", within=session)
-        send_key(j, "Return", ENTER_AID, "KVENTRY")
+        j.send("Return", "KVENTRY", ENTER_AID)
         j.find("label", LIST_TITLE, within=session)
         grid = j.find("table", within=session)
         j.find("table cell", "Ferrari Trasporti S.p.A.", within=grid)
@@ -160,7 +35,7 @@ with kvjourney.Journey("customer_list") as j:
     with j.step("the status bar shows the first host message in red on light yellow"):
         status = j.find("status bar", within=j.main_window)
         message = j.find("label", FIRST_MESSAGE, within=status)
-        seen = snapshot(j, message)
+        seen = j.snapshot(message)
         flat = [p for row in seen for p in row]
         light_yellow = sum(1 for r, g, b in flat if r > 235 and g > 235 and b < 215)
         red = sum(1 for r, g, b in flat if r > 170 and g < 90 and b < 90)
@@ -180,7 +55,7 @@ with kvjourney.Journey("customer_list") as j:
 
     with j.step("the headings of the columns with host commands carry their marks, the others none"):
         def red_points(heading):
-            return sum(1 for row in snapshot(j, heading) for r, g, b in row if r > 170 and g < 90 and b < 90)
+            return sum(1 for row in j.snapshot(heading) for r, g, b in row if r > 170 and g < 90 and b < 90)
         marked = {h.name: red_points(h) for h in j.find_all("table column header", None, grid) if h.name}
         # The customer number and the name carry the catalogue's commands; the option and the city none.
         assert marked["CODICE"] > 0 and marked["RAGIONE SOCIALE"] > 0, marked
@@ -189,34 +64,34 @@ with kvjourney.Journey("customer_list") as j:
     with j.step("Left and Right walk the option cells from record to record"):
         j.click(j.find("table cell", "Rossi Forniture S.r.l.", within=grid))
         j.key("Left")
-        j.wait_for(lambda: current_place(j, grid) == (0, 0), what="the cursor in the first record's option")
+        j.wait_for(lambda: j.current_place(grid) == (0, 0), what="the cursor in the first record's option")
         j.key("Right")
-        j.wait_for(lambda: current_place(j, grid) == (1, 0), what="the cursor in the second record's option")
+        j.wait_for(lambda: j.current_place(grid) == (1, 0), what="the cursor in the second record's option")
         j.key("Right")
-        j.wait_for(lambda: current_place(j, grid) == (2, 0), what="the cursor in the third record's option")
+        j.wait_for(lambda: j.current_place(grid) == (2, 0), what="the cursor in the third record's option")
         j.key("Left")
-        j.wait_for(lambda: current_place(j, grid) == (1, 0), what="the cursor back in the second record's option")
+        j.wait_for(lambda: j.current_place(grid) == (1, 0), what="the cursor back in the second record's option")
 
     with j.step("Tab and Shift+Tab leave the grid, the list's one input field, and come back to it"):
         # The form holds no other input field: Tab goes round to the grid and keeps its record; it never
         # walks the records as Right does.
         for key in ("Tab", "shift+Tab"):
             j.key(key)
-            j.wait_for(lambda: current_place(j, grid) == (1, 0), 5, "the cursor on the second record after %s" % key)
+            j.wait_for(lambda: j.current_place(grid) == (1, 0), 5, "the cursor on the second record after %s" % key)
 
     with j.step("5 typed into the first customer's option and Enter send it: the customer's detail window opens"):
         j.key("Left")
-        j.wait_for(lambda: current_place(j, grid) == (0, 0), what="the cursor in the first record's option")
+        j.wait_for(lambda: j.current_place(grid) == (0, 0), what="the cursor in the first record's option")
         j.type("5")
-        sent = send_key(j, "Return", ENTER_AID, "KVLISTCTL")
-        rows = sent_rows(sent)
+        sent = j.send("Return", "KVLISTCTL", ENTER_AID)
+        rows = j.sent_rows(sent)
         assert rows.get("1", {}).get("OPT") == "5", rows
         detail = j.find("label", "Telefono . . :", within=session).parent
         j.find("label", "Rossi Forniture S.r.l.", within=detail)
         j.find("label", "02 1234567", within=detail)
 
     with j.step("F6 in the detail window sends F6: the host's call goes to the desktop, which has no opener here"):
-        send_key(j, "F6", F6_AID, "KVDETAIL")
+        j.send("F6", "KVDETAIL", F6_AID)
         alert = j.find("alert")
         said = [j.text(l) for l in j.find_all("label", None, alert)]
         print("journey customer_list: the call without a desktop opener says %r" % said, flush=True)
@@ -224,7 +99,7 @@ with kvjourney.Journey("customer_list") as j:
         j.gone("alert")
 
     with j.step("F12 closes the detail window, the list comes again"):
-        send_key(j, "F12", F12_AID, "KVDETAIL")
+        j.send("F12", "KVDETAIL", F12_AID)
         j.gone("label", "Telefono . . :", within=session)
         grid = j.find("table", within=session)
         j.find("table cell", "Bianchi & Figli", within=grid)
@@ -236,7 +111,7 @@ with kvjourney.Journey("customer_list") as j:
         sent = j.wait_request("PROCEED", after=mark)
         assert (j.head(sent, "MSTFMTN"), j.head(sent, "DSPAID")) == ("KVLISTCTL", ENTER_AID), \
             (j.head(sent, "MSTFMTN"), j.head(sent, "DSPAID"))
-        rows = sent_rows(sent)
+        rows = j.sent_rows(sent)
         assert rows.get("2", {}).get("OPT") == "5", rows
         assert all(fields.get("OPT", "").strip() in ("",) for rrn, fields in rows.items() if rrn != "2"), rows
 
@@ -244,7 +119,7 @@ with kvjourney.Journey("customer_list") as j:
         j.find("label", "Telefono . . :", within=session, timeout=5)
 
     with j.step("F12 closes the detail window again"):
-        send_key(j, "F12", F12_AID, "KVDETAIL")
+        j.send("F12", "KVDETAIL", F12_AID)
         j.gone("label", "Telefono . . :", within=session)
         grid = j.find("table", within=session)
         j.find("table cell", "Bianchi & Figli", within=grid)

@@ -15,102 +15,6 @@ ENTER_AID = "F1"
 F12_AID = "3C"
 
 
-def click(j, acc, button=1):
-    """A click at the object's centre. The pointer is moved only when it is elsewhere: xdotool's synchronous
-    move waits long for a pointer that is already there. (A helper the runner library lacks.)"""
-    x, y = j.centre(acc)
-    at = dict(kv.split(":") for kv in j.xdotool("getmouselocation").split() if ":" in kv)
-    if (int(at.get("x", -1)), int(at.get("y", -1))) != (x, y):
-        j.xdotool("mousemove", "--sync", str(x), str(y))
-    j.xdotool("click", str(button))
-
-
-def drag(j, source, target, steps=12):
-    """Press on the source, move in small steps, release on the target (the runner's drag, with the
-    pointer moved first only when it is elsewhere)."""
-    x0, y0 = j.centre(source)
-    x1, y1 = j.centre(target)
-    at = dict(kv.split(":") for kv in j.xdotool("getmouselocation").split() if ":" in kv)
-    if (int(at.get("x", -1)), int(at.get("y", -1))) != (x0, y0):
-        j.xdotool("mousemove", "--sync", str(x0), str(y0))
-    j.xdotool("mousedown", "1")
-    for i in range(1, steps + 1):
-        j.xdotool("mousemove", str(x0 + (x1 - x0) * i // steps), str(y0 + (y1 - y0) * i // steps))
-    j.xdotool("mouseup", "1")
-
-
-class Popups:
-    """The windows that pop up (right-click menus, the calculator): Qt leaves popups out of the application's
-    accessibility tree, so they are met through the event that says they are showing.
-    (A helper the runner library lacks.)"""
-
-    def __init__(self, j):
-        from gi.repository import GLib
-        self.j = j
-        self.context = GLib.MainContext.default()
-        self.shown = []
-        self.listening = False
-
-    def listen(self, on=True):
-        """Events are asked for only while a popup is awaited: every widget that shows sends one."""
-        if on and not self.listening:
-            kvjourney.pyatspi.Registry.registerEventListener(self._event, "object:state-changed:showing")
-        elif not on and self.listening:
-            self.pump()
-            kvjourney.pyatspi.Registry.deregisterEventListener(self._event, "object:state-changed:showing")
-        self.listening = on
-
-    def _event(self, event):
-        try:
-            if event.detail1 and self.listening:
-                self.shown.append((event.source.getRoleName(), event.source))
-        except Exception:
-            pass  # gone again before it was read
-
-    def pump(self):
-        while self.context.iteration(False):
-            pass
-
-    def count(self):
-        self.listen()
-        self.pump()
-        return len(self.shown)
-
-    def wait(self, role, after, timeout=kvjourney.WAIT_TIMEOUT, keep=False):
-        """The first popup of that role shown since `after` (a count); `keep` goes on listening."""
-        def found():
-            self.pump()
-            for kind, acc in self.shown[after:]:
-                if kind == role and self.j.showing(acc):
-                    return acc
-            return None
-        try:
-            return self.j.wait_for(found, timeout, "a %s to pop up" % role)
-        finally:
-            if not keep:
-                self.listen(False)
-
-    def menu_of(self, acc, keep=False):
-        """Right-clicks the object and returns the menu that opens."""
-        mark = self.count()
-        click(self.j, acc, 3)
-        return self.wait("popup menu", mark, keep=keep)
-
-    def another_menu(self, after, timeout):
-        """A further menu that pops up within the short bound, else None."""
-        try:
-            return self.wait("popup menu", after, timeout)
-        except kvjourney.JourneyError:
-            return None
-
-    def close_edit_menu(self, after):
-        """Closes the English edit menu that a known fault opens after the field's menu, if it came."""
-        extra = self.another_menu(after, 1.5)
-        if extra is not None and self.j.find_all("menu item", re.compile(r"^Undo"), extra):
-            self.j.key("Escape")
-            self.j.wait_for(lambda: not self.j.showing(extra), 5, "the edit menu to close")
-
-
 def field(j, label, role="text", within=None):
     """The control on the label's row, right of it: the user finds a field by the label before it."""
     lab = j.find("label", re.compile(r"^%s\b" % re.escape(label)), within=within)
@@ -126,23 +30,39 @@ def field(j, label, role="text", within=None):
     return j.wait_for(on_row, what="the %s right of %r" % (role, label))
 
 
+def another_menu(popups, after, timeout):
+    """A further menu that pops up within the short bound, else None."""
+    try:
+        return popups.wait(after, timeout=timeout)
+    except kvjourney.JourneyError:
+        return None
+
+
+def close_edit_menu(j, popups, after):
+    """Closes the English edit menu that a known fault opens after the field's menu, if it came."""
+    extra = another_menu(popups, after, 1.5)
+    if extra is not None and j.find_all("menu item", re.compile(r"^Undo"), extra):
+        j.key("Escape")
+        j.wait_for(lambda: not j.showing(extra), 5, "the edit menu to close")
+
+
 def choose(j, popups, menu, item):
     """Clicks a menu's item; the English edit menu that a known fault opens after it is closed again."""
-    mark = popups.count()
-    click(j, j.find("menu item", item, within=menu))
-    popups.close_edit_menu(mark)
+    mark = popups.mark()
+    j.click(j.find("menu item", item, within=menu))
+    close_edit_menu(j, popups, mark)
 
 
 def typed(j, acc, value):
     """Clicks into the field and types the value over what it held."""
-    click(j, acc)
+    j.click(acc)
     j.key("ctrl+a")
     j.type(value)
     j.wait_for(lambda: j.text(acc).strip() == value, 5, "%r in the field" % value)
 
 
 with kvjourney.Journey("entry") as j:
-    popups = Popups(j)
+    popups = kvjourney.Popups(j, always=False)
     session = j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window)
     form = j.find("form", within=session)
     status = j.find("status bar", within=j.main_window)
@@ -157,24 +77,24 @@ with kvjourney.Journey("entry") as j:
         j.find("label", "Codice cliente", within=status, timeout=2)
 
     with j.step("with Codice cliente focused the services commands bar shows its commands"):
-        click(j, field(j, "Codice cliente"))
+        j.click(field(j, "Codice cliente"))
         for name in ("Scheda cliente", "Visualizza cliente", "Documenti del cliente"):
             j.find("push button", name, within=services)
 
     with j.step("a click on Visualizza cliente runs it on the host for the customer shown"):
         mark = j.mark()
-        click(j, j.find("push button", "Visualizza cliente", within=services))
+        j.click(j.find("push button", "Visualizza cliente", within=services))
         sent = j.wait_request("STARTSEC", after=mark)
         assert j.head(sent, "CMD") == "CALL PGM(KVDEMO/CUSTDSP) PARM('000000')", j.head(sent, "CMD")
         box = j.find("alert")
         j.find("label", "Comando interattivo lanciato correttamente.", within=box)
-        click(j, j.find("push button", "OK", within=box))
+        j.click(j.find("push button", "OK", within=box))
         j.gone("alert")
 
     with j.step("a right click on Codice cliente opens its menu: calculator, properties, help, copy, paste"):
         customer = field(j, "Codice cliente")
-        click(j, customer)
-        mark = popups.count()
+        j.click(customer)
+        mark = popups.mark()
         menu = popups.menu_of(customer, keep=True)
         items = j.names("menu item", menu)
         for wanted in ("Calcolatrice (ALT+X)", "Proprietà", "Help", "Copia", "Incolla"):
@@ -183,14 +103,14 @@ with kvjourney.Journey("entry") as j:
         j.wait_for(lambda: not j.showing(menu), 5, "the menu to close")
 
     with j.step("the right click opens the field's menu alone", known_fault=FIRST_SCREEN):
-        extra = popups.another_menu(mark + 1, 1.5)
+        extra = another_menu(popups, mark + 1, 1.5)
         if extra is not None:
             items = j.names("menu item", extra)
             j.key("Escape")
             raise kvjourney.JourneyError("a second menu opened after the field's: %s" % items)
 
     with j.step("Proprietà shows the field CUSTNO on the tabs Campo and Modello"):
-        click(j, field(j, "Codice cliente"))
+        j.click(field(j, "Codice cliente"))
         choose(j, popups, popups.menu_of(field(j, "Codice cliente")), "Proprietà")
         dialog = j.find("dialog", "Proprietà")
         j.find("page tab", "Campo", within=dialog)
@@ -198,29 +118,29 @@ with kvjourney.Journey("entry") as j:
         assert j.text(j.find("text", "Nome", within=dialog)) == "CUSTNO"
         assert j.text(j.find("text", "Descrizione", within=dialog)) == "Codice cliente"
         assert j.text(j.find("text", "N. Caratteri", within=dialog)) == "6"
-        mark = popups.count()
-        click(j, j.find("push button", "Ok", within=dialog))
+        mark = popups.mark()
+        j.click(j.find("push button", "Ok", within=dialog))
         j.gone("dialog", "Proprietà")
-        popups.close_edit_menu(mark)
+        close_edit_menu(j, popups, mark)
 
     with j.step("Help opens Gestione Help with the field's help classes"):
-        click(j, field(j, "Codice cliente"))
-        mark = popups.count()
-        click(j, j.find("menu item", "Help", within=popups.menu_of(field(j, "Codice cliente"))))
+        j.click(field(j, "Codice cliente"))
+        mark = popups.mark()
+        j.click(j.find("menu item", "Help", within=popups.menu_of(field(j, "Codice cliente"))))
         dialog = j.find("dialog", "Gestione Help")
         tree = j.find("tree", within=dialog)
         for cell in ("CUSTNO", "Codice cliente"):
             j.find("table cell", cell, within=tree)
-        mark = popups.count()
-        click(j, j.find("push button", "Annulla", within=dialog))
+        mark = popups.mark()
+        j.click(j.find("push button", "Annulla", within=dialog))
         j.gone("dialog", "Gestione Help")
-        popups.close_edit_menu(mark)
+        close_edit_menu(j, popups, mark)
 
     with j.step("Copia on Codice cliente and Incolla on Ragione sociale carry the typed number", known_fault=JOURNEYS):
         customer = field(j, "Codice cliente")
         name = field(j, "Ragione sociale")
         typed(j, customer, "4711")
-        click(j, name)
+        j.click(name)
         j.key("ctrl+a", "BackSpace")
         j.wait_for(lambda: not j.text(name).strip(), 5, "Ragione sociale empty")
         choose(j, popups, popups.menu_of(customer), "Copia")
@@ -230,19 +150,19 @@ with kvjourney.Journey("entry") as j:
 
     with j.step("Alt+X on Codice cliente opens the calculator, its result goes into the field"):
         customer = field(j, "Codice cliente")
-        click(j, customer)
-        mark = popups.count()
+        j.click(customer)
+        mark = popups.mark()
         j.key("alt+x")
-        calculator = popups.wait("frame", mark)
+        calculator = popups.wait(mark, "frame")
         for button in "12+3=":
-            click(j, j.find("push button", button, within=calculator))
+            j.click(j.find("push button", button, within=calculator))
         j.wait_for(lambda: j.text(j.find("label", None, within=calculator)).strip() == "15", 5, "15 in the calculator")
         j.key("Return")
         j.wait_for(lambda: j.text(customer).strip() == "15", 5, "15 in Codice cliente")
 
     with j.step("Cerca on Ragione sociale's menu puts its search value and sends it: the list comes"):
         name = field(j, "Ragione sociale")
-        click(j, name)
+        j.click(name)
         j.key("ctrl+a", "BackSpace")
         j.wait_for(lambda: not j.text(name).strip(), 5, "Ragione sociale empty")
         mark = j.mark()
@@ -251,7 +171,7 @@ with kvjourney.Journey("entry") as j:
         assert j.head(sent, "DSPAID") == ENTER_AID, j.head(sent, "DSPAID")
         assert re.search(r"<CUSTNAME[^>]*>%</CUSTNAME>", sent["body"]), sent["body"][-600:]
         j.find("table cell", "Rossi Forniture S.r.l.", within=session)
-        click(j, j.find("label", "Anagrafica clienti - Elenco", within=session))
+        j.click(j.find("label", "Anagrafica clienti - Elenco", within=session))
         mark = j.mark()
         j.key("F12")
         j.wait_request("PROCEED", after=mark, where=lambda e: j.head(e, "DSPAID") == F12_AID)
@@ -269,33 +189,33 @@ with kvjourney.Journey("entry") as j:
 
     with j.step("a right click on Provincia opens its field menu"):
         province = field(j, "Provincia", role="combo box")
-        click(j, province)
+        j.click(province)
         menu = popups.menu_of(province, keep=True)
         items = j.names("menu item", menu)
-        mark = popups.count()
+        mark = popups.mark()
         j.key("Escape")
-        popups.close_edit_menu(mark)
+        close_edit_menu(j, popups, mark)
         assert "Proprietà" in items and "Help" in items, items
 
     with j.step("Codice cliente dragged onto Ragione sociale runs the drag-and-drop command on the host"):
-        click(j, field(j, "Codice cliente"))
+        j.click(field(j, "Codice cliente"))
         mark = j.mark()
-        drag(j, field(j, "Codice cliente"), field(j, "Ragione sociale"))
+        j.drag(field(j, "Codice cliente"), field(j, "Ragione sociale"))
         sent = j.wait_request("START", after=mark, where=lambda e: html.unescape(j.head(e, "CMD") or "").startswith(
             "<CMD1>CALL PGM(KVDEMO/CUSTCPY)"))
         assert sent["status"] == 200, sent["status"]
 
     with j.step("Alt+A shows the drill-down bar; Statistiche cliente starts on the host"):
-        click(j, field(j, "Codice cliente"))
+        j.click(field(j, "Codice cliente"))
         j.key("alt+a")
         button = j.find("push button", re.compile(r"Statistiche cliente"), within=j.main_window)
         mark = j.mark()
-        click(j, button)
+        j.click(button)
         sent = j.wait_request(None, after=mark, where=lambda e: "KVDEMO/CUSTSTA" in (e.get("body") or ""))
         assert sent["status"] == 200, sent["status"]
         box = j.find("alert")
         j.find("label", "Comando interattivo lanciato correttamente.", within=box)
-        click(j, j.find("push button", "OK", within=box))
+        j.click(j.find("push button", "OK", within=box))
         j.gone("alert")
 
     with j.step("the tool bar's buttons show their tips"):
@@ -312,17 +232,17 @@ with kvjourney.Journey("entry") as j:
         before = customer.queryComponent().getExtents(kvjourney.pyatspi.DESKTOP_COORDS)
         fe = form.queryComponent().getExtents(kvjourney.pyatspi.DESKTOP_COORDS)
         x, y = fe.x + fe.width - 30, fe.y + fe.height // 2
-        mark = popups.count()
+        mark = popups.mark()
         j.xdotool("mousemove", "--sync", str(x), str(y))
         j.xdotool("click", "3")
-        menu = popups.wait("popup menu", mark, keep=True)
+        menu = popups.wait(mark, keep=True)
         items = j.names("menu item", menu)
         assert "Help" in items and "Selezione Font" in items, items
-        click(j, j.find("menu item", "Selezione Font", within=menu))
-        fonts = popups.wait("popup menu", mark + 1)
+        j.click(j.find("menu item", "Selezione Font", within=menu))
+        fonts = popups.wait(mark + 1)
         sizes = j.names("menu item", fonts)
         assert "Font 7" in sizes and "Font 16" in sizes, sizes
-        click(j, j.find("menu item", "Font 12", within=fonts))
+        j.click(j.find("menu item", "Font 12", within=fonts))
 
         def grown():
             heights = [t.queryComponent().getExtents(kvjourney.pyatspi.DESKTOP_COORDS).height

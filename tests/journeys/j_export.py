@@ -4,7 +4,6 @@ workbook, one column of the sheet per column with its heading in bold, for the d
 
 import glob
 import re
-import subprocess
 import zipfile
 
 import kvjourney
@@ -17,60 +16,9 @@ EVERY_PROMISE = "Journeys: every promise of the README, tried as a user tries it
 WORKBOOKS = "/tmp/@KV*/KVL*.xlsx"
 
 
-# -- helpers this journey needs beyond the runner's library ------------------------------------------------
-
-class Popups:
-    """Right-click menus: Qt leaves popup windows out of the application's children on the accessibility
-    bus, so they are caught as they show (the bus's "showing" event names the popup menu)."""
-
-    def __init__(self, j):
-        from gi.repository import GLib
-        self.j = j
-        self.context = GLib.MainContext.default()
-        self.shown = []
-        kvjourney.pyatspi.Registry.registerEventListener(self._event, "object:state-changed:showing")
-
-    def _event(self, event):
-        try:
-            if event.detail1 == 1 and event.source.getRoleName() == "popup menu":
-                self.shown.append(event.source)
-        except Exception:
-            pass
-
-    def _pump(self):
-        while self.context.iteration(False):
-            pass
-
-    def open(self, action, timeout=kvjourney.WAIT_TIMEOUT, what="a menu to open"):
-        self._pump()
-        at = len(self.shown)
-        action()
-
-        def latest():
-            self._pump()
-            for menu in reversed(self.shown[at:]):
-                if self.j.showing(menu) and self.j.find_all("menu item", None, menu):
-                    return menu
-            return None
-        return self.j.wait_for(latest, timeout, what)
-
-
-def pixels(j, x, y, width, height):
-    """What the screen shows in the rectangle: a list of (r, g, b)."""
-    raw = subprocess.run(["import", "-display", j._display, "-window", "root", "-crop",
-                          "%dx%d+%d+%d" % (width, height, x, y), "-depth", "8", "rgb:-"],
-                         env=j._env, capture_output=True, timeout=30, check=True).stdout
-    return [tuple(raw[i:i + 3]) for i in range(0, len(raw) - 2, 3)]
-
-
-def extents(acc):
-    e = acc.queryComponent().getExtents(kvjourney.pyatspi.DESKTOP_COORDS)
-    return e.x, e.y, e.width, e.height
-
-
 def background(j, cell):
     """The colour most of the cell shows."""
-    seen = pixels(j, *extents(cell))
+    seen = [p for row in j.snapshot(cell) for p in row]
     return max(set(seen), key=seen.count)
 
 
@@ -97,7 +45,7 @@ def cells_of(j, grid):
 def corner_mark(j, grid):
     """The points of the corner in a strong green (the export mark)."""
     x, y = corner(j, grid)
-    return sum(1 for r, g, b in pixels(j, x - 9, y - 9, 18, 18) if g > 90 and r < 90 and b < 90)
+    return sum(1 for row in j.pixels(x - 9, y - 9, 18, 18) for r, g, b in row if g > 90 and r < 90 and b < 90)
 
 
 def workbooks():
@@ -133,7 +81,7 @@ def export(j, popups, grid):
 
 
 with kvjourney.Journey("export") as j:
-    popups = Popups(j)
+    popups = kvjourney.Popups(j)
     session = grid = None
 
     with j.step("F6 on the customer list shows the sales grouped by region"):
@@ -149,7 +97,7 @@ with kvjourney.Journey("export") as j:
         grid = j.find("table", within=session)
 
     with j.step("a click on CENTRO's folder opens it: its customers show"):
-        x, y, w, h = extents(j.find("table column header", "REG..", within=grid))
+        x, y, w, h = kvjourney.extents(j.find("table column header", "REG..", within=grid))
         folder = j.find("table cell", "CENTRO", within=grid)
         # The tree's box sits at the start of the tree column.
         j.click_at(x + 6, j.centre(folder)[1])

@@ -21,27 +21,6 @@ F12_KEY = re.compile(r"^F12 *=")
 
 # -- helpers this journey needs beyond the runner's ---------------------------------------------------------
 
-def extents(acc):
-    return acc.queryComponent().getExtents(kvjourney.pyatspi.DESKTOP_COORDS)
-
-
-def field_of(j, form, label, roles=("text", "combo box"), timeout=kvjourney.WAIT_TIMEOUT):
-    """The control the user finds right of a label on its row (the nearest one)."""
-    def nearest():
-        lab = j.find_all("label", label, form)
-        if not lab:
-            return None
-        box = extents(lab[0])
-        middle = box.y + box.height // 2
-        found = []
-        for acc in j.find_all(lambda r: r in roles, None, form):
-            e = extents(acc)
-            if e.y <= middle <= e.y + e.height and e.x >= box.x + box.width - 4:
-                found.append((e.x, acc.getRoleName() != "combo box", acc))
-        return min(found, key=lambda f: f[:2])[2] if found else None
-    return j.wait_for(nearest, timeout, "a control right of the label %r" % label)
-
-
 def popups(j):
     """The client's popup windows on the screen (a calendar, a drop-down list), as (x, y, width, height):
     Qt leaves popups out of the accessibility tree, so they are read from the display."""
@@ -59,7 +38,7 @@ def popups(j):
 
 def wait_popup(j, near, what, timeout=kvjourney.WAIT_TIMEOUT):
     """The popup that opens at the control `near` (its top within the control or just below it)."""
-    box = extents(near)
+    box = kvjourney.extents(near)
 
     def opened():
         for x, y, w, h in popups(j):
@@ -67,47 +46,6 @@ def wait_popup(j, near, what, timeout=kvjourney.WAIT_TIMEOUT):
                 return (x, y, w, h)
         return None
     return j.wait_for(opened, timeout, what)
-
-
-def wait_text(j, find, wanted, what, timeout=kvjourney.WAIT_TIMEOUT):
-    """Waits until the control (found again each time) shows the text (or matches the pattern)."""
-    def shows():
-        t = j.text(find())
-        return wanted.search(t) if isinstance(wanted, re.Pattern) else t == wanted
-    try:
-        j.wait_for(shows, timeout, what)
-    except kvjourney.JourneyError as e:
-        raise kvjourney.JourneyError("%s; it shows %r" % (e, j._safe(lambda: j.text(find()), None))) from None
-
-
-def move_to(j, x, y):
-    """The pointer to the point: xdotool's synchronous move waits long for a pointer that is there already."""
-    here = dict(line.split("=", 1) for line in j.xdotool("getmouselocation", "--shell").split())
-    if (int(here["X"]), int(here["Y"])) != (x, y):
-        j.xdotool("mousemove", "--sync", str(x), str(y))
-
-
-def click_at(j, x, y, button=1):
-    move_to(j, x, y)
-    j.xdotool("click", str(button))
-
-
-def click(j, acc, button=1):
-    click_at(j, *j.centre(acc), button=button)
-
-
-def sent_field(entry, name):
-    """A field's value in a posted screen, or None when it was not sent."""
-    m = re.search(r'<%s O="%s"[^>]*>([^<]*)</%s>' % (name, name, name), entry.get("body") or "")
-    return m.group(1) if m else None
-
-
-def send(j, key, screen, aid):
-    """Presses the key and waits for the host to get it from that screen."""
-    mark = j.mark()
-    j.key(key)
-    return j.wait_request("PROCEED", after=mark,
-                          where=lambda e: (j.head(e, "MSTFMTN"), j.head(e, "DSPAID")) == (screen, aid))
 
 
 def on_screen(j, session, title):
@@ -127,10 +65,10 @@ with kvjourney.Journey("forms") as j:
 
     # -- the new order ---------------------------------------------------------------------------------------
     with j.step("F6 on the entry screen shows the new order, the cursor in the delivery date"):
-        send(j, "F6", "KVENTRY", F6_AID)
+        j.send("F6", "KVENTRY", F6_AID)
         on_screen(j, session, ORDER_TITLE)
-        delivery = lambda: field_of(j, session, "Data consegna . . . :")
-        j.wait_for(lambda: j.focused() is not None and extents(j.focused()) == extents(delivery()),
+        delivery = lambda: j.field_of(session, "Data consegna . . . :")
+        j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(delivery()),
                    what="the focus in the delivery date")
 
     with j.step("the order's input fields are named by their labels"):
@@ -149,87 +87,87 @@ with kvjourney.Journey("forms") as j:
         j.key("Right", "Return")
         j.wait_for(lambda: not popups(j), what="the calendar to close")
         days = {calendar_day(d + datetime.timedelta(days=1)) for d in (before, datetime.date.today())}
-        wait_text(j, delivery, re.compile("^(%s)$" % "|".join(map(re.escape, days))), "the chosen day in the date")
+        j.wait_text(delivery, re.compile("^(%s)$" % "|".join(map(re.escape, days))), "the chosen day in the date")
         chosen_day = j.text(delivery())
 
     with j.step("Tab goes on to the amount, typed into its edit word"):
-        amount = lambda: field_of(j, session, "Importo . . . . . . :")
+        amount = lambda: j.field_of(session, "Importo . . . . . . :")
         j.key("Tab")
-        j.wait_for(lambda: j.focused() is not None and extents(j.focused()) == extents(amount()),
+        j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(amount()),
                    what="the focus in the amount")
         assert j.text(amount()) == "000,000", j.text(amount())
         j.type("012500")
-        wait_text(j, amount, "012,500", "the amount in its edit word")
+        j.wait_text(amount, "012,500", "the amount in its edit word")
 
     with j.step("Tab goes on to the notes box, which takes a sentence"):
-        notes = lambda: field_of(j, session, "Note . . . . . . . :")
+        notes = lambda: j.field_of(session, "Note . . . . . . . :")
         j.key("Tab")
         j.type("Consegna al mattino")
-        wait_text(j, notes, re.compile(r"^(?i:Consegna al mattino)$"), "the sentence in the notes box")
+        j.wait_text(notes, re.compile(r"^(?i:Consegna al mattino)$"), "the sentence in the notes box")
 
     with j.step("the agent code is typed over its prompts"):
-        agent = lambda: field_of(j, session, "Codice agente . . . :")
+        agent = lambda: j.field_of(session, "Codice agente . . . :")
         assert j.text(agent()) == "", j.text(agent())
-        click(j, agent())
+        j.click(agent())
         j.type("AB1")
-        wait_text(j, agent, "AB1", "the agent code")
+        j.wait_text(agent, "AB1", "the agent code")
 
     with j.step("the shipping date shows in the user's own order"):
-        shipping = lambda: field_of(j, session, "Data spedizione . :")
+        shipping = lambda: j.field_of(session, "Data spedizione . :")
         # The host's 270315 (year, month, day) in the desktop's month/day/year.
-        wait_text(j, shipping, "03/15/2027", "the shipping date")
+        j.wait_text(shipping, "03/15/2027", "the shipping date")
 
     with j.step("Alt+D on the shipping date opens its calendar there; Right and Enter take the next day"):
-        click(j, shipping())
-        j.wait_for(lambda: j.focused() is not None and extents(j.focused()) == extents(shipping()),
+        j.click(shipping())
+        j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(shipping()),
                    what="the focus in the shipping date")
         j.key("alt+d")
         wait_popup(j, shipping(), "the calendar at the shipping date")
         j.key("Right", "Return")
         j.wait_for(lambda: not popups(j), what="the calendar to close")
-        wait_text(j, shipping, "03/16/2027", "the next day in the shipping date")
+        j.wait_text(shipping, "03/16/2027", "the next day in the shipping date")
 
     with j.step("the priority refuses X while it is typed", known_fault=FIRST_SCREEN):
-        priority = lambda: field_of(j, session, "Priorità (N/U) . . :")
-        click(j, priority())
+        priority = lambda: j.field_of(session, "Priorità (N/U) . . :")
+        j.click(priority())
         j.key("End", "BackSpace")
         j.type("X")
         j.wait_for(lambda: j.text(priority()) != "X", 2, "the priority to refuse X")
 
     with j.step("the priority takes U"):
-        click(j, priority())
+        j.click(priority())
         j.key("End", "BackSpace")
         j.type("U")
-        wait_text(j, priority, "U", "U in the priority")
+        j.wait_text(priority, "U", "U in the priority")
 
     with j.step("Enter sends the order to the host and the entry screen comes back"):
-        sent = send(j, "Return", "KVORDER", ENTER_AID)
+        sent = j.send("Return", "KVORDER", ENTER_AID)
         day, month, year = chosen_day.split("/")
         wanted = {"DELDT": "%s.%s.%s" % (day, month, year), "CODE": "AB1", "SHIPDT": "270316", "PRIO": "U"}
-        got = {name: sent_field(sent, name) for name in wanted}
+        got = {name: j.sent_field(sent, name) for name in wanted}
         assert got == wanted, got
-        assert re.sub(r"\D", "", sent_field(sent, "AMOUNT") or "").lstrip("0") == "12500", sent_field(sent, "AMOUNT")
-        assert (sent_field(sent, "NOTES") or "").upper() == "CONSEGNA AL MATTINO", sent_field(sent, "NOTES")
+        assert re.sub(r"\D", "", j.sent_field(sent, "AMOUNT") or "").lstrip("0") == "12500", j.sent_field(sent, "AMOUNT")
+        assert (j.sent_field(sent, "NOTES") or "").upper() == "CONSEGNA AL MATTINO", j.sent_field(sent, "NOTES")
         on_screen(j, session, ENTRY_TITLE)
         j.gone("label", ORDER_TITLE, within=session)
 
     with j.step("F12 on the new order goes back to the entry screen"):
-        send(j, "F6", "KVENTRY", F6_AID)
+        j.send("F6", "KVENTRY", F6_AID)
         on_screen(j, session, ORDER_TITLE)
-        send(j, "F12", "KVORDER", F12_AID)
+        j.send("F12", "KVORDER", F12_AID)
         on_screen(j, session, ENTRY_TITLE)
 
     # -- the preferences -------------------------------------------------------------------------------------
     with j.step("F7 shows the customer's preferences: payment terms, categories and Stato"):
-        send(j, "F7", "KVENTRY", F7_AID)
+        j.send("F7", "KVENTRY", F7_AID)
         on_screen(j, session, PREFS_TITLE)
-        terms = lambda: field_of(j, session, "Pagamento . . . . . :")
-        cats = lambda: field_of(j, session, "Categorie . . . . . :")
-        state = lambda: field_of(j, session, "Stato . . . . . . . :")
-        wait_text(j, terms, "30G - 30 giorni data fattura", "the payment terms")
-        wait_text(j, cats, "Abbigliamento;Profumeria;", "the categories")
-        wait_text(j, state, "ATTIVO", "the state")
-        j.wait_for(lambda: j.focused() is not None and extents(j.focused()) == extents(terms()),
+        terms = lambda: j.field_of(session, "Pagamento . . . . . :")
+        cats = lambda: j.field_of(session, "Categorie . . . . . :")
+        state = lambda: j.field_of(session, "Stato . . . . . . . :")
+        j.wait_text(terms, "30G - 30 giorni data fattura", "the payment terms")
+        j.wait_text(cats, "Abbigliamento;Profumeria;", "the categories")
+        j.wait_text(state, "ATTIVO", "the state")
+        j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(terms()),
                    what="the focus in the payment terms")
 
     with j.step("the preferences' keys bar shows F12", known_fault=FIRST_SCREEN):
@@ -237,49 +175,49 @@ with kvjourney.Journey("forms") as j:
 
     with j.step("Down and Up step through the payment terms"):
         j.key("Down")
-        wait_text(j, terms, "60G - 60 giorni fine mese", "the second term after Down")
+        j.wait_text(terms, "60G - 60 giorni fine mese", "the second term after Down")
         j.key("Down")
-        wait_text(j, terms, "RIM - Rimessa diretta", "the third term after Down")
+        j.wait_text(terms, "RIM - Rimessa diretta", "the third term after Down")
         j.key("Up")
-        wait_text(j, terms, "60G - 60 giorni fine mese", "the second term after Up")
+        j.wait_text(terms, "60G - 60 giorni fine mese", "the second term after Up")
 
     with j.step("a click beside the arrow steps to the next payment term"):
-        box = extents(terms())
-        click_at(j, box.x + 20, box.y + box.height // 2)
-        wait_text(j, terms, "RIM - Rimessa diretta", "the next term after the click")
+        box = kvjourney.extents(terms())
+        j.click_at(box.x + 20, box.y + box.height // 2)
+        j.wait_text(terms, "RIM - Rimessa diretta", "the next term after the click")
         assert not popups(j), popups(j)
 
     with j.step("a click on the arrow drops the terms as radio rows; a click on a row picks it"):
-        box = extents(terms())
-        click_at(j, box.x + box.width - 5, box.y + box.height // 2)
+        box = kvjourney.extents(terms())
+        j.click_at(box.x + box.width - 5, box.y + box.height // 2)
         x, y, w, h = wait_popup(j, terms(), "the payment terms' list")
         assert y >= box.y + box.height - 2, "the list at %d, the box ends at %d" % (y, box.y + box.height)
         # Three rows, one a term: the second is "60G".
-        click_at(j, x + w // 3, y + h * 3 // 6)
+        j.click_at(x + w // 3, y + h * 3 // 6)
         j.wait_for(lambda: not popups(j), what="the list to close after the pick")
-        wait_text(j, terms, "60G - 60 giorni fine mese", "the picked term")
+        j.wait_text(terms, "60G - 60 giorni fine mese", "the picked term")
 
     with j.step("the categories drop as check rows that stay open for several checks"):
-        box = extents(cats())
-        click_at(j, box.x + box.width - 5, box.y + box.height // 2)
+        box = kvjourney.extents(cats())
+        j.click_at(box.x + box.width - 5, box.y + box.height // 2)
         x, y, w, h = wait_popup(j, cats(), "the categories' list")
         # Four rows: "Calzature" and "Accessori" are the second and the third.
         for row in (1, 2):
-            click_at(j, x + w // 3, y + h * (2 * row + 1) // 8)
+            j.click_at(x + w // 3, y + h * (2 * row + 1) // 8)
             assert popups(j), "the list closed after one check"
         j.key("Escape")
         j.wait_for(lambda: not popups(j), what="the list to close on Escape")
-        wait_text(j, cats, "Abbigliamento;Calzature;Accessori;Profumeria;", "the four categories")
+        j.wait_text(cats, "Abbigliamento;Calzature;Accessori;Profumeria;", "the four categories")
 
     with j.step("a right click in the categories' list unchecks them all, another checks them all"):
         for shown in ("", "Abbigliamento;Calzature;Accessori;Profumeria;"):
-            box = extents(cats())
-            click_at(j, box.x + box.width - 5, box.y + box.height // 2)
+            box = kvjourney.extents(cats())
+            j.click_at(box.x + box.width - 5, box.y + box.height // 2)
             x, y, w, h = wait_popup(j, cats(), "the categories' list")
-            click_at(j, x + w // 3, y + h // 2, button=3)
+            j.click_at(x + w // 3, y + h // 2, button=3)
             j.key("Escape")
             j.wait_for(lambda: not popups(j), what="the list to close on Escape")
-            wait_text(j, cats, shown, "the categories after the right click")
+            j.wait_text(cats, shown, "the categories after the right click")
 
     with j.step("Stato shows its values as a list in its place when it takes the focus"):
         j.key("Tab")
@@ -290,33 +228,33 @@ with kvjourney.Journey("forms") as j:
         values = stato.getChildAtIndex(0)
         items = [values.getChildAtIndex(i).name for i in range(values.childCount)]
         assert items == ["ATTIVO", "SOSPESO", "CESSATO"], items
-        label_box = extents(j.find("label", "Stato . . . . . . . :", within=session))
-        box = extents(stato)
+        label_box = kvjourney.extents(j.find("label", "Stato . . . . . . . :", within=session))
+        box = kvjourney.extents(stato)
         assert box.y <= label_box.y + label_box.height // 2 <= box.y + box.height, "the list is not on Stato's row"
         j.key("Down")
         j.wait_for(lambda: j.focused() is not None and j.focused().name == "SOSPESO", what="SOSPESO chosen")
 
     with j.step("Enter sends the preferences and the entry screen comes back"):
-        sent = send(j, "Return", "KVPREFS", ENTER_AID)
-        got = {name: sent_field(sent, name) for name in ("TERMS", "CATS", "STATO")}
+        sent = j.send("Return", "KVPREFS", ENTER_AID)
+        got = {name: j.sent_field(sent, name) for name in ("TERMS", "CATS", "STATO")}
         assert got == {"TERMS": "60G", "CATS": "SISISISI", "STATO": "SOSPESO"}, got
         on_screen(j, session, ENTRY_TITLE)
 
     with j.step("F12 on the preferences goes back to the entry screen"):
-        send(j, "F7", "KVENTRY", F7_AID)
+        j.send("F7", "KVENTRY", F7_AID)
         on_screen(j, session, PREFS_TITLE)
-        send(j, "F12", "KVPREFS", F12_AID)
+        j.send("F12", "KVPREFS", F12_AID)
         on_screen(j, session, ENTRY_TITLE)
 
     # -- the print options -----------------------------------------------------------------------------------
     with j.step("F2 shows the options: radio buttons, check boxes and buttons in a group"):
-        send(j, "F2", "KVENTRY", F2_AID)
+        j.send("F2", "KVENTRY", F2_AID)
         on_screen(j, session, OPTS_TITLE)
         group = j.find("panel", "Opzioni di stampa", within=session)
-        g = extents(group)
+        g = kvjourney.extents(group)
         for role, name in (("radio button", "Verticale"), ("radio button", "Orizzontale"), ("check box", "Email"),
                            ("check box", "Fax"), ("check box", "Posta"), ("check box", "Invia copia")):
-            e = extents(j.find(role, name, within=session))
+            e = kvjourney.extents(j.find(role, name, within=session))
             assert g.x <= e.x and e.x + e.width <= g.x + g.width and g.y <= e.y and e.y + e.height <= g.y + g.height, \
                 "%s %r lies outside the group" % (role, name)
         for name in ("Stampa", "Conferma", "Annulla"):
@@ -329,7 +267,7 @@ with kvjourney.Journey("forms") as j:
     with j.step("clicks pick Orizzontale and check Email and Invia copia; the greyed Posta stays unchecked"):
         for role, name in (("radio button", "Orizzontale"), ("check box", "Email"), ("check box", "Posta"),
                            ("check box", "Invia copia")):
-            click(j, button(role, name))
+            j.click(button(role, name))
         for role, name in (("radio button", "Orizzontale"), ("check box", "Email"), ("check box", "Invia copia")):
             j.wait_for(lambda: "checked" in j.states(button(role, name)), what="%s checked" % name)
         assert "checked" not in j.states(button("radio button", "Verticale"))
@@ -337,25 +275,25 @@ with kvjourney.Journey("forms") as j:
 
     with j.step("Conferma sends the choices and the entry screen comes back"):
         mark = j.mark()
-        click(j, button("push button", "Conferma"))
+        j.click(button("push button", "Conferma"))
         sent = j.wait_request("PROCEED", after=mark, where=lambda e: j.head(e, "MSTFMTN") == "KVOPTS")
         assert j.head(sent, "DSPAID") == ENTER_AID, j.head(sent, "DSPAID")
-        got = {name: sent_field(sent, name) for name in ("FORMATO", "INVIO", "INVCTL1", "INVCTL2", "SCELTA", "COPIA")}
+        got = {name: j.sent_field(sent, name) for name in ("FORMATO", "INVIO", "INVCTL1", "INVCTL2", "SCELTA", "COPIA")}
         assert got == {"FORMATO": "2", "INVIO": "1", "INVCTL1": "1", "INVCTL2": "0", "SCELTA": "1", "COPIA": "Y"}, got
         on_screen(j, session, ENTRY_TITLE)
 
     with j.step("Annulla on the options sends F12 and the entry screen comes back"):
-        send(j, "F2", "KVENTRY", F2_AID)
+        j.send("F2", "KVENTRY", F2_AID)
         on_screen(j, session, OPTS_TITLE)
         mark = j.mark()
-        click(j, j.find("push button", "Annulla", within=session))
+        j.click(j.find("push button", "Annulla", within=session))
         sent = j.wait_request("PROCEED", after=mark, where=lambda e: j.head(e, "MSTFMTN") == "KVOPTS")
-        assert (j.head(sent, "DSPAID"), sent_field(sent, "SCELTA")) == (F12_AID, "2"), \
-            (j.head(sent, "DSPAID"), sent_field(sent, "SCELTA"))
+        assert (j.head(sent, "DSPAID"), j.sent_field(sent, "SCELTA")) == (F12_AID, "2"), \
+            (j.head(sent, "DSPAID"), j.sent_field(sent, "SCELTA"))
         on_screen(j, session, ENTRY_TITLE)
 
     with j.step("F12 on the options goes back to the entry screen"):
-        send(j, "F2", "KVENTRY", F2_AID)
+        j.send("F2", "KVENTRY", F2_AID)
         on_screen(j, session, OPTS_TITLE)
-        send(j, "F12", "KVOPTS", F12_AID)
+        j.send("F12", "KVOPTS", F12_AID)
         on_screen(j, session, ENTRY_TITLE)

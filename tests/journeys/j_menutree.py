@@ -4,7 +4,6 @@ its program in a session window and the workspace steps aside; the tool bar's co
 company's menu; "Visualizza" > "Workbook Mode" lays the session windows out as tabs along the bottom and is
 kept for the next start."""
 
-import os
 import re
 
 import kvjourney
@@ -12,41 +11,6 @@ import kvjourney
 FIRST_SCREEN = "The first screen, the keys, the focus and the fields as a user meets them"
 ENTRY_TITLE = "Anagrafica clienti - Selezione"
 COMPANIES = ["Demo S.p.A.", "Demo Servizi S.r.l."]
-
-
-def extents(acc):
-    return acc.queryComponent().getExtents(kvjourney.pyatspi.DESKTOP_COORDS)
-
-
-def settings(j):
-    """The user's settings the client keeps for the next start: name -> value."""
-    found = {}
-    for folder, _, files in os.walk(os.path.join(j.home, ".config")):
-        for name in files:
-            if not name.endswith(".txt"):
-                continue
-            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
-                for line in f:
-                    key, sep, value = line.rstrip("\n").partition("=")
-                    if sep:
-                        found[key] = value
-    return found
-
-
-def sessions(j, mdi):
-    """The session windows of the main window's window area."""
-    found = []
-    for i in range(mdi.childCount):
-        child = mdi.getChildAtIndex(i)
-        if child is not None and child.getRoleName() == "frame":
-            found.append(child)
-    return found
-
-
-def open_menu(j, menu_bar, title):
-    item = j.find("menu item", title, within=menu_bar)
-    j.click(item)
-    return j.find("popup menu", within=item)
 
 
 with kvjourney.Journey("menutree", session="DEMO03") as j:
@@ -60,8 +24,8 @@ with kvjourney.Journey("menutree", session="DEMO03") as j:
         tree = j.find("tree", within=workspace)
         for name in ("Menu Demo S.p.A.", "Vendite", "Acquisti", "Utilità"):
             j.find("table cell", name, within=tree)
-        assert not sessions(j, mdi), [j.describe(f) for f in sessions(j, mdi)]
-        main, ws = extents(j.main_window), extents(workspace)
+        assert not j.sessions(mdi), [j.describe(f) for f in j.sessions(mdi)]
+        main, ws = kvjourney.extents(j.main_window), kvjourney.extents(workspace)
         assert ws.x > main.x + main.width // 2, "the workspace at x %d of a window %d wide" % (ws.x, main.width)
         menu = j.wait_request("GETUMNU", where=lambda e: j.head(e, "MMNUN") == "TREE")
         assert menu["status"] == 200, menu["status"]
@@ -79,8 +43,8 @@ with kvjourney.Journey("menutree", session="DEMO03") as j:
         j.double_click(j.find("table cell", "Gestione Ordini Clienti", within=tree))
         start = j.wait_request("START", after=mark)
         assert j.head(start, "CMD").startswith("EX ORDINI(ORD01)"), j.head(start, "CMD")
-        j.wait_for(lambda: len(sessions(j, mdi)) == 1, what="one session window")
-        j.find("label", ENTRY_TITLE, within=sessions(j, mdi)[0])
+        j.wait_for(lambda: len(j.sessions(mdi)) == 1, what="one session window")
+        j.find("label", ENTRY_TITLE, within=j.sessions(mdi)[0])
         j.gone("frame", "Workspace", within=j.main_window)
         box = j.find("check box", "Finestra menu principale", within=tool_bar)
         assert "checked" not in j.states(box), j.states(box)
@@ -95,9 +59,9 @@ with kvjourney.Journey("menutree", session="DEMO03") as j:
         j.key("Return")
         start = j.wait_request("START", after=mark)
         assert j.head(start, "CMD") == "CALL PGM(KVDEMO/CUSTPGM)", j.head(start, "CMD")
-        j.wait_for(lambda: len(sessions(j, mdi)) == 2, what="two session windows")
+        j.wait_for(lambda: len(j.sessions(mdi)) == 2, what="two session windows")
         j.gone("frame", "Workspace", within=j.main_window)
-        front = j.wait_for(lambda: [f for f in sessions(j, mdi) if f.name.startswith("KESTRAV400 Session")],
+        front = j.wait_for(lambda: [f for f in j.sessions(mdi) if f.name.startswith("KESTRAV400 Session")],
                            what="the customer program's window")[0]
         j.find("text", "Codice cliente", within=front)
 
@@ -121,47 +85,47 @@ with kvjourney.Journey("menutree", session="DEMO03") as j:
         j.gone("table cell", "Vendite", within=tree)
 
     with j.step("the company chosen is remembered for this gateway"):
-        kept = j.wait_for(lambda: {k: v for k, v in settings(j).items()
+        kept = j.wait_for(lambda: {k: v for k, v in j.settings().items()
                                    if re.fullmatch(r"LastInformationSystem-127\.0\.0\.1:\d+", k)} or None,
                           what="the company kept for the gateway 127.0.0.1")
         assert set(kept.values()) == {"sz:002"}, kept
 
     with j.step("no company is kept under an empty gateway name", known_fault=FIRST_SCREEN):
-        kept = settings(j)
+        kept = j.settings()
         assert "LastInformationSystem-" not in kept, "LastInformationSystem-=%s" % kept["LastInformationSystem-"]
 
     with j.step("Visualizza > Workbook Mode lays the session windows out as tabs along the bottom"):
-        area = extents(mdi)
-        front = [f for f in sessions(j, mdi) if f.name.startswith("KESTRAV400 Session")][0]
-        before = extents(front)
+        area = kvjourney.extents(mdi)
+        front = [f for f in j.sessions(mdi) if f.name.startswith("KESTRAV400 Session")][0]
+        before = kvjourney.extents(front)
         assert before.width < area.width, "the session window already fills the area before"
-        j.click(j.find("menu item", "Workbook Mode", within=open_menu(j, menu_bar, "Visualizza")))
+        j.click(j.find("menu item", "Workbook Mode", within=j.open_menu("Visualizza", menu_bar=menu_bar)))
 
         def tabbed():
-            e = extents(front)
+            e = kvjourney.extents(front)
             strip = area.y + area.height - (e.y + e.height)
             return e.x == area.x and e.width == area.width and e.y == area.y and 12 <= strip <= 60 and strip
 
         strip = j.wait_for(tabbed, what="the front session window filling the area above a strip of tabs")
         # The first tab, at the strip's left end, brings the first program's window to the front.
-        orders = [f for f in sessions(j, mdi) if f.name.startswith("ORD01")][0]
+        orders = [f for f in j.sessions(mdi) if f.name.startswith("ORD01")][0]
         x, y = area.x + 30, area.y + area.height - strip // 2
         j.xdotool("mousemove", "--sync", str(x), str(y))
         j.xdotool("click", "1")
-        j.wait_for(lambda: "focused" in j.states(orders) and extents(orders).width == area.width,
+        j.wait_for(lambda: "focused" in j.states(orders) and kvjourney.extents(orders).width == area.width,
                    what="the orders window in front, as wide as the area")
         j.find("label", ENTRY_TITLE, within=orders)
 
     with j.step("Workbook Mode is ticked and kept for the next start"):
-        item = j.find("menu item", "Workbook Mode", within=open_menu(j, menu_bar, "Visualizza"))
+        item = j.find("menu item", "Workbook Mode", within=j.open_menu("Visualizza", menu_bar=menu_bar))
         ticked = "checked" in j.states(item)
         j.key("Escape")
         j.gone("popup menu", within=menu_bar)
         assert ticked, j.states(item)
-        j.wait_for(lambda: settings(j).get("WorkBookMode") == "sz:TRUE", what="WorkBookMode kept as TRUE")
+        j.wait_for(lambda: j.settings().get("WorkBookMode") == "sz:TRUE", what="WorkBookMode kept as TRUE")
 
     with j.step("? > Installazione PTF is grayed: the session DEMO03 does not offer it"):
-        popup = open_menu(j, menu_bar, "?")
+        popup = j.open_menu("?", menu_bar=menu_bar)
         states = j.states(j.find("menu item", "Installazione PTF", within=popup))
         j.key("Escape")
         j.gone("popup menu", within=menu_bar)

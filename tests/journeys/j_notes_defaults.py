@@ -21,56 +21,12 @@ ENTRY_KEY = "CUSTDSPF  ENTRY"
 
 # -- helpers this journey needs beyond the runner's ---------------------------------------------------------
 
-def extents(acc):
-    return acc.queryComponent().getExtents(kvjourney.pyatspi.DESKTOP_COORDS)
-
-
-def field_of(j, within, label, roles=("text", "combo box"), timeout=kvjourney.WAIT_TIMEOUT):
-    """The control the user finds right of a label on its row (the nearest one)."""
-    def nearest():
-        lab = j.find_all("label", label, within)
-        if not lab:
-            return None
-        box = extents(lab[0])
-        middle = box.y + box.height // 2
-        found = []
-        for acc in j.find_all(lambda r: r in roles, None, within):
-            e = extents(acc)
-            if e.y <= middle <= e.y + e.height and e.x >= box.x + box.width - 4:
-                found.append((e.x, acc.getRoleName() != "combo box", acc))
-        return min(found, key=lambda f: f[:2])[2] if found else None
-    return j.wait_for(nearest, timeout, "a control right of the label %r" % label)
-
-
-def wait_text(j, find, wanted, what, timeout=kvjourney.WAIT_TIMEOUT):
-    """Waits until the control (found again each time) shows the text (or passes the test)."""
-    def shows():
-        t = j.text(find())
-        return wanted(t) if callable(wanted) else t == wanted
-    try:
-        j.wait_for(shows, timeout, what)
-    except kvjourney.JourneyError as e:
-        raise kvjourney.JourneyError("%s; it shows %r" % (e, j._safe(lambda: j.text(find()), None))) from None
-
-
-def move_to(j, x, y):
-    """The pointer to the point: xdotool's synchronous move waits long for a pointer that is there already."""
-    here = dict(line.split("=", 1) for line in j.xdotool("getmouselocation", "--shell").split())
-    if (int(here["X"]), int(here["Y"])) != (x, y):
-        j.xdotool("mousemove", "--sync", str(x), str(y))
-
-
-def click(j, acc, button=1, repeat=1):
-    move_to(j, *j.centre(acc))
-    j.xdotool("click", "--repeat", str(repeat), "--delay", "80", str(button))
-
-
 def menu_item(j, *path):
     """Opens the main menu's path with clicks and gives its last item (not yet chosen)."""
     within = j.find("menu bar", within=j.main_window)
     for name in path[:-1]:
         item = j.find("menu item", name, within=within)
-        click(j, item)
+        j.click(item)
         within = j.find("popup menu", within=item)
     return j.find("menu item", path[-1], within=within)
 
@@ -85,12 +41,6 @@ def windows(j, title):
     return found
 
 
-def alerts(j):
-    """The client's showing message boxes."""
-    return [c for c in (j.app.getChildAtIndex(i) for i in range(j.app.childCount))
-            if c is not None and c.getRoleName() == "alert" and j.showing(c)]
-
-
 def window(j, title, holding=None, timeout=kvjourney.WAIT_TIMEOUT):
     """Waits for the top-level window of that title (the one holding a panel of that name)."""
     return j.wait_for(lambda: next((w for w in windows(j, title)
@@ -102,18 +52,6 @@ def window_gone(j, title, timeout=kvjourney.WAIT_TIMEOUT):
     j.wait_for(lambda: not windows(j, title), timeout, "the window %r to close" % title)
 
 
-def send(j, key, screen, aid):
-    mark = j.mark()
-    j.key(key)
-    return j.wait_request("PROCEED", after=mark,
-                          where=lambda e: (j.head(e, "MSTFMTN"), j.head(e, "DSPAID")) == (screen, aid))
-
-
-def sent_field(entry, name):
-    m = re.search(r'<%s O="%s"[^>]*>([^<]*)</%s>' % (name, name, name), entry.get("body") or "")
-    return m.group(1) if m else None
-
-
 def number(text):
     digits = (text or "").strip()
     return int(digits) if digits.isdigit() else None
@@ -121,9 +59,9 @@ def number(text):
 
 def the_note(j, release, sector, date):
     dialog = window(j, NOTES_TITLE)
-    wait_text(j, lambda: field_of(j, dialog, "Riferimento rilascio"), release, "the note's release")
-    wait_text(j, lambda: field_of(j, dialog, "Settore"), sector, "the note's sector")
-    wait_text(j, lambda: field_of(j, dialog, "Data"), date, "the note's date")
+    j.wait_text(lambda: j.field_of(dialog, "Riferimento rilascio"), release, "the note's release")
+    j.wait_text(lambda: j.field_of(dialog, "Settore"), sector, "the note's sector")
+    j.wait_text(lambda: j.field_of(dialog, "Data"), date, "the note's date")
     return dialog
 
 
@@ -135,19 +73,19 @@ def shows_anywhere(j, within, text):
 with kvjourney.Journey("notes_defaults") as j:
     session = j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window)
     j.find("label", ENTRY_TITLE, within=session)
-    customer = lambda: field_of(j, session, "Codice cliente . . . :")
-    name = lambda: field_of(j, session, "Ragione sociale . . :")
-    j.wait_for(lambda: j.focused() is not None and extents(j.focused()) == extents(customer()),
+    customer = lambda: j.field_of(session, "Codice cliente . . . :")
+    name = lambda: j.field_of(session, "Ragione sociale . . :")
+    j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(customer()),
                what="the focus in the customer number")
 
     def clear_name():
-        click(j, name())
+        j.click(name())
         j.key("End", "shift+Home", "BackSpace")
-        wait_text(j, name, "", "an empty customer name")
+        j.wait_text(name, "", "an empty customer name")
 
     # -- the software-change notes ---------------------------------------------------------------------------
     with j.step("F10 shows the first software-change note: its release, sector and date"):
-        send(j, "F10", "KVENTRY", F10_AID)
+        j.send("F10", "KVENTRY", F10_AID)
         note = the_note(j, "REL 2024.01", "Vendite", "15/01/2024")
         j.find("check box", "Visto Utente", within=note)
         j.find("push button", "Successivo", within=note)
@@ -160,14 +98,14 @@ with kvjourney.Journey("notes_defaults") as j:
 
     with j.step("Visto Utente and Successivo answer the note as read; the second note comes"):
         seen = j.find("check box", "Visto Utente", within=note)
-        click(j, seen)
+        j.click(seen)
         j.wait_for(lambda: "checked" in j.states(seen), what="Visto Utente ticked")
         mark = j.mark()
-        click(j, j.find("push button", "Successivo", within=note))
+        j.click(j.find("push button", "Successivo", within=note))
         answer = j.wait_request("PROCEED", after=mark)
         assert (j.head(answer, "KPGM18"), j.head(answer, "MSTFMTN")) == ("123456RSWNOTE00001", "KVT1CTL"), \
             (j.head(answer, "KPGM18"), j.head(answer, "MSTFMTN"))
-        assert sent_field(answer, "VVXSTCON") == "V", sent_field(answer, "VVXSTCON")
+        assert j.sent_field(answer, "VVXSTCON") == "V", j.sent_field(answer, "VVXSTCON")
         note = the_note(j, "REL 2024.02", "Amministrazione", "22/01/2024")
         assert "checked" not in j.states(j.find("check box", "Visto Utente", within=note))
 
@@ -178,26 +116,26 @@ with kvjourney.Journey("notes_defaults") as j:
 
     with j.step("Successivo alone answers the last note unread and the entry screen comes back"):
         mark = j.mark()
-        click(j, j.find("push button", "Successivo", within=note))
+        j.click(j.find("push button", "Successivo", within=note))
         answer = j.wait_request("PROCEED", after=mark)
         assert j.head(answer, "KPGM18") == "123456RSWNOTE00002", j.head(answer, "KPGM18")
-        assert (sent_field(answer, "VVXSTCON") or "").strip() == "", sent_field(answer, "VVXSTCON")
+        assert (j.sent_field(answer, "VVXSTCON") or "").strip() == "", j.sent_field(answer, "VVXSTCON")
         window_gone(j, NOTES_TITLE)
         j.find("label", ENTRY_TITLE, within=session)
         j.wait_for(lambda: j.active_window() == j.main_window, what="the main window active again")
 
     # -- the saved defaults of the entry screen --------------------------------------------------------------
     with j.step("Alt+Q fills the entry screen from its saved default, the cursor in Codice cliente"):
-        click(j, customer())
+        j.click(customer())
         mark = j.mark()
         j.key("alt+q")
         listed = j.wait_request("GETDFTLST", after=mark)
         assert (j.head(listed, "DFTKEY") or "").startswith(ENTRY_KEY), j.head(listed, "DFTKEY")
         got = j.wait_request("GETDFT", after=mark)
         assert j.head(got, "DFTID") == "E1", j.head(got, "DFTID")
-        wait_text(j, customer, lambda t: number(t) == 42, "the customer 000042")
-        wait_text(j, name, "ROSSI SPA", "the name ROSSI SPA")
-        j.wait_for(lambda: j.focused() is not None and extents(j.focused()) == extents(customer()),
+        j.wait_text(customer, lambda t: number(t) == 42, "the customer 000042")
+        j.wait_text(name, "ROSSI SPA", "the name ROSSI SPA")
+        j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(customer()),
                    what="the cursor in Codice cliente")
 
     with j.step("Strumenti > Default > Gestione Default lists the screen's saved default"):
@@ -214,11 +152,11 @@ with kvjourney.Journey("notes_defaults") as j:
 
     with j.step("a double click on the default's row applies it"):
         mark = j.mark()
-        click(j, j.find("table cell", "E1", within=grid), repeat=2)
+        j.click(j.find("table cell", "E1", within=grid), repeat=2)
         got = j.wait_request("GETDFT", after=mark)
         assert j.head(got, "DFTID") == "E1", j.head(got, "DFTID")
         window_gone(j, MANAGE_TITLE)
-        wait_text(j, name, "ROSSI SPA", "the name ROSSI SPA")
+        j.wait_text(name, "ROSSI SPA", "the name ROSSI SPA")
 
     def open_manager():
         j.wait_for(lambda: j.active_window() == j.main_window, what="the main window active again")
@@ -228,77 +166,77 @@ with kvjourney.Journey("notes_defaults") as j:
 
     with j.step("a code typed in Gestione Default and Enter apply that default"):
         manage = open_manager()
-        code = field_of(j, manage, "Codice", roles=("text",))
-        click(j, code)
+        code = j.field_of(manage, "Codice", roles=("text",))
+        j.click(code)
         j.type("E1")
-        wait_text(j, lambda: code, "E1", "the code typed")
+        j.wait_text(lambda: code, "E1", "the code typed")
         mark = j.mark()
         j.key("Return")
         got = j.wait_request("GETDFT", after=mark)
         assert j.head(got, "DFTID") == "E1", j.head(got, "DFTID")
         window_gone(j, MANAGE_TITLE)
-        wait_text(j, name, "ROSSI SPA", "the name ROSSI SPA")
+        j.wait_text(name, "ROSSI SPA", "the name ROSSI SPA")
 
     with j.step("a code that names no saved default applies none", known_fault=POPUPS):
         manage = open_manager()
-        code = field_of(j, manage, "Codice", roles=("text",))
-        click(j, code)
+        code = j.field_of(manage, "Codice", roles=("text",))
+        j.click(code)
         j.type("ZZ")
-        wait_text(j, lambda: code, "ZZ", "the code typed")
+        j.wait_text(lambda: code, "ZZ", "the code typed")
         mark = j.mark()
-        click(j, j.find("push button", "Esegui", within=manage))
+        j.click(j.find("push button", "Esegui", within=manage))
         # The user is told there is no such default; nothing is asked of the host, nothing filled in.
-        j.wait_for(lambda: alerts(j) or j.gateway_requests("GETDFT", after=mark), 5,
+        j.wait_for(lambda: j.alerts() or j.gateway_requests("GETDFT", after=mark), 5,
                    "a message or a request")
         assert not j.gateway_requests("GETDFT", after=mark), "the default E1 was applied for the code ZZ"
         assert j.text(name()) == "", j.text(name())
 
     # Whichever way the step went: no message and no dialog left open.
-    for alert in alerts(j):
-        click(j, j.find("push button", "OK", within=alert))
-        j.wait_for(lambda: not alerts(j), what="the message to close")
+    for alert in j.alerts():
+        j.click(j.find("push button", "OK", within=alert))
+        j.wait_for(lambda: not j.alerts(), what="the message to close")
     for manage in windows(j, MANAGE_TITLE):
-        click(j, j.find("push button", "Annulla", within=manage))
+        j.click(j.find("push button", "Annulla", within=manage))
         window_gone(j, MANAGE_TITLE)
 
     with j.step("Elimina deletes the chosen default on the host and takes its row away"):
         manage = open_manager()
         grid = j.find("table", within=manage)
-        click(j, j.find("table cell", "E1", within=grid))
+        j.click(j.find("table cell", "E1", within=grid))
         mark = j.mark()
-        click(j, j.find("push button", "Elimina", within=manage))
+        j.click(j.find("push button", "Elimina", within=manage))
         deleted = j.wait_request("KVDFTDEL", after=mark)
         assert (j.head(deleted, "DFTID"), (j.head(deleted, "DFTKEY") or "")[:len(ENTRY_KEY)]) == ("E1", ENTRY_KEY), \
             (j.head(deleted, "DFTID"), j.head(deleted, "DFTKEY"))
         j.gone("table cell", "E1", within=grid)
-        click(j, j.find("push button", "Annulla", within=manage))
+        j.click(j.find("push button", "Annulla", within=manage))
         window_gone(j, MANAGE_TITLE)
         assert not j.gateway_requests("GETDFT", after=mark), "a default was applied"
 
     # -- a default saved from the new order ------------------------------------------------------------------
     with j.step("Salvataggio Default on the new order asks what the default is for"):
         j.wait_for(lambda: j.active_window() == j.main_window, what="the main window active again")
-        click(j, customer())
-        send(j, "F6", "KVENTRY", F6_AID)
+        j.click(customer())
+        j.send("F6", "KVENTRY", F6_AID)
         j.find("label", ORDER_TITLE, within=session)
         j.press(menu_item(j, "Strumenti", "Default", "Salvataggio Default"))
         extent = window(j, SAVE_TITLE, holding="Estremi Personalizzazione")
         for box in ("Lingua", "Sis.informativo", "Gruppo", "Utente"):
             j.find("check box", box, within=extent)
-        click(j, j.find("check box", "Utente", within=extent))
+        j.click(j.find("check box", "Utente", within=extent))
         j.wait_for(lambda: "checked" in j.states(j.find("check box", "Utente", within=extent)), what="Utente ticked")
         j.press(j.find("push button", "Conferma", within=extent))
 
     with j.step("it asks a code and a description"):
         dialog = window(j, SAVE_TITLE, holding="Identificazione Default")
-        code = field_of(j, dialog, "Codice", roles=("text",))
-        description = field_of(j, dialog, "Descrizione", roles=("text",))
-        click(j, code)
+        code = j.field_of(dialog, "Codice", roles=("text",))
+        description = j.field_of(dialog, "Descrizione", roles=("text",))
+        j.click(code)
         j.type("o1")
-        wait_text(j, lambda: code, "O1", "the code in upper case")
-        click(j, description)
+        j.wait_text(lambda: code, "O1", "the code in upper case")
+        j.click(description)
         j.type("Ordine urgente")
-        wait_text(j, lambda: description, "Ordine urgente", "the description")
+        j.wait_text(lambda: description, "Ordine urgente", "the description")
         mark = j.mark()
         j.press(j.find("push button", "Conferma", within=dialog))
 
@@ -316,9 +254,9 @@ with kvjourney.Journey("notes_defaults") as j:
     with j.step("the shipping date saved as *TODAY + 10 days goes to the host with the code and description"):
         # Each cell's list drops with a click; Down and Enter pick its first value ("*TODAY", "+").
         for column in (2, 3):
-            click(j, table.getAccessibleAt(row, column))
+            j.click(table.getAccessibleAt(row, column))
             j.key("Down", "Return")
-        click(j, table.getAccessibleAt(row, 4), repeat=2)
+        j.click(table.getAccessibleAt(row, 4), repeat=2)
         j.type("10")
         j.key("Tab")
         j.wait_for(lambda: [table.getAccessibleAt(row, c).name for c in (2, 3, 4)] == ["*TODAY", "+", "10"],
@@ -330,7 +268,7 @@ with kvjourney.Journey("notes_defaults") as j:
         assert (j.head(saved, "DFTKEY") or "").startswith("CUSTDSPF  ORDER"), j.head(saved, "DFTKEY")
         uploads = [e for e in j.gateway_requests("*UPLOAD", after=mark) if "<KVORDER" in (e["body"] or "")]
         assert uploads, "no saved screen reached the host"
-        ship = sent_field(uploads[-1], "SHIPDT")
+        ship = j.sent_field(uploads[-1], "SHIPDT")
         assert (ship or "").replace(" ", "").upper() in ("*TDY+10", "*TODAY+10"), ship
         window_gone(j, DATES_TITLE)
         window_gone(j, SAVE_TITLE)

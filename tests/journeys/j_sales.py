@@ -15,7 +15,6 @@ Helpers the runner library does not have yet (kept here until they are folded in
 
 import base64
 import re
-import subprocess
 import time
 
 import kvjourney
@@ -76,10 +75,6 @@ def popup_from_keyboard(j, role, open_it, first_key=None, timeout=5):
     return j.wait_for(found, timeout, "a %s to open" % role)
 
 
-def extents(acc):
-    return acc.queryComponent().getExtents(kvjourney.pyatspi.DESKTOP_COORDS)
-
-
 def drag_points(j, x0, y0, x1, y1, steps=12, pause=0.03):
     j.xdotool("mousemove", "--sync", str(x0), str(y0))
     j.xdotool("mousedown", "1")
@@ -107,7 +102,7 @@ def grid_of(j, session):
     """The subfile grid: the table with rows (the filter pane's table above it has none)."""
     def found():
         for t in j.find_all("table", None, session):
-            if extents(t).height > 0 and t.queryTable().nRows > 0:
+            if kvjourney.extents(t).height > 0 and t.queryTable().nRows > 0:
                 return t
         return None
     return j.wait_for(found, what="the grid")
@@ -143,8 +138,8 @@ def headings(grid):
 def bring_into_view(j, grid, row, column):
     """Clicks the grid's horizontal scroll bar towards the cell until the cell is inside the grid."""
     for _ in range(10):
-        g = extents(grid)
-        e = extents(cell(grid, row, column))
+        g = kvjourney.extents(grid)
+        e = kvjourney.extents(cell(grid, row, column))
         centre = e.x + e.width // 2
         if g.x + 30 <= centre <= g.x + g.width - 18:
             return cell(grid, row, column)
@@ -152,7 +147,7 @@ def bring_into_view(j, grid, row, column):
         j.xdotool("mousemove", "--sync", str(x), str(g.y + g.height - 8))
         j.xdotool("click", "1")
         try:
-            j.wait_for(lambda: extents(cell(grid, row, column)).x != e.x, 2, "the grid to scroll")
+            j.wait_for(lambda: kvjourney.extents(cell(grid, row, column)).x != e.x, 2, "the grid to scroll")
         except kvjourney.JourneyError:
             pass
     raise kvjourney.JourneyError("the grid's column %d does not come into view" % column)
@@ -160,13 +155,13 @@ def bring_into_view(j, grid, row, column):
 
 def heading_y(grid):
     h = grid.queryTable().getColumnHeader(0)
-    e = extents(h)
+    e = kvjourney.extents(h)
     return e.y + e.height // 2
 
 
 def grid_menu(j, grid):
     """The grid's own menu, by a right click on its corner."""
-    g = extents(grid)
+    g = kvjourney.extents(grid)
 
     def open_it():
         j.xdotool("mousemove", "--sync", str(g.x + 12), str(heading_y(grid)))
@@ -184,11 +179,7 @@ def hierarchies(j, grid):
 
 def colour_count(j, acc, test):
     """How many pixels of the object's picture on the screen pass the test (r, g, b)."""
-    e = extents(acc)
-    out = subprocess.run(["import", "-display", j._display, "-window", "root", "-crop",
-                          "%dx%d+%d+%d" % (e.width, e.height, e.x, e.y), "-depth", "8", "rgb:-"],
-                         env=j._env, capture_output=True, timeout=30, check=True).stdout
-    return sum(1 for i in range(0, len(out) - 2, 3) if test(out[i], out[i + 1], out[i + 2]))
+    return sum(1 for row in j.snapshot(acc) for r, g, b in row if test(r, g, b))
 
 
 def green(r, g, b):
@@ -231,7 +222,7 @@ def shows_cell(j, session, text, rows=12):
     def found():
         for t in j.find_all("table", None, session):
             table = t.queryTable()
-            if extents(t).height <= 0 or table.nRows == 0:
+            if kvjourney.extents(t).height <= 0 or table.nRows == 0:
                 continue
             for r in range(min(rows, table.nRows)):
                 for c in range(table.nColumns):
@@ -319,18 +310,18 @@ with kvjourney.Journey("sales") as j:
         if row_of(grid, SOUTH[0]) is None:
             open_region(j, grid, "SUD")
         row = row_of(grid, SOUTH[0])
-        before = extents(cell(grid, row, COL_CUSTOMER))
+        before = kvjourney.extents(cell(grid, row, COL_CUSTOMER))
         y = heading_y(grid)
         drag_points(j, before.x + before.width - 1, y, before.x + before.width - 61, y)
-        j.wait_for(lambda: abs(extents(cell(grid, row, COL_CUSTOMER)).width - (before.width - 60)) <= 3, WAIT,
+        j.wait_for(lambda: abs(kvjourney.extents(cell(grid, row, COL_CUSTOMER)).width - (before.width - 60)) <= 3, WAIT,
                    "the column CLIENTE to be 60 pixels narrower")
-        narrow = extents(cell(grid, row, COL_CUSTOMER)).width
+        narrow = kvjourney.extents(cell(grid, row, COL_CUSTOMER)).width
         back_to_customers(j, session)
         grid, mark = open_sales(j, session)
         # The next sales list loads the default setting again.
         asked = j.wait_request("GETDFT", after=mark)
         assert j.head(asked, "DFTKEY") == "CUSTDSPF  SALES     REG", j.head(asked, "DFTKEY")
-        width = extents(cell(grid, row_of(grid, "SUD"), COL_CUSTOMER)).width
+        width = kvjourney.extents(cell(grid, row_of(grid, "SUD"), COL_CUSTOMER)).width
         assert abs(width - narrow) <= 3, "CLIENTE is %d pixels wide again, not %d" % (width, narrow)
 
     with j.step("a click on a customer's Etichette drops its labels as check rows"):
@@ -388,8 +379,8 @@ with kvjourney.Journey("sales") as j:
                          "Produzione", "Stabilimento Ovest"], shown
 
     with j.step("the department headings stand over both heading rows"):
-        heading = extents(grid.queryTable().getColumnHeader(data))
-        row = extents(cell(grid, 0, data))
+        heading = kvjourney.extents(grid.queryTable().getColumnHeader(data))
+        row = kvjourney.extents(cell(grid, 0, data))
         assert heading.height >= row.height * 3 // 2, "heading %d pixels high over rows of %d" % (heading.height,
                                                                                                 row.height)
 
@@ -404,8 +395,8 @@ with kvjourney.Journey("sales") as j:
                                             "Estero", "Produzione", "Stabilimento Ovest"], column_texts(grid, data)
 
     with j.step("the heading RESPONSABILE dragged before REPARTO moves its column there"):
-        start = extents(cell(grid, 0, data + 1))
-        to = extents(cell(grid, 0, data))
+        start = kvjourney.extents(cell(grid, 0, data + 1))
+        to = kvjourney.extents(cell(grid, 0, data))
         y = heading_y(grid)
         drag_points(j, start.x + start.width // 2, y, to.x + 8, y)
         j.wait_for(lambda: [h for h in headings(grid) if h] == ["RESPONSABILE", "REPARTO"], WAIT,
@@ -435,17 +426,17 @@ with kvjourney.Journey("sales") as j:
         assert bar_list(j, bar, "Totale") == ["IMPORTO"], j.names("list item", bar)
 
     with j.step("the settings bar floats above the grid", known_fault=LISTS):
-        j.wait_for(lambda: extents(bar).y + extents(bar).height <= extents(grid).y, 2,
+        j.wait_for(lambda: kvjourney.extents(bar).y + kvjourney.extents(bar).height <= kvjourney.extents(grid).y, 2,
                    "the bar above the grid (bar at y %d-%d, grid from y %d)"
-                   % (extents(bar).y, extents(bar).y + extents(bar).height, extents(grid).y))
+                   % (kvjourney.extents(bar).y, kvjourney.extents(bar).y + kvjourney.extents(bar).height, kvjourney.extents(grid).y))
 
     with j.step("the sort list holds each field once: region, then customer", known_fault=LISTS):
         sort = bar_list(j, bar, "Ordinamento")
         assert sort == ["REGIONE", "CLIENTE"], sort
 
     with j.step("a heading dragged onto Raggruppamento groups by that column too", known_fault=LISTS):
-        target = extents(j.find("push button", "Raggruppamento", within=bar))
-        source = extents(cell(grid, 0, COL_CUSTOMER))
+        target = kvjourney.extents(j.find("push button", "Raggruppamento", within=bar))
+        source = kvjourney.extents(cell(grid, 0, COL_CUSTOMER))
         drag_points(j, source.x + source.width // 2, heading_y(grid),
                     target.x + target.width // 2, target.y + target.height // 2, steps=20)
         j.wait_for(lambda: bar_list(j, bar, "Raggruppamento") == ["REGIONE", "CLIENTE"], 2,
@@ -469,7 +460,7 @@ with kvjourney.Journey("sales") as j:
                    "every customer as a row of its own")
 
     with j.step("Alt+click on the heading IMPORTO of the ungrouped grid sorts by amount"):
-        first = extents(cell(grid, 0, COL_AMOUNT))
+        first = kvjourney.extents(cell(grid, 0, COL_AMOUNT))
         alt_click(j, first.x + first.width // 2, heading_y(grid))
         amounts = ["990.00", "2890.25", "3100.00", "4100.00", "6750.00", "8300.50", "12500.00", "15200.00"]
         j.wait_for(lambda: column_texts(grid, COL_AMOUNT) == amounts, WAIT,

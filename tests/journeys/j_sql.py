@@ -85,13 +85,6 @@ def answer_box(j):
     return alert, [j.text(l) for l in j.find_all("label", None, alert)]
 
 
-def open_menu(j, title):
-    menu_bar = j.find("menu bar", within=j.main_window)
-    item = j.find("menu item", title, within=menu_bar)
-    j.click(item)
-    return j.find("popup menu", within=item)
-
-
 with kvjourney.Journey("sql", client_args=["/P"]) as j:
     session = j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window)
     grid = None
@@ -191,7 +184,7 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         j.gone("page tab list", within=session)
 
     with j.step("Comandi > Generic Query Prompt asks for a statement"):
-        popup = open_menu(j, "Comandi")
+        popup = j.open_menu("Comandi")
         j.press(j.find("menu item", "Generic Query Prompt", within=popup))
         prompt = j.find("dialog", "Esecuzione Query")
         j.find("push button", "Ok", within=prompt)
@@ -255,7 +248,7 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         j.find("label", "Anagrafica clienti - Selezione", within=session)
 
     with j.step("a second statement opens the query window again with its own result"):
-        popup = open_menu(j, "Comandi")
+        popup = j.open_menu("Comandi")
         j.press(j.find("menu item", "Generic Query Prompt", within=popup))
         prompt = j.find("dialog", "Esecuzione Query")
         box = j.find("text", "Query", within=prompt)
@@ -285,7 +278,7 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
             j.wait_for(lambda: not query_window_there(j), what="the query window to close")
 
     with j.step("Strumenti lists Fast Query, grayed: the demo session does not offer it"):
-        popup = open_menu(j, "Strumenti")
+        popup = j.open_menu("Strumenti")
         item = j.find("menu item", "Fast Query", within=popup)
         assert "enabled" not in j.states(item), j.states(item)
         j.key("Escape")

@@ -615,6 +615,100 @@ class Journey:
                 return child
         return None
 
+    def items(self, menu):
+        """The named items of a menu."""
+        return [n for n in self.names("menu item", menu) if n]
+
+    def wait_text(self, find, wanted, what, timeout=WAIT_TIMEOUT):
+        """Waits until the control (found again each time) shows the text (a text, pattern or test)."""
+        def shows():
+            return self._matches(self.text(find()), wanted)
+        try:
+            self.wait_for(shows, timeout, what)
+        except JourneyError as e:
+            raise JourneyError("%s; it shows %r" % (e, self._safe(lambda: self.text(find()), None))) from None
+
+    def field_of(self, within, label, roles=("text", "combo box"), timeout=WAIT_TIMEOUT):
+        """The control the user finds right of a label on its row (the nearest one), waited for."""
+        def nearest():
+            lab = self.find_all("label", label, within)
+            if not lab:
+                return None
+            box = extents(lab[0])
+            middle = box.y + box.height // 2
+            found = []
+            for acc in self.find_all(lambda r: r in roles, None, within):
+                e = extents(acc)
+                if e.y <= middle <= e.y + e.height and e.x >= box.x + box.width - 4:
+                    found.append((e.x, acc.getRoleName() != "combo box", acc))
+            return min(found, key=lambda f: f[:2])[2] if found else None
+        return self.wait_for(nearest, timeout, "a control right of the label %r" % label)
+
+    def sessions(self, mdi=None):
+        """The session windows of the main window's window area."""
+        mdi = mdi or self.find("layered pane", within=self.main_window)
+        return [c for c in (mdi.getChildAtIndex(i) for i in range(mdi.childCount))
+                if c is not None and c.getRoleName() == "frame"]
+
+    def alerts(self):
+        """The client's showing message boxes."""
+        return [c for c in (self._app.getChildAtIndex(i) for i in range(self._app.childCount))
+                if c is not None and c.getRoleName() == "alert" and self.showing(c)]
+
+    def open_menu(self, title, *path, menu_bar=None):
+        """Opens the main menu's title with a click, then each submenu of the path; the last popup."""
+        within = menu_bar or self.find("menu bar", within=self.main_window)
+        item = self.find("menu item", title, within=within)
+        self.click(item)
+        popup = self.find("popup menu", within=item)
+        for name in path:
+            item = self.find("menu item", name, within=popup)
+            self.click(item)
+            popup = self.find("popup menu", within=item)
+        return popup
+
+    # -- grids ---------------------------------------------------------------------------------------------
+
+    @staticmethod
+    def cell_place(cell):
+        """A table cell's (row, column)."""
+        table = cell.parent.queryTable()
+        index = cell.getIndexInParent()
+        return table.getRowAtIndex(index), table.getColumnAtIndex(index)
+
+    def current_place(self, grid):
+        """The grid's current cell (row, column), which says it has the focus while the grid has it."""
+        for i in range(grid.childCount):
+            cell = grid.getChildAtIndex(i)
+            if cell is not None and cell.getRoleName() == "table cell" and \
+                    cell.getState().contains(pyatspi.STATE_FOCUSED):
+                return self.cell_place(cell)
+        return None
+
+    @staticmethod
+    def record_cell(grid, row, column):
+        """The grid's cell at (row, column)."""
+        return grid.queryTable().getAccessibleAt(row, column)
+
+    def row_heading(self, session, number):
+        """The record's row heading as the user sees it: the heading with its number beside the grid's rows."""
+        grid = self.find("table", within=session)
+        return self.find("table row header", str(number), within=grid)
+
+    # -- the screen's colours ------------------------------------------------------------------------------
+
+    def pixels(self, x, y, width, height):
+        """What the screen shows in the rectangle: rows of (r, g, b), read with ImageMagick's import."""
+        raw = subprocess.run(["import", "-display", self._display, "-window", "root", "-crop",
+                              "%dx%d+%d+%d" % (width, height, x, y), "-depth", "8", "rgb:-"],
+                             env=self._env, capture_output=True, timeout=30, check=True).stdout
+        flat = [tuple(raw[i:i + 3]) for i in range(0, len(raw) - 2, 3)]
+        return [flat[r * width:(r + 1) * width] for r in range(height)]
+
+    def snapshot(self, acc):
+        """What the screen shows of the object: rows of (r, g, b)."""
+        return self.pixels(*extents(acc))
+
     # -- input ---------------------------------------------------------------------------------------------
 
     def xdotool(self, *args):
@@ -738,6 +832,28 @@ class Journey:
             got = [self.action_of(x) for x in self.gateway_log()[after:]]
             raise JourneyError("%s; it got: %s" % (e, ", ".join(map(str, got)) or "nothing")) from None
 
+    @staticmethod
+    def sent_field(entry, name):
+        """A field's value in a posted screen, or None when it was not sent."""
+        m = re.search(r'<%s O="%s"[^>]*>([^<]*)</%s>' % (name, name, name), entry.get("body") or "")
+        return m.group(1) if m else None
+
+    @staticmethod
+    def sent_rows(entry):
+        """The subfile records a request carries: {rrn: {field: value}}."""
+        rows = {}
+        for row in re.findall(r"<KVROW>(.*?)</KVROW>", entry.get("body") or "", re.S):
+            fields = dict(re.findall(r"<([A-Z0-9_]+)(?: [^>]*)?>([^<]*)</\1>", row))
+            rows[fields.get("KVLISTRRN")] = fields
+        return rows
+
+    def send(self, key, screen, aid):
+        """Presses the key and waits for the host to get it from that screen (its format) with that AID."""
+        mark = self.mark()
+        self.key(key)
+        return self.wait_request("PROCEED", after=mark,
+                                 where=lambda e: (self.head(e, "MSTFMTN"), self.head(e, "DSPAID")) == (screen, aid))
+
     # -- the client process --------------------------------------------------------------------------------
 
     def wait_client_end(self, timeout=WAIT_TIMEOUT):
@@ -755,6 +871,20 @@ class Journey:
         desktop = pyatspi.Registry.getDesktop(0)
         return any(app is not None and app.name == APPLICATION
                    for app in (desktop.getChildAtIndex(i) for i in range(desktop.childCount)))
+
+    def settings(self):
+        """The user's settings the client keeps for the next start: name -> value."""
+        found = {}
+        for folder, _, files in os.walk(os.path.join(self.home, ".config")):
+            for name in files:
+                if not name.endswith(".txt"):
+                    continue
+                with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                    for line in f:
+                        key, sep, value = line.rstrip("\n").partition("=")
+                        if sep:
+                            found[key] = value
+        return found
 
     def run_processes(self):
         """The processes scripts/run started that are still there (client, gateway), by pid: command."""
@@ -774,6 +904,101 @@ def _show(name):
     if callable(name):
         return getattr(name, "__name__", "a test")
     return repr(name)
+
+
+def extents(acc):
+    """The object's box on the screen: x, y, width and height (also by those names)."""
+    return acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+
+
+class Popups:
+    """Windows that pop up (right-click menus, a calculator): Qt leaves popups out of the application's
+    children on the accessibility bus, so they are met through the bus's "showing" events. With `always`
+    the events are heard from the start, else only from a mark until the wait that follows it."""
+
+    def __init__(self, j, always=True):
+        from gi.repository import GLib
+        self.j = j
+        self.context = GLib.MainContext.default()
+        self.shown = []  # (role, object), in the order they showed
+        self.always = always
+        self.listening = False
+        if always:
+            self.listen()
+
+    def listen(self, on=True):
+        """Hears the showing events, or no longer (every widget that shows sends one)."""
+        if on and not self.listening:
+            pyatspi.Registry.registerEventListener(self._event, "object:state-changed:showing")
+        elif not on and self.listening:
+            self.pump()
+            pyatspi.Registry.deregisterEventListener(self._event, "object:state-changed:showing")
+        self.listening = on
+
+    def _event(self, event):
+        try:
+            if event.detail1 == 1 and self.listening:
+                self.shown.append((event.source.getRoleName(), event.source))
+        except Exception:
+            pass  # gone again before it was read
+
+    def pump(self):
+        """Takes in the events that came."""
+        while self.context.iteration(False):
+            pass
+
+    def mark(self):
+        """The count of popups shown so far (listening from now on): a later wait looks past it."""
+        self.listen()
+        self.pump()
+        return len(self.shown)
+
+
+    def wait(self, after, role="popup menu", timeout=WAIT_TIMEOUT, what=None, keep=False):
+        """The latest popup of that role shown since the mark, on the screen (a menu with its items)."""
+        def latest():
+            self.pump()
+            for kind, acc in reversed(self.shown[after:]):
+                if kind == role and self.j.showing(acc) and \
+                        (role != "popup menu" or self.j.find_all("menu item", None, acc)):
+                    return acc
+            return None
+        try:
+            return self.j.wait_for(latest, timeout, what or "a %s to pop up" % role)
+        finally:
+            if not keep and not self.always:
+                self.listen(False)
+
+    def menu_of(self, acc, keep=False):
+        """Right-clicks the object and returns the menu that opens."""
+        at = self.mark()
+        self.j.click(acc, 3)
+        return self.wait(at, keep=keep)
+
+    def open(self, action, timeout=WAIT_TIMEOUT, what="a menu to open"):
+        """Does the action and returns the popup menu it opens."""
+        at = self.mark()
+        action()
+        return self.wait(at, timeout=timeout, what=what)
+
+    def menus(self):
+        """The popup menus heard of, in the order they showed."""
+        return [acc for kind, acc in self.shown if kind == "popup menu"]
+
+    def close_all(self):
+        """Escape until no menu heard of is left on the screen; they are forgotten then."""
+        self.pump()
+        first = max(0, len(self.menus()) - 4)
+        for _ in range(4):
+            self.pump()
+            if not any(self.j._safe(lambda: self.j.showing(m), False) for m in self.menus()[first:]):
+                self.shown = []
+                return
+            self.j.key("Escape")
+            self.j.wait_for(lambda: True, 0.2)
+        self.j.wait_for(lambda: not any(self.j._safe(lambda: self.j.showing(m), False) for m in self.menus()[first:]),
+                        5, "the menus to close")
+        self.shown = []
 
 
 _a11y_connection = None
