@@ -183,6 +183,46 @@ def open_sales(j, session):
     return grid_of(j, session)
 
 
+def click_cell(j, pane, row, column):
+    """A click on the left end of the pane's cell: a cell being edited has its list's arrow at its right."""
+    e = extents(cell(pane, row, column))
+    j.click_at(e.x + 5, e.y + e.height // 2)
+
+
+def blue(r, g, b):
+    return b > 150 and b > r + 60 and b > g + 20
+
+
+def white(r, g, b):
+    return r > 230 and g > 230 and b > 230
+
+
+def open_editor(j, pane, row, column):
+    """A click on the left end of the pane's cell makes it the current one (drawn in the selection's
+    blue), a second click opens its editor (a white drop-down box; the editor is not in the accessibility
+    tree, so it is seen on the screen)."""
+    target = cell(pane, row, column)
+    e = extents(target)
+    j.click_at(e.x + 5, e.y + e.height // 2)
+    j.wait_for(lambda: colour_count(j, target, blue) > e.width * e.height // 4, 5, "the cell to be the current one")
+    j.click_at(e.x + 5, e.y + e.height // 2)
+    j.wait_for(lambda: colour_count(j, target, white) > e.width * e.height // 3, 5, "the cell's editor to open")
+
+
+def type_filter(j, pane, row, column, text):
+    """The filter typed in the pane's cell in place of what it held ("" empties it)."""
+    open_editor(j, pane, row, column)
+    j.key("ctrl+a", "BackSpace")
+    if text:
+        j.type(text)
+
+
+def holds(j, session, row, column, text):
+    """After Enter: the pane's cell holds the filter typed."""
+    j.wait_for(lambda: cell(pane_of(j, session), row, column).name == text, 5,
+               "the pane's cell to hold %r (it holds %r)" % (text, cell(pane_of(j, session), row, column).name))
+
+
 def enter_again(j, session):
     """Enter: the host answers the sales list again; the grid that shows it."""
     mark = j.mark()
@@ -216,13 +256,19 @@ with kvjourney.Journey("filters", scenario="sflfilters") as j:
         j.wait_for(lambda: owner_table(j.focused()) is not None and owner_table(j.focused()) == grid_of(j, session),
                    5, "the focus in the grid")
 
-    with j.step("NORD typed under Regione keeps only the northern customers once Enter brings the list again"):
+    with j.step("on the sales list Alt+F opens the filter pane with the focus in its first cell"):
         grid = open_sales(j, session)
         j.key("alt+f")
         pane = pane_of(j, session)
-        # Alt+F puts the focus on the pane's first cell, the one under Regione: the filter is typed there.
         j.wait_for(lambda: owner_table(j.focused()) == pane, 5, "the focus in the filter pane")
-        j.type("NORD")
+
+    with j.step("Tab in the filter pane goes on to the grid", known_fault=TOUR):
+        j.key("Tab")
+        j.wait_for(lambda: owner_table(j.focused()) == grid_of(j, session), 3,
+                   "the focus in the grid (it is on %s)" % j.describe(j.focused()))
+
+    with j.step("NORD typed under Regione keeps only the northern customers once Enter brings the list again"):
+        type_filter(j, pane, 0, COL_TREE, "NORD")
         enter_again(j, session)
         grid = grid_of(j, session)
         j.wait_for(lambda: "CENTRO" not in column_texts(grid, COL_CUSTOMER), 5, "the region CENTRO to go")
@@ -235,3 +281,49 @@ with kvjourney.Journey("filters", scenario="sflfilters") as j:
         # The heading CLIENTE carries only the small red mark of its host commands, not red text.
         others = colour_count(j, table.getColumnHeader(COL_CUSTOMER), red)
         assert others <= 10, "CLIENTE has %d red pixels too" % others
+
+    with j.step("SUD OR CENTRO typed under Regione keeps the customers of both regions"):
+        pane = pane_of(j, session)
+        type_filter(j, pane, 0, COL_TREE, "SUD OR CENTRO")
+        enter_again(j, session)
+        holds(j, session, 0, COL_TREE, "SUD OR CENTRO")
+        grid = grid_of(j, session)
+        j.wait_for(lambda: "NORD" not in column_texts(grid, COL_CUSTOMER), 5, "the region NORD to go")
+        shown = customers_shown(j, grid)
+        assert shown == passing(lambda n, r, a: r in ("SUD", "CENTRO")), shown
+
+    with j.step(">= 1000 AND < 5000 under Importo, Regione emptied, keeps the amounts from 1000 to under 5000"):
+        pane = pane_of(j, session)
+        type_filter(j, pane, 0, COL_TREE, "")
+        type_filter(j, pane, 0, COL_AMOUNT, ">= 1000 AND < 5000")
+        enter_again(j, session)
+        holds(j, session, 0, COL_TREE, "")
+        holds(j, session, 0, COL_AMOUNT, ">= 1000 AND < 5000")
+        grid = grid_of(j, session)
+        want = passing(lambda n, r, a: 1000 <= a < 5000)
+        j.wait_for(lambda: customers_shown(j, grid_of(j, session)) == want, 10,
+                   "only %s (the grid shows %s)" % (want, customers_shown(j, grid_of(j, session))))
+
+    with j.step("LIKE R% under Cliente, Importo emptied, keeps the customers whose name begins with R; CLIENTE red"):
+        pane = pane_of(j, session)
+        type_filter(j, pane, 0, COL_AMOUNT, "")
+        type_filter(j, pane, 0, COL_CUSTOMER, "LIKE R%")
+        enter_again(j, session)
+        holds(j, session, 0, COL_AMOUNT, "")
+        holds(j, session, 0, COL_CUSTOMER, "LIKE R%")
+        want = passing(lambda n, r, a: n.startswith("R"))
+        j.wait_for(lambda: customers_shown(j, grid_of(j, session)) == want, 10,
+                   "only %s (the grid shows %s)" % (want, customers_shown(j, grid_of(j, session))))
+        table = grid_of(j, session).queryTable()
+        j.wait_for(lambda: colour_count(j, table.getColumnHeader(COL_CUSTOMER), red) > 10, 5, "red in CLIENTE")
+        assert colour_count(j, table.getColumnHeader(COL_TREE), red) <= 10, "REG.. is still red"
+
+    with j.step("a second pane row is an alternative: LIKE R% or CENTRO"):
+        pane = pane_of(j, session)
+        click_cell(j, pane, 0, COL_TREE)
+        j.key("Escape", "Down")
+        j.type("CENTRO")
+        enter_again(j, session)
+        want = passing(lambda n, r, a: n.startswith("R") or r == "CENTRO")
+        j.wait_for(lambda: customers_shown(j, grid_of(j, session)) == want, 10,
+                   "only %s (the grid shows %s)" % (want, customers_shown(j, grid_of(j, session))))
