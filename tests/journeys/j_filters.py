@@ -157,18 +157,23 @@ def owner_table(acc):
 
 
 def customers_shown(j, grid):
-    """The customers the grid shows, every region folder opened."""
+    """The customers the grid shows, every region folder opened (a click on a folder that came while the
+    list was being drawn again is clicked once more)."""
+    def is_open(region):
+        t = column_texts(grid, COL_CUSTOMER)
+        return region not in t or (t.index(region) + 1 < len(t) and t[t.index(region) + 1] in SALES)
+
     for region in REGIONS:
-        r = row_of(grid, region)
-        if r is None:
-            continue
-        following = column_texts(grid, COL_CUSTOMER)
-        i = following.index(region)
-        if i + 1 < len(following) and following[i + 1] in SALES:
-            continue  # open already
-        j.click(cell(grid, r, COL_TREE))
-        j.wait_for(lambda: (lambda t: t.index(region) + 1 < len(t) and t[t.index(region) + 1] in SALES)(
-            column_texts(grid, COL_CUSTOMER)), 5, "the customers of %s" % region)
+        clicked = [0.0]
+
+        def opened():
+            if is_open(region):
+                return True
+            if time.monotonic() - clicked[0] > 2:
+                clicked[0] = time.monotonic()
+                j.click(cell(grid, row_of(grid, region), COL_TREE))
+            return False
+        j.wait_for(opened, kvjourney.WAIT_TIMEOUT, "the customers of %s" % region)
     return sorted(t for t in column_texts(grid, COL_CUSTOMER, 60) if t in SALES)
 
 
