@@ -1,0 +1,334 @@
+"""The filter pane of the lists: Alt+F opens it above the grid and closes it again; on the sales list a
+filter typed in the pane's cells, or picked from a cell's list of the column's values, keeps only the rows
+that pass once Enter has brought the list again, the filtered headings turn red, each pane row is an
+alternative, and Tab goes on to the grid.
+
+Helpers the runner library does not have yet (kept here until they are folded into kvjourney.py):
+- popup_from_keyboard, shows_cell, colour_count: as in j_sales.py.
+- grid_of, pane_of, no_pane: the subfile grid is the lowest showing table, the filter pane the one above it.
+- customers_shown: opens every region folder and lists the customers the grouped grid shows.
+"""
+
+import re
+import subprocess
+import time
+
+import kvjourney
+
+LISTS = "Lists, SQL grids and the settings bar as a user works them"
+TOUR = "Journeys: every promise of the README, tried as a user tries it"
+REGIONS = ("CENTRO", "NORD", "SUD")
+COL_TREE, COL_CUSTOMER, COL_AMOUNT = range(3)
+SALES = {"Rossi Forniture S.r.l.": ("NORD", 12500.00), "Ferrari Trasporti S.p.A.": ("NORD", 8300.50),
+         "Bianchi & Figli": ("NORD", 4100.00), "Conti Alimentari": ("CENTRO", 6750.00),
+         "Greco Tessuti": ("CENTRO", 2890.25), "Esposito Costruzioni": ("SUD", 15200.00),
+         "Russo Elettronica": ("SUD", 3100.00), "Romano Arredamenti": ("SUD", 990.00)}
+
+_events = []
+_listening = False
+
+
+def _listen():
+    global _listening
+    if not _listening:
+        kvjourney.pyatspi.Registry.registerEventListener(_events.append, "object:state-changed:focused", "focus:")
+        _listening = True
+
+
+def _pump():
+    from gi.repository import GLib
+    context = GLib.MainContext.default()
+    while context.iteration(False):
+        pass
+
+
+def popup_from_keyboard(j, role, open_it, first_key=None, timeout=5):
+    """Opens a popup (open_it) and returns the popup whose item takes the focus: role "popup menu" for a
+    menu, whose first item takes it once first_key moves onto it, or "list" for a drop-down list."""
+    _listen()
+    _pump()
+    del _events[:]
+    open_it()
+    pressed = [0.0]
+
+    def found():
+        _pump()
+        for ev in reversed(_events):
+            try:
+                source = ev.source
+                parent = source.parent
+                if parent is not None and parent.getRoleName() == role and j.showing(source):
+                    return parent
+            except Exception:
+                continue
+        if first_key and time.monotonic() - pressed[0] > 0.5:
+            pressed[0] = time.monotonic()
+            j.key(first_key)
+        return None
+    return j.wait_for(found, timeout, "a %s to open" % role)
+
+
+def extents(acc):
+    return acc.queryComponent().getExtents(kvjourney.pyatspi.DESKTOP_COORDS)
+
+
+def headings(table):
+    t = table.queryTable()
+    return [t.getColumnDescription(c) for c in range(t.nColumns)]
+
+
+def tables(j, session):
+    return [t for t in j.find_all("table", None, session) if extents(t).height > 0]
+
+
+def grid_of(j, session):
+    """The subfile grid: the lowest showing table (the filter pane stands above it)."""
+    def found():
+        shown = sorted(tables(j, session), key=lambda t: extents(t).y)
+        return shown[-1] if shown and shown[-1].queryTable().nRows > 0 else None
+    return j.wait_for(found, what="the grid")
+
+
+def pane_of(j, session, timeout=kvjourney.WAIT_TIMEOUT):
+    """The filter pane: the showing table above the grid."""
+    def found():
+        shown = sorted(tables(j, session), key=lambda t: extents(t).y)
+        return shown[0] if len(shown) >= 2 else None
+    return j.wait_for(found, timeout, "the filter pane")
+
+
+def no_pane(j, session):
+    return len(tables(j, session)) == 1
+
+
+def cell(table, row, column):
+    return table.queryTable().getAccessibleAt(row, column)
+
+
+def column_texts(grid, column, rows=30):
+    table = grid.queryTable()
+    out = []
+    for r in range(min(rows, table.nRows)):
+        acc = table.getAccessibleAt(r, column)
+        out.append(acc.name if acc is not None else "")
+    return [t for t in out if t]
+
+
+def row_of(grid, text, column=COL_CUSTOMER, rows=40):
+    table = grid.queryTable()
+    for r in range(min(rows, table.nRows)):
+        acc = table.getAccessibleAt(r, column)
+        if acc is not None and acc.name == text:
+            return r
+    return None
+
+
+def shows_cell(j, session, text, rows=12):
+    def found():
+        for t in j.find_all("table", None, session):
+            table = t.queryTable()
+            if extents(t).height <= 0 or table.nRows == 0:
+                continue
+            for r in range(min(rows, table.nRows)):
+                for c in range(table.nColumns):
+                    acc = table.getAccessibleAt(r, c)
+                    if acc is not None and acc.name == text:
+                        return t
+        return None
+    return j.wait_for(found, what="a grid showing %r" % text)
+
+
+def colour_count(j, acc, test):
+    e = extents(acc)
+    out = subprocess.run(["import", "-display", j._display, "-window", "root", "-crop",
+                          "%dx%d+%d+%d" % (e.width, e.height, e.x, e.y), "-depth", "8", "rgb:-"],
+                         env=j._env, capture_output=True, timeout=30, check=True).stdout
+    return sum(1 for i in range(0, len(out) - 2, 3) if test(out[i], out[i + 1], out[i + 2]))
+
+
+def red(r, g, b):
+    return r > 150 and r > g + 80 and r > b + 80
+
+
+def owner_table(acc):
+    while acc is not None and acc.getRoleName() != "table":
+        acc = acc.parent
+    return acc
+
+
+def customers_shown(j, grid):
+    """The customers the grid shows, every region folder opened (a click on a folder that came while the
+    list was being drawn again is clicked once more)."""
+    def is_open(region):
+        t = column_texts(grid, COL_CUSTOMER)
+        return region not in t or (t.index(region) + 1 < len(t) and t[t.index(region) + 1] in SALES)
+
+    for region in REGIONS:
+        clicked = [0.0]
+
+        def opened():
+            if is_open(region):
+                return True
+            if time.monotonic() - clicked[0] > 2:
+                clicked[0] = time.monotonic()
+                j.click(cell(grid, row_of(grid, region), COL_TREE))
+            return False
+        j.wait_for(opened, kvjourney.WAIT_TIMEOUT, "the customers of %s" % region)
+    return sorted(t for t in column_texts(grid, COL_CUSTOMER, 60) if t in SALES)
+
+
+def open_sales(j, session):
+    shows_cell(j, session, "Rossi Forniture S.r.l.")
+    mark = j.mark()
+    j.key("F6")
+    sent = j.wait_request("PROCEED", after=mark)
+    assert (j.head(sent, "MSTFMTN"), j.head(sent, "DSPAID")) == ("KVLISTCTL", "36"), \
+        (j.head(sent, "MSTFMTN"), j.head(sent, "DSPAID"))
+    shows_cell(j, session, "NORD")
+    return grid_of(j, session)
+
+
+def click_cell(j, pane, row, column):
+    """A click on the left end of the pane's cell: a cell being edited has its list's arrow at its right."""
+    e = extents(cell(pane, row, column))
+    j.click_at(e.x + 5, e.y + e.height // 2)
+
+
+def blue(r, g, b):
+    return b > 150 and b > r + 60 and b > g + 20
+
+
+def white(r, g, b):
+    return r > 230 and g > 230 and b > 230
+
+
+def open_editor(j, pane, row, column):
+    """A click on the left end of the pane's cell makes it the current one (drawn in the selection's
+    blue), a second click opens its editor (a white drop-down box; the editor is not in the accessibility
+    tree, so it is seen on the screen)."""
+    target = cell(pane, row, column)
+    e = extents(target)
+    j.click_at(e.x + 5, e.y + e.height // 2)
+    j.wait_for(lambda: colour_count(j, target, blue) > e.width * e.height // 4, 5, "the cell to be the current one")
+    j.click_at(e.x + 5, e.y + e.height // 2)
+    j.wait_for(lambda: colour_count(j, target, white) > e.width * e.height // 3, 5, "the cell's editor to open")
+
+
+def type_filter(j, pane, row, column, text):
+    """The filter typed in the pane's cell in place of what it held ("" empties it)."""
+    open_editor(j, pane, row, column)
+    j.key("ctrl+a", "BackSpace")
+    if text:
+        j.type(text)
+
+
+def holds(j, session, row, column, text):
+    """After Enter: the pane's cell holds the filter typed."""
+    j.wait_for(lambda: cell(pane_of(j, session), row, column).name == text, 5,
+               "the pane's cell to hold %r (it holds %r)" % (text, cell(pane_of(j, session), row, column).name))
+
+
+def enter_again(j, session):
+    """Enter: the host answers the sales list again; the grid that shows it."""
+    mark = j.mark()
+    j.key("Return")
+    sent = j.wait_request("PROCEED", after=mark)
+    assert (j.head(sent, "MSTFMTN"), j.head(sent, "DSPAID")) == ("KVSALESCTL", "F1"), \
+        (j.head(sent, "MSTFMTN"), j.head(sent, "DSPAID"))
+    return sent
+
+
+def passing(test):
+    return sorted(name for name, (region, amount) in SALES.items() if test(name, region, amount))
+
+
+with kvjourney.Journey("filters", scenario="sflfilters") as j:
+    session = j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window)
+
+    with j.step("Alt+F on the customer list opens the filter pane above its grid"):
+        j.find("combo box", within=session)
+        j.key("Return")
+        shows_cell(j, session, "Rossi Forniture S.r.l.")
+        grid = grid_of(j, session)
+        assert no_pane(j, session), [headings(t) for t in tables(j, session)]
+        j.key("alt+f")
+        pane = pane_of(j, session)
+        assert extents(pane).y + extents(pane).height <= extents(grid).y, (extents(pane).y, extents(grid).y)
+
+    with j.step("Alt+F again closes the filter pane, the focus back in the grid"):
+        j.key("alt+f")
+        j.wait_for(lambda: no_pane(j, session), 5, "the filter pane to close")
+        j.wait_for(lambda: owner_table(j.focused()) is not None and owner_table(j.focused()) == grid_of(j, session),
+                   5, "the focus in the grid")
+
+    with j.step("on the sales list Alt+F opens the filter pane with the focus in its first cell"):
+        grid = open_sales(j, session)
+        j.key("alt+f")
+        pane = pane_of(j, session)
+        j.wait_for(lambda: owner_table(j.focused()) == pane, 5, "the focus in the filter pane")
+
+    with j.step("Tab in the filter pane goes on to the grid", known_fault=TOUR):
+        j.key("Tab")
+        j.wait_for(lambda: owner_table(j.focused()) == grid_of(j, session), 3,
+                   "the focus in the grid (it is on %s)" % j.describe(j.focused()))
+
+    with j.step("NORD typed under Regione keeps only the northern customers once Enter brings the list again"):
+        type_filter(j, pane, 0, COL_TREE, "NORD")
+        enter_again(j, session)
+        grid = grid_of(j, session)
+        j.wait_for(lambda: "CENTRO" not in column_texts(grid, COL_CUSTOMER), 5, "the region CENTRO to go")
+        shown = customers_shown(j, grid)
+        assert shown == passing(lambda n, r, a: r == "NORD"), shown
+
+    with j.step("the filtered heading REG.. turns red"):
+        table = grid.queryTable()
+        j.wait_for(lambda: colour_count(j, table.getColumnHeader(COL_TREE), red) > 10, 5, "red in the heading REG..")
+        # The heading CLIENTE carries only the small red mark of its host commands, not red text.
+        others = colour_count(j, table.getColumnHeader(COL_CUSTOMER), red)
+        assert others <= 10, "CLIENTE has %d red pixels too" % others
+
+    with j.step("SUD OR CENTRO typed under Regione keeps the customers of both regions"):
+        pane = pane_of(j, session)
+        type_filter(j, pane, 0, COL_TREE, "SUD OR CENTRO")
+        enter_again(j, session)
+        holds(j, session, 0, COL_TREE, "SUD OR CENTRO")
+        grid = grid_of(j, session)
+        j.wait_for(lambda: "NORD" not in column_texts(grid, COL_CUSTOMER), 5, "the region NORD to go")
+        shown = customers_shown(j, grid)
+        assert shown == passing(lambda n, r, a: r in ("SUD", "CENTRO")), shown
+
+    with j.step(">= 1000 AND < 5000 under Importo, Regione emptied, keeps the amounts from 1000 to under 5000"):
+        pane = pane_of(j, session)
+        type_filter(j, pane, 0, COL_TREE, "")
+        type_filter(j, pane, 0, COL_AMOUNT, ">= 1000 AND < 5000")
+        enter_again(j, session)
+        holds(j, session, 0, COL_TREE, "")
+        holds(j, session, 0, COL_AMOUNT, ">= 1000 AND < 5000")
+        grid = grid_of(j, session)
+        want = passing(lambda n, r, a: 1000 <= a < 5000)
+        j.wait_for(lambda: customers_shown(j, grid_of(j, session)) == want, 10,
+                   "only %s (the grid shows %s)" % (want, customers_shown(j, grid_of(j, session))))
+
+    with j.step("LIKE R% under Cliente, Importo emptied, keeps the customers whose name begins with R; CLIENTE red"):
+        pane = pane_of(j, session)
+        type_filter(j, pane, 0, COL_AMOUNT, "")
+        type_filter(j, pane, 0, COL_CUSTOMER, "LIKE R%")
+        enter_again(j, session)
+        holds(j, session, 0, COL_AMOUNT, "")
+        holds(j, session, 0, COL_CUSTOMER, "LIKE R%")
+        want = passing(lambda n, r, a: n.startswith("R"))
+        j.wait_for(lambda: customers_shown(j, grid_of(j, session)) == want, 10,
+                   "only %s (the grid shows %s)" % (want, customers_shown(j, grid_of(j, session))))
+        table = grid_of(j, session).queryTable()
+        j.wait_for(lambda: colour_count(j, table.getColumnHeader(COL_CUSTOMER), red) > 10, 5, "red in CLIENTE")
+        assert colour_count(j, table.getColumnHeader(COL_TREE), red) <= 10, "REG.. is still red"
+
+    with j.step("a second pane row is an alternative: LIKE R% or CENTRO"):
+        pane = pane_of(j, session)
+        click_cell(j, pane, 0, COL_TREE)
+        j.key("Escape", "Down")
+        j.type("CENTRO")
+        enter_again(j, session)
+        want = passing(lambda n, r, a: n.startswith("R") or r == "CENTRO")
+        j.wait_for(lambda: customers_shown(j, grid_of(j, session)) == want, 10,
+                   "only %s (the grid shows %s)" % (want, customers_shown(j, grid_of(j, session))))
