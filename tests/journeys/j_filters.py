@@ -4,13 +4,11 @@ that pass once Enter has brought the list again, the filtered headings turn red,
 alternative, and Tab goes on to the grid.
 
 Helpers the runner library does not have yet (kept here until they are folded into kvjourney.py):
-- popup_from_keyboard, shows_cell, colour_count: as in j_sales.py.
 - grid_of, pane_of, no_pane: the subfile grid is the lowest showing table, the filter pane the one above it.
 - customers_shown: opens every region folder and lists the customers the grouped grid shows.
 """
 
 import re
-import subprocess
 import time
 
 import kvjourney
@@ -24,52 +22,10 @@ SALES = {"Rossi Forniture S.r.l.": ("NORD", 12500.00), "Ferrari Trasporti S.p.A.
          "Greco Tessuti": ("CENTRO", 2890.25), "Esposito Costruzioni": ("SUD", 15200.00),
          "Russo Elettronica": ("SUD", 3100.00), "Romano Arredamenti": ("SUD", 990.00)}
 
-_events = []
-_listening = False
 
 
-def _listen():
-    global _listening
-    if not _listening:
-        kvjourney.pyatspi.Registry.registerEventListener(_events.append, "object:state-changed:focused", "focus:")
-        _listening = True
 
 
-def _pump():
-    from gi.repository import GLib
-    context = GLib.MainContext.default()
-    while context.iteration(False):
-        pass
-
-
-def popup_from_keyboard(j, role, open_it, first_key=None, timeout=5):
-    """Opens a popup (open_it) and returns the popup whose item takes the focus: role "popup menu" for a
-    menu, whose first item takes it once first_key moves onto it, or "list" for a drop-down list."""
-    _listen()
-    _pump()
-    del _events[:]
-    open_it()
-    pressed = [0.0]
-
-    def found():
-        _pump()
-        for ev in reversed(_events):
-            try:
-                source = ev.source
-                parent = source.parent
-                if parent is not None and parent.getRoleName() == role and j.showing(source):
-                    return parent
-            except Exception:
-                continue
-        if first_key and time.monotonic() - pressed[0] > 0.5:
-            pressed[0] = time.monotonic()
-            j.key(first_key)
-        return None
-    return j.wait_for(found, timeout, "a %s to open" % role)
-
-
-def extents(acc):
-    return acc.queryComponent().getExtents(kvjourney.pyatspi.DESKTOP_COORDS)
 
 
 def headings(table):
@@ -78,13 +34,13 @@ def headings(table):
 
 
 def tables(j, session):
-    return [t for t in j.find_all("table", None, session) if extents(t).height > 0]
+    return [t for t in j.find_all("table", None, session) if kvjourney.extents(t).height > 0]
 
 
 def grid_of(j, session):
     """The subfile grid: the lowest showing table (the filter pane stands above it)."""
     def found():
-        shown = sorted(tables(j, session), key=lambda t: extents(t).y)
+        shown = sorted(tables(j, session), key=lambda t: kvjourney.extents(t).y)
         return shown[-1] if shown and shown[-1].queryTable().nRows > 0 else None
     return j.wait_for(found, what="the grid")
 
@@ -92,7 +48,7 @@ def grid_of(j, session):
 def pane_of(j, session, timeout=kvjourney.WAIT_TIMEOUT):
     """The filter pane: the showing table above the grid."""
     def found():
-        shown = sorted(tables(j, session), key=lambda t: extents(t).y)
+        shown = sorted(tables(j, session), key=lambda t: kvjourney.extents(t).y)
         return shown[0] if len(shown) >= 2 else None
     return j.wait_for(found, timeout, "the filter pane")
 
@@ -123,27 +79,8 @@ def row_of(grid, text, column=COL_CUSTOMER, rows=40):
     return None
 
 
-def shows_cell(j, session, text, rows=12):
-    def found():
-        for t in j.find_all("table", None, session):
-            table = t.queryTable()
-            if extents(t).height <= 0 or table.nRows == 0:
-                continue
-            for r in range(min(rows, table.nRows)):
-                for c in range(table.nColumns):
-                    acc = table.getAccessibleAt(r, c)
-                    if acc is not None and acc.name == text:
-                        return t
-        return None
-    return j.wait_for(found, what="a grid showing %r" % text)
 
 
-def colour_count(j, acc, test):
-    e = extents(acc)
-    out = subprocess.run(["import", "-display", j._display, "-window", "root", "-crop",
-                          "%dx%d+%d+%d" % (e.width, e.height, e.x, e.y), "-depth", "8", "rgb:-"],
-                         env=j._env, capture_output=True, timeout=30, check=True).stdout
-    return sum(1 for i in range(0, len(out) - 2, 3) if test(out[i], out[i + 1], out[i + 2]))
 
 
 def red(r, g, b):
@@ -178,19 +115,19 @@ def customers_shown(j, grid):
 
 
 def open_sales(j, session):
-    shows_cell(j, session, "Rossi Forniture S.r.l.")
+    j.shows_cell(session, "Rossi Forniture S.r.l.")
     mark = j.mark()
     j.key("F6")
     sent = j.wait_request("PROCEED", after=mark)
     assert (j.head(sent, "MSTFMTN"), j.head(sent, "DSPAID")) == ("KVLISTCTL", "36"), \
         (j.head(sent, "MSTFMTN"), j.head(sent, "DSPAID"))
-    shows_cell(j, session, "NORD")
+    j.shows_cell(session, "NORD")
     return grid_of(j, session)
 
 
 def click_cell(j, pane, row, column):
     """A click on the left end of the pane's cell: a cell being edited has its list's arrow at its right."""
-    e = extents(cell(pane, row, column))
+    e = kvjourney.extents(cell(pane, row, column))
     j.click_at(e.x + 5, e.y + e.height // 2)
 
 
@@ -207,11 +144,11 @@ def open_editor(j, pane, row, column):
     blue), a second click opens its editor (a white drop-down box; the editor is not in the accessibility
     tree, so it is seen on the screen)."""
     target = cell(pane, row, column)
-    e = extents(target)
+    e = kvjourney.extents(target)
     j.click_at(e.x + 5, e.y + e.height // 2)
-    j.wait_for(lambda: colour_count(j, target, blue) > e.width * e.height // 4, 5, "the cell to be the current one")
+    j.wait_for(lambda: j.colour_count(target, blue) > e.width * e.height // 4, 5, "the cell to be the current one")
     j.click_at(e.x + 5, e.y + e.height // 2)
-    j.wait_for(lambda: colour_count(j, target, white) > e.width * e.height // 3, 5, "the cell's editor to open")
+    j.wait_for(lambda: j.colour_count(target, white) > e.width * e.height // 3, 5, "the cell's editor to open")
 
 
 def type_filter(j, pane, row, column, text):
@@ -248,12 +185,12 @@ with kvjourney.Journey("filters", scenario="sflfilters") as j:
     with j.step("Alt+F on the customer list opens the filter pane above its grid"):
         j.find("combo box", within=session)
         j.key("Return")
-        shows_cell(j, session, "Rossi Forniture S.r.l.")
+        j.shows_cell(session, "Rossi Forniture S.r.l.")
         grid = grid_of(j, session)
         assert no_pane(j, session), [headings(t) for t in tables(j, session)]
         j.key("alt+f")
         pane = pane_of(j, session)
-        assert extents(pane).y + extents(pane).height <= extents(grid).y, (extents(pane).y, extents(grid).y)
+        assert kvjourney.extents(pane).y + kvjourney.extents(pane).height <= kvjourney.extents(grid).y, (kvjourney.extents(pane).y, kvjourney.extents(grid).y)
 
     with j.step("Alt+F again closes the filter pane, the focus back in the grid"):
         j.key("alt+f")
@@ -282,9 +219,9 @@ with kvjourney.Journey("filters", scenario="sflfilters") as j:
 
     with j.step("the filtered heading REG.. turns red"):
         table = grid.queryTable()
-        j.wait_for(lambda: colour_count(j, table.getColumnHeader(COL_TREE), red) > 10, 5, "red in the heading REG..")
+        j.wait_for(lambda: j.colour_count(table.getColumnHeader(COL_TREE), red) > 10, 5, "red in the heading REG..")
         # The heading CLIENTE carries only the small red mark of its host commands, not red text.
-        others = colour_count(j, table.getColumnHeader(COL_CUSTOMER), red)
+        others = j.colour_count(table.getColumnHeader(COL_CUSTOMER), red)
         assert others <= 10, "CLIENTE has %d red pixels too" % others
 
     with j.step("SUD OR CENTRO typed under Regione keeps the customers of both regions"):
@@ -320,8 +257,8 @@ with kvjourney.Journey("filters", scenario="sflfilters") as j:
         j.wait_for(lambda: customers_shown(j, grid_of(j, session)) == want, 10,
                    "only %s (the grid shows %s)" % (want, customers_shown(j, grid_of(j, session))))
         table = grid_of(j, session).queryTable()
-        j.wait_for(lambda: colour_count(j, table.getColumnHeader(COL_CUSTOMER), red) > 10, 5, "red in CLIENTE")
-        assert colour_count(j, table.getColumnHeader(COL_TREE), red) <= 10, "REG.. is still red"
+        j.wait_for(lambda: j.colour_count(table.getColumnHeader(COL_CUSTOMER), red) > 10, 5, "red in CLIENTE")
+        assert j.colour_count(table.getColumnHeader(COL_TREE), red) <= 10, "REG.. is still red"
 
     with j.step("a second pane row is an alternative: LIKE R% or CENTRO"):
         pane = pane_of(j, session)

@@ -10,7 +10,6 @@ Helpers the runner library does not have yet (kept here until they are folded in
 - drag_points, alt_click, bring_into_view, edge_of: drags between points, Alt+click, scrolling the grid
   sideways through its scroll bar (the grid is narrower than its columns), a heading's edge. Column
   headings report the place they had before a sideways scroll, so places are taken from the cells.
-- colour_count: pixels of a colour in the screenshot of an object.
 """
 
 import base64
@@ -177,9 +176,6 @@ def hierarchies(j, grid):
     return j.find("popup menu", within=item, timeout=5)
 
 
-def colour_count(j, acc, test):
-    """How many pixels of the object's picture on the screen pass the test (r, g, b)."""
-    return sum(1 for row in j.snapshot(acc) for r, g, b in row if test(r, g, b))
 
 
 def green(r, g, b):
@@ -216,32 +212,17 @@ def uploaded_setting(entry):
     return base64.b64decode(m.group(1)).decode("utf-8") if m else ""
 
 
-def shows_cell(j, session, text, rows=12):
-    """Waits for a grid of the session window to show a cell of that text among its first rows (read
-    through the table, not by walking every cell of the tree)."""
-    def found():
-        for t in j.find_all("table", None, session):
-            table = t.queryTable()
-            if kvjourney.extents(t).height <= 0 or table.nRows == 0:
-                continue
-            for r in range(min(rows, table.nRows)):
-                for c in range(table.nColumns):
-                    acc = table.getAccessibleAt(r, c)
-                    if acc is not None and acc.name == text:
-                        return t
-        return None
-    return j.wait_for(found, what="a grid showing %r" % text)
 
 
 def open_sales(j, session):
     """From the customer list, F6: the sales list; its grid."""
-    shows_cell(j, session, "Rossi Forniture S.r.l.")
+    j.shows_cell(session, "Rossi Forniture S.r.l.")
     mark = j.mark()
     j.key("F6")
     sent = j.wait_request("PROCEED", after=mark)
     assert (j.head(sent, "MSTFMTN"), j.head(sent, "DSPAID")) == ("KVLISTCTL", "36"), \
         (j.head(sent, "MSTFMTN"), j.head(sent, "DSPAID"))
-    shows_cell(j, session, "NORD")
+    j.shows_cell(session, "NORD")
     return grid_of(j, session), mark
 
 
@@ -256,7 +237,7 @@ def back_to_customers(j, session):
     mark = j.mark()
     j.key("Return")
     sent = j.wait_request("PROCEED", after=mark)
-    shows_cell(j, session, "Rossi Forniture S.r.l.")
+    j.shows_cell(session, "Rossi Forniture S.r.l.")
     return sent
 
 
@@ -279,9 +260,9 @@ with kvjourney.Journey("sales") as j:
         assert j.head(asked, "DFTKEY") == "CUSTDSPF  SALES     REG", j.head(asked, "DFTKEY")
 
     with j.step("the grouped grid shows the host's colours: regions in green, summaries in red"):
-        j.wait_for(lambda: colour_count(j, cell(grid, row_of(grid, "NORD"), COL_CUSTOMER), green) > 20, WAIT,
+        j.wait_for(lambda: j.colour_count(cell(grid, row_of(grid, "NORD"), COL_CUSTOMER), green) > 20, WAIT,
                    "green text in the region NORD")
-        j.wait_for(lambda: colour_count(j, cell(grid, row_of(grid, "Riepilogo - NORD"), COL_CUSTOMER), red) > 20, WAIT,
+        j.wait_for(lambda: j.colour_count(cell(grid, row_of(grid, "Riepilogo - NORD"), COL_CUSTOMER), red) > 20, WAIT,
                    "red text in the summary of NORD")
 
     with j.step("a click on a region's tree column opens it, another click closes it"):
@@ -369,7 +350,7 @@ with kvjourney.Journey("sales") as j:
         sent = j.wait_request("PROCEED", after=mark)
         assert (j.head(sent, "MSTFMTN"), j.head(sent, "DSPAID")) == ("KVLISTCTL", "37"), \
             (j.head(sent, "MSTFMTN"), j.head(sent, "DSPAID"))
-        shows_cell(j, session, "Direzione generale")
+        j.shows_cell(session, "Direzione generale")
         grid = grid_of(j, session)
         names = [h for h in headings(grid) if h]
         assert names == ["REPARTO", "RESPONSABILE"], names
@@ -408,7 +389,7 @@ with kvjourney.Journey("sales") as j:
         j.key("Return")
         sent = j.wait_request("PROCEED", after=mark)
         assert j.head(sent, "MSTFMTN") == "KVDEPTSCTL", j.head(sent, "MSTFMTN")
-        shows_cell(j, session, "Rossi Forniture S.r.l.")
+        j.shows_cell(session, "Rossi Forniture S.r.l.")
 
     with j.step("the grid's menu Gerarchizzazioni lists Aggiunta, Modifica and the settings Per cliente and Per regione"):
         grid, _ = open_sales(j, session)

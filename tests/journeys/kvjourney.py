@@ -709,6 +709,26 @@ class Journey:
         """What the screen shows of the object: rows of (r, g, b)."""
         return self.pixels(*extents(acc))
 
+    def colour_count(self, acc, test):
+        """How many pixels of the object's picture on the screen pass the test (r, g, b)."""
+        return sum(1 for row in self.snapshot(acc) for r, g, b in row if test(r, g, b))
+
+    def shows_cell(self, within, text, rows=12):
+        """Waits for a table within the object to show a cell of that text among its first rows (read
+        through the table, not by walking every cell of the tree); the table."""
+        def found():
+            for t in self.find_all("table", None, within):
+                table = t.queryTable()
+                if extents(t).height <= 0 or table.nRows == 0:
+                    continue
+                for r in range(min(rows, table.nRows)):
+                    for c in range(table.nColumns):
+                        acc = table.getAccessibleAt(r, c)
+                        if acc is not None and acc.name == text:
+                            return t
+            return None
+        return self.wait_for(found, what="a grid showing %r" % text)
+
     # -- input ---------------------------------------------------------------------------------------------
 
     def xdotool(self, *args):
