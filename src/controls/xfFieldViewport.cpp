@@ -581,8 +581,13 @@ void xfFieldViewport::CopyValue() {
     if (field == nullptr || clipboard == nullptr) {
         return;
     }
+    // What the user typed and has not stored yet is what the field shows, and what is copied.
     std::wstring text;
-    field->FormatForDisplay(text, field->GetShownText());
+    if (IsChanged()) {
+        text = GetServiceText();
+    } else {
+        field->FormatForDisplay(text, field->GetShownText());
+    }
     if (text.empty()) {
         return;
     }

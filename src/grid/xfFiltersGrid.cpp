@@ -705,15 +705,19 @@ void xfFiltersGrid::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
-        if (xfSplitterControl* splitter = GetSplitter()) {
-            const int column = std::max(GetCurrentCell().second, 1);
-            splitter->FocusSecondPaneRow(column);
-            event->accept();
-            return;
-        }
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && focusNextPrevChild(true)) {
+        event->accept();
+        return;
     }
     QTableView::keyPressEvent(event);
+}
+
+bool xfFiltersGrid::focusNextPrevChild(bool next) {
+    if (xfSplitterControl* splitter = GetSplitter()) {
+        splitter->FocusSecondPaneRow(std::max(GetCurrentCell().second, 1));
+        return true;
+    }
+    return QTableView::focusNextPrevChild(next);
 }
 
 void xfFiltersGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {

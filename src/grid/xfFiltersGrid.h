@@ -142,6 +142,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab and Backtab reach the widget here before any key handling: in a splitter they go on to the
+    // subfile grid, not to the next cell.
+    bool focusNextPrevChild(bool next) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;

@@ -274,13 +274,32 @@ TEST(xfFieldServices, CopyAndPasteCutAtTheClipboardLimit) {
     edit->PasteValue();
     EXPECT_EQ(note->GetValue().size(), kClipboardTextLimit);
 
+    // A value from the host is shown as it comes.
     note->SetValue(L"COPIED", true);
+    edit->UpdateFromModel();
     edit->CopyValue();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("COPIED"));
     QApplication::clipboard()->setText(QStringLiteral("kept"));
     note->SetValue(L"", true);
+    edit->UpdateFromModel();
     edit->CopyValue();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
+}
+
+TEST(xfFieldServices, CopyTakesWhatWasTypedBeforeItIsStored) {
+    ServicesScreen screen;
+    xfFieldModel* note = screen.master.FindField(L"NOTE", true);
+    note->AddAttribute(std::make_unique<xfAttribute>(2022, L"LC"));
+    note->SetValue(L"host", true);
+    xfEditControl* edit = screen.Edit(L"NOTE");
+    edit->UpdateFromModel();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("typed"));
+    screen.choose = kCmdCopy;
+    QTest::mousePress(edit, Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("typed"));
+    EXPECT_EQ(note->GetValue(), L"host"); // stored only when the screen is sent
 }
 
 TEST(xfFieldServices, PropertiesShowTheFieldAndTheFormatNameWithoutKV) {

@@ -121,6 +121,15 @@ TEST_F(FilterPane, TypedTextIsUpperCasedWhereTheFieldTakesNoLowerCaseAndTabGoesT
         QTest::keyClick(grid, Qt::Key_F, Qt::AltModifier);
         QCoreApplication::processEvents();
     }
+    // Tab with nothing typed, the cell not in editing, goes to the grid too.
+    const int column = ColumnOf(L"AMOUNT");
+    OpenAt(column);
+    ASSERT_EQ(QApplication::focusWidget(), filters);
+    QTest::keyClick(filters, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_EQ(grid->GetCurrentCell().second, column);
+    QTest::keyClick(grid, Qt::Key_F, Qt::AltModifier);
+    QCoreApplication::processEvents();
     // The filled row names its fields for the grid's red headings.
     filters->BuildFilterList();
     EXPECT_TRUE(grid->IsFilteredField(L"REGION"));

@@ -10,7 +10,6 @@ import kvjourney
 
 FIRST_SCREEN = "The first screen, the keys, the focus and the fields as a user meets them"
 POPUPS = "Popups, links, sessions and dialogs as a user meets them"
-JOURNEYS = "Journeys: every promise of the README, tried as a user tries it"
 ENTER_AID = "F1"
 F12_AID = "3C"
 
@@ -136,7 +135,7 @@ with kvjourney.Journey("entry") as j:
         j.gone("dialog", "Gestione Help")
         close_edit_menu(j, popups, mark)
 
-    with j.step("Copia on Codice cliente and Incolla on Ragione sociale carry the typed number", known_fault=JOURNEYS):
+    with j.step("Copia on Codice cliente and Incolla on Ragione sociale carry the typed number"):
         customer = field(j, "Codice cliente")
         name = field(j, "Ragione sociale")
         typed(j, customer, "4711")

@@ -14,7 +14,6 @@ import time
 import kvjourney
 
 LISTS = "Lists, SQL grids and the settings bar as a user works them"
-TOUR = "Journeys: every promise of the README, tried as a user tries it"
 REGIONS = ("CENTRO", "NORD", "SUD")
 COL_TREE, COL_CUSTOMER, COL_AMOUNT = range(3)
 SALES = {"Rossi Forniture S.r.l.": ("NORD", 12500.00), "Ferrari Trasporti S.p.A.": ("NORD", 8300.50),
@@ -204,7 +203,7 @@ with kvjourney.Journey("filters", scenario="sflfilters") as j:
         pane = pane_of(j, session)
         j.wait_for(lambda: owner_table(j.focused()) == pane, 5, "the focus in the filter pane")
 
-    with j.step("Tab in the filter pane goes on to the grid", known_fault=TOUR):
+    with j.step("Tab in the filter pane goes on to the grid"):
         j.key("Tab")
         j.wait_for(lambda: owner_table(j.focused()) == grid_of(j, session), 3,
                    "the focus in the grid (it is on %s)" % j.describe(j.focused()))
