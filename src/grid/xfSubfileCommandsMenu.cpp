@@ -104,9 +104,7 @@ int xfSubfileControl::OnCommandsMenu(int x, int y, int kind) {
     const QPointer<xfSubfileControl> alive(this);
     const int id = xfTrackPopupMenu(menu, QPoint(x, y));
     if (id >= kFirstListCommand && id <= kLastListCommand && !alive.isNull()) {
-        if (xfFieldParentView* view = GetParentView()) {
-            view->ExecuteMenuCommand(id);
-        }
+        RunOfferedCommand(id, pending);
     }
     return id;
 }

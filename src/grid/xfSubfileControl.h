@@ -314,10 +314,12 @@ public:
     // An option value the host or the options bar gives for every selected row: each selected record's
     // option cell takes it, marked changed, unless the option field is protected in that record.
     void SetOptionOnSelectedRows(const std::wstring& value);
-    // The subfile's option field and its option values, and the names of its locked columns: none until
-    // the subfile's description names them.
+    // The subfile's option field and its option values: the column field that carries the subfile's codes
+    // (keyword 2177) and those codes, unless a field is named here. The names of its locked columns: none
+    // until the subfile's description names them.
     void SetOptionField(std::wstring name, std::vector<std::wstring> values);
-    [[nodiscard]] const std::wstring& GetOptionFieldName() const { return m_optionField; }
+    [[nodiscard]] std::wstring GetOptionFieldName() const;
+    [[nodiscard]] std::vector<std::wstring> GetOptionValues() const;
     void SetLockedColumns(std::vector<std::wstring> names) { m_lockedColumns = std::move(names); }
     // A double click on a grid cell (column 0: the row heading). A row heading puts the first option value
     // into its record and presses Enter; a data cell's text runs as an object reference (a print list's
@@ -333,6 +335,10 @@ public:
     // order with each column's saved width.
     int OnMoveColumns(int first, int last, int destination, int flags);
     [[nodiscard]] static bool AllowsColumnMoves();
+    // The column a heading dragged from view section `from` goes before, once the header has put it at
+    // section `to`: released on a heading, the dragged column takes that heading's place, whichever half of
+    // it the mouse was over; released elsewhere, it stays where the header put it.
+    [[nodiscard]] int TakeHeadingDropDestination(int from, int to);
     // The row headings' double click reaches OnDblClkCell.
     void ConnectOptionHooks();
 
@@ -343,6 +349,8 @@ private:
     std::wstring m_optionField;
     std::vector<std::wstring> m_optionValues;
     std::vector<std::wstring> m_lockedColumns;
+    // Where the mouse let go of a dragged heading, in the header's coordinates; x −1 when not known.
+    QPoint m_headingRelease{-1, -1};
     int m_clickedRecord = 0;
     int m_clickedTopRecord = 0;
 
@@ -688,6 +696,9 @@ public:
     // The commands (9200) or attachment commands (9201) of the hidden columns that apply to the record of
     // the grid row, as a menu at the screen point; the id chosen, 0 for none.
     int ShowRowCommandsMenu(int row, int x, int y, int kind);
+    // Runs the command chosen from a commands menu with the values the menu was built with: the lookup of
+    // the current cell may have replaced the job's pending commands while the menu was open.
+    void RunOfferedCommand(int id, const std::vector<xfFieldCommand>& offered);
     // A click on one picture of a cell showing several: its rule runs a command or puts a value and
     // presses its key. 1 when a picture with a rule was hit.
     int OnImagePartClick(const std::wstring& text, int row, int column, const QPoint& point, xfFieldModel& field);

@@ -453,7 +453,7 @@ void xfSubfileControlEx::OnHeadingMoved(int oldVisual, int newVisual) {
     horizontalHeader()->moveSection(newVisual, oldVisual);
     m_undoingMove = false;
     const int first = oldVisual + 1;
-    (void)OnMoveColumns(first, first, newVisual > oldVisual ? newVisual + 2 : newVisual + 1, 0);
+    (void)OnMoveColumns(first, first, TakeHeadingDropDestination(oldVisual, newVisual), 0);
 }
 
 int xfSubfileControlEx::OnOwnCommand(int id) {

@@ -39,6 +39,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QPointer>
 
 #include <algorithm>
 #include <chrono>
@@ -609,14 +610,26 @@ int xfSubfileControl::ShowRowCommandsMenu(int row, int x, int y, int kind) {
             commands.push_back(std::move(values));
         }
     }
-    job->GetPendingCommands() = std::move(commands);
+    job->GetPendingCommands() = commands;
     QMenu menu(this);
     BuildCommandsMenu(items, menu);
+    const QPointer<xfSubfileControl> alive(this);
     const int id = xfTrackPopupMenu(menu, QPoint(x, y));
-    if (id >= kCommandFirstListItem) {
-        view->ExecuteMenuCommand(id);
+    if (id >= kCommandFirstListItem && !alive.isNull()) {
+        RunOfferedCommand(id, commands);
     }
     return id;
+}
+
+void xfSubfileControl::RunOfferedCommand(int id, const std::vector<xfFieldCommand>& offered) {
+    xfFormatJob* job = m_subfile != nullptr ? m_subfile->GetJob() : nullptr;
+    xfFieldParentView* view = GetParentView();
+    if (job == nullptr || view == nullptr) {
+        return;
+    }
+    // The command runs for the record or cell the menu was opened on, whatever the current cell is now.
+    job->GetPendingCommands() = offered;
+    view->ExecuteMenuCommand(id);
 }
 
 int xfSubfileControl::OnImagePartClick(const std::wstring& text, int row, int column, const QPoint& point,

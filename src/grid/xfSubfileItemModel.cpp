@@ -81,6 +81,13 @@ QVariant xfSubfileItemModel::headerData(int section, Qt::Orientation orientation
     if (role == Qt::AccessibleDescriptionRole && section >= 0 && orientation == Qt::Vertical) {
         return m_grid.GetRowHeadingMarks(m_grid.GridRowOfView(section));
     }
+    if (orientation == Qt::Vertical && section >= 0 &&
+        (role == Qt::BackgroundRole || role == Qt::ForegroundRole)) {
+        // The row heading's colours as the record's style gives them (its attachment mark).
+        const xfCellStyle style = m_grid.ComposeCellStyle(m_grid.GridRowOfView(section), 0);
+        const int colour = role == Qt::BackgroundRole ? style.background : style.text;
+        return colour >= 0 ? QVariant(QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF)) : QVariant();
+    }
     if (role != Qt::DisplayRole || section < 0) {
         return {};
     }

@@ -43,14 +43,62 @@ xfSubfileRow* HostRecord(xfSubfileModelEx& subfile, int record) {
 
 } // namespace
 
+namespace {
+
+// The point where a heading's drag ends: the header reports only the section it moved the heading to.
+class xfHeadingReleaseFilter final : public QObject {
+public:
+    xfHeadingReleaseFilter(QObject* parent, QPoint& release) : QObject(parent), m_release(release) {}
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_release = QPoint(-1, -1);
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_release = static_cast<QMouseEvent*>(event)->position().toPoint();
+        }
+        return false;
+    }
+
+private:
+    QPoint& m_release;
+};
+
+} // namespace
+
 void xfSubfileControl::ConnectOptionHooks() {
     QObject::connect(verticalHeader(), &QHeaderView::sectionDoubleClicked, this,
                      [this](int section) { (void)OnDblClkCell(GridRowOfView(section), 0); });
+    horizontalHeader()->viewport()->installEventFilter(new xfHeadingReleaseFilter(this, m_headingRelease));
+}
+
+int xfSubfileControl::TakeHeadingDropDestination(int from, int to) {
+    const int under = m_headingRelease.x() >= 0 ? horizontalHeader()->visualIndexAt(m_headingRelease.x()) : -1;
+    m_headingRelease = QPoint(-1, -1);
+    const int target = under >= 0 && under != from ? under : to;
+    // Grid columns count from 1 after the row headings; the destination is the column it goes before.
+    return target > from ? target + 2 : target + 1;
 }
 
 void xfSubfileControl::SetOptionField(std::wstring name, std::vector<std::wstring> values) {
     m_optionField = std::move(name);
     m_optionValues = std::move(values);
+}
+
+// The double click and the options bar's values reach the same field: the one named for the grid, else the
+// subfile's code field (keyword 2177), whose codes are then the option values.
+std::wstring xfSubfileControl::GetOptionFieldName() const {
+    if (!m_optionField.empty() || m_subfile == nullptr) {
+        return m_optionField;
+    }
+    return m_subfile->GetCodeFieldName();
+}
+
+std::vector<std::wstring> xfSubfileControl::GetOptionValues() const {
+    if (!m_optionField.empty() || m_subfile == nullptr) {
+        return m_optionValues;
+    }
+    return m_subfile->GetCodes();
 }
 
 // ---------------------------------------------------------------------------
@@ -60,8 +108,7 @@ void xfSubfileControl::SetOptionOnSelectedRows(const std::wstring& value) {
     if (m_subfile == nullptr || selectionModel() == nullptr) {
         return;
     }
-    // Without a field of its own the grid puts options into the subfile's code field (keyword 2177).
-    const std::wstring optionField = !m_optionField.empty() ? m_optionField : m_subfile->GetCodeFieldName();
+    const std::wstring optionField = GetOptionFieldName();
     const xfFieldModel* rules = optionField.empty() ? nullptr : m_subfile->FindColumnField(optionField);
     if (rules == nullptr) {
         return;
@@ -118,14 +165,16 @@ int xfSubfileControl::OnDblClkCell(int row, int column) {
 
     if (column == 0) {
         // The row heading: the first option value into the record's option cell, then Enter for the form.
-        const xfFieldModel* rules = m_optionField.empty() ? nullptr : m_subfile->FindColumnField(m_optionField);
-        xfFieldModel* option = rules != nullptr ? subfileRow->FindField(m_optionField) : nullptr;
+        const std::wstring optionField = GetOptionFieldName();
+        const xfFieldModel* rules = optionField.empty() ? nullptr : m_subfile->FindColumnField(optionField);
+        xfFieldModel* option = rules != nullptr ? subfileRow->FindField(optionField) : nullptr;
         if (option == nullptr) {
             return 0;
         }
         if (!xfConditionInForce(*rules, xfDisplayAttr::Protect, *subfileRow)) {
             const std::vector<std::wstring>& listed = rules->GetValueList();
-            const std::wstring value = !m_optionValues.empty() ? m_optionValues.front()
+            const std::vector<std::wstring> values = GetOptionValues();
+            const std::wstring value = !values.empty() ? values.front()
                                        : !listed.empty()       ? listed.front()
                                                                : std::wstring();
             if (!value.empty()) {

@@ -17,6 +17,7 @@
 #include "xfTrace.h"
 #include "xfXml.h"
 
+#include <QHeaderView>
 #include <QScrollBar>
 
 #include <fstream>
@@ -333,7 +334,9 @@ int xfSubfileControl::ReadAttachmentAnswer(const std::wstring& file) {
             row->SetAttachmentMark(2);
         }
     }
+    // The marks show on the records' cells and row headings.
     viewport()->update();
+    verticalHeader()->viewport()->update();
     return 1;
 }
 
@@ -348,6 +351,7 @@ void xfSubfileControl::OnClearAttachmentCheck() {
         }
     }
     viewport()->update();
+    verticalHeader()->viewport()->update();
 }
 
 // ---------------------------------------------------------------------------

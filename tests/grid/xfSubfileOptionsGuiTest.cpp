@@ -383,4 +383,57 @@ TEST_F(GridOptions, TheFormsGridMovesDraggedHeadingsAndAnswersDoubleClicks) {
     EXPECT_FALSE(heading.sectionsMovable());
 }
 
+// Released anywhere on a heading, the dragged column takes that heading's place: the header alone would
+// put it after a heading whose right half it was let go on.
+TEST_F(GridOptions, ADraggedHeadingTakesThePlaceOfTheHeadingItIsReleasedOn) {
+    struct Case {
+        const char* what;
+        int from;
+        int onto;
+        double at; // where along the heading released on, 0 left edge, 1 right edge
+        const wchar_t* saved;
+    };
+    const Case cases[] = {
+        {"to the left, on the left half", 4, 3, 0.25, L"OPT:W3;XCODE:W9;NOTE:W12;CODE:W4;LINK:W20;REF:W8;"},
+        {"to the left, on the right half", 5, 3, 0.75, L"OPT:W3;XCODE:W9;LINK:W20;CODE:W4;NOTE:W12;REF:W8;"},
+        {"to the right, on the left half", 2, 5, 0.25, L"OPT:W3;CODE:W4;NOTE:W12;LINK:W20;XCODE:W9;REF:W8;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store(L"FieldsOrder", L"OPT:W3;XCODE:W9;CODE:W4;NOTE:W12;LINK:W20;REF:W8;");
+        ASSERT_NE(Open(), nullptr);
+        QHeaderView& heading = *grid->horizontalHeader();
+        ASSERT_TRUE(heading.sectionsMovable());
+        const auto point = [&heading](int column, double at) {
+            const int section = column - 1;
+            return QPoint(heading.sectionViewportPosition(section) + static_cast<int>(heading.sectionSize(section) * at),
+                          heading.height() / 2);
+        };
+        const QPoint start = point(c.from, 0.5);
+        const QPoint end = point(c.onto, c.at);
+        QTest::mousePress(heading.viewport(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(heading.viewport(), (start + end) / 2);
+        QTest::mouseMove(heading.viewport(), end);
+        QTest::mouseRelease(heading.viewport(), Qt::LeftButton, {}, end);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Saved(), c.saved);
+    }
+}
+
+// Without an option field named for the grid, the subfile's code field (keyword 2177) is the option field
+// of the row heading's double click and of the options bar alike; its first code is the double click's.
+TEST_F(GridOptions, TheCodeFieldServesTheDoubleClickAndTheOptionsBar) {
+    Add(Field(L"OPT"), kKeywordCodeList, L"2:Modifica;5:Visualizza;");
+    subfile->ReadCodeList(Field(L"OPT"));
+    ASSERT_NE(Open(), nullptr);
+    keys.keys.clear();
+    DoubleClickRowHeading(3);
+    EXPECT_EQ(Values(L"OPT"), (Texts{L"", L"2", L"", L""}));
+    EXPECT_EQ(keys.keys, std::vector<int>{kVirtualKeyReturn});
+    grid->selectionModel()->clearSelection();
+    grid->selectionModel()->select(grid->IndexOfCell(5, 2), QItemSelectionModel::Select);
+    subfile->UpdateAllObservers(nullptr, xfSubfileTextMessage(xfSubfileTextMessage::kOptionValue, L"5"));
+    EXPECT_EQ(Values(L"OPT"), (Texts{L"", L"2", L"", L"5"}));
+}
+
 } // namespace

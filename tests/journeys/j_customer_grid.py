@@ -33,12 +33,16 @@ with kvjourney.Journey("customer_grid") as j:
         headings = [h for h in j.names("table column header", grid) if h]
         assert headings[:4] == ["OPZ", "CODICE", "RAGIONE SOCIALE", "CITTÀ"], headings
 
-    with j.step("a right click on a customer's cell opens the grid's menu", known_fault=LISTS):
+    with j.step("a right click on a customer's name opens its cell menu at the mouse: its commands, Proprietà and Help"):
         j.click(j.find("table cell", "Rossi Forniture S.r.l.", within=grid))
-        menu = popups.open(lambda: j.right_click(j.find("table cell", "Esposito Costruzioni", within=grid)), 3)
+        name = j.find("table cell", "Esposito Costruzioni", within=grid)
+        menu = popups.open(lambda: j.right_click(name), 3)
         got = j.items(menu)
+        menu_x, menu_y = kvjourney.extents(menu)[:2]
         popups.close_all()
-        assert "Verifica Allegati" in got, got
+        assert "Comandi" in got and got[-2:] == ["Proprietà", "Help"], got
+        click_x, click_y = j.centre(name)
+        assert abs(menu_x - click_x) <= 8 and abs(menu_y - click_y) <= 8, ((menu_x, menu_y), (click_x, click_y))
 
     with j.step("a right click on the grid's corner opens the grid's menu"):
         popups.close_all()
@@ -60,10 +64,18 @@ with kvjourney.Journey("customer_grid") as j:
         j.click(j.find("menu item", "Documenti del cliente", within=offered))
         j.wait_for(lambda: j.gateway_requests("EXECSCMD", after=mark), what="the host's list program to run")
 
-    with j.step("the customers with attachments are marked in the grid", known_fault=LISTS):
+    with j.step("the customers with attachments are marked in the grid"):
         popups.close_all()
         j.wait_for(lambda: j.snapshot(j.find("table", within=session)) != rows_before, 3,
                    "a mark drawn in the grid")
+
+        # The host's answer marks the first and third customers: their row headings turn to the mark's
+        # light orange behind red numbers; the second customer's stays as it was.
+        def marked(number):
+            return j.colour_count(j.row_heading(session, number),
+                                  lambda r, g, b: r >= 235 and 185 <= g <= 230 and 130 <= b <= 185)
+        j.wait_for(lambda: marked(1) > 20 and marked(3) > 20, 5, "customers 101 and 103 marked")
+        assert marked(2) == 0, marked(2)
 
     with j.step("a right click on a customer's row heading opens its commands"):
         popups.close_all()
@@ -75,8 +87,7 @@ with kvjourney.Journey("customer_grid") as j:
         orders = popups.open(lambda: j.click(j.find("menu item", "Ordini", within=commands)))
         assert "Visualizza ordini" in j.items(orders), j.items(orders)
 
-    with j.step("Ordini/Visualizza ordini starts that customer's orders on the host by its hidden key",
-                known_fault=LISTS):
+    with j.step("Ordini/Visualizza ordini starts that customer's orders on the host by its hidden key"):
         mark = j.mark()
         j.click(j.find("menu item", "Visualizza ordini", within=orders))
         started = j.wait_request("STARTSEC", after=mark,
@@ -135,7 +146,7 @@ with kvjourney.Journey("customer_grid") as j:
             assert re.search(r"<CMD%d>CALL PGM\(KVDEMO/CUSTDSP\) PARM\('000%s'\)</CMD%d>" % (n, number, n),
                              started["body"]), started["body"][-800:]
 
-    with j.step("a column dragged by its heading keeps its new place and its width", known_fault=LISTS):
+    with j.step("a column dragged by its heading keeps its new place and its width"):
         heads = {h.name: h for h in j.find_all("table column header", None, grid) if h.name}
         city, number = heads["CITTÀ"], heads["CODICE"]
         width = kvjourney.extents(city)[2]
@@ -156,3 +167,16 @@ with kvjourney.Journey("customer_grid") as j:
         # The next page's first and last customers, the first page's first one still there.
         for name in ("Ricci Meccanica S.n.c.", "Bruno Tessuti S.r.l.", "Rossi Forniture S.r.l."):
             j.find("table cell", name, within=grid)
+
+    with j.step("a double click on a customer's row heading sends its option 5 with Enter: the host opens it"):
+        popups.close_all()
+        heading = j.row_heading(session, 2)
+        mark = j.mark()
+        j.double_click(heading)
+        sent = j.wait_request("PROCEED", after=mark)
+        assert (j.head(sent, "MSTFMTN"), j.head(sent, "DSPAID")) == ("KVLISTCTL", ENTER_AID), \
+            (j.head(sent, "MSTFMTN"), j.head(sent, "DSPAID"))
+        rows = j.sent_rows(sent)
+        assert rows.get("2", {}).get("OPT") == "5", rows
+        assert all(fields.get("OPT", "").strip() == "" for rrn, fields in rows.items() if rrn != "2"), rows
+        j.find("label", "Telefono . . :", within=session)
