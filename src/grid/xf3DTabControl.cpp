@@ -1,12 +1,15 @@
 #include "xf3DTabControl.h"
 
 #include "xfDynamicSQLControl.h"
+#include "xfFormatController.h"
 #include "xfFormatViewportServices.h"
 #include "xfDynamicSQLModel.h"
 #include "xfFieldModel.h"
 #include "xfFormatModel.h"
 
+#include <QKeyEvent>
 #include <QTabBar>
+#include <QTimerEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -56,6 +59,39 @@ xfDynamicSQLControl* xfTabDialog::GetGrid() const {
     return nullptr;
 }
 
+bool xfTabDialog::PreTranslateMessage(QEvent* event) {
+    xfFormatController* controller = nullptr;
+    for (xfBaseViewport* view = this; view != nullptr && controller == nullptr; view = view->GetParentViewport()) {
+        controller = dynamic_cast<xfFormatController*>(view->GetController());
+    }
+    if (event == nullptr || controller == nullptr) {
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            return controller->KeyboardEventHandler(key, this) != 0;
+        }
+    }
+    return controller->PreTranslateMessage(event, this) != 0;
+}
+
+bool xfTabDialog::event(QEvent* event) {
+    // A key none of the page's controls took reaches the page.
+    if (event->type() == QEvent::KeyPress && PreTranslateMessage(event)) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void xfTabDialog::timerEvent(QTimerEvent* event) {
+    if (FireTimerEvents(event->timerId()) != 0) {
+        return;
+    }
+    QWidget::timerEvent(event);
+}
+
 // ---------------------------------------------------------------------------
 // The container
 
@@ -90,14 +126,24 @@ void xf3DTabControl::DetachModel() {
 }
 
 int xf3DTabControl::RemoveDynamicSqlFormats() {
+    // A query field shown by the container itself keeps every query format.
+    const xfComponentList& components = GetComponents();
+    for (auto it = components.rbegin(); it != components.rend(); ++it) {
+        const xfBaseModel* model = (*it)->GetModel();
+        if (model != nullptr && model->GetKind() == xfModelKind::Field &&
+            static_cast<const xfFieldModel*>(model)->GetComponentKind() == kComponentQuery) {
+            return 1;
+        }
+    }
     xfFormatModel* format = GetFormat();
     // The tabs that move up while pages go are not chosen by the user: nothing starts.
     const bool selecting = m_selecting;
     m_selecting = true;
     while (!m_pages.empty()) {
-        std::unique_ptr<xfTabDialog> page = std::move(m_pages.back());
+        xfTabDialog* last = m_pages.back();
         m_pages.pop_back();
-        xfDynamicSQLModel* query = page->GetQueryModel();
+        std::unique_ptr<xfBaseViewport> page = TakeComponent(last);
+        xfDynamicSQLModel* query = last->GetQueryModel();
         std::unique_ptr<xfBaseModel> owned;
         if (query != nullptr) {
             query->SetCreated(0);
@@ -195,7 +241,8 @@ xfBaseViewport* xf3DTabControl::CreateDynamicSQLField(xfFieldModel& field) {
 
     auto page = std::make_unique<xfTabDialog>(*query, *this, this);
     xfTabDialog* shown = page.get();
-    m_pages.push_back(std::move(page));
+    m_pages.push_back(shown);
+    AddComponent(std::move(page));
     addTab(shown, QString::fromStdWString(field.GetDescription()));
 
     auto grid = std::make_unique<xfDynamicSQLControl>();
@@ -255,15 +302,15 @@ int xf3DTabControl::UpdateState() {
     xfFormatModel* owner = format != nullptr ? format->GetOwnerModel() : nullptr;
     if (owner != nullptr && owner->IsFormatActive(format->GetName())) {
         show();
-        xfFormatViewport::UpdateState();
-        for (const auto& page : m_pages) {
+        for (xfTabDialog* page : m_pages) {
             // The query shows while its field does (an answer may have changed that).
             xfDynamicSQLModel* query = page->GetQueryModel();
             if (query != nullptr && query->GetQueryField() != nullptr) {
                 query->SetDisplayed(query->GetQueryField()->IsDisplayed());
             }
-            page->UpdateState();
         }
+        // The pages are components: the format view's update reaches each of them.
+        xfFormatViewport::UpdateState();
     } else {
         hide();
     }

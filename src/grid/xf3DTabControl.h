@@ -6,7 +6,8 @@
 //
 // The container is a QTabWidget in the window of the view that made it, and the format view of the
 // tab-control format; each page (xfTabDialog) is the format view of its tab's query model, whose grid is
-// its one component.
+// its one component. The pages are the container's components, so that whatever the form does to its
+// controls (timers, focus, data exchange, refresh, tree commands) reaches the grids on the tabs too.
 #include "xfFormatViewport.h"
 
 #include <QTabWidget>
@@ -28,6 +29,14 @@ public:
     // The page's grid fills the page.
     void AddGrid(xfDynamicSQLControl& grid);
     [[nodiscard]] xfDynamicSQLControl* GetGrid() const;
+    // Enter goes to the format's controller (the page's own, else the nearest one up the tree), whose
+    // answer is returned; anything else is offered to that controller's pre-translation. True when taken.
+    bool PreTranslateMessage(QEvent* event);
+
+protected:
+    bool event(QEvent* event) override;
+    // The grid's timer runs on the page's window: its ticks fire the page's timer walk.
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     xfDynamicSQLModel* m_query = nullptr;
@@ -52,9 +61,10 @@ public:
     int OnTabSelected(int index);
     [[nodiscard]] int GetTabCount() const { return count(); }
     void RequeryIfReferenced(const std::wstring& name);
-    // The pages and their query models go; the fields make new ones at the next build. 0 when done.
+    // The pages and their query models go; the fields make new ones at the next build. 0 when done; 1
+    // and nothing removed while a query field of its own is among the components.
     int RemoveDynamicSqlFormats();
-    [[nodiscard]] const std::vector<std::unique_ptr<xfTabDialog>>& GetPages() const { return m_pages; }
+    [[nodiscard]] const std::vector<xfTabDialog*>& GetPages() const { return m_pages; }
 
     // The query grid of a tab, nullptr when there is no such tab; the grids of all tabs in tab order.
     [[nodiscard]] xfDynamicSQLControl* GetQueryGrid(int index) const;
@@ -64,8 +74,8 @@ public:
 private:
     // The query model of a field: the one made before for it (still held by its format), else a new one.
 
-    // The pages, in tab order.
-    std::vector<std::unique_ptr<xfTabDialog>> m_pages;
+    // The pages, in tab order (owned as components).
+    std::vector<xfTabDialog*> m_pages;
     int m_lastStarted = -1;
     bool m_fontsMade = false;
     bool m_selecting = false;

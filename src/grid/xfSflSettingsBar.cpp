@@ -29,6 +29,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <iterator>
@@ -77,6 +78,19 @@ constexpr std::size_t kIdentifierLimit = 64;
 
 const wchar_t* const kEmptyRules[] = {L"603=R();", L"602=R();", L"607=R();"};
 
+bool HoldsField(const std::vector<xfSflSettingsInfo>& items, const xfSflSettingsInfo& item) {
+    return std::any_of(items.begin(), items.end(), [&](const xfSflSettingsInfo& held) { return held.name == item.name; });
+}
+
+// A list holds each field once: an entry whose field is there already adds nothing. True when added.
+bool AppendOnce(std::vector<xfSflSettingsInfo>& items, const xfSflSettingsInfo& item) {
+    if (HoldsField(items, item)) {
+        return false;
+    }
+    items.push_back(item);
+    return true;
+}
+
 std::function<xfSflSettingsBar*()>& Source() {
     static std::function<xfSflSettingsBar*()> source;
     return source;
@@ -109,6 +123,13 @@ QIcon LoadBarIcon(const wchar_t* name) {
     const QPixmap pixmap =
         drawing->LoadHostIcon(name, xfToPath(environment->GetResDirectory()) / xfToPath(name), kIconSize, kIconSize);
     return pixmap.isNull() ? QIcon() : QIcon(pixmap);
+}
+
+// A button with its picture is drawn flat, its picture and text showing what it is; without one (the
+// picture could not be had) it keeps a raised edge, so that it still reads as a button.
+void SetButtonIcon(xfSflSettingsBtn& button, const QIcon& icon) {
+    button.SetIcon(icon);
+    button.SetFlat(!icon.isNull());
 }
 
 // A name padded with blanks or cut to ten characters, as the host's keys hold names.
@@ -197,7 +218,15 @@ int xfSflSettingsBtn::OwnDrop(const QMimeData& data) {
         return 0;
     }
     const std::wstring text = GetDropBuffer();
-    if (xfParseSettingsDropText(text, m_items) == 0) {
+    std::vector<xfSflSettingsInfo> dropped;
+    if (xfParseSettingsDropText(text, dropped) == 0) {
+        return 0;
+    }
+    int added = 0;
+    for (const xfSflSettingsInfo& entry : dropped) {
+        added += AppendOnce(m_items, entry) ? 1 : 0;
+    }
+    if (added == 0) {
         return 0;
     }
     m_bar.ApplyPage(m_kind, true);
@@ -344,7 +373,7 @@ void xfSflSettingsBar::CreateButtons() {
         auto button = std::make_unique<xfSflSettingsBtn>(*this, entry.id, entry.kind,
                                                          xfLoadString(entry.stringId, entry.caption),
                                                          entry.function, m_body);
-        button->SetIcon(LoadBarIcon(entry.image));
+        SetButtonIcon(*button, LoadBarIcon(entry.image));
         m_pages.push_back(std::move(button));
     }
     ShowFirstPage();
@@ -353,7 +382,7 @@ void xfSflSettingsBar::CreateButtons() {
     for (const ActionEntry& entry : kActionEntries) {
         auto button = std::make_unique<xfSflSettingsBtn>(*this, entry.id, -1,
                                                          xfLoadString(entry.stringId, entry.caption), L"", m_body);
-        button->SetIcon(LoadBarIcon(entry.image));
+        SetButtonIcon(*button, LoadBarIcon(entry.image));
         if (entry.id != kExitId) {
             button->setEnabled(canSave);
         }
@@ -463,11 +492,11 @@ void xfSflSettingsBar::RefreshLists() {
 }
 
 void xfSflSettingsBar::AddGroupingItem(const xfSflSettingsInfo& item) {
-    Items(Grouping).push_back(item);
+    (void)AppendOnce(Items(Grouping), item);
 }
 
 void xfSflSettingsBar::AddSortingItem(const xfSflSettingsInfo& item) {
-    Items(Sorting).push_back(item);
+    (void)AppendOnce(Items(Sorting), item);
 }
 
 void xfSflSettingsBar::AddTotalItem(const xfSflSettingsInfo& item, const std::wstring& function) {
@@ -475,7 +504,7 @@ void xfSflSettingsBar::AddTotalItem(const xfSflSettingsInfo& item, const std::ws
         {L"COUNT", Count}, {L"AVG", Average}, {L"MAX", Maximum}, {L"MIN", Minimum}, {L"TOTAL", Total}};
     for (const auto& [name, page] : kPagesOf) {
         if (function == name) {
-            Items(page).push_back(item);
+            (void)AppendOnce(Items(page), item);
             return;
         }
     }
@@ -504,9 +533,7 @@ void xfSflSettingsBar::ShowFirstPage() {
 void xfSflSettingsBar::PutGroupsFirst() {
     const std::vector<xfSflSettingsInfo>& grouping = Items(Grouping);
     std::vector<xfSflSettingsInfo>& sorting = Items(Sorting);
-    std::erase_if(sorting, [&](const xfSflSettingsInfo& item) {
-        return std::find(grouping.begin(), grouping.end(), item) != grouping.end();
-    });
+    std::erase_if(sorting, [&](const xfSflSettingsInfo& item) { return HoldsField(grouping, item); });
     sorting.insert(sorting.begin(), grouping.begin(), grouping.end());
 }
 

@@ -221,6 +221,7 @@ xfSubfileControl::xfSubfileControl(QWidget* parent) : xfGridWnd(parent) {
         QObject::connect(heading, &QHeaderView::sectionPressed, this, [this](int) { OnStartSelecting(); });
     }
     ConnectOptionHooks();
+    WatchHeadingDrags();
     // Saved settings and clicks: the corner's clicks and the end of a column's resizing.
     m_clickHooks = InstallClickHooks();
     hide();

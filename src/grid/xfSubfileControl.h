@@ -648,6 +648,9 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
 
 private:
+    // A heading pulled off the heading row while the settings bar is shown becomes the drag of its column
+    // (the heading's own move is given up); dropped back on the headings it moves the column there.
+    void WatchHeadingDrags();
     // Deletes the last commands file and empties the drag text.
     void ForgetDragText();
     // Runs the drag of the drag text (the program's own type).

@@ -17,7 +17,9 @@
 #include <QApplication>
 #include <QDrag>
 #include <QDragLeaveEvent>
+#include <QHeaderView>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 
 #include <algorithm>
@@ -62,7 +64,135 @@ std::wstring Substituted(const std::wstring& text, const xfFieldCommand& values)
     return out;
 }
 
+bool SettingsBarShown() {
+    const xfMainFrameServices* frame = xfGetMainFrameServices();
+    return frame != nullptr && frame->IsSflSettingsBarVisible();
+}
+
+// The headings' side of a column's drag. A heading pressed and pulled off the heading row, while the
+// settings bar is shown, is dragged as its column's entry (the heading's own move is given up first);
+// while that drag runs the headings take it back: dropped on them, the column moves to where it is
+// dropped, as the heading's own move would have moved it.
+class HeadingDragWatcher final : public QObject {
+public:
+    HeadingDragWatcher(xfSubfileControl& grid, QHeaderView& heading)
+        : QObject(&grid), m_grid(grid), m_heading(heading), m_viewport(heading.viewport()) {
+        m_viewport->installEventFilter(this);
+        m_viewport->setAcceptDrops(true);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Compared by address only: the headings may be on their way out.
+        if (watched != m_viewport || m_replaying) {
+            return false;
+        }
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const auto* mouse = static_cast<const QMouseEvent*>(event);
+            m_section = -1;
+            if (mouse->button() == Qt::LeftButton) {
+                m_pressed = mouse->position().toPoint();
+                m_section = m_heading.logicalIndexAt(m_pressed);
+            }
+            return false;
+        }
+        case QEvent::MouseButtonRelease:
+            m_section = -1;
+            return false;
+        case QEvent::MouseMove:
+            return OnMouseMove(*static_cast<const QMouseEvent*>(event));
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (m_dragFrom < 0 || drag->mimeData() == nullptr ||
+                !drag->mimeData()->hasFormat(QString::fromLatin1(kDropCommandsMimeType))) {
+                return false;
+            }
+            drag->acceptProposedAction();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (m_dragFrom < 0) {
+                return false;
+            }
+            const int last = m_heading.count() - 1;
+            const int at = m_heading.visualIndexAt(drop->position().toPoint().x());
+            m_dropTo = at < 0 ? last : at;
+            drop->acceptProposedAction();
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool OnMouseMove(const QMouseEvent& mouse) {
+        if (m_section < 0 || (mouse.buttons() & Qt::LeftButton) == 0) {
+            return false;
+        }
+        // Along the heading row the heading moves its column itself.
+        const int y = mouse.position().toPoint().y();
+        const int slack = QApplication::startDragDistance();
+        if (y >= -slack && y < m_viewport->height() + slack) {
+            return false;
+        }
+        const int section = m_section;
+        m_section = -1;
+        if (!SettingsBarShown()) {
+            return false;
+        }
+        GiveUpHeadingMove();
+        m_dragFrom = m_heading.visualIndex(section);
+        m_dropTo = -1;
+        const QPointer<HeadingDragWatcher> alive(this);
+        (void)m_grid.OnStartRowDrag(0, section + 1);
+        // The drop may have replaced the screen, the grid and this watcher with it.
+        if (alive.isNull()) {
+            return true;
+        }
+        const int from = m_dragFrom;
+        const int to = m_dropTo;
+        m_dragFrom = -1;
+        m_dropTo = -1;
+        if (from >= 0 && to >= 0 && from != to) {
+            m_heading.moveSection(from, to);
+        }
+        return true;
+    }
+
+    // The heading ends its move where it began: nothing moves.
+    void GiveUpHeadingMove() {
+        QWidget* viewport = m_viewport;
+        const QPointF local(m_pressed);
+        const QPointF global(viewport->mapToGlobal(m_pressed));
+        m_replaying = true;
+        QMouseEvent back(QEvent::MouseMove, local, global, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &back);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &release);
+        m_replaying = false;
+    }
+
+    xfSubfileControl& m_grid;
+    QHeaderView& m_heading;
+    QWidget* m_viewport;
+    QPoint m_pressed;
+    int m_section = -1;
+    int m_dragFrom = -1;
+    int m_dropTo = -1;
+    bool m_replaying = false;
+};
+
 } // namespace
+
+void xfSubfileControl::WatchHeadingDrags() {
+    if (QHeaderView* heading = horizontalHeader()) {
+        (void)new HeadingDragWatcher(*this, *heading);
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Selection
@@ -215,13 +345,17 @@ int xfSubfileControl::OnStartRowDrag(int row, int column) {
         RunGridDrag();
         return 1;
     }
-    // The headings go to the subfile settings bar, which takes them only while it is shown.
-    xfMainFrameServices* frame = xfGetMainFrameServices();
-    if (frame == nullptr || !frame->IsSflSettingsBarVisible()) {
+    // The headings go to the subfile settings bar, which takes them only while it is shown: the selected
+    // columns when the column is one of them, else the column alone.
+    if (!SettingsBarShown()) {
         return 0;
     }
+    std::vector<int> columns = GetSelectedGridColumns();
+    if (std::find(columns.begin(), columns.end(), column) == columns.end()) {
+        columns = {column};
+    }
     ClearDropText();
-    m_dragText = ColumnListOf(GetSelectedGridColumns());
+    m_dragText = ColumnListOf(columns);
     RunGridDrag();
     return 1;
 }

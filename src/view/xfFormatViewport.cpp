@@ -723,6 +723,17 @@ void xfFormatViewport::AddComponent(std::unique_ptr<xfBaseViewport> component) {
     m_components.push_back(std::move(component));
 }
 
+std::unique_ptr<xfBaseViewport> xfFormatViewport::TakeComponent(const xfBaseViewport* component) {
+    const auto it = std::find_if(m_components.begin(), m_components.end(),
+                                 [component](const auto& listed) { return listed.get() == component; });
+    if (it == m_components.end()) {
+        return nullptr;
+    }
+    std::unique_ptr<xfBaseViewport> taken = std::move(*it);
+    m_components.erase(it);
+    return taken;
+}
+
 void xfFormatViewport::DestroyComponents() {
     while (!m_components.empty()) {
         std::unique_ptr<xfBaseViewport> component = std::move(m_components.back());

@@ -176,6 +176,8 @@ public:
     // the format's controller (this view's, else the nearest one up the tree) consumed it.
     virtual int RouteToController(int message, QEvent* event, xfBaseViewport& from);
     void AddComponent(std::unique_ptr<xfBaseViewport> component);
+    // The component leaves the list and goes to the caller (nullptr when it is not listed here).
+    std::unique_ptr<xfBaseViewport> TakeComponent(const xfBaseViewport* component);
     void DestroyComponents();
     void DestroyAllComponentsWindow();
     void ClearShownFlags();

@@ -160,6 +160,21 @@ TEST_F(TabContainer, ThreeQueryFieldsShowThreeLabelledTabsAndOnlyTheFirstQuerySt
     EXPECT_TRUE(window->grab().save(QStringLiteral(KV_BUILD_DIR "/screenshots/tabContainer.png")));
 }
 
+TEST_F(TabContainer, TheFormsTimerWalkReachesTheGridsOnTheTabs) {
+    xf3DTabControl* container = Show();
+    ASSERT_NE(container, nullptr);
+    ASSERT_EQ(container->GetComponents().size(), 3U);
+    for (int i = 0; i < 3; ++i) {
+        xfDynamicSQLControl* grid = container->GetQueryGrid(i);
+        ASSERT_NE(grid, nullptr);
+        ASSERT_NE(grid->GetTimerId(), 0);
+        // The grid's tick, walked down from the form as from the page that owns its timer.
+        EXPECT_EQ(view->FireTimerEvents(grid->GetTimerId()), 1) << i;
+        EXPECT_EQ(container->GetPages()[static_cast<std::size_t>(i)]->FireTimerEvents(grid->GetTimerId()), 1) << i;
+    }
+    EXPECT_EQ(view->FireTimerEvents(-1), 0);
+}
+
 TEST_F(TabContainer, ATabChosenTwiceStartsOnceAndAfterASaveStartsAgain) {
     xf3DTabControl* container = Show();
     ASSERT_NE(container, nullptr);

@@ -234,6 +234,23 @@ TEST_F(SettingsBar, AHeadingDroppedOnGroupingLeadsTheSortingListWhichKeepsItTher
     EXPECT_EQ(Joined(subfile->GetGroupFieldNames()), "");
 }
 
+TEST_F(SettingsBar, AListHoldsEachFieldOnceWhetherDroppedOrFilledFromTheModel) {
+    ASSERT_EQ(Drop(xfSflSettingsBar::Grouping, L"{REGION;A;Zona}"), 1);
+    // A field dropped again adds nothing and applies nothing.
+    EXPECT_EQ(Drop(xfSflSettingsBar::Grouping, L"{REGION;A;Zona}"), 0);
+    EXPECT_EQ(Names(bar->GetGrouping()), "REGION;");
+    // Of several dropped together only those not listed yet join.
+    ASSERT_EQ(Drop(xfSflSettingsBar::Sorting, L"{NAME;A;Nome}{REGION;A;Zona}"), 1);
+    EXPECT_EQ(Names(bar->GetSorting()), "REGION;NAME;");
+    EXPECT_EQ(Lines(), "Zona;Nome;");
+    // Filled from the model, whose sort fields repeat its grouping field.
+    ASSERT_EQ(Joined(subfile->GetSortFieldNames()), "REGION;NAME;");
+    grid->FillSettingsBar();
+    EXPECT_EQ(Names(bar->GetGrouping()), "REGION;");
+    EXPECT_EQ(Names(bar->GetSorting()), "REGION;NAME;");
+    EXPECT_EQ(Narrow(bar->GetSortingRule()), "602=R(REGION;NAME;);");
+}
+
 TEST_F(SettingsBar, TotalsPagesOnlyDeleteAndLinesOfOneCaptionCopyItsFirstItem) {
     ASSERT_EQ(Drop(xfSflSettingsBar::Count, L"{AMOUNT;N;Importo}{NAME;A;Importo}{REGION;A;Zona}"), 1);
     EXPECT_EQ(bar->GetCurrentPage(), xfSflSettingsBar::Count);

@@ -411,11 +411,11 @@ with kvjourney.Journey("sales") as j:
                    "the bar above the grid (bar at y %d-%d, grid from y %d)"
                    % (kvjourney.extents(bar).y, kvjourney.extents(bar).y + kvjourney.extents(bar).height, kvjourney.extents(grid).y))
 
-    with j.step("the sort list holds each field once: region, then customer", known_fault=LISTS):
+    with j.step("the sort list holds each field once: region, then customer"):
         sort = bar_list(j, bar, "Ordinamento")
         assert sort == ["REGIONE", "CLIENTE"], sort
 
-    with j.step("a heading dragged onto Raggruppamento groups by that column too", known_fault=LISTS):
+    with j.step("a heading dragged onto Raggruppamento groups by that column too"):
         target = kvjourney.extents(j.find("push button", "Raggruppamento", within=bar))
         source = kvjourney.extents(cell(grid, 0, COL_CUSTOMER))
         drag_points(j, source.x + source.width // 2, heading_y(grid),
@@ -424,19 +424,21 @@ with kvjourney.Journey("sales") as j:
                    "CLIENTE in the grouping list")
 
     with j.step("the list strip moves an entry up and deletes the totals and the grouping: the grid is flat"):
-        sort = bar_list(j, bar, "Ordinamento")
+        # The grouping leads the sort list and stays put there: the grouping list is where an entry moves.
+        grouping = bar_list(j, bar, "Raggruppamento")
         j.click(j.find_all("list item", None, bar)[-1])
         j.click(strip_button(j, bar, "Su"))
-        moved = sort[:-2] + [sort[-1], sort[-2]]
-        j.wait_for(lambda: j.names("list item", bar) == moved, WAIT, "the sort list to read %s" % moved)
+        moved = grouping[:-2] + [grouping[-1], grouping[-2]]
+        j.wait_for(lambda: j.names("list item", bar) == moved, WAIT, "the grouping list to read %s" % moved)
         assert bar_list(j, bar, "Totale") == ["IMPORTO"], j.names("list item", bar)
         j.click(j.find("list item", "IMPORTO", within=bar))
         j.click(strip_button(j, bar, "Elimina"))
         j.gone("list item", "IMPORTO", within=bar, timeout=WAIT)
-        assert bar_list(j, bar, "Raggruppamento") == ["REGIONE"], j.names("list item", bar)
-        j.click(j.find("list item", "REGIONE", within=bar))
-        j.click(strip_button(j, bar, "Elimina"))
-        j.gone("list item", "REGIONE", within=bar, timeout=WAIT)
+        assert bar_list(j, bar, "Raggruppamento") == moved, j.names("list item", bar)
+        for entry in moved:
+            j.click(j.find("list item", entry, within=bar))
+            j.click(strip_button(j, bar, "Elimina"))
+            j.gone("list item", entry, within=bar, timeout=WAIT)
         j.wait_for(lambda: row_of(grid, "Esposito Costruzioni") is not None and row_of(grid, "NORD") is None, WAIT,
                    "every customer as a row of its own")
 

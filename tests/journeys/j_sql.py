@@ -162,7 +162,7 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         assert j.head(query, "CMD") == "SELECT REGION, SUM(AMOUNT) FROM KVDEMO/VENDITE GROUP BY REGION", \
             j.head(query, "CMD")
 
-    with j.step("the sales tab shows its query's result", known_fault=LISTS):
+    with j.step("the sales tab shows its query's result"):
         j.gone("table cell", "Caricamento in corso...", within=session, timeout=3)
 
     with j.step("choosing the tab Ordini del cliente starts the customer's orders"):
@@ -172,7 +172,7 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         assert j.head(query, "CMD").startswith("SELECT ORDNO, ORDDATE, AMOUNT FROM KVDEMO/ORDINI WHERE CUSTNO ="), \
             j.head(query, "CMD")
 
-    with j.step("the orders tab shows its query's result", known_fault=LISTS):
+    with j.step("the orders tab shows its query's result"):
         j.gone("table cell", "Caricamento in corso...", within=session, timeout=3)
 
     with j.step("F12 leaves the statistics for the entry screen"):
