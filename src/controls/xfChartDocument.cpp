@@ -182,30 +182,7 @@ std::wstring xfChartStartVariable(std::wstring_view variables, std::wstring_view
         const std::size_t equals = pair.find(L'=');
         if (equals != std::wstring_view::npos && pair.substr(0, equals) == name) {
             const std::wstring_view value = pair.substr(equals + 1);
-            std::wstring out;
-            out.reserve(value.size());
-            const auto hex = [](wchar_t c) -> int {
-                if (c >= L'0' && c <= L'9') {
-                    return c - L'0';
-                }
-                if (c >= L'a' && c <= L'f') {
-                    return c - L'a' + 10;
-                }
-                if (c >= L'A' && c <= L'F') {
-                    return c - L'A' + 10;
-                }
-                return -1;
-            };
-            for (std::size_t i = 0; i < value.size(); ++i) {
-                if (value[i] == L'%' && i + 2 < value.size() && hex(value[i + 1]) >= 0 &&
-                    hex(value[i + 2]) >= 0) {
-                    out += static_cast<wchar_t>(hex(value[i + 1]) * 16 + hex(value[i + 2]));
-                    i += 2;
-                } else {
-                    out += value[i];
-                }
-            }
-            return out;
+            return xfPercentDecoded(value);
         }
         start = end + 1;
     }

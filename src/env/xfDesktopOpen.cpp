@@ -87,47 +87,21 @@ bool hasProgramContent(const std::filesystem::path& path) {
     return false;
 }
 
-// The text with its percent escapes undone ("%2F" is "/"); an escape that is not one stays as written.
-std::wstring percentDecoded(std::wstring_view text) {
-    const auto hex = [](wchar_t c) -> int {
-        if (c >= L'0' && c <= L'9') {
-            return c - L'0';
-        }
-        if (c >= L'a' && c <= L'f') {
-            return c - L'a' + 10;
-        }
-        if (c >= L'A' && c <= L'F') {
-            return c - L'A' + 10;
-        }
-        return -1;
-    };
-    std::wstring out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == L'%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-            out.push_back(static_cast<wchar_t>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
 // Whether a parameter of a mail address would attach a file of this machine: by its name, or by a value
 // that is a file address or a path (absolute, of the home folder, a drive's or a share's).
 bool attachesLocalFile(std::wstring_view parameter) {
     const std::size_t equals = parameter.find(L'=');
-    const std::wstring name = xfAsciiUpper(percentDecoded(parameter.substr(0, equals)));
+    const std::wstring name = xfAsciiUpper(xfPercentDecoded(parameter.substr(0, equals)));
     if (name.find(L"ATTACH") != std::wstring::npos) {
         return true;
     }
     if (equals == std::wstring_view::npos) {
         return false;
     }
-    std::wstring value = percentDecoded(parameter.substr(equals + 1));
+    std::wstring value = xfPercentDecoded(parameter.substr(equals + 1));
     // Percent escapes may hide one another ("%252F"): a value is read until nothing changes.
     for (int round = 0; round < 4; ++round) {
-        std::wstring again = percentDecoded(value);
+        std::wstring again = xfPercentDecoded(value);
         if (again == value) {
             break;
         }

@@ -42,5 +42,9 @@ inline constexpr wchar_t kReplacementChar = 0xFFFD;
     return upper;
 }
 
+// The text with its percent escapes undone ("%2F" is "/"); an escape that is not one stays as written.
+// Each escape becomes the one character of its code, as addresses and form values are read here.
+[[nodiscard]] std::wstring xfPercentDecoded(std::wstring_view text);
+
 // Code page names as iconv and XML declarations spell them.
 [[nodiscard]] const char* xfCodePageName(xfCodePage cp);

@@ -123,4 +123,22 @@ TEST(xfText, InvalidUtf8BecomesReplacementCharacters) {
     EXPECT_EQ(xfToUtf8(std::wstring(1, static_cast<wchar_t>(0x110000))), "\xEF\xBF\xBD");
 }
 
+TEST(xfText, PercentEscapesAreUndoneAndBrokenOnesStayAsWritten) {
+    const struct {
+        std::wstring in;
+        std::wstring out;
+    } cases[] = {
+        {L"a%2Fb%2fc", L"a/b/c"},
+        {L"%41", L"A"},
+        {L"100%", L"100%"},
+        {L"%4", L"%4"},
+        {L"%zz%41", L"%zzA"},
+        {L"%%41", L"%A"},
+        {L"%E8", L"\u00E8"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(xfPercentDecoded(c.in), c.out) << xfToUtf8(c.in);
+    }
+}
+
 } // namespace
