@@ -655,6 +655,15 @@ private:
     void ForgetDragText();
     // Runs the drag of the drag text (the program's own type).
     void RunGridDrag();
+
+public:
+    // The drag of the selected records' commands from a row heading (a view row): the commands of the
+    // current cell's column, else of the first column that has any; 0 when no command applies.
+    int OnStartRecordsDrag(int viewRow);
+    // Whether the view's row is selected whole (the records a drag carries).
+    [[nodiscard]] bool IsRecordSelected(int viewRow) const;
+
+private:
     std::wstring m_dragText;
     std::filesystem::path m_dragFile;
     std::unique_ptr<xfMenuItems> m_commandTree = std::make_unique<xfMenuItems>();
