@@ -436,6 +436,12 @@ private:
     int m_layoutColumns = 0;
     int m_layoutRecords = 0;
     int m_rowCount = 0;
+    // The top row the form last asked for (-1 none, or once the user scrolled): the cursor's placing
+    // starts there even when the view could not scroll so far.
+    int m_topAsked = -1;
+    // The wheel shows records: it scrolls the view no further than to end at the last record, above the
+    // blank block that follows it, and after a roll it shows the new records that way.
+    void KeepBlankBlockOutOfView();
     int m_columnCount = 0;
     int m_zoom = 100;
     bool m_headingRowsHidden = false;

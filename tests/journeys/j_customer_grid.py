@@ -168,6 +168,39 @@ with kvjourney.Journey("customer_grid") as j:
         for name in ("Ricci Meccanica S.n.c.", "Bruno Tessuti S.r.l.", "Rossi Forniture S.r.l."):
             j.find("table cell", name, within=grid)
 
+    with j.step("after the roll the cursor stands on the next page's first customer"):
+        # The view could not scroll (every customer fits): the cursor still goes to the page rolled to.
+        j.wait_for(lambda: j.current_place(grid) == (4, 0), 5, "the cursor on Ricci Meccanica's option")
+
+    with j.step("a click in the white row below the customers leaves the cursor where it was"):
+        # The white row under the last customer says more are to come: it is no record.
+        x, y, w, h = kvjourney.extents(j.row_heading(session, 8))
+        cell_x = j.centre(j.find("table cell", "Bruno Tessuti S.r.l.", within=grid))[0]
+        j.click_at(cell_x, y + h + h // 2)
+        j.wait_for(lambda: j.current_place(grid) is not None, 5, "the grid's current cell")
+        assert j.current_place(grid) == (4, 0), j.current_place(grid)
+
+    with j.step("the wheel past the last page shows the last customers, no blank rows while customers are above"):
+        mark = j.mark()
+        j.click_at(*j.centre(j.find("table cell", "Bruno Tessuti S.r.l.", within=grid)), button=5)
+        j.wait_request("ROLLNEXT", after=mark, where=lambda e: j.head(e, "SFLLASTRRN") == "8")
+        j.find("table cell", "Mancini Edilizia", within=grid)
+        # The last page came: the wheel goes on over the grid as over any list.
+        j.click_at(*j.centre(grid), button=5)
+        # The grid's lowest row shows a customer's text, not the blank rows after the last one (the grid
+        # is lower than the twelve customers, so customers stand above the view).
+        gx, gy, gw, gh = kvjourney.extents(grid)
+
+        def text_in_lowest_row():
+            strip = j.pixels(gx + 40, gy + gh - 45, gw - 70, 41)
+            return sum(1 for row in strip for r, g, b in row if r < 100 and g < 100 and b < 100)
+        try:
+            j.wait_for(lambda: text_in_lowest_row() > 30, 5, "a customer in the grid's lowest row")
+        except kvjourney.JourneyError:
+            raise AssertionError("the grid's lowest row shows %d dark points" % text_in_lowest_row()) from None
+        # Back up to the first customers, where the row headings are for the steps that follow.
+        j.click_at(*j.centre(grid), button=4)
+
     with j.step("a double click on a customer's row heading sends its option 5 with Enter: the host opens it"):
         popups.close_all()
         heading = j.row_heading(session, 2)
