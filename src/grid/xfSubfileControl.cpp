@@ -951,12 +951,42 @@ void xfSubfileControl::wheelEvent(QWheelEvent* event) {
         return;
     }
     // Past the loaded records the host gives the next page (or the previous one) instead of a scroll.
-    if (const int delta = event->angleDelta().y();
-        delta != 0 && IsLoadedEndInView(delta > 0) && RouteVScroll(delta < 0 ? 1 : 0)) {
+    const QPointer<xfSubfileControl> alive(this);
+    const int delta = event->angleDelta().y();
+    if (delta != 0 && IsLoadedEndInView(delta > 0) && RouteVScroll(delta < 0 ? 1 : 0)) {
         event->accept();
+        // The answer may have replaced the screen and the grid with it.
+        if (!alive.isNull() && delta < 0) {
+            KeepBlankBlockOutOfView();
+        }
         return;
     }
     xfGridWnd::wheelEvent(event);
+    if (delta < 0) {
+        KeepBlankBlockOutOfView();
+    }
+}
+
+void xfSubfileControl::KeepBlankBlockOutOfView() {
+    // The blank block below the last record: its first row in the view.
+    int blank = m_items->rowCount();
+    while (blank > 0 && GetCellKind(GridRowOfView(blank - 1), 1) == CellKind::EndBlock) {
+        --blank;
+    }
+    if (blank == m_items->rowCount() || blank == 0) {
+        return;
+    }
+    // The highest top that still ends the view at the last record.
+    const int room = viewport()->height();
+    int top = blank - 1;
+    int used = rowHeight(top);
+    while (top > 0 && used + rowHeight(top - 1) <= room) {
+        used += rowHeight(top - 1);
+        --top;
+    }
+    if (verticalScrollBar()->value() > top) {
+        verticalScrollBar()->setValue(top);
+    }
 }
 
 void xfSubfileControl::mouseMoveEvent(QMouseEvent* event) {
@@ -975,6 +1005,9 @@ int xfSubfileControl::GetTopRow() const {
 void xfSubfileControl::SetTopRow(int row) {
     const int viewRow = std::clamp(ViewRowOfGrid(row), 0, std::max(m_items->rowCount() - 1, 0));
     verticalScrollBar()->setValue(viewRow);
+    // Where every row fits the view does not move: the cursor still goes no higher than the row asked for
+    // (a roll's first new record).
+    m_topAsked = row;
 }
 
 int xfSubfileControl::GetLastVisibleRow() const {

@@ -436,6 +436,12 @@ private:
     int m_layoutColumns = 0;
     int m_layoutRecords = 0;
     int m_rowCount = 0;
+    // The top row the form last asked for (-1 none, or once the user scrolled): the cursor's placing
+    // starts there even when the view could not scroll so far.
+    int m_topAsked = -1;
+    // The wheel shows records: it scrolls the view no further than to end at the last record, above the
+    // blank block that follows it, and after a roll it shows the new records that way.
+    void KeepBlankBlockOutOfView();
     int m_columnCount = 0;
     int m_zoom = 100;
     bool m_headingRowsHidden = false;
@@ -655,6 +661,15 @@ private:
     void ForgetDragText();
     // Runs the drag of the drag text (the program's own type).
     void RunGridDrag();
+
+public:
+    // The drag of the selected records' commands from a row heading (a view row): the commands of the
+    // current cell's column, else of the first column that has any; 0 when no command applies.
+    int OnStartRecordsDrag(int viewRow);
+    // Whether the view's row is selected whole (the records a drag carries).
+    [[nodiscard]] bool IsRecordSelected(int viewRow) const;
+
+private:
     std::wstring m_dragText;
     std::filesystem::path m_dragFile;
     std::unique_ptr<xfMenuItems> m_commandTree = std::make_unique<xfMenuItems>();

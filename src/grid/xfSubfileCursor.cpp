@@ -75,7 +75,10 @@ void xfSubfileControl::PositionCursor(int firstInputOnly) {
     const int n = m_subfile->GetRowCount();
     const bool reloading = m_items->IsReloading();
     // A reload shows the records from the first on.
-    const int top = reloading ? GetFirstDataRow() : std::max(GetTopRow(), GetFirstDataRow());
+    // The top the form asked for counts as the kit's top row, also where every row fits the view (so that
+    // it could not scroll): after a roll the cursor goes to the new page.
+    const int top = reloading ? GetFirstDataRow() : std::max({GetTopRow(), GetFirstDataRow(), m_topAsked});
+    m_topAsked = -1;
     const xfGridCellMapping map = Mapping();
 
     // Only the columns that can take the cursor or size a row are walked over the records.

@@ -165,10 +165,21 @@ void xfSubfileControl::OnEndSelecting() {
 }
 
 void xfSubfileControl::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid()) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    // Pulled by the mouse, whole selected records carry their commands away (startDrag); anywhere else the
+    // mouse dragged over the cells selects the range it passes over.
+    setDragEnabled(event->button() == Qt::LeftButton && index.isValid() &&
+                   (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) == 0 &&
+                   IsRecordSelected(index.row()));
+    if (event->button() == Qt::LeftButton && index.isValid()) {
         OnStartSelecting();
     }
     xfGridWnd::mousePressEvent(event);
+}
+
+bool xfSubfileControl::IsRecordSelected(int viewRow) const {
+    const QItemSelectionModel* selection = selectionModel();
+    return selection != nullptr && viewRow >= 0 && selection->isRowSelected(viewRow, QModelIndex());
 }
 
 void xfSubfileControl::mouseReleaseEvent(QMouseEvent* event) {

@@ -101,6 +101,12 @@ Qt::ItemFlags xfSubfileItemModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) {
         return Qt::NoItemFlags;
     }
+    // The white row below the records and the blank block after the last one are no record: they take
+    // neither the cursor nor a selection.
+    if (m_grid.GetCellKind(m_grid.GridRowOfView(index.row()), index.column() + 1) !=
+        xfSubfileControl::CellKind::Data) {
+        return Qt::NoItemFlags;
+    }
     // Selected records drag their commands (the grid's startDrag).
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
     if (m_grid.IsCellEditable(m_grid.GridRowOfView(index.row()), index.column() + 1)) {

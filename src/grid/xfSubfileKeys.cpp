@@ -452,6 +452,10 @@ void xfSubfileControl::OnFieldFocus() {
 
 void xfSubfileControl::scrollContentsBy(int dx, int dy) {
     xfGridWnd::scrollContentsBy(dx, dy);
+    if (dy != 0) {
+        // The user scrolled: the row the form asked for no longer bounds the cursor.
+        m_topAsked = -1;
+    }
     if (dy != 0 && !m_items->IsReloading()) {
         OnScrolled();
     }

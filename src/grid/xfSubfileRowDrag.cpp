@@ -186,11 +186,93 @@ private:
     bool m_replaying = false;
 };
 
+// The row headings' side of a records' drag: a heading of a selected record pressed and pulled away drags
+// the selected records' commands; pressed and let go in place, it is the heading's own click.
+class RowHeadingDragWatcher final : public QObject {
+public:
+    RowHeadingDragWatcher(xfSubfileControl& grid, QHeaderView& heading)
+        : QObject(&grid), m_grid(grid), m_heading(heading), m_viewport(heading.viewport()) {
+        m_viewport->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_viewport || m_replaying) {
+            return false;
+        }
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const auto* mouse = static_cast<const QMouseEvent*>(event);
+            m_row = -1;
+            const int row = m_heading.logicalIndexAt(mouse->position().toPoint());
+            // The selection stays while the press may yet become a drag.
+            if (mouse->button() != Qt::LeftButton ||
+                (mouse->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) != 0 || row < 0 ||
+                !m_grid.IsRecordSelected(row)) {
+                return false;
+            }
+            m_row = row;
+            m_pressed = mouse->position().toPoint();
+            return true;
+        }
+        case QEvent::MouseMove: {
+            const auto* mouse = static_cast<const QMouseEvent*>(event);
+            if (m_row < 0) {
+                return false;
+            }
+            if ((mouse->buttons() & Qt::LeftButton) == 0) {
+                m_row = -1;
+                return false;
+            }
+            if ((mouse->position().toPoint() - m_pressed).manhattanLength() < QApplication::startDragDistance()) {
+                return true;
+            }
+            const int row = m_row;
+            m_row = -1;
+            (void)m_grid.OnStartRecordsDrag(row);
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            if (m_row < 0) {
+                return false;
+            }
+            m_row = -1;
+            // Not pulled away: the press given back, the click is the heading's.
+            const auto* mouse = static_cast<const QMouseEvent*>(event);
+            const QPointF local(m_pressed);
+            const QPointF global(m_viewport->mapToGlobal(m_pressed));
+            m_replaying = true;
+            QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                              mouse->modifiers());
+            QCoreApplication::sendEvent(m_viewport, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                                mouse->modifiers());
+            QCoreApplication::sendEvent(m_viewport, &release);
+            m_replaying = false;
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    xfSubfileControl& m_grid;
+    QHeaderView& m_heading;
+    QWidget* m_viewport;
+    QPoint m_pressed;
+    int m_row = -1;
+    bool m_replaying = false;
+};
+
 } // namespace
 
 void xfSubfileControl::WatchHeadingDrags() {
     if (QHeaderView* heading = horizontalHeader()) {
         (void)new HeadingDragWatcher(*this, *heading);
+    }
+    if (QHeaderView* heading = verticalHeader()) {
+        (void)new RowHeadingDragWatcher(*this, *heading);
     }
 }
 
@@ -360,6 +442,31 @@ int xfSubfileControl::OnStartRowDrag(int row, int column) {
     return 1;
 }
 
+int xfSubfileControl::OnStartRecordsDrag(int viewRow) {
+    if (m_subfile == nullptr || viewRow < 0) {
+        return 0;
+    }
+    // The commands of the current cell's column, else of the first column, left to right, that has any.
+    std::vector<int> columns;
+    if (const QModelIndex current = currentIndex(); current.isValid()) {
+        columns.push_back(current.column() + 1);
+    }
+    const QHeaderView* heading = horizontalHeader();
+    for (int visual = 0; heading != nullptr && visual < heading->count(); ++visual) {
+        const int logical = heading->logicalIndex(visual);
+        if (logical >= 0 && !heading->isSectionHidden(logical)) {
+            columns.push_back(logical + 1);
+        }
+    }
+    for (const int column : columns) {
+        if (WriteDragCommands(column) > 0) {
+            RunGridDrag();
+            return 1;
+        }
+    }
+    return 0;
+}
+
 void xfSubfileControl::RunGridDrag() {
     auto* data = new QMimeData;
     if (!m_dragText.empty()) {
@@ -367,6 +474,16 @@ void xfSubfileControl::RunGridDrag() {
     }
     const QPointer<QDrag> drag = new QDrag(this);
     drag->setMimeData(data);
+    // Out of the grid, wherever the drag began (a cell or a row heading), the services bar offers the
+    // services the dragged commands carry, as places to drop them on.
+    QObject::connect(drag, &QDrag::targetChanged, this, [this](QObject* target) {
+        const auto* widget = qobject_cast<const QWidget*>(target);
+        if ((widget == nullptr || (widget != this && !isAncestorOf(widget))) && !m_dragText.empty() &&
+            !m_dragFile.empty()) {
+            StopCommandsTimer();
+            AddServiceCommands();
+        }
+    });
     // The drop may run commands whose answer replaces the screen and the grid with it.
     (void)xfRunDrag(*drag);
     if (!drag.isNull()) {

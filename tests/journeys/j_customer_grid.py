@@ -15,7 +15,6 @@ F6_AID = "36"
 F12_AID = "3C"
 LISTS = "Lists, SQL grids and the settings bar as a user works them"
 POPUPS = "Popups, links, sessions and dialogs as a user meets them"
-EVERY_PROMISE = "Journeys: every promise of the README, tried as a user tries it"
 
 
 with kvjourney.Journey("customer_grid") as j:
@@ -110,8 +109,7 @@ with kvjourney.Journey("customer_grid") as j:
         assert "Salva con Nome" in found, found
         popups.close_all()
 
-    with j.step("customers dragged onto a services bar button send their commands together",
-                known_fault=EVERY_PROMISE):
+    with j.step("customers dragged onto a services bar button send their commands together"):
         j.click(j.row_heading(session, 1))
         j.xdotool("keydown", "shift")
         try:
@@ -120,16 +118,17 @@ with kvjourney.Journey("customer_grid") as j:
             j.xdotool("keyup", "shift")
         bar = j.find("tool bar", "Services Commands Bar")
         mark = j.mark()
-        source = j.find("table cell", "102", within=grid)
-        x0, y0 = j.centre(source)
+        # The three customers pulled away by the second one's row heading.
+        x0, y0 = j.centre(j.row_heading(session, 2))
         j.move_to(x0, y0)
         j.xdotool("mousedown", "1")
         try:
-            # Out of the grid the drag offers its commands on the bar; the button is dropped on once there.
+            # Out of the grid the drag offers the services its commands carry on the bar: the customers'
+            # drag commands delete (Elimina cliente) and copy; the button is dropped on once there.
             for i in range(1, 13):
                 j.xdotool("mousemove", str(x0), str(y0 - (y0 - 60) * i // 12))
                 time.sleep(0.03)
-            button = j.find("push button", "Visualizza cliente", within=bar, timeout=10)
+            button = j.find("push button", "Elimina", within=bar, timeout=10)
             x1, y1 = j.centre(button)
             for i in range(1, 7):
                 j.xdotool("mousemove", str(x0 + (x1 - x0) * i // 6), str(60 + (y1 - 60) * i // 6))
@@ -141,10 +140,11 @@ with kvjourney.Journey("customer_grid") as j:
         finally:
             j.xdotool("mouseup", "1")
         started = j.wait_request("STARTSEC", after=mark, timeout=5)
-        # One request with the three customers' "Visualizza cliente", each with its customer number.
+        # One request with the three customers' "Elimina cliente", each with its customer number.
         for n, number in enumerate(("101", "102", "103"), 1):
-            assert re.search(r"<CMD%d>CALL PGM\(KVDEMO/CUSTDSP\) PARM\('000%s'\)</CMD%d>" % (n, number, n),
+            assert re.search(r"<CMD%d>CALL PGM\(KVDEMO/CUSTDLT\) PARM\('000%s'\)</CMD%d>" % (n, number, n),
                              started["body"]), started["body"][-800:]
+        assert "<CMD4>" not in started["body"], started["body"][-800:]
 
     with j.step("a column dragged by its heading keeps its new place and its width"):
         heads = {h.name: h for h in j.find_all("table column header", None, grid) if h.name}
@@ -167,6 +167,39 @@ with kvjourney.Journey("customer_grid") as j:
         # The next page's first and last customers, the first page's first one still there.
         for name in ("Ricci Meccanica S.n.c.", "Bruno Tessuti S.r.l.", "Rossi Forniture S.r.l."):
             j.find("table cell", name, within=grid)
+
+    with j.step("after the roll the cursor stands on the next page's first customer"):
+        # The view could not scroll (every customer fits): the cursor still goes to the page rolled to.
+        j.wait_for(lambda: j.current_place(grid) == (4, 0), 5, "the cursor on Ricci Meccanica's option")
+
+    with j.step("a click in the white row below the customers leaves the cursor where it was"):
+        # The white row under the last customer says more are to come: it is no record.
+        x, y, w, h = kvjourney.extents(j.row_heading(session, 8))
+        cell_x = j.centre(j.find("table cell", "Bruno Tessuti S.r.l.", within=grid))[0]
+        j.click_at(cell_x, y + h + h // 2)
+        j.wait_for(lambda: j.current_place(grid) is not None, 5, "the grid's current cell")
+        assert j.current_place(grid) == (4, 0), j.current_place(grid)
+
+    with j.step("the wheel past the last page shows the last customers, no blank rows while customers are above"):
+        mark = j.mark()
+        j.click_at(*j.centre(j.find("table cell", "Bruno Tessuti S.r.l.", within=grid)), button=5)
+        j.wait_request("ROLLNEXT", after=mark, where=lambda e: j.head(e, "SFLLASTRRN") == "8")
+        j.find("table cell", "Mancini Edilizia", within=grid)
+        # The last page came: the wheel goes on over the grid as over any list.
+        j.click_at(*j.centre(grid), button=5)
+        # The grid's lowest row shows a customer's text, not the blank rows after the last one (the grid
+        # is lower than the twelve customers, so customers stand above the view).
+        gx, gy, gw, gh = kvjourney.extents(grid)
+
+        def text_in_lowest_row():
+            strip = j.pixels(gx + 40, gy + gh - 45, gw - 70, 41)
+            return sum(1 for row in strip for r, g, b in row if r < 100 and g < 100 and b < 100)
+        try:
+            j.wait_for(lambda: text_in_lowest_row() > 30, 5, "a customer in the grid's lowest row")
+        except kvjourney.JourneyError:
+            raise AssertionError("the grid's lowest row shows %d dark points" % text_in_lowest_row()) from None
+        # Back up to the first customers, where the row headings are for the steps that follow.
+        j.click_at(*j.centre(grid), button=4)
 
     with j.step("a double click on a customer's row heading sends its option 5 with Enter: the host opens it"):
         popups.close_all()

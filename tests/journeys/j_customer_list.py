@@ -140,3 +140,23 @@ with kvjourney.Journey("customer_list") as j:
         assert (j.head(sent, "MSTFMTN"), j.head(sent, "DSPAID")) == ("KVENTRY", ENTER_AID), \
             (j.head(sent, "MSTFMTN"), j.head(sent, "DSPAID"))
         j.find("table cell", "Bianchi & Figli", within=session)
+
+    with j.step("PageDown loads the next pages and shows them; PageUp goes back to the first customers"):
+        grid = j.find("table", within=session)
+        j.click(j.find("table cell", "Bianchi & Figli", within=grid))
+        mark = j.mark()
+        j.key("Next")
+        j.wait_request("ROLLNEXT", after=mark, where=lambda e: j.head(e, "KVSFLROLL") == "KVLIST")
+        # The cursor goes to the new page's first customer, which the view shows.
+        j.wait_for(lambda: j.current_place(grid) == (4, 0), 5, "the cursor on Ricci Meccanica's option")
+        mark = j.mark()
+        j.key("Next")
+        j.wait_request("ROLLNEXT", after=mark, where=lambda e: j.head(e, "SFLLASTRRN") == "8")
+        j.wait_for(lambda: j.current_place(grid) == (8, 0), 5, "the cursor on Gallo Impianti's option")
+        j.find("table cell", "Mancini Edilizia", within=grid)
+        mark = j.mark()
+        j.key("Prior")
+        j.wait_for(lambda: j.current_place(grid) == (0, 0), 5, "the cursor on Rossi Forniture's option")
+        # The customers are all here: PageUp asks the host for nothing.
+        sent = [j.action_of(e) for e in j.gateway_requests(after=mark)]
+        assert "PROCEED" not in sent and "ROLLNEXT" not in sent, sent

@@ -11,7 +11,6 @@ import kvjourney
 SALES_TITLE = "Anagrafica clienti - Vendite per regione"
 F6_AID = "36"
 LISTS = "Lists, SQL grids and the settings bar as a user works them"
-EVERY_PROMISE = "Journeys: every promise of the README, tried as a user tries it"
 # The client keeps its temporary files in a folder of its own under the system's temporary folder.
 WORKBOOKS = "/tmp/@KV*/KVL*.xlsx"
 
@@ -134,7 +133,7 @@ with kvjourney.Journey("export") as j:
             j.gone("alert")
         assert not said, "the export says %r (no desktop opener is installed here)" % said
 
-    with j.step("a range dragged over stays selected and is what Esporta in Excel writes", known_fault=EVERY_PROMISE):
+    with j.step("a range dragged over stays selected and is what Esporta in Excel writes"):
         j.click(cell["Riepilogo - CENTRO"])
         j.drag(cell["Conti Alimentari"], cell["2890.25"])
         j.wait_for(lambda: corner_mark(j, grid) > 10, 5, "the export mark in the grid's corner")
@@ -142,9 +141,14 @@ with kvjourney.Journey("export") as j:
             colour = background(j, cell[name])
             assert colour != white, "%s shows %s like the cells outside the range" % (name, colour)
         book = export(j, popups, grid)
-        alert = j.find("alert", timeout=10)
-        j.click(j.find("push button", "OK", within=alert))
-        j.gone("alert")
+        # What the desktop does with the workbook is the step before's; a box it leaves is closed.
+        try:
+            alert = j.find("alert", timeout=5)
+        except kvjourney.JourneyError:
+            alert = None
+        if alert is not None:
+            j.click(j.find("push button", "OK", within=alert))
+            j.gone("alert")
         cells = sheet(book)
         assert [cells.get(c, (None,))[0] for c in ("A1", "A2", "A3", "B1", "B2", "B3")] == \
             ["CLIENTE", "Conti Alimentari", "Greco Tessuti", "IMPORTO", 6750.0, 2890.25], cells
