@@ -668,6 +668,8 @@ public:
     int OnStartRecordsDrag(int viewRow);
     // Whether the view's row is selected whole (the records a drag carries).
     [[nodiscard]] bool IsRecordSelected(int viewRow) const;
+    // A cell of the white row below the records or of the blank block after them.
+    [[nodiscard]] bool IsOffTheRecords(const QModelIndex& index) const;
 
 private:
     std::wstring m_dragText;

@@ -164,8 +164,17 @@ void xfSubfileControl::OnEndSelecting() {
     RefreshCorner();
 }
 
+bool xfSubfileControl::IsOffTheRecords(const QModelIndex& index) const {
+    return index.isValid() && GetCellKind(GridRowOfView(index.row()), index.column() + 1) != CellKind::Data;
+}
+
 void xfSubfileControl::mousePressEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
+    // A click below the records leaves the cursor where it was: no record is there to report.
+    if (IsOffTheRecords(index)) {
+        event->accept();
+        return;
+    }
     // Pulled by the mouse, whole selected records carry their commands away (startDrag); anywhere else the
     // mouse dragged over the cells selects the range it passes over.
     setDragEnabled(event->button() == Qt::LeftButton && index.isValid() &&
@@ -191,7 +200,7 @@ void xfSubfileControl::mouseReleaseEvent(QMouseEvent* event) {
     }
     (void)xfExtComboCellClick(*this, *event);
     if (const QModelIndex index = indexAt(event->position().toPoint());
-        event->button() == Qt::LeftButton && index.isValid()) {
+        event->button() == Qt::LeftButton && index.isValid() && !IsOffTheRecords(index)) {
         (void)OnLButtonClickedRowCol(GridRowOfView(index.row()), index.column() + 1, event->modifiers(),
                                      event->globalPosition().toPoint());
     }

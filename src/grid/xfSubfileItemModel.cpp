@@ -101,10 +101,15 @@ Qt::ItemFlags xfSubfileItemModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) {
         return Qt::NoItemFlags;
     }
-    // The white row below the records and the blank block after the last one are no record: they take
-    // neither the cursor nor a selection.
-    if (m_grid.GetCellKind(m_grid.GridRowOfView(index.row()), index.column() + 1) !=
-        xfSubfileControl::CellKind::Data) {
+    // The white row below the records and the blank block after the last one are no record: neither is
+    // selected, and the blank block never takes the cursor. The keys may still move the cursor down onto the
+    // white row, as on the screen; the mouse does not put it there (mousePressEvent).
+    switch (m_grid.GetCellKind(m_grid.GridRowOfView(index.row()), index.column() + 1)) {
+    case xfSubfileControl::CellKind::Data:
+        break;
+    case xfSubfileControl::CellKind::Filler:
+        return Qt::ItemIsEnabled;
+    case xfSubfileControl::CellKind::EndBlock:
         return Qt::NoItemFlags;
     }
     // Selected records drag their commands (the grid's startDrag).

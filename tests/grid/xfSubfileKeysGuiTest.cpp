@@ -179,6 +179,13 @@ TEST_F(GridKeys, TabArrowsAndAltKeysAsOneTable) {
     Key({5, 1}, Qt::Key_D, Qt::AltModifier);
     Key({5, 1}, Qt::Key_X, Qt::AltModifier);
     EXPECT_EQ(HookedGrid::hooks, (std::vector<std::string>{"calendar", "calculator"}));
+
+    // The keys reach the white row below the records; a click there leaves the cursor where it was.
+    grid->SetCurrentCell(3, 1);
+    const QRect filler = grid->visualRect(grid->model()->index(grid->ViewRowOfGrid(5), 0));
+    ASSERT_TRUE(filler.isValid());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, filler.center());
+    EXPECT_EQ(grid->GetCurrentCell(), Cell(3, 1)) << "a click below the records";
 }
 
 TEST_F(GridKeys, KeysInACellBeingEditedKeepTheTextTyped) {
