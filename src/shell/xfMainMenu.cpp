@@ -753,8 +753,9 @@ xfMainMenu::xfMainMenu(xfMainFrame& frame, QMenuBar* bar) : QObject(&frame), m_f
         m_frame.addAction(action);
     };
     windowKey({QKeySequence(Qt::CTRL | Qt::Key_F6), QKeySequence(Qt::CTRL | Qt::Key_Tab)}, true);
-    windowKey({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
-               QKeySequence(Qt::CTRL | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)},
+    windowKey({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6),
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_Backtab),
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)},
               false);
 
     QMenu* help = AddPopup(bar, QStringLiteral("&?"));

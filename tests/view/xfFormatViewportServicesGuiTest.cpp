@@ -60,8 +60,8 @@ TEST(xfFormatViewportServices, AFieldsListedCommandsAreItsJobsRecordItems) {
     EXPECT_EQ(items[0].kind, 0);
     EXPECT_EQ(items[1].kind, 1);
     EXPECT_EQ(items[0].name, L"Copia/Cliente");
-    EXPECT_EQ((std::vector<std::wstring>{items[0].settingsFolder, items[0].sectionFirst, items[0].sectionSecond,
-                                         items[0].keyPrefix}),
+    EXPECT_EQ((std::vector<std::wstring>{items[0].settingsFolder, items[0].sectionFirst,
+                                         items[0].sectionSecond, items[0].keyPrefix}),
               (std::vector<std::wstring>{L"KVDEMO", L"CUSTDSPF", L"KVENTRY", L"CUSTNO"}));
 
     xfSetRecordCommandItems(job, {link});
