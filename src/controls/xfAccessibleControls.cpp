@@ -5,6 +5,7 @@
 #include "xfComboBoxControl.h"
 #include "xfFieldModel.h"
 #include "xfGroupboxControl.h"
+#include "xfStaticHyperlink.h"
 #include "xfStaticTextControl.h"
 
 #include <QAccessible>
@@ -24,6 +25,20 @@ public:
     [[nodiscard]] QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name || t == QAccessible::Value) {
             return static_cast<const xfStaticTextControl*>(widget())->GetLabelText();
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
+// A link field: a link, named by the address or command it shows.
+class xfAccessibleHyperlink final : public QAccessibleWidget {
+public:
+    explicit xfAccessibleHyperlink(xfStaticHyperlink* link) : QAccessibleWidget(link, QAccessible::Link) {}
+
+    [[nodiscard]] QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name || t == QAccessible::Value) {
+            xfFieldModel* field = static_cast<xfStaticHyperlink*>(widget())->GetField();
+            return field != nullptr ? QString::fromStdWString(field->GetShownText()).trimmed() : QString();
         }
         return QAccessibleWidget::text(t);
     }
@@ -152,6 +167,9 @@ QAccessibleInterface* xfAccessibleControlFactory(const QString& className, QObje
     auto* widget = static_cast<QWidget*>(object);
     if (auto* label = dynamic_cast<xfStaticTextControl*>(widget)) {
         return new xfAccessibleStaticText(label);
+    }
+    if (auto* link = dynamic_cast<xfStaticHyperlink*>(widget)) {
+        return new xfAccessibleHyperlink(link);
     }
     if (auto* group = dynamic_cast<xfGroupboxControl*>(widget)) {
         return new xfAccessibleGroupbox(group);

@@ -12,6 +12,7 @@
 #include "xfHelpPropertiesHook.h"
 #include "xfFormatModel.h"
 #include "xfFormatViewport.h"
+#include "xfFormatViewportServices.h"
 #include "xfMainFrameServices.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfJobModel.h"
@@ -1055,6 +1056,8 @@ int xfFieldViewport::OnCommandsMenu(int x, int y, int id) {
         }
         xfFormatJob* job = GetFieldJob();
         if (job != nullptr) {
+            // Chosen from the menu, a command counts as used: its rank orders the field's lists.
+            xfSetRecordCommandItems(*job, commands);
             job->GetPendingCommands() = std::move(commands);
         }
     }

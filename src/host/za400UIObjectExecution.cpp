@@ -74,6 +74,18 @@ bool isWebAddress(const std::wstring& reference) {
     return upper.starts_with(L"HTTP://") || upper.starts_with(L"HTTPS://");
 }
 
+// The address the desktop's browser is given for a web reference: the reference itself, with "http://" in
+// front of a bare "www." name (the opener would take that for a local file). Empty for any other reference.
+std::wstring browserAddress(const std::wstring& reference) {
+    if (isWebAddress(reference)) {
+        return reference;
+    }
+    if (xfAsciiUpper(reference).starts_with(L"WWW.") && reference.size() > 4) {
+        return L"http://" + reference;
+    }
+    return {};
+}
+
 // Marks the processing of an answer that arrived unasked: every open it leads to asks first.
 class ConfirmOpens {
 public:
@@ -205,13 +217,23 @@ int za400UIEnvironmentControl::ExecuteObject(const std::wstring& reference, xfFo
         return 0;
     }
     const xfFormatHeader& header = xfScreenHeader(*format);
-    xfObjectURL object(reference, header.displayFileLibrary);
-    object.SetDirect(1);
-    object.SetIgnoreLocalCopy(1);
     const std::size_t dot = reference.rfind(L'.');
     const std::wstring extension = dot != std::wstring::npos && dot > 1 && reference.size() >= 4
                                        ? xfAsciiUpper(reference.substr(reference.size() - 4))
                                        : std::wstring();
+    const std::wstring name = xfAsciiUpper(header.displayFileName);
+    const bool viewerFile = name.starts_with(L"RLKM") || name.starts_with(L"RIDM");
+    // A web address that the desktop's browser shows goes there as it stands: there is nothing to fetch
+    // first, so neither the host nor the web server is asked and the screen never waits for them.
+    if (const std::wstring address = browserAddress(reference);
+        !address.empty() && !viewerFile && extension != L".CGI") {
+        xfTrace(L"ExecuteObject HTTP xfShellExecute");
+        ShellExecuteWithMessage(L"", address, L"", L"", 1);
+        return 1;
+    }
+    xfObjectURL object(reference, header.displayFileLibrary);
+    object.SetDirect(1);
+    object.SetIgnoreLocalCopy(1);
     std::wstring local;
     int kind = 0;
     const int state = object.Resolve(reference, local, kind);
@@ -231,8 +253,6 @@ int za400UIEnvironmentControl::ExecuteObject(const std::wstring& reference, xfFo
     case xfObjectURL::kKindWeb:
     case xfObjectURL::kKindHostImage: {
         xfTrace(L"ExecuteObject HTTP");
-        const std::wstring name = xfAsciiUpper(header.displayFileName);
-        const bool viewerFile = name.starts_with(L"RLKM") || name.starts_with(L"RIDM");
         const bool shell = !viewerFile && extension != L".CGI"
                                ? true
                                : extension == L".MP3" || extension == L".WAV" || extension == L".AVI" ||

@@ -54,6 +54,8 @@ namespace cmd = xfMainMenuCommand;
 namespace {
 
 constexpr const char* kControlId = "controlId";
+// Marks the window menu's list of the open windows, made afresh each time it opens.
+constexpr const char* kWindowListItem = "windowListItem";
 // A command's popup opens this far right of the pointer.
 constexpr int kPopupOffset = 10;
 
@@ -473,6 +475,11 @@ bool xfGetMainFrameCommandState(xfMainFrame& frame, int id, xfCommandState& stat
     case cmd::kNavigateBar:
         state.enabled = ActiveFormView(frame) != nullptr;
         return true;
+    case cmd::kNewApplication:
+    case cmd::kNewApplicationToo:
+        // Without a start command of its own (a session of menus) there is no program to open again.
+        state.enabled = !environment->GetFirstCommand().empty();
+        return true;
     default:
         break;
     }
@@ -724,9 +731,32 @@ xfMainMenu::xfMainMenu(xfMainFrame& frame, QMenuBar* bar) : QObject(&frame), m_f
     AddItem(tools, cmd::kPendingNotifications, QStringLiteral("Notifiche Pendenti"));
 
     QMenu* window = AddPopup(bar, QStringLiteral("Fi&nestra"));
+    AddItem(window, cmd::kNewApplication, QStringLiteral("&Nuova Applicazione"));
+    window->addSeparator();
     AddItem(window, cmd::kCascade, QStringLiteral("&Sovrapponi"));
     AddItem(window, cmd::kTile, QStringLiteral("&Affianca"));
     AddItem(window, cmd::kArrange, QStringLiteral("&Disponi icone"));
+    // The open windows follow, listed afresh each time the menu opens.
+    connect(window, &QMenu::aboutToShow, this, [this, window] { ListWindows(window); });
+
+    // The next window and the one before, as on every desktop with windows in a frame: the keys never
+    // reach the session's host program.
+    const auto windowKey = [this](std::initializer_list<QKeySequence> sequences, bool next) {
+        auto* action = new QAction(&m_frame);
+        action->setShortcuts(QList<QKeySequence>(sequences));
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [this, next] {
+            if (QMdiArea* area = m_frame.GetMdiArea()) {
+                next ? area->activateNextSubWindow() : area->activatePreviousSubWindow();
+            }
+        });
+        m_frame.addAction(action);
+    };
+    windowKey({QKeySequence(Qt::CTRL | Qt::Key_F6), QKeySequence(Qt::CTRL | Qt::Key_Tab)}, true);
+    windowKey({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6),
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_Backtab),
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)},
+              false);
 
     QMenu* help = AddPopup(bar, QStringLiteral("&?"));
     AddItem(help, cmd::kConnectionInfo, QStringLiteral("Info &Connessione"));
@@ -787,6 +817,44 @@ QAction* xfMainMenu::AddItem(QMenu* menu, int id, const QString& text) {
     m_actions[id] = action;
     connect(action, &QAction::triggered, this, [this, id] { (void)xfMainFrameOnCommand(m_frame, id); });
     return action;
+}
+
+void xfMainMenu::ListWindows(QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+        if (action->property(kWindowListItem).toBool()) {
+            menu->removeAction(action);
+            action->deleteLater();
+        }
+    }
+    QMdiArea* area = m_frame.GetMdiArea();
+    const QList<QMdiSubWindow*> windows =
+        area != nullptr ? area->subWindowList(QMdiArea::CreationOrder) : QList<QMdiSubWindow*>();
+    if (windows.isEmpty()) {
+        return;
+    }
+    QAction* separator = menu->addSeparator();
+    separator->setProperty(kWindowListItem, true);
+    int number = 0;
+    for (QMdiSubWindow* window : windows) {
+        ++number;
+        // A title is the host's text: an ampersand in it is shown, never taken for a mnemonic.
+        QString title = window->windowTitle();
+        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        const QString text = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title)
+                                         : QStringLiteral("%1 %2").arg(number).arg(title);
+        QAction* item = menu->addAction(text);
+        item->setProperty(kWindowListItem, true);
+        item->setCheckable(true);
+        item->setChecked(window == area->activeSubWindow());
+        connect(item, &QAction::triggered, this, [area, target = QPointer<QMdiSubWindow>(window)] {
+            if (!target.isNull()) {
+                if (target->isMinimized()) {
+                    target->showNormal();
+                }
+                area->setActiveSubWindow(target);
+            }
+        });
+    }
 }
 
 QAction* xfMainMenu::GetAction(int id) const {

@@ -164,6 +164,9 @@ private:
     QMenu* AddSubPopup(QMenu* parent, const QString& title);
     QAction* AddItem(QMenu* menu, int id, const QString& text);
     void UpdateItems(QMenu* popup, bool languages);
+    // The window menu's list of the open windows, numbered, the active one checked; choosing one brings it
+    // to the front.
+    void ListWindows(QMenu* menu);
 
     xfMainFrame& m_frame;
     std::vector<QMenu*> m_popups;

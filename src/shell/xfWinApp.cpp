@@ -472,6 +472,10 @@ bool xfWinApp::CreateMainFrame(int /*frameResourceId*/) {
             if (!entry->KEY.empty()) {
                 command += L"@@@" + entry->KEY;
             }
+            // The session's start command: "Nuova Applicazione" opens it again.
+            if (m_environment->GetFirstCommand().empty()) {
+                m_environment->SetFirstCommand(command);
+            }
             OpenSession(command);
         } else if (!m_environment->GetFirstCommand().empty()) {
             startWithoutMenu();

@@ -3,6 +3,7 @@
 #include "xfDisplayFile.h"
 #include "xfEnvironmentHostLink.h"
 #include "xfFormatViewHost.h"
+#include "xfFormatViewportServices.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfMainFrameServices.h"
 #include "xfMessageBox.h"
@@ -61,8 +62,9 @@ xfSessionWindowOptions& xfGetSessionWindowOptions() {
 xfDoc::xfDoc() : m_job(std::make_unique<xfJobModel>()) {}
 
 xfDoc::~xfDoc() {
-    // The files opened for the user go with the window.
+    // The files opened for the user go with the window, and the commands its fields listed with its job.
     DeleteDueFiles(true);
+    xfForgetRecordCommandItems(*m_job);
     if (auto* environment = dynamic_cast<za400UIEnvironmentControl*>(xfGetEnvironment());
         environment != nullptr && environment->GetActiveJob() == m_job.get()) {
         environment->SetActiveJob(nullptr);

@@ -746,9 +746,13 @@ void xfFormatViewport::DestroyComponents() {
 }
 
 void xfFormatViewport::DestroyAllComponentsWindow() {
-    // The components stay listed, without their models, until DestroyComponents deletes them.
+    // The components stay listed, without their models, until DestroyComponents deletes them. Each model
+    // is told that its view went: shown again (a window format's second visit), it gets a new one.
     for (auto it = m_components.rbegin(); it != m_components.rend(); ++it) {
         xfBaseViewport* component = it->get();
+        if (xfBaseModel* model = component->GetModel()) {
+            model->SetCreated(0);
+        }
         if (auto* nested = dynamic_cast<xfFormatViewport*>(component)) {
             nested->DestroyAllComponentsWindow();
         } else if (QWidget* widget = component->GetWidget()) {

@@ -254,6 +254,24 @@ void xfForgetRecordCommandItems(const xfFormatJob& job) {
     RecordItems().erase(&job);
 }
 
+void xfSetRecordCommandItems(const xfFormatJob& job, const std::vector<xfFieldCommand>& commands) {
+    std::vector<xfMenuCommandItem>& items = xfRecordCommandItems(job);
+    items.clear();
+    items.reserve(commands.size());
+    for (const xfFieldCommand& command : commands) {
+        items.push_back(xfRecordCommandItemOf(command));
+    }
+}
+
+xfMenuCommandItem xfRecordCommandItemOf(const xfFieldCommand& command) {
+    xfMenuCommandItem item = xfCommandItemOf(command);
+    item.settingsFolder = command.library;
+    item.sectionFirst = command.displayFile;
+    item.sectionSecond = command.format;
+    item.keyPrefix = command.field;
+    return item;
+}
+
 xfMenuCommandItem xfCommandItemOf(const xfFieldCommand& command) {
     xfMenuCommandItem item;
     item.key = command.key;

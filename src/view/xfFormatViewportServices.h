@@ -33,12 +33,19 @@ struct xfMenuCommandItem {
     std::vector<int> lengths;
 };
 
-// The record-format command items of a job (searched before the field commands). Nothing fills them
-// yet; a job's list goes with xfForgetRecordCommandItems.
+// The record-format command items of a job (searched before the field commands): the commands a field
+// of a record format lists, each counted where its record format keeps its fields' command lists. A job's
+// list goes with xfForgetRecordCommandItems, when the job ends.
 [[nodiscard]] std::vector<xfMenuCommandItem>& xfRecordCommandItems(const xfFormatJob& job);
 void xfForgetRecordCommandItems(const xfFormatJob& job);
+// The commands a field lists (its commands or its links) become the job's record-format items, in place
+// of the ones listed before.
+void xfSetRecordCommandItems(const xfFormatJob& job, const std::vector<xfFieldCommand>& commands);
 // A field command of the job's pending list as a command item (a category "5" command is a link).
 [[nodiscard]] xfMenuCommandItem xfCommandItemOf(const xfFieldCommand& command);
+// The same as a record-format item: its use is counted in the command settings of the field's display-file
+// library, in the section of its display file and record format, under the field's keys.
+[[nodiscard]] xfMenuCommandItem xfRecordCommandItemOf(const xfFieldCommand& command);
 
 // The entries of the font submenu for the current font code: text and command, the current one left out.
 [[nodiscard]] std::vector<std::pair<std::wstring, int>> xfFontMenuEntries(int currentCode);

@@ -283,6 +283,14 @@ TEST_F(ObjectsOnTheGateway, ExecuteObjectByKindAndDisplayFile) {
     EXPECT_EQ(env->ExecuteObject(L"http://other.example/a/q?x=1.jpg", other), 1);
     EXPECT_EQ(desktop.files.back(), L"http://other.example/a/q?x=1.jpg");
     EXPECT_EQ(launcher.Started().size(), 1u);
+    // A web address goes to the browser as it stands, a bare "www." name as an address; neither the
+    // gateway nor the web server is asked first.
+    const std::size_t asked = LogSize();
+    EXPECT_EQ(env->ExecuteObject(L"www.kestrav400.it", other), 1);
+    EXPECT_EQ(desktop.files.back(), L"http://www.kestrav400.it");
+    EXPECT_EQ(env->ExecuteObject(L"HTTP://127.0.0.1/kvdemo/logo.jpg", other), 1);
+    EXPECT_EQ(desktop.files.back(), L"HTTP://127.0.0.1/kvdemo/logo.jpg");
+    EXPECT_EQ(LogSize(), asked);
 
     const std::wstring keys = L"###QPADEV0001@" + kK18 + L"@" + kP18 + L"@NO@";
     EXPECT_EQ(env->ExecuteObject(L"exec://CALL X", other), 1);

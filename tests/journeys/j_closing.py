@@ -40,6 +40,43 @@ with kvjourney.Journey("closing") as j:
         j.find("combo box", within=session)
         layout_before = bar_layout(j)
 
+    # -- more than one session window -------------------------------------------------------------------------
+    menu_bar = j.find("menu bar", within=j.main_window)
+    mdi = j.find("layered pane", within=j.main_window)
+    second = None
+
+    def in_front(frame):
+        return "focused" in j.states(frame) or "active" in j.states(frame)
+
+    with j.step("Finestra > Nuova Applicazione opens the session's program again in a second session window"):
+        mark = j.mark()
+        j.click(j.find("menu item", "Nuova Applicazione", within=j.open_menu("Finestra", menu_bar=menu_bar)))
+        start = j.wait_request("START", after=mark)
+        assert "CUSTPGM" in (j.head(start, "CMD") or ""), j.head(start, "CMD")
+        j.wait_for(lambda: len(j.sessions(mdi)) == 2, what="two session windows")
+        second = next(f for f in j.sessions(mdi) if f != session)
+        j.find("combo box", within=second)
+        j.wait_for(lambda: in_front(second), what="the new session window in front")
+
+    with j.step("Finestra lists both session windows and brings the one chosen to the front"):
+        popup = j.open_menu("Finestra", menu_bar=menu_bar)
+        listed = [n for n in j.names("menu item", popup) if re.match(r"^\d+ ", n or "")]
+        assert [n.split(" ", 1)[0] for n in listed] == ["1", "2"], listed
+        assert all("KESTRAV400 Session" in n for n in listed), listed
+        assert "checked" in j.states(j.find("menu item", listed[1], within=popup)), "the second is not ticked"
+        j.click(j.find("menu item", listed[0], within=popup))
+        j.gone("popup menu", within=menu_bar)
+        j.wait_for(lambda: in_front(session) and not in_front(second), what="the first session window in front")
+
+    with j.step("Ctrl+F6 brings the other session window to the front; the host gets no F6"):
+        mark = j.mark()
+        j.key("ctrl+F6")
+        j.wait_for(lambda: in_front(second) and not in_front(session), what="the second session window in front")
+        j.key("ctrl+F6")
+        j.wait_for(lambda: in_front(session) and not in_front(second), what="the first session window in front")
+        sent = [e for e in j.gateway_requests("PROCEED", after=mark)]
+        assert not sent, [(j.head(e, "MSTFMTN"), j.head(e, "DSPAID")) for e in sent]
+
     with j.step("Alt+F4 on the main window asks first while the session is open"):
         mark = j.mark()
         j.key("alt+F4")
@@ -56,7 +93,6 @@ with kvjourney.Journey("closing") as j:
         assert not j.gateway_requests("QUIT", after=mark), j.gateway_requests("QUIT", after=mark)
 
     with j.step("File > Esci asks the same"):
-        menu_bar = j.find("menu bar", within=j.main_window)
         j.click(j.find("menu item", "File", within=menu_bar))
         exit_item = j.find("menu item", "Esci", within=j.find("popup menu", within=menu_bar))
         # The question is modal: the item's action returns only once it is answered.

@@ -2,6 +2,7 @@
 Allegati", the row heading's commands, the document cell, customers dragged onto the services bar, a
 column moved by its heading and the wheel past the last customer."""
 
+import json
 import re
 import time
 
@@ -17,7 +18,8 @@ LISTS = "Lists, SQL grids and the settings bar as a user works them"
 POPUPS = "Popups, links, sessions and dialogs as a user meets them"
 
 
-with kvjourney.Journey("customer_grid") as j:
+# The desktop has a browser of its own here: an opener that notes what it is asked to open.
+with kvjourney.Journey("customer_grid", opener=True) as j:
     popups = kvjourney.Popups(j)
     session = grid = status = None
     keys_bar = j.find("tool bar", "Function Keys Bar")
@@ -213,3 +215,19 @@ with kvjourney.Journey("customer_grid") as j:
         assert rows.get("2", {}).get("OPT") == "5", rows
         assert all(fields.get("OPT", "").strip() == "" for rrn, fields in rows.items() if rrn != "2"), rows
         j.find("label", "Telefono . . :", within=session)
+
+    with j.step("a click on the detail window's web link hands www.kestrav400.it to the desktop's browser, "
+                "asking nothing of the host"):
+        link = j.find("link", "www.kestrav400.it", within=session)
+        mark = j.mark()
+        j.click(link)
+        j.wait_for(lambda: "http://www.kestrav400.it" in j.opened(), what="the browser asked for the site")
+        # Neither an object lookup nor anything naming the site (the logo beside it may be fetched).
+        asked = [e for e in j.gateway_requests(after=mark)
+                 if j.action_of(e) == "GETIFSOBJ" or "kestrav400.it" in json.dumps(e).lower()]
+        assert asked == [], asked
+
+    with j.step("F12 typed after the link's click reaches the host: the detail window closes"):
+        j.send("F12", "KVDETAIL", F12_AID)
+        j.gone("label", "Telefono . . :", within=session)
+        j.find("table cell", "Bianchi & Figli", within=j.find("table", within=session))

@@ -89,6 +89,7 @@ with kvjourney.Journey("customer_list") as j:
         detail = j.find("label", "Telefono . . :", within=session).parent
         j.find("label", "Rossi Forniture S.r.l.", within=detail)
         j.find("label", "02 1234567", within=detail)
+        first_box = tuple(kvjourney.extents(detail.parent))[2:]
 
     with j.step("F6 in the detail window sends F6: the host's call goes to the desktop, which has no opener here"):
         j.send("F6", "KVDETAIL", F6_AID)
@@ -115,14 +116,24 @@ with kvjourney.Journey("customer_list") as j:
         assert rows.get("2", {}).get("OPT") == "5", rows
         assert all(fields.get("OPT", "").strip() in ("",) for rrn, fields in rows.items() if rrn != "2"), rows
 
-    with j.step("the detail window opens again, with the customer", known_fault=POPUPS):
-        j.find("label", "Telefono . . :", within=session, timeout=5)
+    with j.step("the detail window opens again, with the customer"):
+        detail = j.find("label", "Telefono . . :", within=session, timeout=5).parent
+        j.find("label", "Rossi Forniture S.r.l.", within=detail)
+        j.find("label", "02 1234567", within=detail)
+        # Its box is the size it had on the first visit.
+        box = detail.parent
+        assert tuple(kvjourney.extents(box))[2:] == first_box, (tuple(kvjourney.extents(box)), first_box)
 
     with j.step("F12 closes the detail window again"):
         j.send("F12", "KVDETAIL", F12_AID)
         j.gone("label", "Telefono . . :", within=session)
         grid = j.find("table", within=session)
         j.find("table cell", "Bianchi & Figli", within=grid)
+
+    with j.step("after F12 no box is left over the list"):
+        # The window's box goes with it: nothing of it stays over the list.
+        form = j.find("form", within=session)
+        j.wait_for(lambda: not j.find_all("frame", None, form), 5, "no window box over the list")
 
     with j.step("the keys bar's F12=Ritorno click presses F12: the entry screen comes back"):
         mark = j.mark()

@@ -65,6 +65,12 @@ def the_note(j, release, sector, date):
     return dialog
 
 
+def title_band(j, panel):
+    """What the note's panel shows where its title is painted, beside the icon and above the text."""
+    e = kvjourney.extents(panel)
+    return j.pixels(e.x + 55, e.y + 38, max(e.width - 70, 1), 30)
+
+
 def shows_anywhere(j, within, text):
     return any(text in (a.name or "") or text in (a.description or "") or text in (j._safe(lambda: j.text(a), "") or "")
                for a in j.find_all(None, None, within))
@@ -95,6 +101,8 @@ with kvjourney.Journey("notes_defaults") as j:
     with j.step("the first note's title and text are there to read"):
         j.wait_for(lambda: shows_anywhere(j, note, "Nuova gestione degli sconti in fattura")
                    and shows_anywhere(j, note, "lo sconto di riga"), what="the note's title and text")
+        first_title = title_band(j, j.find("panel", re.compile(r"^Nuova gestione degli sconti in fattura"), within=note))
+        assert any(sum(p) < 300 for row in first_title for p in row), "no title painted"
 
     with j.step("Visto Utente and Successivo answer the note as read; the second note comes"):
         seen = j.find("check box", "Visto Utente", within=note)
@@ -113,6 +121,10 @@ with kvjourney.Journey("notes_defaults") as j:
         j.wait_for(lambda: shows_anywhere(j, note, "Il menu Stampe ha la nuova voce")
                    and not shows_anywhere(j, note, "Nuova gestione degli sconti in fattura"),
                    what="the second note's own title")
+        # What is painted, not only what a screen reader is told: the title drawn is no longer the first's.
+        panel = j.find("panel", re.compile(r"^Il menu Stampe ha la nuova voce"), within=note)
+        j.wait_for(lambda: (lambda band: band != first_title and any(sum(p) < 300 for row in band for p in row))(
+                       title_band(j, panel)), what="the second note's title painted in place of the first's")
 
     with j.step("Successivo alone answers the last note unread and the entry screen comes back"):
         mark = j.mark()

@@ -114,8 +114,12 @@ def _read_line(fd, timeout, what):
 
 
 class Journey:
-    def __init__(self, name, scenario=None, session=None, client_args=(), screen=SCREEN):
+    def __init__(self, name, scenario=None, session=None, client_args=(), screen=SCREEN, opener=False):
         self.name = name
+        # With it the desktop has an opener (the browser, the mail program, ...) of its own, which only notes
+        # what it was asked to open: read back with opened().
+        self.opener = opener
+        self.opened_log = None
         self.scenario = scenario
         self.session = session
         self.client_args = list(client_args)
@@ -198,6 +202,15 @@ class Journey:
                    XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local/share"),
                    LANG=os.environ.get("LANG", "C.UTF-8"), NO_AT_BRIDGE="0")
         self._env = env
+        if self.opener:
+            tools = os.path.join(self._tmp, "bin")
+            os.makedirs(tools)
+            self.opened_log = os.path.join(self._tmp, "opened.log")
+            script = os.path.join(tools, "xdg-open")
+            with open(script, "w") as f:
+                f.write('#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s"\n' % self.opened_log)
+            os.chmod(script, 0o755)
+            env["PATH"] = tools + os.pathsep + env.get("PATH", "/usr/bin:/bin")
 
         # A free display: the server picks it and writes its number once it accepts connections.
         r, w = os.pipe()
@@ -891,6 +904,14 @@ class Journey:
         desktop = pyatspi.Registry.getDesktop(0)
         return any(app is not None and app.name == APPLICATION
                    for app in (desktop.getChildAtIndex(i) for i in range(desktop.childCount)))
+
+    def opened(self):
+        """What the desktop's opener was asked to open, in order (a journey started with opener=True)."""
+        try:
+            with open(self.opened_log, encoding="utf-8") as f:
+                return f.read().splitlines()
+        except (OSError, TypeError):
+            return []
 
     def settings(self):
         """The user's settings the client keeps for the next start: name -> value."""

@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -138,6 +140,7 @@ TEST_F(MainMenu, TheMenuBarHoldsThePopupsInOrderWithTheirItemsAndAccelerators) {
     EXPECT_EQ(ids("&Strumenti"), (std::vector<int>{9073, 9074, 0, 9117, 0, -1, 9070, 0, 9114, 9097, 9124, 9220,
                                                    9224, 0, -1, -1, 9134, 9219}));
     EXPECT_EQ(ids("&?"), (std::vector<int>{9054, 0, 9055, 9123, 9100, 0, 9122, 0, 9116, 0, 9136, 9125, 57664}));
+    EXPECT_EQ(ids("Fi&nestra"), (std::vector<int>{9044, 0, 57650, 57651, 57649}));
     EXPECT_EQ(ids("Cache"), (std::vector<int>{9101, 9222}));
     EXPECT_EQ(ids("&Default"), (std::vector<int>{9135, 9121}));
     EXPECT_EQ(Item(57643)->text(), QStringLiteral("&Annulla\tCtrl+Z"));
@@ -149,6 +152,47 @@ TEST_F(MainMenu, TheMenuBarHoldsThePopupsInOrderWithTheirItemsAndAccelerators) {
               (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)}));
     EXPECT_EQ(Item(57643)->shortcuts(), (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Z),
                                                              QKeySequence(Qt::ALT | Qt::Key_Backspace)}));
+}
+
+// Each time it opens, the window menu lists the open windows after its own items, numbered, the one in
+// front ticked, a title's ampersand shown as it stands; choosing one brings it to the front.
+TEST_F(MainMenu, TheWindowMenuListsTheOpenWindowsAndBringsTheChosenOneToTheFront) {
+    Start();
+    QMdiArea* area = frame->GetMdiArea();
+    ASSERT_NE(area, nullptr);
+    QMenu* menu = xfGetMainMenu(*frame)->GetPopup(QStringLiteral("Fi&nestra"));
+    ASSERT_NE(menu, nullptr);
+    const auto listed = [menu] {
+        QStringList texts;
+        for (QAction* item : menu->actions()) {
+            if (!item->isSeparator() && item->property("controlId").toInt() == 0) {
+                texts << item->text() + (item->isChecked() ? QStringLiteral(" *") : QString());
+            }
+        }
+        return texts;
+    };
+    QMetaObject::invokeMethod(menu, "aboutToShow");
+    EXPECT_TRUE(listed().isEmpty());
+
+    QMdiSubWindow* first = area->addSubWindow(new QWidget);
+    first->setWindowTitle(QStringLiteral("ORD01 - Ordini"));
+    first->show();
+    QMdiSubWindow* second = area->addSubWindow(new QWidget);
+    second->setWindowTitle(QStringLiteral("Rossi & Figli"));
+    second->show();
+    area->setActiveSubWindow(second);
+    for (int shown = 0; shown < 2; ++shown) {
+        QMetaObject::invokeMethod(menu, "aboutToShow");
+        EXPECT_EQ(listed(), (QStringList{"&1 ORD01 - Ordini", "&2 Rossi && Figli *"}));
+    }
+    for (QAction* item : menu->actions()) {
+        if (item->text().startsWith(QStringLiteral("&1 "))) {
+            item->trigger();
+        }
+    }
+    EXPECT_EQ(area->activeSubWindow(), first);
+    delete second;
+    delete first;
 }
 
 TEST_F(MainMenu, AltARunsTheNavigateBarCommand) {

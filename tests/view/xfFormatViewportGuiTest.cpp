@@ -239,6 +239,34 @@ TEST(xfFormatViewport, ComponentsAreMadeOnceHiddenFieldsGetNothingAndOrderIsTabO
     }
 }
 
+// A window format's popup takes its windows down before it lets go of the model; shown again (the next
+// visit to the window), the same models get every control back, the nested formats' fields too.
+TEST(xfFormatViewport, ModelsWhoseWindowsWentAreShownWholeAgain) {
+    Screen screen("view/data/nestedScreen.xml", kNestedActive);
+    std::vector<QWidget*> first;
+    {
+        QWidget window;
+        FixedCellViewport view;
+        view.SetWindow(&window);
+        view.SetModel(&screen.master);
+        view.CreateComponents();
+        CollectFieldWidgets(view, first);
+        view.DestroyAllComponentsWindow();
+        view.DetachModel();
+        view.DestroyComponents();
+    }
+    QWidget window;
+    FixedCellViewport view;
+    view.SetWindow(&window);
+    view.SetModel(&screen.master);
+    EXPECT_EQ(view.CreateComponents(), 5);
+    std::vector<QWidget*> again;
+    CollectFieldWidgets(view, again);
+    EXPECT_EQ(again.size(), first.size());
+    EXPECT_EQ(again.size(), 7u);
+    view.DestroyComponents();
+}
+
 TEST(xfFormatViewport, TopLevelWindowFormatGetsNoComponents) {
     Screen screen("view/data/nestedScreen.xml", kNestedActive);
     screen.master.SetWindowFlag(1);

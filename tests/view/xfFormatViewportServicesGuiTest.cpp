@@ -1,5 +1,6 @@
 // The format view's services in their plain parts: the font submenu, the texts command items run, the use
 // count of a command list entry and the host list program's input file.
+#include "../model/kvFormatTree.h"
 #include "kvTestSupport.h"
 #include "xfFormatViewportServices.h"
 #include "xfKestrav400Session.h"
@@ -30,6 +31,45 @@ TEST(xfFormatViewportServices, FontMenuLeavesOutTheCurrentSize) {
     for (const auto& c : cases) {
         EXPECT_EQ(xfFontMenuEntries(c.code), c.shown) << c.code;
     }
+}
+
+// The commands a field lists become its job's record-format items, each counted under the field's keys
+// of its record format's section in its library's settings; the next list replaces them, the job's end
+// takes them away.
+TEST(xfFormatViewportServices, AFieldsListedCommandsAreItsJobsRecordItems) {
+    kvtest::FakeFormatJob job;
+    xfFieldCommand command;
+    command.key = L"CPYCUST";
+    command.command = L"CALL PGM(KVDEMO/CUSTCPY)";
+    command.caption = L"Copia/Cliente";
+    command.category = L"1";
+    command.id = 15001;
+    command.displayFile = L"CUSTDSPF";
+    command.format = L"KVENTRY";
+    command.field = L"CUSTNO";
+    command.library = L"KVDEMO";
+    xfFieldCommand link = command;
+    link.key = L"WEB";
+    link.category = L"5";
+    link.id = 15002;
+
+    xfSetRecordCommandItems(job, {command, link});
+    const std::vector<xfMenuCommandItem>& items = xfRecordCommandItems(job);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].id, 15001);
+    EXPECT_EQ(items[0].kind, 0);
+    EXPECT_EQ(items[1].kind, 1);
+    EXPECT_EQ(items[0].name, L"Copia/Cliente");
+    EXPECT_EQ((std::vector<std::wstring>{items[0].settingsFolder, items[0].sectionFirst,
+                                         items[0].sectionSecond, items[0].keyPrefix}),
+              (std::vector<std::wstring>{L"KVDEMO", L"CUSTDSPF", L"KVENTRY", L"CUSTNO"}));
+
+    xfSetRecordCommandItems(job, {link});
+    ASSERT_EQ(xfRecordCommandItems(job).size(), 1u);
+    EXPECT_EQ(xfRecordCommandItems(job)[0].key, L"WEB");
+    xfForgetRecordCommandItems(job);
+    EXPECT_TRUE(xfRecordCommandItems(job).empty());
+    xfForgetRecordCommandItems(job);
 }
 
 TEST(xfFormatViewportServices, UseCountOfAWholeEntryOnly) {
