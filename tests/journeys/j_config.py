@@ -223,9 +223,9 @@ with kvjourney.Journey("config") as j:
                            what="the connection page's boxes")
         assert boxes[2:] == ["DEMO", "KV"], boxes
 
-    with j.step("the Connessione page names its four boxes", known_fault=POPUPS):
+    with j.step("the Connessione page names its four boxes"):
         labels = [j.text(label) for label in j.find_all("label", None, config)]
-        assert len(labels) == 4 and all(labels), "the page's labels: %s" % labels
+        assert labels == ["Nome Host", "Numero Porta", "Utente", "Nome Job"], "the page's labels: %s" % labels
 
     with j.step("the job name, an Avanzate option and a recent host typed in are kept, counting from the "
                 "next start"):
