@@ -104,9 +104,15 @@ with kvjourney.Journey("help") as j:
         page = j.find(None, "custno.htm")
         j.wait_for(lambda: "Il codice che identifica il cliente." in j.text(page), what="the page's text")
 
-    with j.step("the page comes to the front, where it can be read", known_fault=POPUPS):
+    with j.step("the page comes to the front, where it can be read"):
         j.wait_for(lambda: j.active_window() is not None and j.active_window().name == "custno.htm", 3,
                    "the page to be the active window")
+
+    with j.step("Esc closes the page, and Gestione Help is there again"):
+        j.key("Escape")
+        j.gone(None, "custno.htm")
+        j.wait_for(lambda: j.active_window() is not None and j.active_window().name == "Gestione Help", 3,
+                   "Gestione Help to be the active window")
 
     with j.step("Aggiungi opens the help editor on the field"):
         j.press(j.find("push button", "Aggiungi", within=manager))
