@@ -61,8 +61,6 @@ xfSessionWindowOptions& xfGetSessionWindowOptions() {
 xfDoc::xfDoc() : m_job(std::make_unique<xfJobModel>()) {}
 
 xfDoc::~xfDoc() {
-    // The files opened for the user go with the window.
-    DeleteDueFiles(true);
     if (auto* environment = dynamic_cast<za400UIEnvironmentControl*>(xfGetEnvironment());
         environment != nullptr && environment->GetActiveJob() == m_job.get()) {
         environment->SetActiveJob(nullptr);
