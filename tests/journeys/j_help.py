@@ -76,6 +76,16 @@ with kvjourney.Journey("help") as j:
         items = j.names("menu item", menu)
         assert "Proprietà" in items and "Help" in items, items
 
+    with j.step("the menu's entries, those with an icon too, lie inside its frame"):
+        box = kvjourney.extents(menu)
+        shown = j.pixels(box.x, box.y, box.width, box.height)
+        edges = {"top": shown[0], "bottom": shown[-1], "left": [row[0] for row in shown],
+                 "right": [row[-1] for row in shown]}
+        # The frame is drawn all round in one colour: no entry, highlight or icon covers it.
+        frame = shown[0][0]
+        covered = {side: sorted(set(line) - {frame}) for side, line in edges.items() if set(line) != {frame}}
+        assert not covered, "the frame %s is covered: %s" % (frame, covered)
+
     with j.step("Help opens Gestione Help: the help classes with the field's pages under them"):
         mark = j.mark()
         j.click(j.find("menu item", "Help", within=menu))
