@@ -26,7 +26,9 @@ constexpr std::uintmax_t kMaxHelpPageBytes = 16u * 1024u * 1024u;
 // dialog goes the page stays, a window of its own.
 class PageKeeper : public QObject {
 public:
-    PageKeeper(QWidget* page, QWidget* dialog) : QObject(page), m_page(page) { dialog->installEventFilter(this); }
+    PageKeeper(QWidget* page, QWidget* dialog) : QObject(page), m_page(page) {
+        dialog->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {

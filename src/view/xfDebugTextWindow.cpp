@@ -20,15 +20,16 @@ constexpr std::size_t kDeclarationLength = 200;
 QString xfDebugText(std::string_view document) {
     const bool cut = document.size() > kDebugTextMaxBytes;
     const std::string_view shown = document.substr(0, std::min(document.size(), kDebugTextMaxBytes));
-    const QString head = QString::fromLatin1(shown.data(), static_cast<qsizetype>(
-                                                               std::min(shown.size(), kDeclarationLength)));
+    const QString head =
+        QString::fromLatin1(shown.data(), static_cast<qsizetype>(std::min(shown.size(), kDeclarationLength)));
     static const QRegularExpression latin1(QStringLiteral(R"(^<\?xml[^>]*encoding\s*=\s*["']ISO-8859-1["'])"),
                                            QRegularExpression::CaseInsensitiveOption);
     QString text = latin1.match(head).hasMatch()
                        ? QString::fromLatin1(shown.data(), static_cast<qsizetype>(shown.size()))
                        : QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
     if (cut) {
-        text += QStringLiteral("\n\n(... cut: only the first %1 bytes are shown)").arg(kDebugTextMaxBytes);
+        text +=
+            QStringLiteral("\n\n(... testo troncato: sono mostrati i primi %1 byte)").arg(kDebugTextMaxBytes);
     }
     return text;
 }

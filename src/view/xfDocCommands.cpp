@@ -245,7 +245,8 @@ void xfDoc::ShowLastExchange(bool answer) {
     const xfKestrav400Session* session = m_job->GetSession();
     const std::string none;
     const std::string& document =
-        session == nullptr ? none : (answer ? session->GetLastAnswerDocument() : session->GetLastRequestDocument());
+        session == nullptr ? none
+                           : (answer ? session->GetLastAnswerDocument() : session->GetLastRequestDocument());
     if (document.empty()) {
         xfMessageBoxRequest box;
         box.text = answer ? L"Questa sessione non ha ancora ricevuto risposte dal sistema."
@@ -255,7 +256,8 @@ void xfDoc::ShowLastExchange(bool answer) {
         return;
     }
     (void)xfShowDebugText(GetFirstView(),
-                          answer ? QStringLiteral("Host Response (Debug)") : QStringLiteral("Client Request (Debug)"),
+                          answer ? QStringLiteral("Host Response (Debug)")
+                                 : QStringLiteral("Client Request (Debug)"),
                           xfDebugText(xfMaskRequestPasswords(document)));
 }
 
@@ -361,4 +363,3 @@ QWidget* xfDoc::GetFirstView() const {
     }
     return nullptr;
 }
-

@@ -64,7 +64,8 @@ TEST(xfDialogStrings, EveryIdLoadedWithoutADefaultIsInTheStringTable) {
     std::vector<Lookup> all;
     for (const char* folder : {"view", "controls", "grid", "services", "shell"}) {
         for (const auto& entry : fs::recursive_directory_iterator(fs::path(KV_SOURCE_DIR) / "src" / folder)) {
-            if (!entry.is_regular_file() || (entry.path().extension() != ".cpp" && entry.path().extension() != ".h")) {
+            if (!entry.is_regular_file() ||
+                (entry.path().extension() != ".cpp" && entry.path().extension() != ".h")) {
                 continue;
             }
             std::ifstream in(entry.path());
@@ -79,7 +80,8 @@ TEST(xfDialogStrings, EveryIdLoadedWithoutADefaultIsInTheStringTable) {
     EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const Lookup& l) { return l.id == 58004; }));
     for (const Lookup& each : all) {
         const auto text = xfStringTable::Current().Find(each.id);
-        EXPECT_TRUE(text && !text->empty()) << each.where << " (" << each.id << ") is not in the string table";
+        EXPECT_TRUE(text && !text->empty())
+            << each.where << " (" << each.id << ") is not in the string table";
     }
 }
 

@@ -133,7 +133,8 @@ TEST_F(DefaultsManagement, AnswersTheOneSelectedRowElseTheTypedCode) {
          [](Dlg& d) {
              NoRow(d);
              QTableWidget* grid = d.GetGrid();
-             grid->selectionModel()->setCurrentIndex(grid->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+             grid->selectionModel()->setCurrentIndex(grid->model()->index(0, 0),
+                                                     QItemSelectionModel::NoUpdate);
              TypeCode(d, QStringLiteral("zz"));
              QTest::keyClick(d.GetDlgItem(Dlg::kCodeId), Qt::Key_Return);
          },

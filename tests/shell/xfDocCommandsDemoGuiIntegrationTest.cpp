@@ -186,7 +186,8 @@ TEST_F(DocCommandsDemo, TheDebugViewsShowTheLastAnswerTheLastRequestAndTheDescri
         }
         ASSERT_NE(shown, nullptr);
         EXPECT_TRUE(shown->isReadOnly());
-        EXPECT_TRUE(shown->toPlainText().contains(QString::fromLatin1(view.holds))) << shown->toPlainText().left(200).toStdString();
+        EXPECT_TRUE(shown->toPlainText().contains(QString::fromLatin1(view.holds)))
+            << shown->toPlainText().left(200).toStdString();
         shown->window()->close();
     }
     EXPECT_TRUE(Opened().empty());

@@ -18,8 +18,10 @@ TEST(xfDebugTextWindow, TheTextIsDecodedAsTheDocumentDeclaresItself) {
         std::string document;
         QString text;
     } cases[] = {
-        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><A>\xC3\xA8</A>", QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><A>\u00E8</A>")},
-        {"<?xml version='1.0' encoding='iso-8859-1'?><A>\xE8</A>", QStringLiteral("<?xml version='1.0' encoding='iso-8859-1'?><A>\u00E8</A>")},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><A>\xC3\xA8</A>",
+         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><A>\u00E8</A>")},
+        {"<?xml version='1.0' encoding='iso-8859-1'?><A>\xE8</A>",
+         QStringLiteral("<?xml version='1.0' encoding='iso-8859-1'?><A>\u00E8</A>")},
         {"<A>\xC3\xA8</A>", QStringLiteral("<A>\u00E8</A>")},
     };
     for (const auto& c : cases) {
@@ -27,14 +29,16 @@ TEST(xfDebugTextWindow, TheTextIsDecodedAsTheDocumentDeclaresItself) {
     }
     const std::string longer(kDebugTextMaxBytes + 10, 'x');
     const QString shown = xfDebugText(longer);
-    EXPECT_TRUE(shown.startsWith(QString(static_cast<qsizetype>(kDebugTextMaxBytes), QLatin1Char('x')) + QStringLiteral("\n\n(")));
-    EXPECT_TRUE(shown.contains(QStringLiteral("cut")));
+    EXPECT_TRUE(shown.startsWith(QString(static_cast<qsizetype>(kDebugTextMaxBytes), QLatin1Char('x')) +
+                                 QStringLiteral("\n\n(")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("troncato")));
 }
 
 TEST(xfDebugTextWindow, ItShowsTheTextReadOnlyAndEscClosesIt) {
     QWidget owner;
     owner.show();
-    QPointer<QWidget> window = xfShowDebugText(&owner, QStringLiteral("Host Response (Debug)"), QStringLiteral("<KVDOC/>"));
+    QPointer<QWidget> window =
+        xfShowDebugText(&owner, QStringLiteral("Host Response (Debug)"), QStringLiteral("<KVDOC/>"));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->parentWidget(), &owner);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Host Response (Debug)"));
