@@ -861,6 +861,7 @@ long xfKestrav400Session::Post(std::string& body, const fs::path& targetFile) {
     WaitCursor wait;
     AllocBuffer(kBufferSize);
     xfGetEnvironment()->LogDocument(L"post.xml", std::string_view(body));
+    m_lastRequestDocument = body;
     if (!xfXmlIsUtf8()) {
         xfTranslateBuffer(body.size(), body.data(), body.data());
     }
@@ -953,6 +954,7 @@ long xfKestrav400Session::ProcessResponse(const fs::path& targetFile) {
             }
             LoadResponseFile(destination);
             xfGetEnvironment()->LogDocument(L"rsp_.txt", GetAnswer(), kLastAnswerFile);
+            m_lastAnswerDocument = GetAnswer();
             DeleteResponseFile();
             m_answerFile = destination;
         }
@@ -970,6 +972,7 @@ long xfKestrav400Session::ProcessResponse(const fs::path& targetFile) {
         // not parse from one that is not XML at all.
         LoadResponseFile(m_answerFile);
         xfGetEnvironment()->KeepLastDocument(kLastAnswerFile, GetAnswer());
+        m_lastAnswerDocument = GetAnswer();
         return m_answerSize;
     }
     if (isXmlType(m_contentType)) {

@@ -279,6 +279,10 @@ public:
     }
     [[nodiscard]] long GetBufferCapacity() const { return m_bufferCapacity; }
     [[nodiscard]] const std::filesystem::path& GetAnswerFile() const { return m_answerFile; }
+    // The last request document posted and the last answer document read by this session, as they were
+    // (the debugging views show them, passwords masked); empty until there is one.
+    [[nodiscard]] const std::string& GetLastRequestDocument() const { return m_lastRequestDocument; }
+    [[nodiscard]] const std::string& GetLastAnswerDocument() const { return m_lastAnswerDocument; }
     // The error of the last failed request (kErrorNone after a request that got an answer) and its text.
     [[nodiscard]] long GetLastError() const { return m_lastError; }
     [[nodiscard]] const std::wstring& GetLastErrorText() const { return m_lastErrorText; }
@@ -322,6 +326,8 @@ private:
     std::wstring m_currentObject;
     std::wstring m_headerText;
     std::filesystem::path m_answerFile;
+    std::string m_lastRequestDocument;
+    std::string m_lastAnswerDocument;
     bool m_noEntry = false;
     std::wstring m_contentType;
     std::wstring m_contentLength;

@@ -83,9 +83,6 @@ std::vector<int> xfDefaultsManagmentGrid::SelectedRows() const {
     for (const QModelIndex& index : selectionModel()->selectedRows()) {
         rows.push_back(index.row());
     }
-    if (rows.empty() && currentRow() >= 0) {
-        rows.push_back(currentRow());
-    }
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -141,6 +138,8 @@ xfDefaultsManagmentDialog::xfDefaultsManagmentDialog(QWidget* parent)
     layout->addWidget(actions);
 
     connect(m_codeEdit, &QLineEdit::textChanged, this, [this] { OnCodeChanged(); });
+    // A code typed after a row was chosen replaces that choice: "Esegui" looks the code up.
+    connect(m_codeEdit, &QLineEdit::textEdited, m_grid, &QAbstractItemView::clearSelection);
     connect(execute, &QPushButton::clicked, this, [this] { OnExecute(); });
     connect(remove, &QPushButton::clicked, this, [this] { OnDelete(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });

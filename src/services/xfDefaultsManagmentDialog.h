@@ -25,7 +25,8 @@ public:
     void SetDialog(xfDefaultsManagmentDialog* dialog) { m_dialog = dialog; }
     // Column widths in widths of "A", then one row per default.
     void Fill();
-    // The rows selected, in ascending order; the current row when nothing is selected.
+    // The rows the user selected, in ascending order. The current cell alone chooses no row: the grid takes
+    // one as soon as it has the focus.
     [[nodiscard]] std::vector<int> SelectedRows() const;
     // Selects the whole row and runs the dialog's "Esegui".
     void OnDoubleClick(int row);

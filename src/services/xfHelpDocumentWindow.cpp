@@ -6,8 +6,12 @@
 #include "xfText.h"
 #include "za400UIEnvironmentControl.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
+#include <QShortcut>
 
 #include <filesystem>
 
@@ -17,6 +21,30 @@ namespace {
 
 // A help page is a page of text: one bigger than this is not read.
 constexpr std::uintmax_t kMaxHelpPageBytes = 16u * 1024u * 1024u;
+
+// A page shown while a modal dialog is open belongs to that dialog, or the dialog would block it; when the
+// dialog goes the page stays, a window of its own.
+class PageKeeper : public QObject {
+public:
+    PageKeeper(QWidget* page, QWidget* dialog) : QObject(page), m_page(page) {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && watched == m_page->parentWidget()) {
+            watched->removeEventFilter(this);
+            const QRect where = m_page->geometry();
+            m_page->setParent(nullptr, Qt::Window);
+            m_page->setGeometry(where);
+            m_page->show();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_page;
+};
 
 } // namespace
 
@@ -61,12 +89,22 @@ xfHelpPageBrowser* xfShowHelpDocument(const std::wstring& hostPath, const std::w
     if (!file.open(QIODevice::ReadOnly)) {
         return nullptr;
     }
-    auto* window = new xfHelpPageBrowser;
+    QWidget* dialog = QApplication::activeModalWidget();
+    auto* window = new xfHelpPageBrowser(dialog);
+    window->setWindowFlag(Qt::Window);
+    if (dialog != nullptr) {
+        new PageKeeper(window, dialog);
+    }
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QFileInfo(file).fileName());
     window->setHtml(QString::fromUtf8(file.read(static_cast<qint64>(kMaxHelpPageBytes))));
+    // Esc closes the page, as it closes a dialog.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    QObject::connect(close, &QShortcut::activated, window, &QWidget::close);
     window->resize(640, 480);
     window->show();
+    window->raise();
+    window->activateWindow();
     return window;
 }
 

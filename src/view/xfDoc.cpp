@@ -62,8 +62,7 @@ xfSessionWindowOptions& xfGetSessionWindowOptions() {
 xfDoc::xfDoc() : m_job(std::make_unique<xfJobModel>()) {}
 
 xfDoc::~xfDoc() {
-    // The files opened for the user go with the window, and the commands its fields listed with its job.
-    DeleteDueFiles(true);
+    // The commands the window's fields listed go with its job.
     xfForgetRecordCommandItems(*m_job);
     if (auto* environment = dynamic_cast<za400UIEnvironmentControl*>(xfGetEnvironment());
         environment != nullptr && environment->GetActiveJob() == m_job.get()) {

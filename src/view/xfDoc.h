@@ -8,13 +8,11 @@
 #include "xfJobModel.h"
 #include "xfSessionTexts.h"
 
-#include <QBasicTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -130,21 +128,10 @@ public:
     void AddView(QWidget* view);
     [[nodiscard]] QWidget* GetFirstView() const;
 
-    // The display file's description opened by 9058 stays this long, then goes.
-    static constexpr std::chrono::seconds kDescriptionLifetime{10};
-    // Files waiting to be deleted (each with its own folder) and when.
-    [[nodiscard]] const std::vector<std::pair<std::filesystem::path, std::chrono::system_clock::time_point>>&
-    GetPendingDeletions() const {
-        return m_pendingDeletions;
-    }
-    // The timer that deletes them (its id while it runs, else 0).
-    [[nodiscard]] int GetDeletionTimerId() const { return m_deletionTimer.isActive() ? m_deletionTimer.timerId() : 0; }
-
 signals:
     void TitleChanged(const QString& title);
 
 protected:
-    void timerEvent(QTimerEvent* event) override;
     // Sets the window title as it stands and tells the frame.
     void SetTitleText(const std::wstring& title);
     // The job's screen title (the texts of the title fields of the active formats); empty while the job
@@ -164,16 +151,13 @@ private:
     bool ReportQuit(bool failed, const std::wstring& command);
     [[nodiscard]] const std::wstring& Answered(std::string_view name) const;
 
+    // The session's last answer (true) or request, passwords masked, in a window of its own.
+    void ShowLastExchange(bool answer);
     void ShowDisplayFileDescription();
     void RunInstantReport();
     void ToggleViews();
-    // Deletes the file, and the folder made for it, after kDescriptionLifetime on the program's clock.
-    void DeleteLater(const std::filesystem::path& file);
-    void DeleteDueFiles(bool all);
 
     std::vector<QPointer<QWidget>> m_views;
-    std::vector<std::pair<std::filesystem::path, std::chrono::system_clock::time_point>> m_pendingDeletions;
-    QBasicTimer m_deletionTimer;
     std::unique_ptr<xfJobModel> m_job;
     std::wstring m_titlePrefix;
     std::wstring m_title = kDefaultTitle;

@@ -2,12 +2,14 @@
 // description, the job log, the maintenance of customisations, the grid commands, the Instant Report and
 // the showing and hiding of the views.
 #include "WDFFile.h"
-#include "xfClock.h"
+#include "xfDebugTextWindow.h"
 #include "xfDisplayFile.h"
 #include "xfDoc.h"
 #include "xfFieldModel.h"
 #include "xfFileHelpers.h"
 #include "xfFormatModel.h"
+#include "xfKestrav400Session.h"
+#include "xfMessageBox.h"
 #include "xfPathConfinement.h"
 #include "xfRequestLog.h"
 #include "xfScreenStructure.h"
@@ -18,10 +20,8 @@
 #include "xfWaitCursor.h"
 #include "za400UIEnvironmentControl.h"
 
-#include <QTimerEvent>
-
 #include <algorithm>
-#include <optional>
+#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -197,15 +197,9 @@ bool xfDoc::OnCommand(int id) {
     }
     switch (id) {
     case cmd::kHostResponse:
-    case cmd::kClientRequest: {
-        const std::wstring log = environment->GetLogDirectory();
-        if (!log.empty()) {
-            const fs::path file =
-                xfToPath(log) / xfToPath(id == cmd::kHostResponse ? kLastAnswerFile : kLastRequestFile);
-            (void)environment->ShellExecuteWithMessage(L"open", xfFromPath(file), L"", L"", 1);
-        }
+    case cmd::kClientRequest:
+        ShowLastExchange(id == cmd::kHostResponse);
         return true;
-    }
     case cmd::kXmlDisplayFile:
         ShowDisplayFileDescription();
         return true;
@@ -247,17 +241,50 @@ bool xfDoc::OnCommand(int id) {
     }
 }
 
-void xfDoc::ShowDisplayFileDescription() {
-    const fs::path file = ExtractDescription(xfScreenHeader(*GetScreenFormat()));
-    if (file.empty()) {
+void xfDoc::ShowLastExchange(bool answer) {
+    const xfKestrav400Session* session = m_job->GetSession();
+    const std::string none;
+    const std::string& document =
+        session == nullptr ? none
+                           : (answer ? session->GetLastAnswerDocument() : session->GetLastRequestDocument());
+    if (document.empty()) {
+        xfMessageBoxRequest box;
+        box.text = answer ? L"Questa sessione non ha ancora ricevuto risposte dal sistema."
+                          : L"Questa sessione non ha ancora inviato richieste al sistema.";
+        box.icon = xfMsgIcon::Information;
+        xfMessageBox(box);
         return;
     }
-    (void)xfHideFile(file);
-    if (za400UIEnvironmentControl* environment = Environment()) {
-        (void)environment->ShellExecuteWithMessage(L"open", xfFromPath(file), L"", L"", 1);
+    (void)xfShowDebugText(GetFirstView(),
+                          answer ? QStringLiteral("Host Response (Debug)")
+                                 : QStringLiteral("Client Request (Debug)"),
+                          xfDebugText(xfMaskRequestPasswords(document)));
+}
+
+void xfDoc::ShowDisplayFileDescription() {
+    const xfFormatHeader& header = xfScreenHeader(*GetScreenFormat());
+    const fs::path file = ExtractDescription(header);
+    if (file.empty()) {
+        xfMessageBoxRequest box;
+        box.text = L"La descrizione del display file " + header.displayFileName +
+                   L" non si trova tra i display file scaricati.";
+        box.icon = xfMsgIcon::Information;
+        xfMessageBox(box);
+        return;
     }
-    // The viewer has had its time to read it; the window never waits for it.
-    DeleteLater(file);
+    // Read once, bounded, and gone at once: the window holds the text.
+    std::string text;
+    {
+        std::ifstream in(file, std::ios::binary);
+        text.resize(kDebugTextMaxBytes + 1);
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    }
+    std::error_code error;
+    fs::remove(file, error);
+    // The folder was made for the file alone.
+    fs::remove(file.parent_path(), error);
+    (void)xfShowDebugText(GetFirstView(), QStringLiteral("XML Display File (Debug)"), xfDebugText(text));
 }
 
 void xfDoc::RunInstantReport() {
@@ -335,41 +362,4 @@ QWidget* xfDoc::GetFirstView() const {
         }
     }
     return nullptr;
-}
-
-void xfDoc::DeleteLater(const fs::path& file) {
-    m_pendingDeletions.emplace_back(file, xfNow() + kDescriptionLifetime);
-    if (!m_deletionTimer.isActive()) {
-        m_deletionTimer.start(std::chrono::duration_cast<std::chrono::milliseconds>(kDescriptionLifetime).count(),
-                              this);
-    }
-}
-
-void xfDoc::DeleteDueFiles(bool all) {
-    const auto now = xfNow();
-    std::optional<std::chrono::system_clock::time_point> next;
-    std::erase_if(m_pendingDeletions, [&](const auto& entry) {
-        if (!all && entry.second > now) {
-            next = next.has_value() ? std::min(*next, entry.second) : entry.second;
-            return false;
-        }
-        std::error_code error;
-        fs::remove(entry.first, error);
-        // The folder was made for the file alone.
-        fs::remove(entry.first.parent_path(), error);
-        return true;
-    });
-    m_deletionTimer.stop();
-    if (next.has_value()) {
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*next - now).count();
-        m_deletionTimer.start(static_cast<int>(std::clamp<long long>(wait, 1, 10000)), this);
-    }
-}
-
-void xfDoc::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == m_deletionTimer.timerId() && m_deletionTimer.isActive()) {
-        DeleteDueFiles(false);
-        return;
-    }
-    QObject::timerEvent(event);
 }

@@ -44,6 +44,16 @@ public:
         QProxyStyle::drawControl(element, option, painter, widget);
     }
 
+    // The entries lie inside the menu's frame: a style that draws its frame as part of the menu's panel
+    // and gives it no width would have the owner-drawn entries, which fill their whole rectangle, cover it.
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        if (metric == PM_MenuPanelWidth && widget == &m_menu) {
+            return std::max(value, xfPopupMenu::kFrameWidth);
+        }
+        return value;
+    }
+
 private:
     const xfPopupMenu& m_menu;
 };

@@ -40,6 +40,8 @@ public:
     static constexpr int kIconSize = 12;
     // What the menu adds to a measured entry's width for its check mark, as the system's menus do.
     static constexpr int kCheckMarkWidth = 12;
+    // The least width of the menu's frame, inside which every entry is laid out.
+    static constexpr int kFrameWidth = 1;
 
     explicit xfPopupMenu(QWidget* parent = nullptr);
     xfPopupMenu(const QString& title, QWidget* parent);

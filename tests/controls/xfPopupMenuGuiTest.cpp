@@ -160,6 +160,28 @@ TEST(xfPopupMenu, EntriesAreDrawnWithIconTextOffsetAndHighlight) {
     menu.hide();
 }
 
+TEST(xfPopupMenu, OwnerDrawnEntriesStayInsideTheMenusFrame) {
+    xfPopupMenu menu;
+    QAction* first = menu.AppendItem(9202, {L"%", {}, Solid(Qt::red)});
+    QAction* last = menu.AppendItem(9203, {L"%ROSSI", {}, Solid(Qt::red)});
+    menu.popup(QPoint(50, 50));
+    menu.setActiveAction(first);
+    const QImage shot = menu.grab().toImage();
+    const QRect inside = menu.rect().adjusted(1, 1, -1, -1);
+    for (QAction* entry : {first, last}) {
+        EXPECT_TRUE(inside.contains(menu.actionGeometry(entry))) << entry->text().toStdString();
+    }
+    // The frame all round is the menu's own: no entry, highlight or icon covers it.
+    const QColor highlight = menu.palette().color(QPalette::Highlight);
+    const QRect edges[] = {QRect(0, 0, shot.width(), 1), QRect(0, shot.height() - 1, shot.width(), 1),
+                           QRect(0, 0, 1, shot.height()), QRect(shot.width() - 1, 0, 1, shot.height())};
+    for (const QRect& edge : edges) {
+        EXPECT_FALSE(Has(shot, edge, highlight));
+        EXPECT_FALSE(Has(shot, edge, Qt::red));
+    }
+    menu.hide();
+}
+
 TEST(xfPopupMenu, AnEntryWithAnIconIsOwnerDrawnOnlyOnAPopupMenu) {
     for (const wchar_t* name : {L"#Minf", L"#8000", L"#0350", L"#0351", L"#0352", L"#0353"}) {
         EXPECT_EQ(xfPopupMenuIcon(name).size(), QSize(12, 12)) << QString::fromWCharArray(name).toStdString();

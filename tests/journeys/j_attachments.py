@@ -10,6 +10,7 @@ import kvjourney
 POPUPS = "Popups, links, sessions and dialogs as a user meets them"
 OFFER = "/kvatt/doc/Offerta dell'ordine 35.pdf"
 PRINT_BOX = "CALL PGM(KVGPRTR) PARM('*LOCAL' 'DEMO' 'A1B2C3D4E5F6G7H8I9prtr.xml')"
+TOOL_BAR_PRINT_BOX = "CALL KVPRTR PARM('*LOCAL' 'DEMO'"
 
 
 def texts(j, within):
@@ -82,12 +83,13 @@ with kvjourney.Journey("attachments") as j:
         leave(j, dialog)
         j.find("combo box", within=session)
 
-    with j.step("the tool bar's print box starts the host's print-box program and lists the spooled files",
-                known_fault=POPUPS):
+    with j.step("the tool bar's print box starts the host's print-box program and lists the spooled files"):
         mark = j.mark()
         j.click(j.find("push button", "Casella di stampa", within=j.find("tool bar", "ToolBar")))
-        j.wait_request("EXECSCMD", after=mark, where=lambda e: j.head(e, "CMD") == PRINT_BOX, timeout=5)
-        box = j.find("dialog", "Kestrav400 - PrintBox", timeout=5)
-        j.find("table cell", "Fatture di dicembre", within=box, timeout=2)
-        j.click(j.find("push button", "Annulla", within=box))
-        j.gone("dialog", "Kestrav400 - PrintBox")
+        # The host's print-box program, in the job of the session in front; its screen lists the user's
+        # spooled files.
+        start = j.wait_request("STARTSEC", after=mark, timeout=5)
+        assert j.head(start, "CMD").startswith(TOOL_BAR_PRINT_BOX), j.head(start, "CMD")
+        j.find("label", "Casella di stampa", within=j.main_window)
+        j.find("label", re.compile(r"^FATTURE +Fatture di dicembre"), within=j.main_window)
+        j.find("label", re.compile(r"^ORDINI +Ordini del giorno"), within=j.main_window)

@@ -72,26 +72,28 @@ def dialog(j, title):
                       what="the dialog %r to be active" % title)
 
 
-def shows_a_file(j, menu_bar, item):
-    """The menu item opens its file in a window of its own: a new window, no message box instead."""
-    before = windows(j)
-    top_before = [j.describe(c) for c in (j.app.getChildAtIndex(i) for i in range(j.app.childCount))]
+def shows_a_file(j, menu_bar, item, holds):
+    """The menu item shows its document in a window of its own, whose text holds `holds`; no message box
+    instead. The window is closed again with Esc."""
     choose(j, menu_bar, "Visualizza", item)
 
     def outcome():
         found = j.alerts()
         if found:
             return found[0]
-        top = [j.describe(c) for c in (j.app.getChildAtIndex(i) for i in range(j.app.childCount))]
-        others = windows(j) - before - windows(j, "client")
-        return "opened" if len(top) > len(top_before) or others else None
+        return next((c for c in (j.app.getChildAtIndex(i) for i in range(j.app.childCount))
+                     if c is not None and c.name == item and j.showing(c)), None)
 
     seen = j.wait_for(outcome, 5, "a window showing what %r opens" % item)
-    if seen != "opened":
+    if seen.getRoleName() == "alert":
         said = [j.text(label) for label in j.find_all("label", None, seen)]
         j.click(j.find("push button", "OK", within=seen))
         main_active(j)
         raise kvjourney.JourneyError("%r shows only a message box: %s" % (item, said))
+    shown = j.text(j.find("text", item, within=seen))
+    assert holds in shown, "%r shows no %r: %s" % (item, holds, shown[:300])
+    j.key("Escape")
+    main_active(j)
 
 
 with kvjourney.Journey("config") as j:
@@ -223,9 +225,9 @@ with kvjourney.Journey("config") as j:
                            what="the connection page's boxes")
         assert boxes[2:] == ["DEMO", "KV"], boxes
 
-    with j.step("the Connessione page names its four boxes", known_fault=POPUPS):
+    with j.step("the Connessione page names its four boxes"):
         labels = [j.text(label) for label in j.find_all("label", None, config)]
-        assert len(labels) == 4 and all(labels), "the page's labels: %s" % labels
+        assert labels == ["Nome Host", "Numero Porta", "Utente", "Nome Job"], "the page's labels: %s" % labels
 
     with j.step("the job name, an Avanzate option and a recent host typed in are kept, counting from the "
                 "next start"):
@@ -260,25 +262,30 @@ with kvjourney.Journey("config") as j:
         j.click(j.find("push button", "Ok", within=box))
         main_active(j)
 
-    with j.step("with a session window in front Visualizza > Host Response (Debug) shows the last answer",
-                known_fault=POPUPS):
-        shows_a_file(j, menu_bar, "Host Response (Debug)")
+    with j.step("with a session window in front Visualizza > Host Response (Debug) shows the last answer"):
+        shows_a_file(j, menu_bar, "Host Response (Debug)", "<KVDOC")
 
-    with j.step("Visualizza > Client Request (Debug) shows the last request", known_fault=POPUPS):
-        shows_a_file(j, menu_bar, "Client Request (Debug)")
+    with j.step("Visualizza > Client Request (Debug) shows the last request"):
+        shows_a_file(j, menu_bar, "Client Request (Debug)", "<KVDOC")
 
-    with j.step("Visualizza > XML Display File (Debug) shows the display file's description", known_fault=POPUPS):
-        shows_a_file(j, menu_bar, "XML Display File (Debug)")
+    with j.step("Visualizza > XML Display File (Debug) shows the display file's description"):
+        shows_a_file(j, menu_bar, "XML Display File (Debug)", 'XFFMTN="KVENTRY"')
 
-    with j.step("Visualizza > Display Job Log fetches the job's log, no other program", known_fault=POPUPS):
+    with j.step("Visualizza > Display Job Log fetches the job's log, no other program"):
+        count = len(j.sessions())
         mark = j.mark()
         choose(j, menu_bar, "Visualizza", "Display Job Log")
-        j.wait_for(lambda: j.gateway_requests("DSPJOBLOG", mark) or j.gateway_requests("START", mark),
-                   what="the job log asked for")
-        assert not j.gateway_requests("START", mark), \
-            "a program was started: %s" % [j.head(e, "CMD") for e in j.gateway_requests("START", mark)]
-        log = j.wait_request("DSPJOBLOG", after=mark)
-        assert log["query"].get("JOBNAME") == "QPADEV0001", log["query"]
+        # The host's job log program, for the job of the session in front, in a session window of its own.
+        start = j.wait_request("START", after=mark)
+        assert j.head(start, "CMD") == "CALL KVRTVM PARM('QPADEV0001' '123456' 'DEMO')", j.head(start, "CMD")
+        j.wait_for(lambda: len(j.sessions()) == count + 1, what="the job log's session window")
+        # Among so many windows it opens small: a double click on its title makes it whole.
+        frame = j.sessions()[-1]
+        box = kvjourney.extents(frame)
+        j.click_at(box.x + box.width // 2, box.y + 8, repeat=2)
+        j.find("label", "Log del lavoro", within=j.main_window)
+        j.find("label", re.compile(r"^CPF1124 +Lavoro 123456/DEMO/QPADEV0001 avviato"), within=j.main_window)
+        assert len(j.gateway_requests("START", mark)) == 1, [j.head(e, "CMD") for e in j.gateway_requests("START", mark)]
 
     with j.step("Strumenti > Cache > Gestione cache empties the objects cache and the user's host folder, keeps "
                 "its settings, and downloads the command list and the user menu again"):

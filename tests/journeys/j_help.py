@@ -76,6 +76,16 @@ with kvjourney.Journey("help") as j:
         items = j.names("menu item", menu)
         assert "Proprietà" in items and "Help" in items, items
 
+    with j.step("the menu's entries, those with an icon too, lie inside its frame"):
+        box = kvjourney.extents(menu)
+        shown = j.pixels(box.x, box.y, box.width, box.height)
+        edges = {"top": shown[0], "bottom": shown[-1], "left": [row[0] for row in shown],
+                 "right": [row[-1] for row in shown]}
+        # The frame is drawn all round in one colour: no entry, highlight or icon covers it.
+        frame = shown[0][0]
+        covered = {side: sorted(set(line) - {frame}) for side, line in edges.items() if set(line) != {frame}}
+        assert not covered, "the frame %s is covered: %s" % (frame, covered)
+
     with j.step("Help opens Gestione Help: the help classes with the field's pages under them"):
         mark = j.mark()
         j.click(j.find("menu item", "Help", within=menu))
@@ -104,9 +114,15 @@ with kvjourney.Journey("help") as j:
         page = j.find(None, "custno.htm")
         j.wait_for(lambda: "Il codice che identifica il cliente." in j.text(page), what="the page's text")
 
-    with j.step("the page comes to the front, where it can be read", known_fault=POPUPS):
+    with j.step("the page comes to the front, where it can be read"):
         j.wait_for(lambda: j.active_window() is not None and j.active_window().name == "custno.htm", 3,
                    "the page to be the active window")
+
+    with j.step("Esc closes the page, and Gestione Help is there again"):
+        j.key("Escape")
+        j.gone(None, "custno.htm")
+        j.wait_for(lambda: j.active_window() is not None and j.active_window().name == "Gestione Help", 3,
+                   "Gestione Help to be the active window")
 
     with j.step("Aggiungi opens the help editor on the field"):
         j.press(j.find("push button", "Aggiungi", within=manager))

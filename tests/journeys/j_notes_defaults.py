@@ -189,7 +189,7 @@ with kvjourney.Journey("notes_defaults") as j:
         window_gone(j, MANAGE_TITLE)
         j.wait_text(name, "ROSSI SPA", "the name ROSSI SPA")
 
-    with j.step("a code that names no saved default applies none", known_fault=POPUPS):
+    with j.step("a code that names no saved default applies none"):
         manage = open_manager()
         code = j.field_of(manage, "Codice", roles=("text",))
         j.click(code)
@@ -202,6 +202,7 @@ with kvjourney.Journey("notes_defaults") as j:
                    "a message or a request")
         assert not j.gateway_requests("GETDFT", after=mark), "the default E1 was applied for the code ZZ"
         assert j.text(name()) == "", j.text(name())
+        j.find("label", "Il default cercato non esiste.", within=j.alerts()[0])
 
     # Whichever way the step went: no message and no dialog left open.
     for alert in j.alerts():

@@ -129,6 +129,27 @@ TEST_F(DefaultsManagement, AnswersTheOneSelectedRowElseTheTypedCode) {
          true,
          2,
          {}},
+        {"the grid's current row, never chosen, and a code no entry has: told, nothing applied",
+         [](Dlg& d) {
+             NoRow(d);
+             QTableWidget* grid = d.GetGrid();
+             grid->selectionModel()->setCurrentIndex(grid->model()->index(0, 0),
+                                                     QItemSelectionModel::NoUpdate);
+             TypeCode(d, QStringLiteral("zz"));
+             QTest::keyClick(d.GetDlgItem(Dlg::kCodeId), Qt::Key_Return);
+         },
+         false,
+         -1,
+         {Dlg::kMsgNoSuchDefault}},
+        {"a row chosen, then a code typed: the code is looked up",
+         [](Dlg& d) {
+             ClickRow(d, 0);
+             TypeCode(d, QStringLiteral("D3"));
+             QTest::mouseClick(Button(d, Dlg::kExecuteId), Qt::LeftButton);
+         },
+         true,
+         2,
+         {}},
         {"Enter after a code was typed looks it up",
          [](Dlg& d) {
              NoRow(d);

@@ -1,8 +1,8 @@
 // The session window's document commands in a client started as a person starts it, against the
 // simulated gateway's "shelltools" scenario: Instant Report asks the job's library list and starts the
 // report editor with the print-file library and the password in its environment only; the job log opens
-// KVRTVM in a session window of its own; the debugging views open the last answer and request and the
-// display file's description, which goes ten seconds later.
+// KVRTVM in a session window of its own; the debugging views show the last answer and request and the
+// display file's description in windows of the client's own.
 #include "kvClientRunFixture.h"
 #include "kvGatewayActions.h"
 #include "kvGatewayLog.h"
@@ -23,6 +23,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimerEvent>
 
@@ -158,33 +159,39 @@ TEST_F(DocCommandsDemo, TheJobLogOpensKvrtvmInASessionWindowOfItsOwn) {
     EXPECT_EQ(Windows().size(), 2);
 }
 
-TEST_F(DocCommandsDemo, TheDebugViewsOpenTheLastAnswerTheLastRequestAndTheDescriptionForTenSeconds) {
-    env->SetRequestLog(1);
+TEST_F(DocCommandsDemo, TheDebugViewsShowTheLastAnswerTheLastRequestAndTheDescriptionInWindowsOfTheirOwn) {
     QWidget* number = Field(L"CUSTNO");
     ASSERT_NE(number, nullptr);
     QTest::keyClick(number, Qt::Key_Return);
     QCoreApplication::processEvents();
 
-    Choose(xfMainMenuCommand::kHostResponse);
-    Choose(xfMainMenuCommand::kClientRequest);
-    std::vector<fs::path> opened = Opened();
-    ASSERT_EQ(opened.size(), 2u);
-    const fs::path log = xfToPath(env->GetLogDirectory());
-    EXPECT_EQ(opened[0], log / "hostrsp.xml");
-    EXPECT_EQ(opened[1], log / "clntreq.xml");
-    EXPECT_NE(kvtest::ReadFile(opened[0]).find("KVLISTCTL"), std::string::npos);
-    EXPECT_NE(kvtest::ReadFile(opened[1]).find("<ACTION>PROCEED</ACTION>"), std::string::npos);
-
-    Choose(xfMainMenuCommand::kXmlDisplayFile);
-    opened = Opened();
-    ASSERT_EQ(opened.size(), 3u);
-    const fs::path description = opened[2];
-    EXPECT_NE(kvtest::ReadFile(description).find("XFFMTN=\"KVLIST\""), std::string::npos);
-    xfDoc& document = Document();
-    clock.AdvanceSeconds(10);
-    QTimerEvent tick(document.GetDeletionTimerId());
-    QCoreApplication::sendEvent(&document, &tick);
-    EXPECT_FALSE(fs::exists(description));
+    // Whatever the request log, each shows its document in the client's own window, no desktop program.
+    const struct {
+        int id;
+        const char* title;
+        const char* holds;
+    } views[] = {
+        {xfMainMenuCommand::kHostResponse, "Host Response (Debug)", "KVLISTCTL"},
+        {xfMainMenuCommand::kClientRequest, "Client Request (Debug)", "<ACTION>PROCEED</ACTION>"},
+        {xfMainMenuCommand::kXmlDisplayFile, "XML Display File (Debug)", "XFFMTN=\"KVLIST\""},
+    };
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.title);
+        Choose(view.id);
+        QPlainTextEdit* shown = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->windowTitle() == QString::fromLatin1(view.title)) {
+                shown = window->findChild<QPlainTextEdit*>();
+            }
+        }
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->isReadOnly());
+        EXPECT_TRUE(shown->toPlainText().contains(QString::fromLatin1(view.holds)))
+            << shown->toPlainText().left(200).toStdString();
+        shown->window()->close();
+    }
+    EXPECT_TRUE(Opened().empty());
+    EXPECT_TRUE(boxes.Shown().empty());
 
     // Locked, the three are grayed.
     env->SetDebugCommandsLock(1);

@@ -98,12 +98,17 @@ protected:
                         page = browser;
                     }
                 }
+                // A window of the modal dialog's own is the only kind the dialog leaves usable.
+                EXPECT_TRUE(page != nullptr && page->parentWidget() == &dialog);
             }
             dialog.reject();
         });
         xfSetMenuChooser([](QMenu&, const QPoint&) { return kCmdHelp; });
         QTest::mousePress(number, Qt::RightButton, {}, QPoint(5, 5));
         ASSERT_NE(page, nullptr);
+        // Gestione Help closed: the page stays, a window of its own.
+        EXPECT_TRUE(page->isVisible());
+        EXPECT_EQ(page->parentWidget(), nullptr);
         EXPECT_EQ(kvtest::GatewayRequests(*gateway, "KVHDCGET").size(), 1u);
     }
     // Whether any pixel of the window shows the colour of the local pictures.

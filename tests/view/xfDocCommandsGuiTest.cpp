@@ -1,6 +1,6 @@
 // The session document's commands on the demo's display file without a host: which are enabled, the grid
 // commands, the screen structure the report editor gets, its print-file library, the display file's
-// description opened and deleted ten seconds later, and the views hidden and shown again.
+// description shown from a copy deleted at once, and the views hidden and shown again.
 #include "../env/kvUIEnvironmentFixture.h"
 #include "../model/kvFormatTree.h"
 #include "WDFFile.h"
@@ -18,7 +18,7 @@
 #include "xfXml.h"
 
 #include <QApplication>
-#include <QTimerEvent>
+#include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -270,7 +270,25 @@ TEST_F(DocCommands, ThePrintFileLibraryIsTheFirstPrtfiElseTheLast) {
     EXPECT_EQ(xfPickPrintFileLibrary(file), L"");
 }
 
-TEST_F(DocCommands, TheDisplayFilesDescriptionOpensFromACopyOfItsOwnAndGoesTenSecondsLater) {
+// The window the debugging view opened with that title, or none.
+QPlainTextEdit* DebugView(const QString& title) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowTitle() == title) {
+            return window->findChild<QPlainTextEdit*>();
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(DocCommands, TheDisplayFilesDescriptionShowsFromACopyOfItsOwnThatGoesAtOnce) {
+    const QString title = QStringLiteral("XML Display File (Debug)");
+    auto document = Document({L"KVENTRY"});
+    // Not downloaded yet: the user is told so.
+    EXPECT_TRUE(document->OnCommand(cmd::kXmlDisplayFile));
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_NE(boxes.Shown()[0].text.find(L"CUSTDSPF"), std::wstring::npos);
+    EXPECT_EQ(DebugView(title), nullptr);
+
     // The loader's copy of the display file, as a load leaves it.
     xfDisplayFile local(L"KVDEMO", L"CUSTDSPF");
     ASSERT_TRUE(local.FormatLocalPaths());
@@ -282,45 +300,26 @@ TEST_F(DocCommands, TheDisplayFilesDescriptionOpensFromACopyOfItsOwnAndGoesTenSe
         ASSERT_EQ(container.CreateFrom(source), 1);
         ASSERT_TRUE(container.Close());
     }
-    auto document = Document({L"KVENTRY"});
 
     // Locked: nothing opens.
     env->SetDebugCommandsLock(1);
     EXPECT_TRUE(document->OnCommand(cmd::kXmlDisplayFile));
-    EXPECT_TRUE(desktop.files.empty());
+    EXPECT_EQ(DebugView(title), nullptr);
     env->SetDebugCommandsLock(0);
 
     EXPECT_TRUE(document->OnCommand(cmd::kXmlDisplayFile));
-    ASSERT_EQ(desktop.files.size(), 1u);
-    const fs::path opened = xfToPath(desktop.files[0]);
-    EXPECT_EQ(opened.filename(), "CUSTDSPF.xml");
-    EXPECT_NE(opened, local.GetDescriptionPath());
+    QPlainTextEdit* shown = DebugView(title);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->toPlainText(), QString::fromStdString(kvtest::ReadFile(source)));
+    EXPECT_TRUE(desktop.files.empty());
+    // The copy the text was read from is gone; the loader's own files stay as they were.
+    const fs::path temporary = xfToPath(env->GetTempDirectory());
+    for (const auto& entry : fs::recursive_directory_iterator(temporary)) {
+        EXPECT_NE(entry.path().filename(), "CUSTDSPF.xml") << entry.path();
+    }
     EXPECT_FALSE(fs::exists(local.GetDescriptionPath()));
-    EXPECT_EQ(kvtest::ReadFile(opened), kvtest::ReadFile(source));
-    ASSERT_NE(document->GetDeletionTimerId(), 0);
-
-    // The timer's tick deletes only what is due on the program's clock.
-    const auto tick = [&document] {
-        QTimerEvent event(document->GetDeletionTimerId());
-        QCoreApplication::sendEvent(document.get(), &event);
-    };
-    clock.AdvanceSeconds(9);
-    tick();
-    EXPECT_TRUE(fs::exists(opened));
-    clock.AdvanceSeconds(1);
-    tick();
-    EXPECT_FALSE(fs::exists(opened));
-    EXPECT_FALSE(fs::exists(opened.parent_path()));
-    EXPECT_EQ(document->GetDeletionTimerId(), 0);
     EXPECT_TRUE(fs::exists(local.GetContainerPath()));
-
-    // Still waiting when the window closes: it goes with it.
-    EXPECT_TRUE(document->OnCommand(cmd::kXmlDisplayFile));
-    ASSERT_EQ(desktop.files.size(), 2u);
-    const fs::path again = xfToPath(desktop.files[1]);
-    EXPECT_TRUE(fs::exists(again));
-    document.reset();
-    EXPECT_FALSE(fs::exists(again));
+    delete shown->window();
 }
 
 TEST_F(DocCommands, TheViewsAreHiddenAndShownAgain) {

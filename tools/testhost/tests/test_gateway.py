@@ -114,6 +114,18 @@ class AnswerTest(GatewayCase):
         self.assertEqual(send(("MSTFMTN", "KVLISTCTL"), ("DSPAID", "3C")), ("NEWFORMAT", "KVENTRY"))
         self.assertEqual(send(("MSTFMTN", "KVENTRY"), ("DSPAID", "33")), ("QUIT", None))
 
+    def test_the_job_log_and_print_box_programs_show_their_own_screens(self):
+        for command, dspf, fmt in (("CALL KVRTVM PARM('QPADEV0001' '123456' 'DEMO')", "KVRTVMFM", "KVJOBLOG"),
+                                   ("CALL KVPRTR PARM('*LOCAL' 'DEMO' 'N')", "KVPRTRFM", "KVPRTBOX")):
+            for action in ("START", "STARTSEC"):
+                _, _, body = self.request("POST", CGI, body=post_doc(("ACTION", action), ("CMD", command)))
+                head = ET.fromstring(body).find("KVHEAD")
+                self.assertEqual((head.findtext("DSPFNAME"), head.findtext("MSTFMTN")), (dspf, fmt))
+            _, _, body = self.request("POST", CGI, body=post_doc(("ACTION", "GETDSPF"), ("DSPFNAME", dspf),
+                                                                 ("KVDSPFLIB", "KVSYS")))
+            archive = zipfile.ZipFile(io.BytesIO(body))
+            self.assertIn('XFFMTN="%s"' % fmt, archive.read(archive.namelist()[0]).decode())
+
     def test_the_customer_list_rolls_for_two_more_pages(self):
         _, _, data = self.request("POST", CGI, body=post_doc(("ACTION", "PROCEED"), ("MSTFMTN", "KVENTRY"),
                                                              ("DSPAID", "F1")))
