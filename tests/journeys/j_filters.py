@@ -205,8 +205,12 @@ with kvjourney.Journey("filters", scenario="sflfilters") as j:
 
     with j.step("Tab in the filter pane goes on to the grid"):
         j.key("Tab")
-        j.wait_for(lambda: owner_table(j.focused()) == grid_of(j, session), 3,
+        j.wait_for(lambda: owner_table(j.focused()) == grid_of(j, session), 5,
                    "the focus in the grid (it is on %s)" % j.describe(j.focused()))
+        # The grid's current cell is in the pane's column.
+        focus = j.focused()
+        assert focus.getRoleName() == "table cell" and j.cell_place(focus)[1] == COL_TREE, \
+            (j.describe(focus), j.cell_place(focus) if focus.getRoleName() == "table cell" else None)
 
     with j.step("NORD typed under Regione keeps only the northern customers once Enter brings the list again"):
         type_filter(j, pane, 0, COL_TREE, "NORD")

@@ -591,8 +591,11 @@ class Journey:
 
         def visit(acc):
             try:
-                # Qt says the current tab of any tab bar is focused, wherever the focus is.
-                if acc.getState().contains(pyatspi.STATE_FOCUSED) and acc.getRoleName() != "page tab":
+                # Qt says the current tab of any tab bar is focused, wherever the focus is, and the current
+                # cell of any table too: a cell counts only while its table has the focus.
+                role = acc.getRoleName()
+                if acc.getState().contains(pyatspi.STATE_FOCUSED) and role != "page tab" and \
+                        (role != "table cell" or acc.parent.getState().contains(pyatspi.STATE_FOCUSED)):
                     hits.append(acc)
             except Exception:
                 pass
