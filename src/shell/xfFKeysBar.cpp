@@ -50,7 +50,8 @@ bool IsShownKeyLabel(xfFieldModel& field) {
 // A text field whose words may be a key legend written as plain text: an output field or constant shown on
 // the screen.
 bool IsShownText(xfFieldModel& field) {
-    return field.GetComponentKind() == kKindOutputField && field.GetHiddenFlag() == 0 && field.IsDisplayed() != 0;
+    return field.GetComponentKind() == kKindOutputField && field.GetHiddenFlag() == 0 &&
+           field.IsDisplayed() != 0;
 }
 
 // The record format the keys are tested on: the one the user is in, else the one the last answer named (a
@@ -100,19 +101,19 @@ std::vector<std::wstring> xfSplitLegendText(std::wstring_view text) {
             continue;
         }
         std::size_t end = at + 1;
-        while (end < text.size() && IsDigit(text[end]) && end - at <= 3) {
+        int n = 0;
+        while (end < text.size() && IsDigit(text[end]) && end - at <= 2) {
+            n = n * 10 + (text[end] - L'0');
             ++end;
         }
-        const std::size_t digits = end - at - 1;
-        if (digits == 0 || digits > 2) {
-            continue;
+        if (end == at + 1 || (end < text.size() && IsDigit(text[end]))) {
+            continue; // no key number, or a longer run of digits
         }
-        std::size_t end2 = 0;
-        const int n = xfReadLabelKeyNumber(text.substr(at, end - at), end2);
         while (end < text.size() && text[end] == L' ') {
             ++end;
         }
-        if (n >= 1 && n <= xfFKeysBar::kLastKey && end < text.size() && (text[end] == L'=' || text[end] == L':')) {
+        if (n >= 1 && n <= xfFKeysBar::kLastKey && end < text.size() &&
+            (text[end] == L'=' || text[end] == L':')) {
             starts.push_back(at);
         }
     }

@@ -453,7 +453,8 @@ bool xfFormView::eventFilter(QObject* watched, QEvent* event) {
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (xfChildFrame* frame = GetFrame(); frame != nullptr && QApplication::focusWidget() == frame) {
+                xfChildFrame* frame = GetFrame();
+                if (frame != nullptr && QApplication::focusWidget() == frame) {
                     TakeFocus();
                 }
             },
