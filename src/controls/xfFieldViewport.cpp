@@ -51,6 +51,8 @@
 namespace {
 
 constexpr int kFocusMoved = 7;
+// The environment's notification that a model of a session changed, with no event of its own.
+constexpr int kModelChanged = 0;
 constexpr int kTargetField = 1;
 constexpr int kTargetFormat = 3;
 constexpr int kLastFunctionKey = 24;
@@ -290,6 +292,11 @@ void xfFieldViewport::NotifyFieldFocus() {
     }
     const xfModelEventMessage moved(kFocusMoved, field != nullptr ? kTargetField : kTargetFormat, 0);
     format->UpdateAllObservers(this, moved);
+    // The main frame's status panes and the keys bar follow the field the user is in: the first field of
+    // a screen included, which takes the focus after the session window announced itself.
+    if (za400EnvironmentControl* environment = xfGetEnvironment()) {
+        environment->UpdateAllObservers(this, xfModelEventMessage(kModelChanged, 0, 0));
+    }
 }
 
 int xfFieldViewport::OnLButtonDblClk(int /*x*/, int /*y*/) {
@@ -299,6 +306,11 @@ int xfFieldViewport::OnLButtonDblClk(int /*x*/, int /*y*/) {
 
 void xfFieldViewport::FocusAndSelectAll() {
     if (GetModel() == nullptr) {
+        return;
+    }
+    // The control of a format the screen no longer shows (kept hidden for its next turn) is not where the
+    // user is: it neither takes the focus nor becomes the job's current field.
+    if (const QWidget* widget = GetWidget(); widget != nullptr && !widget->isVisibleTo(widget->window())) {
         return;
     }
     NotifyFieldFocus();

@@ -27,6 +27,8 @@
 namespace {
 
 constexpr int kMsgVScroll = 0x0115;
+// The environment's notification that a model of a session changed, with no event of its own.
+constexpr int kModelChanged = 0;
 
 bool IsInputKind(int kind) {
     return kind == kGridKindEdit || kind == kGridKindCombo || kind == kGridKindMultiline;
@@ -438,6 +440,10 @@ void xfSubfileControl::OnMovedCurrentCell(int row, int column) {
         }
         const int top = GetRecordIndex(GetTopRow(), 1);
         m_subfile->SetCursorForRecord(record + 1, std::max(top, 0) + 1);
+        // The main frame's status panes and the keys bar follow the format the user is in.
+        if (za400EnvironmentControl* environment = xfGetEnvironment()) {
+            environment->UpdateAllObservers(this, xfModelEventMessage(kModelChanged, 0, 0));
+        }
     }
     ScheduleCommandsLookup();
 }

@@ -123,6 +123,11 @@ void xfMainFrame::RefreshJobPanes(xfJobModel* job) {
     std::wstring field;
     if (job != nullptr) {
         xfFormatModel* current = job->GetCurrentFormat();
+        if (current == nullptr && job->GetMasterFormat() != nullptr) {
+            // No field of the screen has the focus yet (or the screen has none): the format the answer
+            // named.
+            current = job->GetMasterFormat()->GetMasterFormat();
+        }
         if (current != nullptr) {
             file = xfScreenHeader(*current).displayFileName;
             format = current->GetName();

@@ -411,6 +411,7 @@ void xfFormView::OnInitialUpdate() {
         m_canvas->OnInitialUpdate();
         if (xfChildFrame* frame = GetFrame()) {
             frame->SetCurrentViewport(m_canvas);
+            frame->installEventFilter(this);
             connect(frame, &QMdiSubWindow::windowStateChanged, this,
                     [this](Qt::WindowStates before, Qt::WindowStates now) {
                         if ((before & Qt::WindowActive) == 0 && (now & Qt::WindowActive) != 0) {
@@ -444,6 +445,22 @@ bool xfFormView::event(QEvent* event) {
         OnWindowActivated();
     }
     return answer;
+}
+
+bool xfFormView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn && watched == GetFrame() && !m_closing) {
+        // Once the frame's own focus handling is done.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                xfChildFrame* frame = GetFrame();
+                if (frame != nullptr && QApplication::focusWidget() == frame) {
+                    TakeFocus();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void xfFormView::ShowFirstScreen() {

@@ -234,6 +234,9 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // The session window's frame takes the focus on a click beside the fields (the form itself takes none
+    // by click): the session takes it back, so that the keys reach the screen even when it has no field.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void EndLastSession();

@@ -42,6 +42,10 @@ with kvjourney.Journey("customer_list") as j:
         assert light_yellow > len(flat) // 2, "light yellow in %d of %d points" % (light_yellow, len(flat))
         assert red > 20, "red text in %d points" % red
 
+    with j.step("the status bar names the list's own format, not the entry screen's"):
+        j.wait_for(lambda: j.find_all("label", re.compile(r"^KVLIST(CTL)?\s*$"), status), 5, "the list's format")
+        assert not j.find_all("label", re.compile(r"^KVENTRY\s*$"), status), j.names("label", status)
+
     with j.step("the status bar's arrow panes step to the second message and back"):
         panes = j.find_all("label", None, status)
         first = panes.index(j.find("label", FIRST_MESSAGE, within=status))

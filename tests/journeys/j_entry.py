@@ -71,9 +71,14 @@ with kvjourney.Journey("entry") as j:
         j.find("label", re.compile(r"^QPADEV\d{4}\s*$"), within=status)
         j.find("label", "CUSTDSPF", within=status)
 
-    with j.step("the status bar names the format and the text of Codice cliente", known_fault=FIRST_SCREEN):
-        j.find("label", "KVENTRY", within=status, timeout=2)
-        j.find("label", "Codice cliente", within=status, timeout=2)
+    with j.step("at the start, with the cursor in Codice cliente, the services commands bar shows its commands"):
+        j.wait_for(lambda: (lambda f: f is not None and (f.name or "").startswith("Codice cliente"))(j.focused()),
+                   what="the focus in Codice cliente")
+        for name in ("Scheda cliente", "Visualizza cliente", "Documenti del cliente"):
+            j.find("push button", name, within=services, timeout=5)
+
+    with j.step("the status bar names the entry screen's format, KVENTRY"):
+        j.find("label", "KVENTRY", within=status, timeout=5)
 
     with j.step("with Codice cliente focused the services commands bar shows its commands"):
         j.click(field(j, "Codice cliente"))

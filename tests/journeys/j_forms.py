@@ -75,7 +75,7 @@ with kvjourney.Journey("forms") as j:
         for name in ("Data consegna", "Importo", "Note", "Codice agente", "Data spedizione", "Priorità (N/U)"):
             j.find("text", name, within=session)
 
-    with j.step("the order's keys bar shows F12", known_fault=FIRST_SCREEN):
+    with j.step("the order's keys bar shows F12"):
         j.find("push button", F12_KEY, within=keys_bar, timeout=2)
 
     with j.step("Alt+D on the delivery date drops its calendar"):
@@ -116,6 +116,11 @@ with kvjourney.Journey("forms") as j:
         shipping = lambda: j.field_of(session, "Data spedizione . :")
         # The host's 270315 (year, month, day) in the desktop's month/day/year.
         j.wait_text(shipping, "03/15/2027", "the shipping date")
+
+    with j.step("the status bar shows the text of the field in focus: the priority's N"):
+        j.click(j.field_of(session, "Priorità (N/U) . . :"))
+        status = j.find("status bar", within=j.main_window)
+        j.wait_for(lambda: j.find_all("label", re.compile(r"^N\s*$"), status), 5, "the priority's N in the status bar")
 
     with j.step("Alt+D on the shipping date opens its calendar there; Right and Enter take the next day"):
         j.click(shipping())
@@ -170,7 +175,7 @@ with kvjourney.Journey("forms") as j:
         j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(terms()),
                    what="the focus in the payment terms")
 
-    with j.step("the preferences' keys bar shows F12", known_fault=FIRST_SCREEN):
+    with j.step("the preferences' keys bar shows F12"):
         j.find("push button", F12_KEY, within=keys_bar, timeout=2)
 
     with j.step("Down and Up step through the payment terms"):

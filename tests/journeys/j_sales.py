@@ -255,6 +255,11 @@ with kvjourney.Journey("sales") as j:
         assert shown == ["CENTRO", "Riepilogo - CENTRO", "NORD", "Riepilogo - NORD", "SUD", "Riepilogo - SUD",
                          "Riepilogo Generale"], shown
 
+    with j.step("the sales list's keys bar shows F3 and F12, as its legend offers"):
+        keys_bar = j.find("tool bar", "Function Keys Bar")
+        for name in (re.compile(r"^F3 *=Fine$"), re.compile(r"^F12 *=Ritorno$")):
+            j.find("push button", name, within=keys_bar, timeout=5)
+
     with j.step("the sales list loads the host's default setting Per regione"):
         asked = j.wait_request("GETDFT", after=mark)
         assert j.head(asked, "DFTKEY") == "CUSTDSPF  SALES     REG", j.head(asked, "DFTKEY")

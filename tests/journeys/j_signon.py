@@ -54,7 +54,7 @@ with kvjourney.Journey("signon") as j:
                             and f.name.startswith("Codice cliente"))(j.focused()),
                    what="the focus in the text named 'Codice cliente'")
 
-    with j.step("the keys bar shows the entry screen's keys", known_fault=FIRST_SCREEN):
+    with j.step("the keys bar shows the entry screen's keys"):
         wanted = ["Enter", "F2  =Opzioni", "F3  =Fine", re.compile(r"^F5 *=Allegati$"),
                   re.compile(r"^F6 *=Ordine$"), re.compile(r"^F7 *=Preferenze$"), re.compile(r"^F11 *=Statistiche$")]
         for name in wanted:

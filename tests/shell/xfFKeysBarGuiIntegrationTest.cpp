@@ -101,7 +101,10 @@ TEST_F(KeysAndOptionsRun, AnOptionOnTheSecondCustomerThenF12BackToTheEntryScreen
     ASSERT_NE(Session(), nullptr);
     auto* grid = Session()->findChild<xfSubfileControl*>();
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(Captions(*keys), (std::vector<std::wstring>{L"Enter", L"F3  =Fine", L"F12=Ritorno"}));
+    // The key fields of the list's legend, then its legend written as plain text (F6, F7).
+    const std::vector<std::wstring> listKeys = {L"Enter", L"F3  =Fine", L"F6  =Vendite", L"F7  =Reparti",
+                                                L"F12=Ritorno"};
+    EXPECT_EQ(Captions(*keys), listKeys);
     EXPECT_EQ(Captions(*options), std::vector<std::wstring>{L"5=Visualizza"});
     // Docked at the left (their default place) the bars stack their buttons, every one in sight.
     ExpectAllShown(*keys);

@@ -1,0 +1,59 @@
+"""Function keys on screens of a DDS display file (scenario ddskeys) that have no input field outside a
+subfile grid: the account summary shows output fields only, the item list takes input only in its grid's
+option cells. The keys their legends offer are on the keys bar, and pressed on the screen, or in the
+grid, they reach the host."""
+
+import re
+
+import kvjourney
+
+SUMMARY_TITLE = "Account summary"
+LIST_TITLE = "Items"
+F3_AID, F5_AID, F12_AID = "33", "35", "3C"
+
+
+def key_button(j, keys_bar, n, text):
+    """The keys bar's button of key n with that text ("F3  =Exit", "F12=Back")."""
+    return j.find("push button", re.compile(r"^F%d *=%s$" % (n, re.escape(text))), within=keys_bar, timeout=5)
+
+
+def click_beside_fields(j, session):
+    """A click on the session window where it shows no field: its bottom right corner."""
+    box = kvjourney.extents(session)
+    j.click_at(box.x + box.width - 30, box.y + box.height - 30)
+
+
+def grid_cells(j, session):
+    """The item list's cells that show a value."""
+    return [c for c in j.find_all("table cell", None, j.find("table", within=session)) if (c.name or "").strip()]
+
+
+with kvjourney.Journey("ddskeys", scenario="ddskeys") as j:
+    session = j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window)
+    keys_bar = j.find("tool bar", "Function Keys Bar")
+    j.find("label", SUMMARY_TITLE, within=session)
+
+    with j.step("the account summary, output fields only, offers F3 and F5 on the keys bar"):
+        key_button(j, keys_bar, 3, "Exit")
+        key_button(j, keys_bar, 5, "Refresh")
+
+    with j.step("F5 on the account summary reaches the host and the item list comes"):
+        click_beside_fields(j, session)
+        j.send("F5", "KVINFO", F5_AID)
+        j.find("label", LIST_TITLE, within=session)
+        j.wait_for(lambda: grid_cells(j, session), what="the items in the grid")
+
+    with j.step("the item list offers F3 and F12 on the keys bar"):
+        key_button(j, keys_bar, 3, "Exit")
+        key_button(j, keys_bar, 12, "Back")
+
+    with j.step("F12 with the focus in the item grid reaches the host and the summary comes back"):
+        j.click(grid_cells(j, session)[0])
+        j.wait_for(lambda: (lambda f: f is not None and f.getRoleName() in ("table", "table cell", "text"))(j.focused()),
+                   what="the focus in the grid")
+        j.send("F12", "KVITEMCTL", F12_AID)
+        j.find("label", SUMMARY_TITLE, within=session)
+
+    with j.step("F3 on the account summary reaches the host, which ends the program"):
+        click_beside_fields(j, session)
+        j.send("F3", "KVINFO", F3_AID)
