@@ -20,11 +20,8 @@ constexpr int kShiftedKeyAttribute = 5099; // key n of 13 to 24: 5099 + n, shift
 constexpr int kMaxCommandIndex = 999;
 constexpr const wchar_t* kDisabledKey = L"*DIS";
 constexpr int kPastTheKeys = xfFKeysBar::kLastKey + 1;
-constexpr int kKindOutputField = 2;
 // The environment's notification that a model of a session changed, with no event of its own.
 constexpr int kModelChanged = 0;
-// More labels than one text could sensibly hold: the rest of a text is not read.
-constexpr std::size_t kMaxLegendLabels = 48;
 
 bool IsDigit(wchar_t c) {
     return c >= L'0' && c <= L'9';
@@ -44,13 +41,6 @@ xfFormatModel* TakingPart(xfFormatModel& owner, xfBaseModel* model) {
 // A key label field the bar shows: kind 803, neither hidden nor undisplayed.
 bool IsShownKeyLabel(xfFieldModel& field) {
     return field.GetComponentKind() == kKindKeyField && field.GetHiddenFlag() == 0 &&
-           field.IsDisplayed() != 0;
-}
-
-// A text field whose words may be a key legend written as plain text: an output field or constant shown on
-// the screen.
-bool IsShownText(xfFieldModel& field) {
-    return field.GetComponentKind() == kKindOutputField && field.GetHiddenFlag() == 0 &&
            field.IsDisplayed() != 0;
 }
 
@@ -90,43 +80,6 @@ int xfReadLabelKeyNumber(std::wstring_view label, std::size_t& end) {
         ++end;
     }
     return end - at > 2 ? kPastTheKeys : n;
-}
-
-std::vector<std::wstring> xfSplitLegendText(std::wstring_view text) {
-    // Where each label begins: "F" at the start of a word, one or two digits naming a key, then "=" or
-    // ":" (blanks before it allowed).
-    std::vector<std::size_t> starts;
-    for (std::size_t at = 0; at < text.size() && starts.size() < kMaxLegendLabels; ++at) {
-        if ((text[at] != L'F' && text[at] != L'f') || (at > 0 && !std::iswspace(text[at - 1]))) {
-            continue;
-        }
-        std::size_t end = at + 1;
-        int n = 0;
-        while (end < text.size() && IsDigit(text[end]) && end - at <= 2) {
-            n = n * 10 + (text[end] - L'0');
-            ++end;
-        }
-        if (end == at + 1 || (end < text.size() && IsDigit(text[end]))) {
-            continue; // no key number, or a longer run of digits
-        }
-        while (end < text.size() && text[end] == L' ') {
-            ++end;
-        }
-        if (n >= 1 && n <= xfFKeysBar::kLastKey && end < text.size() &&
-            (text[end] == L'=' || text[end] == L':')) {
-            starts.push_back(at);
-        }
-    }
-    std::vector<std::wstring> labels;
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
-        std::wstring_view label = text.substr(starts[i], end - starts[i]);
-        while (!label.empty() && std::iswspace(label.back())) {
-            label.remove_suffix(1);
-        }
-        labels.emplace_back(label);
-    }
-    return labels;
 }
 
 xfFKeysBar::xfFKeysBar(za400UIEnvironmentControl* environment, QWidget* parent)
@@ -221,28 +174,6 @@ bool xfFKeysBar::AddKeyButton(std::vector<xfButtonInfo>& list, const std::wstrin
     return true;
 }
 
-void xfFKeysBar::AddLegendTextButtons(std::vector<xfButtonInfo>& list, xfFormatModel& legends,
-                                      xfFormatModel& format) {
-    for (const auto& model : legends.GetContainedModels()) {
-        auto* field = dynamic_cast<xfFieldModel*>(model.get());
-        if (field == nullptr || !IsShownText(*field)) {
-            continue;
-        }
-        for (const std::wstring& label : xfSplitLegendText(field->GetShownText())) {
-            if (list.size() >= static_cast<std::size_t>(kKeyPoolSize)) {
-                return;
-            }
-            // A key the screen names twice (in two legends, or in a legend and a key field) gets one button.
-            std::size_t end = 0;
-            const int n = xfReadLabelKeyNumber(label, end);
-            if (std::none_of(list.begin(), list.end(),
-                             [n](const xfButtonInfo& key) { return key.m_commandId == kCommandEnter + n; })) {
-                (void)AddKeyButton(list, label, format);
-            }
-        }
-    }
-}
-
 void xfFKeysBar::CollectKeyButtons() {
     DestroyPageButtons();
     std::vector<xfButtonInfo> list;
@@ -291,13 +222,6 @@ void xfFKeysBar::CollectKeyButtons() {
                     if (field != nullptr && IsShownKeyLabel(*field)) {
                         (void)AddKeyButton(list, field->GetShownText(), *format);
                     }
-                }
-            }
-            // Then the legends the description left as plain text (a legend it split is hidden).
-            for (const auto& model : format->GetContainedModels()) {
-                xfFormatModel* contained = TakingPart(*format, model.get());
-                if (contained != nullptr && contained->GetRecordType() != kRecordTypeSubfile) {
-                    AddLegendTextButtons(list, *contained, *format);
                 }
             }
         }

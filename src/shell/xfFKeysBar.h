@@ -17,11 +17,6 @@ class xfJobModel;
 // than two digits is no key number (answered as 25, past the keys); `end` becomes the index after the run.
 [[nodiscard]] int xfReadLabelKeyNumber(std::wstring_view label, std::size_t& end);
 
-// The key labels of a legend written as plain text, such as "Invio=Conferma   F12=Annulla": each begins
-// with "F" and a key's number (1 to 24) at the start of a word, followed by "=" or ":", and runs to the
-// next label, its trailing blanks cut.
-[[nodiscard]] std::vector<std::wstring> xfSplitLegendText(std::wstring_view text);
-
 class xfFKeysBar : public xfCmdSrvBar {
 public:
     // 24 keys and Enter.
@@ -37,9 +32,6 @@ public:
     void CollectKeyButtons();
     // Appends the button of a label when its key is active for the format; false when none was added.
     bool AddKeyButton(std::vector<xfButtonInfo>& list, const std::wstring& label, xfFormatModel& format);
-    // Appends the buttons of the key legends written as plain text in the format's shown texts (a screen
-    // whose legend the description does not mark as one), one per key.
-    void AddLegendTextButtons(std::vector<xfButtonInfo>& list, xfFormatModel& legends, xfFormatModel& format);
     // Whether key n (1 to 24) is active: on the job's displayed format, else on a contained format of the
     // given format that is active in it.
     [[nodiscard]] bool IsFunctionKeyActive(int n, xfFormatModel& format) const;

@@ -686,7 +686,7 @@ public:
 };
 
 // The function keys and Enter a format passes on to its view.
-class KeyRecorder final : public xfModelObserver {
+class FormatKeyRecorder final : public xfModelObserver {
 public:
     void OnModelUpdate(xfBaseModel& /*model*/, const xfModelMessage& message) override {
         if (message.GetMessageType() == xfMessageType::Window) {
@@ -758,7 +758,7 @@ protected:
 
     fs::path library;
     RecordingParentView parent;
-    KeyRecorder keys;
+    FormatKeyRecorder keys;
     xfStaticImageControl* pic = nullptr;
 };
 

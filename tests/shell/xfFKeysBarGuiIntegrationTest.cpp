@@ -101,7 +101,7 @@ TEST_F(KeysAndOptionsRun, AnOptionOnTheSecondCustomerThenF12BackToTheEntryScreen
     ASSERT_NE(Session(), nullptr);
     auto* grid = Session()->findChild<xfSubfileControl*>();
     ASSERT_NE(grid, nullptr);
-    // The key fields of the list's legend, then its legend written as plain text (F6, F7).
+    // The key fields of both legends of the list: F3 and F12, then F6 and F7 of its second.
     const std::vector<std::wstring> listKeys = {L"Enter", L"F3  =Fine", L"F6  =Vendite", L"F7  =Reparti",
                                                 L"F12=Ritorno"};
     EXPECT_EQ(Captions(*keys), listKeys);

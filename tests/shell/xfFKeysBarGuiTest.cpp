@@ -331,37 +331,21 @@ TEST_F(Bars, TheCommandTargetTakesItsLabelsFromTheFormatItsNameNames) {
     EXPECT_EQ(Captions(*keys), steps[2].second) << steps[2].first;
 }
 
-TEST(KeyLegendText, SplitsIntoTheLabelsOfItsKeys) {
-    const std::vector<std::pair<std::wstring, std::vector<std::wstring>>> cases = {
-        {L"Invio=Conferma   F12=Annulla", {L"F12=Annulla"}},
-        {L"F3=Exit  F12=Back", {L"F3=Exit", L"F12=Back"}},
-        {L"F3 = Fine  f5:Aggiorna ", {L"F3 = Fine", L"f5:Aggiorna"}},
-        {L"Premere F3 per uscire", {}},
-        {L"OFF3=x  REF12=y", {}},
-        {L"F0=Zero F25=Oltre F123=Lungo F=Niente", {}},
-        {L"", {}},
-    };
-    for (const auto& [text, labels] : cases) {
-        EXPECT_EQ(xfSplitLegendText(text), labels) << std::string(text.begin(), text.end());
-    }
-}
-
-TEST_F(Bars, ALegendWrittenAsTextGivesItsActiveKeysOnceTheScreenIsKnown) {
+TEST_F(Bars, TheFirstScreensKeysShowOnceTheJobHasAScreenThoughNoFieldHasTheFocus) {
     Load();
     Format(L"KVSCREEN").AddAttribute(std::make_unique<xfAttribute>(5114, L"T();R(CA;Fine);E(SUBMIT)"));
     Format(L"KVSCREEN").AddAttribute(std::make_unique<xfAttribute>(5116, L"T();R(CA;Aggiorna);E(SUBMIT)"));
     Format(L"KVSCREEN").AddAttribute(std::make_unique<xfAttribute>(5123, L"T();R(CA;Annulla);E(SUBMIT)"));
     AddLabel(Format(L"KVSCREEN"), 2, L"Anagrafica clienti");
-    AddLabel(Format(L"KVSCREEN"), 2, L"Invio=Conferma   F12=Annulla   F7=Spento");
-    // Beside key fields of a legend the description marks; a key named twice gets one button.
     AddLabel(Format(L"KVLISTCTL"), 803, L"F3=Fine");
-    AddLabel(Format(L"KVLISTCTL"), 2, L"F5=Aggiorna   F3=Esci");
-    AddLabel(Format(L"KVLISTCTL"), 2, L"F12=Annulla");
+    AddLabel(Format(L"KVLISTCTL"), 803, L"F5=Aggiorna");
+    AddLabel(Format(L"KVLISTCTL"), 803, L"F7=Spento");
+    AddLabel(Format(L"KVLISTCTL"), 803, L"F12=Annulla");
     MakeKeysBar();
     // Before an answer names a screen the notification changes nothing.
     env->UpdateAllObservers(nullptr, xfModelEventMessage(0, 0, 0));
     EXPECT_TRUE(Captions(*keys).empty());
-    // No field has the focus: the keys are those of the format the answer named.
+    // No field has the focus: the keys are those of the format the answer named, its active ones only.
     Master().SetMasterFormat(&Format(L"KVSCREEN"));
     env->UpdateAllObservers(nullptr, xfModelEventMessage(0, 0, 0));
     EXPECT_EQ(Captions(*keys),

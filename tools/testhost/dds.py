@@ -712,6 +712,10 @@ def _window(record, member):
     return line, col, lines, cols
 
 
+# A legend of function keys: it begins with a key (F1 to F24) and "=" or ":".
+KEY_LEGEND = re.compile(r"^\s*F([1-9]|1[0-9]|2[0-4])\s*[=:]", re.IGNORECASE)
+
+
 def describe(member):
     """The DSPFILE element of the member."""
     member.without_id = collections.Counter()
@@ -750,7 +754,11 @@ def describe(member):
         _add_keywords(element, inherited + record.keywords, member)
         fields = ET.SubElement(element, "CHILDREN")
         for index, field in enumerate(record.fields, 1):
-            _field_element(fields, field, index, member, row_offset)
+            made = _field_element(fields, field, index, member, row_offset)
+            # A constant that is a legend of keys ("F3=Exit  F12=Back") is announced as the record's key
+            # legend, as the host's server does, so the client shows its keys.
+            if field.constant and KEY_LEGEND.match(field.constant):
+                _attr(element, KEYWORD_IDS["WDWTITLE"], "", "*FKEY:&" + made.get("XFFLDN"))
     return root
 
 

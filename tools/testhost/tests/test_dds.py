@@ -93,10 +93,12 @@ class ImportedFixtures(unittest.TestCase):
         self.assertEqual(texts["2,70"], [(2163, "T();R();E()")])
         self.assertEqual(texts["2,2"], [(2165, "T();R();E()")])
         self.assertEqual(texts["12,2"], [(101, "T(60);R(Credit limit exceeded);E()"), (2031, "T();R(PNK);E()")])
-        # File-level CA03, the record's own keys; F15 is the shifted F3.
+        # File-level CA03, the record's own keys; F15 is the shifted F3; the legend on line 23 is the
+        # record's key legend.
         self.assertEqual(attrs(fmt.find("ATTRS")), [
             (5114, "T();R(CA;Exit);E(SUBMIT)"), (5116, "T();R(CF;Refresh);E(SUBMIT)"),
-            (5123, "T();R(CF;Cancel);E(SUBMIT)"), (5114, "YT();R(CF;Notes);E(SUBMIT)")])
+            (5123, "T();R(CF;Cancel);E(SUBMIT)"), (5114, "YT();R(CF;Notes);E(SUBMIT)"),
+            (2172, "T();R(*FKEY:&CONST022);E()")])
 
     def test_subfile_window_dates_and_wide_screen(self):
         m = dds.load(os.path.join(FIXTURES, "CUSTLIST.dspf"))
@@ -184,6 +186,17 @@ class LineErrors(unittest.TestCase):
         found, _ = fields(m, "REC")
         self.assertEqual(m.errors, [])
         self.assertEqual(attrs(found["A"]), [(2041, "T(30 N31);R(D);E()"), (2031, "T(40O41);R(RED);E()")])
+
+    def test_a_constant_that_is_a_key_legend_is_the_records_key_legend(self):
+        m = member(line(nt="R", name="REC"),
+                   line(row=1, col=2, kw="'Premere F3 per uscire'"),
+                   line(row=23, col=2, kw="'F3=Exit  F12=Back'"),
+                   line(row=24, col=2, kw="'f5 : Refresh'"))
+        found, fmt = fields(m, "REC")
+        self.assertEqual(m.errors, [])
+        legends = [a.text for a in fmt.find("ATTRS").findall("ATTR") if a.get("XFATYP") == "2172"]
+        self.assertEqual(legends, ["T();R(*FKEY:&CONST002);E()", "T();R(*FKEY:&CONST003);E()"])
+        self.assertEqual(sorted(found), ["CONST001", "CONST002", "CONST003"])
 
 
 class Program(unittest.TestCase):
