@@ -76,6 +76,10 @@ bool xfQueryDoc::OnOpenDocument(const std::wstring& command) {
         GetJob().SetJobName(parsed.jobName);
         master->GetHeader().jobKey = parsed.jobKey;
         master->GetHeader().programKey = parsed.programKey;
+        // The window starts no host job, but its updates go to the programs of the job that asked.
+        if (!parsed.jobKey.empty() && !parsed.programKey.empty()) {
+            (void)GetJob().LinkMasterToSession();
+        }
     }
     master->SetName(kMasterName);
     master->SetRecordType(kRecordTypeGroup);

@@ -178,6 +178,11 @@ def hierarchies(j, grid):
 
 
 
+def bar(r, g, b):
+    """The first series colour of the value graphs, (67, 128, 241)."""
+    return abs(r - 67) < 30 and abs(g - 128) < 30 and b > 200
+
+
 def green(r, g, b):
     return g > 90 and g > r + 50 and g > b + 50
 
@@ -265,6 +270,16 @@ with kvjourney.Journey("sales") as j:
         j.wait_for(lambda: j.colour_count(cell(grid, row_of(grid, "Riepilogo - NORD"), COL_CUSTOMER), red) > 20, WAIT,
                    "red text in the summary of NORD")
 
+    with j.step("the value-graph cells show bars, and the gateway was asked at most once for the icon library"):
+        open_region(j, grid, "CENTRO")
+        j.wait_for(lambda: row_of(grid, "Conti Alimentari") is not None, WAIT, "the customers of CENTRO")
+        graph = bring_into_view(j, grid, row_of(grid, "Conti Alimentari"), COL_TREND)
+        j.wait_for(lambda: j.colour_count(graph, bar) > 20, WAIT, "the bars of Conti Alimentari's trend")
+        asked = [e["path"] for e in j.gateway_log() if "ZOLICONS" in (e.get("path") or "").upper()]
+        assert len(asked) <= 1, asked
+        j.click(bring_into_view(j, grid, row_of(grid, "CENTRO"), COL_TREE))
+        j.wait_for(lambda: row_of(grid, "Conti Alimentari") is None, WAIT, "CENTRO to close")
+
     with j.step("a click on a region's tree column opens it, another click closes it"):
         open_region(j, grid, "SUD")
         opened = column_texts(grid, COL_CUSTOMER)
@@ -279,7 +294,7 @@ with kvjourney.Journey("sales") as j:
         j.wait_for(lambda: re.search(r"19\.?290[.,]00", cell(grid, summary, COL_AMOUNT).name or ""), 2,
                    "the total 19290.00 in SUD's summary row (it shows %r)" % cell(grid, summary, COL_AMOUNT).name)
 
-    with j.step("the tool bar's Chiudi Griglia closes every region and Espandi griglia opens them", known_fault=LISTS):
+    with j.step("the tool bar's Chiudi Griglia closes every region and Espandi griglia opens them"):
         tool_bar = j.find("tool bar", "ToolBar")
         j.click(j.find("push button", "Chiudi Griglia", within=tool_bar))
         j.wait_for(lambda: row_of(grid, SOUTH[0]) is None, 2, "the regions to close")

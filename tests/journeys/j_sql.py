@@ -223,7 +223,7 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
             j.find("table cell", name, within=values)
             j.find("table cell", value, within=values)
 
-    with j.step("Salva sends the changed field to the host and shows its answer", known_fault=LISTS):
+    with j.step("Salva sends the changed field to the host and shows its answer"):
         change_quantity(j, dialog, "300", "310")
         mark = j.mark()
         j.click(j.find("push button", "Salva", within=dialog))
