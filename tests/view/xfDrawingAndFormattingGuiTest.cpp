@@ -444,9 +444,10 @@ TEST_F(IconLibrary, AnInstalledLibraryIsTakenAtOnce) {
 
 TEST_F(IconLibrary, WithoutItStripsDrawBarsAndAFailedFetchIsNotRepeated) {
     ASSERT_NE(xfGetDrawingAndFormatting(), nullptr);
+    // Codes no other test draws: the drawing resources keep the groups they once read.
     xfGetDrawingAndFormatting()->SetIconLibrary({});
     // Two codes in a 40 x 16 strip: 16-pixel slots from x 3, each a bar of its series colour.
-    const QImage bars = Strip(L"LIBR1;LIBR2");
+    const QImage bars = Strip(L"MISS1;MISS2");
     EXPECT_EQ(bars.pixel(5, 8), xfToQColor(xfGetGraphColor(1)).rgb());
     EXPECT_EQ(bars.pixel(21, 8), xfToQColor(xfGetGraphColor(2)).rgb());
     EXPECT_EQ(bars.pixel(17, 8), kBackground) << "the gap between the bars";
@@ -460,10 +461,10 @@ TEST_F(IconLibrary, WithoutItStripsDrawBarsAndAFailedFetchIsNotRepeated) {
     // The fetch failed: the session does not look again, also once the folder is there.
     const fs::path library = install / "zolicons";
     fs::create_directories(library);
-    fs::copy_file(kData / "icons" / "IDI_STAR1.ico", library / "IDI_LIBR1.ico");
+    fs::copy_file(kData / "icons" / "IDI_STAR1.ico", library / "IDI_MISS3.ico");
     EXPECT_TRUE(env->LoadIconLibrary().empty());
     EXPECT_FALSE(env->IsIconLibraryFetching());
-    EXPECT_FALSE(Draws(L"LIBR1"));
+    EXPECT_FALSE(Draws(L"MISS3"));
 }
 
 TEST(xfDrawingAndFormatting, HostIconFromItsContainerIsExtractedOnce) {
