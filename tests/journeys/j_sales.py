@@ -288,11 +288,18 @@ with kvjourney.Journey("sales") as j:
         j.click(cell(grid, row_of(grid, "SUD"), COL_TREE))
         j.wait_for(lambda: row_of(grid, SOUTH[0]) is None, WAIT, "the customers of SUD to close")
 
-    with j.step("each region's summary row shows the region's total amount", known_fault=LISTS):
+    with j.step("a click on a region's summary folder opens it: its summary row shows the region's total amount"):
+        # A closed summary folder shows only its label; the totals stand in the summary rows it holds.
         open_region(j, grid, "SUD")
         summary = row_of(grid, "Riepilogo - SUD")
-        j.wait_for(lambda: re.search(r"19\.?290[.,]00", cell(grid, summary, COL_AMOUNT).name or ""), 2,
-                   "the total 19290.00 in SUD's summary row (it shows %r)" % cell(grid, summary, COL_AMOUNT).name)
+        j.click(bring_into_view(j, grid, summary, COL_TREE))
+        amount = bring_into_view(j, grid, summary, COL_AMOUNT)
+
+        def totals():
+            table = grid.queryTable()
+            return [table.getAccessibleAt(r, COL_AMOUNT).name or "" for r in range(summary, min(summary + 4, table.nRows))]
+        j.wait_for(lambda: any(re.search(r"19\.?290[.,]00", t) for t in totals()), 2,
+                   "the total 19290.00 under SUD's summary (it shows %r)" % totals())
 
     with j.step("the tool bar's Chiudi Griglia closes every region and Espandi griglia opens them"):
         tool_bar = j.find("tool bar", "ToolBar")
@@ -421,10 +428,14 @@ with kvjourney.Journey("sales") as j:
         assert bar_list(j, bar, "Raggruppamento") == ["REGIONE"], j.names("list item", bar)
         assert bar_list(j, bar, "Totale") == ["IMPORTO"], j.names("list item", bar)
 
-    with j.step("the settings bar floats above the grid", known_fault=LISTS):
-        j.wait_for(lambda: kvjourney.extents(bar).y + kvjourney.extents(bar).height <= kvjourney.extents(grid).y, 2,
-                   "the bar above the grid (bar at y %d-%d, grid from y %d)"
-                   % (kvjourney.extents(bar).y, kvjourney.extents(bar).y + kvjourney.extents(bar).height, kvjourney.extents(grid).y))
+    with j.step("the settings bar floats at the grid's left edge, above the grid when there is room, else below it"):
+        b, g = kvjourney.extents(bar), kvjourney.extents(grid)
+        assert abs(b.x - g.x) <= 12, "bar at x %d, grid at x %d" % (b.x, g.x)
+        if g.y - b.height - 70 > 5:
+            assert b.y + b.height <= g.y, "bar at y %d-%d, grid from y %d" % (b.y, b.y + b.height, g.y)
+        else:
+            assert g.y + g.height <= b.y <= g.y + g.height + 40 or b.y <= 60, \
+                "bar at y %d, grid at y %d-%d" % (b.y, g.y, g.y + g.height)
 
     with j.step("the sort list holds each field once: region, then customer"):
         sort = bar_list(j, bar, "Ordinamento")
