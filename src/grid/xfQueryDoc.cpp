@@ -13,6 +13,7 @@ constexpr int kKindButton = 3;
 constexpr int kKindMultilineEdit = 45;
 constexpr int kKindDynamicSQL = 47;
 constexpr int kStatementTextLength = 2048;
+constexpr int kQueryFontCode = 7;
 
 struct FieldSpec {
     const wchar_t* name;
@@ -85,6 +86,8 @@ bool xfQueryDoc::OnOpenDocument(const std::wstring& command) {
     master->SetRecordType(kRecordTypeGroup);
     master->SetSizeX(132);
     master->SetSizeY(35);
+    // The window's own small fixed font: its 132 columns fit a common screen.
+    master->SetFontSizeCache(kQueryFontCode);
 
     auto record = std::make_unique<xfFormatModel>();
     record->SetName(kFormatName);
