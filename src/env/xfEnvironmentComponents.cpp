@@ -93,11 +93,10 @@ void za400EnvironmentControl::RegisterInstallation(xfUuidSource makeUuid) {
     SetInstallationCode(code);
 }
 
-int za400EnvironmentControl::EnsureComponent(int id, std::wstring& path) {
+int za400EnvironmentControl::LocateComponent(int id, std::wstring& path) {
     if (id == kComponentAlwaysPresent) {
         return 0;
     }
-    std::wstring brokerInFolder;
     if (const xfComponentInfo* component = xfFindComponent(id)) {
         std::wstring installed;
         if (xfGetInstalledProgramPath(component->product, installed)) {
@@ -109,22 +108,26 @@ int za400EnvironmentControl::EnsureComponent(int id, std::wstring& path) {
         } else {
             const std::wstring folder = GetComponentDirectory();
             path = folder.empty() ? std::wstring() : xfFromPath(xfToPath(folder) / component->localName);
-            if (id == kComponentObjectBroker) {
-                brokerInFolder = path;
-            }
         }
+    }
+    return !path.empty() && xfFileExists(path) ? 0 : 1;
+}
+
+int za400EnvironmentControl::EnsureComponent(int id, std::wstring& path) {
+    if (LocateComponent(id, path) == 0) {
+        return 0;
     }
     if (path.empty()) {
         return 1;
     }
-    if (!xfFileExists(path)) {
-        DownloadComponent(id, path);
-        if (id == kComponentObjectBroker && path == brokerInFolder) {
-            std::wstring helper;
-            std::wstring library;
-            EnsureComponent(kComponentBrokerHelper, helper);
-            EnsureComponent(kComponentBrokerLibrary, library);
-        }
+    DownloadComponent(id, path);
+    // The object broker fetched into the component folder brings its helper program and library with it.
+    std::wstring installed;
+    if (id == kComponentObjectBroker && !xfGetInstalledProgramPath(xfFindComponent(id)->product, installed)) {
+        std::wstring helper;
+        std::wstring library;
+        EnsureComponent(kComponentBrokerHelper, helper);
+        EnsureComponent(kComponentBrokerLibrary, library);
     }
     return xfFileExists(path) ? 0 : 1;
 }

@@ -247,6 +247,8 @@ public:
     // in the component folder brings its helper program (10) and library (11) with it. 0 when the file
     // exists afterwards.
     int EnsureComponent(int id, std::wstring& path);
+    // The path EnsureComponent would make present, without fetching anything: 0 when the file is there.
+    int LocateComponent(int id, std::wstring& path);
     // Fetches the component and its signature from the gateway's applet folder (the release's folder when
     // the host names a release; HTTPS when secure) through the host link, and keeps it only when the
     // signature verifies: the file never carries the component's name before that. 0 when the path exists

@@ -18,6 +18,7 @@
 #include "xfTrace.h"
 #include "xfXmlCmdLine.h"
 
+#include <chrono>
 #include <cwctype>
 #include <system_error>
 
@@ -176,9 +177,21 @@ void za400UIEnvironmentControl::RunCommand(const std::wstring& command) {
 }
 
 void za400UIEnvironmentControl::RunQueryCommand(const std::wstring& command) {
-    if (m_desktop) {
-        m_desktop->OpenCommandWindow(command, true);
+    if (!m_desktop) {
+        return;
     }
+    // A bare statement runs for the active session's host job, so that the query window can send updates
+    // to that job's programs: "@job@K18@KPGM18@statement".
+    std::wstring name;
+    std::wstring jobKey;
+    std::wstring programKey;
+    if (!command.starts_with(L'@') && m_activeJob != nullptr &&
+        m_activeJob->GetJobKeys(name, jobKey, programKey) &&
+        (name + jobKey + programKey).find(L'@') == std::wstring::npos) {
+        m_desktop->OpenCommandWindow(L"@" + name + L"@" + jobKey + L"@" + programKey + L"@" + command, true);
+        return;
+    }
+    m_desktop->OpenCommandWindow(command, true);
 }
 
 bool za400UIEnvironmentControl::Start(xfProcessRequest request, const std::wstring& password, pid_t* pid) {
@@ -591,7 +604,7 @@ void za400UIEnvironmentControl::SendSubfileMessage(int code) {
     if (!m_activeJob) {
         return;
     }
-    if (xfBaseModel* target = m_activeJob->GetSubfileMessageTarget()) {
+    if (xfBaseModel* target = m_activeJob->FindSubfileMessageTarget()) {
         target->UpdateAllObservers(nullptr, xfSubfileMessage(code, 0, 0, 0));
     }
 }
@@ -607,12 +620,30 @@ za400UIEnvironmentControl* xfGetUIEnvironment() {
 }
 
 const fs::path& za400UIEnvironmentControl::LoadIconLibrary() {
-    if (m_iconLibrary.empty()) {
-        std::wstring path;
+    const auto take = [this](const std::wstring& path) {
         std::error_code ec;
-        if (EnsureComponent(kComponentIconLibrary, path) == 0 && fs::is_directory(xfToPath(path), ec)) {
+        if (!path.empty() && fs::is_directory(xfToPath(path), ec)) {
             m_iconLibrary = xfToPath(path);
+        } else {
+            m_iconLibraryMissing = true;
         }
+    };
+    if (!m_iconLibrary.empty() || m_iconLibraryMissing) {
+        return m_iconLibrary;
     }
+    if (m_iconLibraryFetch.valid()) {
+        if (m_iconLibraryFetch.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            take(m_iconLibraryFetch.get());
+        }
+        return m_iconLibrary;
+    }
+    std::wstring path;
+    if (LocateComponent(kComponentIconLibrary, path) == 0 || path.empty()) {
+        take(path);
+        return m_iconLibrary;
+    }
+    m_iconLibraryFetch = std::async(std::launch::async, [this, path] {
+        return DownloadComponent(kComponentIconLibrary, path) == 0 ? path : std::wstring();
+    });
     return m_iconLibrary;
 }

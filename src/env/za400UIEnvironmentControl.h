@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,9 +50,17 @@ public:
     [[nodiscard]] virtual std::wstring GetDisplayFileLibrary() const = 0;
     // The job's function-key texts of its current format; empty without one.
     [[nodiscard]] virtual std::wstring GetFunctionKeyText() const = 0;
-    // The subfile model that a subfile message goes to (window format, current format or a subfile of the
-    // master format); nullptr for none.
+    // The format that the bars' window commands go to (window format, else current format); nullptr for none.
     [[nodiscard]] virtual xfBaseModel* GetSubfileMessageTarget() = 0;
+    // The subfile whose grids take a subfile message (the tree commands): the window or current format
+    // when it is a subfile, else the first subfile shown in the master format; nullptr for none.
+    [[nodiscard]] virtual xfBaseModel* FindSubfileMessageTarget() { return nullptr; }
+    // The host job's name and keys (K18, KPGM18) that a query opened from this job runs for; false when
+    // the job has none.
+    [[nodiscard]] virtual bool GetJobKeys(std::wstring& /*name*/, std::wstring& /*jobKey*/,
+                                          std::wstring& /*programKey*/) const {
+        return false;
+    }
 };
 
 // What a field help request tells the help agent about the field.
@@ -216,9 +225,13 @@ public:
     void RunJobsCommand(int menuId);
     void SendSubfileMessage(int code);
 
-    // The client's icon library: the folder of its "IDI_<code>.ico" icon groups, made present as its
-    // component on first use. Empty while it is missing; the next call tries again.
+    // The client's icon library: the folder of its "IDI_<code>.ico" icon groups. Empty while it is
+    // missing. Drawing asks for it, so it never waits on the network: a library that is not installed is
+    // fetched from the host in the background at the first call, once in the session; a later call takes
+    // it when it has arrived. A fetch that failed is not tried again.
     const std::filesystem::path& LoadIconLibrary();
+    // True while the background fetch of the icon library runs.
+    [[nodiscard]] bool IsIconLibraryFetching() const { return m_iconLibraryFetch.valid(); }
 
 private:
     // Starts the request; true when it started.
@@ -234,6 +247,8 @@ private:
     int m_debugCommandsLock = 0;
     int m_maintenancePermission = 0;
     std::filesystem::path m_iconLibrary;
+    std::future<std::wstring> m_iconLibraryFetch;
+    bool m_iconLibraryMissing = false;
 };
 
 // The desktop's opening of a file or address: "xdg-open" (found on PATH) with the file as its one

@@ -143,9 +143,11 @@ bool xfSubstituteQueryReferences(xfFormatModel& master, std::wstring& text, int&
         int isSubfile = 0;
         int named = -1;
         if (dot == std::wstring::npos || !master.ExpandFieldReferences(value, isSubfile, named)) {
-            // Not a reference the screen resolves: the rest stays as it is.
-            out += text.substr(i);
-            break;
+            // Not a reference the screen resolves: the "&" stays as it is and the references after it
+            // are still looked at.
+            out += c;
+            ++i;
+            continue;
         }
         if (isSubfile != 0 && named >= 0) {
             row = named;

@@ -13,6 +13,7 @@ constexpr int kKindButton = 3;
 constexpr int kKindMultilineEdit = 45;
 constexpr int kKindDynamicSQL = 47;
 constexpr int kStatementTextLength = 2048;
+constexpr int kQueryFontCode = 7;
 
 struct FieldSpec {
     const wchar_t* name;
@@ -76,11 +77,17 @@ bool xfQueryDoc::OnOpenDocument(const std::wstring& command) {
         GetJob().SetJobName(parsed.jobName);
         master->GetHeader().jobKey = parsed.jobKey;
         master->GetHeader().programKey = parsed.programKey;
+        // The window starts no host job, but its updates go to the programs of the job that asked.
+        if (!parsed.jobKey.empty() && !parsed.programKey.empty()) {
+            (void)GetJob().LinkMasterToSession();
+        }
     }
     master->SetName(kMasterName);
     master->SetRecordType(kRecordTypeGroup);
     master->SetSizeX(132);
     master->SetSizeY(35);
+    // The window's own small fixed font: its 132 columns fit a common screen.
+    master->SetFontSizeCache(kQueryFontCode);
 
     auto record = std::make_unique<xfFormatModel>();
     record->SetName(kFormatName);

@@ -203,6 +203,20 @@ void xfJobModel::CreateSession(std::wstring_view agentName) {
     m_sessionLink = std::make_unique<xfSessionLink>(*m_session);
 }
 
+bool xfJobModel::LinkMasterToSession() {
+    CreateSession(xfKestrav400Session::kAgentName);
+    if (!m_session) {
+        return false;
+    }
+    m_master->SetSession(m_sessionLink.get());
+    za400EnvironmentControl* environment = xfGetEnvironment();
+    m_session->SetURL(environment->GetCgiUrl());
+    m_session->SetUserName(environment->GetUser());
+    m_session->SetPassword(environment->GetPassword());
+    m_session->Connect(false);
+    return true;
+}
+
 void xfJobModel::DeleteSession() {
     if (m_master && m_master->GetSession() == m_sessionLink.get()) {
         m_master->SetSession(nullptr);
@@ -305,6 +319,64 @@ xfBaseModel* xfJobModel::GetSubfileMessageTarget() {
         return m_windowFormat;
     }
     return m_currentFormat;
+}
+
+namespace {
+
+bool IsSubfileFormat(const xfFormatModel* format) {
+    return format != nullptr && format->GetRecordType() == kRecordTypeSubfile;
+}
+
+// The first subfile among the formats the screen shows: a subfile format active in the screen, else one
+// inside an active format of it.
+xfFormatModel* FindShownSubfile(const xfFormatModel& screen) {
+    for (const auto& model : screen.GetContainedModels()) {
+        auto* format = dynamic_cast<xfFormatModel*>(model.get());
+        if (format == nullptr || !screen.IsFormatActive(format->GetName())) {
+            continue;
+        }
+        if (IsSubfileFormat(format)) {
+            return format;
+        }
+        for (const auto& inner : format->GetContainedModels()) {
+            if (auto* nested = dynamic_cast<xfFormatModel*>(inner.get()); IsSubfileFormat(nested)) {
+                return nested;
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool xfJobModel::GetJobKeys(std::wstring& name, std::wstring& jobKey, std::wstring& programKey) const {
+    if (m_master == nullptr) {
+        return false;
+    }
+    const xfFormatHeader& header = xfScreenHeader(m_currentFormat != nullptr ? *m_currentFormat : *m_master);
+    if (header.jobKey.empty() || header.programKey.empty()) {
+        return false;
+    }
+    name = m_jobName;
+    jobKey = header.jobKey;
+    programKey = header.programKey;
+    return true;
+}
+
+xfBaseModel* xfJobModel::FindSubfileMessageTarget() {
+    xfFormatModel* first = m_windowFormat != nullptr ? m_windowFormat : m_currentFormat;
+    if (IsSubfileFormat(first)) {
+        return first;
+    }
+    if (m_master == nullptr) {
+        return nullptr;
+    }
+    if (xfFormatModel* found = FindShownSubfile(*m_master)) {
+        return found;
+    }
+    // A master format that is one record of a screen: the screen holds the subfiles.
+    const xfFormatModel* screen = m_master->GetParentModel();
+    return screen != nullptr && screen != m_master.get() ? FindShownSubfile(*screen) : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -548,16 +620,10 @@ int xfJobModel::StartJobMarkingSharedJob(std::wstring_view command,
 }
 
 int xfJobModel::RunCommandString(std::wstring_view command) {
-    CreateSession(xfKestrav400Session::kAgentName);
-    if (!m_session) {
+    if (!LinkMasterToSession()) {
         return 0;
     }
-    m_master->SetSession(m_sessionLink.get());
     za400EnvironmentControl* environment = xfGetEnvironment();
-    m_session->SetURL(environment->GetCgiUrl());
-    m_session->SetUserName(environment->GetUser());
-    m_session->SetPassword(environment->GetPassword());
-    m_session->Connect(false);
 
     const bool mayStart = !IsSharedJobMode() || environment->IsSharedJobStarted() == 0;
     if (command.find(kQueryMarker) != std::wstring_view::npos) {

@@ -101,6 +101,10 @@ public:
     // The session: made once (owned) with the agent name; nothing when one exists.
     void CreateSession(std::wstring_view agentName);
     void DeleteSession();
+    // Gives the master format the job's session (made when missing), connected as the signed-on user;
+    // also for a document that starts no host job of its own but talks to the host for another's (a query
+    // window's updates). False when there is no session.
+    bool LinkMasterToSession();
     // Persistent-job mode: an environment that holds no host job yet takes this job's identity from the
     // last answer.
     void RecordSharedJob();
@@ -192,6 +196,9 @@ public:
     [[nodiscard]] std::wstring GetDisplayFileLibrary() const override;
     [[nodiscard]] std::wstring GetFunctionKeyText() const override;
     [[nodiscard]] xfBaseModel* GetSubfileMessageTarget() override;
+    [[nodiscard]] xfBaseModel* FindSubfileMessageTarget() override;
+    [[nodiscard]] bool GetJobKeys(std::wstring& name, std::wstring& jobKey,
+                                  std::wstring& programKey) const override;
 
 private:
     enum class Operation { StartJob, ProgramRequest };

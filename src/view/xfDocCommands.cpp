@@ -112,6 +112,11 @@ xfFormatModel* xfDoc::GetScreenFormat() const {
 
 bool xfDoc::HasGridForCommands() const {
     const xfFormatModel* screen = m_job->GetCurrentFormat();
+    // The cursor in a subfile: the screen is the format that holds the subfile.
+    if (screen != nullptr && screen->GetRecordType() == kRecordTypeSubfile) {
+        screen = screen->GetParentModel() != nullptr && screen->GetParentModel() != screen ? screen->GetParentModel()
+                                                                                            : nullptr;
+    }
     if (screen == nullptr) {
         xfFormatModel* root = m_job->GetMasterFormat();
         screen = root->GetParentModel() != nullptr ? root->GetParentModel() : root;

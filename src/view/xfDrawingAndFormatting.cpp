@@ -8,6 +8,7 @@
 #include "xfText.h"
 #include "za400UIEnvironmentControl.h"
 
+#include <QApplication>
 #include <QFileIconProvider>
 #include <QGuiApplication>
 #include <QIcon>
@@ -17,6 +18,8 @@
 #include <QPalette>
 #include <QPolygon>
 #include <QScreen>
+#include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <charconv>
@@ -411,10 +414,14 @@ const std::vector<xfIconImage>* xfDrawingAndFormatting::FindIconGroup(const std:
     if (const auto it = m_iconGroups.find(name); it != m_iconGroups.end()) {
         return &it->second;
     }
-    // The library is loaded on first use; while it is missing every strip asks again.
+    // The library is looked for on first use; the environment fetches a missing one in the background
+    // and remembers a failed fetch, so asking again costs nothing.
     if (m_iconLibrary.empty()) {
         if (auto* environment = dynamic_cast<za400UIEnvironmentControl*>(xfGetEnvironment())) {
             SetIconLibrary(environment->LoadIconLibrary());
+            if (m_iconLibrary.empty() && environment->IsIconLibraryFetching()) {
+                WatchIconLibraryFetch();
+            }
         }
     }
     // Codes come from the host: only a plain file name of the library's folder is looked at.
@@ -426,6 +433,39 @@ const std::vector<xfIconImage>* xfDrawingAndFormatting::FindIconGroup(const std:
         return nullptr;
     }
     return &m_iconGroups.emplace(name, std::move(images)).first->second;
+}
+
+void xfDrawingAndFormatting::WatchIconLibraryFetch() {
+    if (m_watchingLibrary || QCoreApplication::instance() == nullptr) {
+        return;
+    }
+    m_watchingLibrary = true;
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(250);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        auto* environment = dynamic_cast<za400UIEnvironmentControl*>(xfGetEnvironment());
+        xfDrawingAndFormatting* drawing = xfGetDrawingAndFormatting();
+        if (environment != nullptr) {
+            (void)environment->LoadIconLibrary();
+            if (environment->IsIconLibraryFetching()) {
+                return;
+            }
+        }
+        timer->deleteLater();
+        if (drawing == nullptr) {
+            return;
+        }
+        drawing->m_watchingLibrary = false;
+        if (environment != nullptr) {
+            drawing->SetIconLibrary(environment->LoadIconLibrary());
+        }
+        if (!drawing->m_iconLibrary.empty()) {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                window->update();
+            }
+        }
+    });
+    timer->start();
 }
 
 void xfDrawingAndFormatting::LoadStrip(std::wstring_view codes) {
@@ -440,12 +480,15 @@ void xfDrawingAndFormatting::LoadStrip(std::wstring_view codes) {
     for (std::size_t i = 0; i + 5 <= text.size(); i += 5) {
         const std::wstring code = text.substr(i, 5);
         const std::vector<xfIconImage>* group = FindIconGroup(code);
-        if (group == nullptr || group->empty()) {
+        if ((group == nullptr || group->empty()) && !m_iconLibrary.empty()) {
             continue;
         }
+        // Without the library the code keeps its place and is drawn as a bar.
         CIconInfo info;
         info.code = QString::fromStdWString(code);
-        info.group = *group;
+        if (group != nullptr) {
+            info.group = *group;
+        }
         m_strip.push_back(std::move(info));
     }
 }
@@ -457,6 +500,12 @@ void xfDrawingAndFormatting::LayoutStrip(int left, int top, int right, int botto
     const int slot = std::min((right - left) / m_stripCodeCount, bottom - top);
     int x = left + 3;
     for (CIconInfo& info : m_strip) {
+        if (info.group.empty()) {
+            const int height = std::max(slot - 2, 2);
+            info.rect = QRect(x, top + ((bottom - top) - height) / 2, std::max(slot - 4, 2), height);
+            x += slot;
+            continue;
+        }
         const xfIconImage* chosen = &info.group.front();
         for (const xfIconImage& image : info.group) {
             if (std::max(image.width, image.height) < slot) {
@@ -479,10 +528,14 @@ void xfDrawingAndFormatting::DrawValueGraph(std::wstring_view codes, int left, i
                                             QPainter& painter) {
     LoadStrip(codes);
     LayoutStrip(left, top, right, bottom);
+    int position = 0;
     for (const CIconInfo& info : m_strip) {
         if (!info.icon.isNull()) {
             painter.drawPixmap(info.rect.topLeft(), info.icon);
+        } else if (info.group.empty()) {
+            painter.fillRect(info.rect, xfToQColor(xfGetGraphColor(position % 10 + 1)));
         }
+        ++position;
     }
     ClearStrip();
 }

@@ -133,6 +133,9 @@ private:
     void LayoutStrip(int left, int top, int right, int bottom);
     void ClearStrip();
     [[nodiscard]] const std::vector<xfIconImage>* FindIconGroup(const std::wstring& code);
+    // While the icon library is being fetched, looks now and then whether it came, and has every window
+    // drawn again when it did.
+    void WatchIconLibraryFetch();
 
     int m_dpi = 96;
     int m_screenWidth = 0;
@@ -142,6 +145,7 @@ private:
     std::vector<CIconInfo> m_strip;
     int m_stripCodeCount = 0;
     std::filesystem::path m_iconLibrary;
+    bool m_watchingLibrary = false;
     std::map<std::wstring, std::vector<xfIconImage>> m_iconGroups;
     std::map<std::wstring, QPixmap> m_hostIcons;
     int m_hostIconExtractions = 0;

@@ -261,6 +261,8 @@ TEST_F(DynamicSqlGrid, ReferencesAreSubstitutedSafely) {
         {L"WHERE C = &LIST.CUSTNO", 2, false, L""},
         {L"WHERE C = '&LIST.CUSTNO'", 2, true, L"WHERE C = '1 OR 1=1'"},
         {L"WHERE C = &NOSUCH.F AND 1", 0, true, L"WHERE C = &NOSUCH.F AND 1"},
+        {L"WHERE T = 'A & B' AND C = &LIST.CUSTNO", 0, true, L"WHERE T = 'A & B' AND C = 42"},
+        {L"WHERE C = &NOSUCH.F AND D = &LIST.CUSTNO", 0, true, L"WHERE C = &NOSUCH.F AND D = 42"},
     };
     for (const Case& c : cases) {
         subfile->SetCurrentRowIndex(c.row);

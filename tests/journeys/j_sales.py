@@ -178,6 +178,11 @@ def hierarchies(j, grid):
 
 
 
+def bar(r, g, b):
+    """The first series colour of the value graphs, (67, 128, 241)."""
+    return abs(r - 67) < 30 and abs(g - 128) < 30 and b > 200
+
+
 def green(r, g, b):
     return g > 90 and g > r + 50 and g > b + 50
 
@@ -270,6 +275,16 @@ with kvjourney.Journey("sales") as j:
         j.wait_for(lambda: j.colour_count(cell(grid, row_of(grid, "Riepilogo - NORD"), COL_CUSTOMER), red) > 20, WAIT,
                    "red text in the summary of NORD")
 
+    with j.step("the value-graph cells show bars, and the gateway was asked at most once for the icon library"):
+        open_region(j, grid, "CENTRO")
+        j.wait_for(lambda: row_of(grid, "Conti Alimentari") is not None, WAIT, "the customers of CENTRO")
+        graph = bring_into_view(j, grid, row_of(grid, "Conti Alimentari"), COL_TREND)
+        j.wait_for(lambda: j.colour_count(graph, bar) > 20, WAIT, "the bars of Conti Alimentari's trend")
+        asked = [e["path"] for e in j.gateway_log() if "ZOLICONS" in (e.get("path") or "").upper()]
+        assert len(asked) <= 1, asked
+        j.click(bring_into_view(j, grid, row_of(grid, "CENTRO"), COL_TREE))
+        j.wait_for(lambda: row_of(grid, "Conti Alimentari") is None, WAIT, "CENTRO to close")
+
     with j.step("a click on a region's tree column opens it, another click closes it"):
         open_region(j, grid, "SUD")
         opened = column_texts(grid, COL_CUSTOMER)
@@ -278,13 +293,20 @@ with kvjourney.Journey("sales") as j:
         j.click(cell(grid, row_of(grid, "SUD"), COL_TREE))
         j.wait_for(lambda: row_of(grid, SOUTH[0]) is None, WAIT, "the customers of SUD to close")
 
-    with j.step("each region's summary row shows the region's total amount", known_fault=LISTS):
+    with j.step("a click on a region's summary folder opens it: its summary row shows the region's total amount"):
+        # A closed summary folder shows only its label; the totals stand in the summary rows it holds.
         open_region(j, grid, "SUD")
         summary = row_of(grid, "Riepilogo - SUD")
-        j.wait_for(lambda: re.search(r"19\.?290[.,]00", cell(grid, summary, COL_AMOUNT).name or ""), 2,
-                   "the total 19290.00 in SUD's summary row (it shows %r)" % cell(grid, summary, COL_AMOUNT).name)
+        j.click(bring_into_view(j, grid, summary, COL_TREE))
+        amount = bring_into_view(j, grid, summary, COL_AMOUNT)
 
-    with j.step("the tool bar's Chiudi Griglia closes every region and Espandi griglia opens them", known_fault=LISTS):
+        def totals():
+            table = grid.queryTable()
+            return [table.getAccessibleAt(r, COL_AMOUNT).name or "" for r in range(summary, min(summary + 4, table.nRows))]
+        j.wait_for(lambda: any(re.search(r"19\.?290[.,]00", t) for t in totals()), 2,
+                   "the total 19290.00 under SUD's summary (it shows %r)" % totals())
+
+    with j.step("the tool bar's Chiudi Griglia closes every region and Espandi griglia opens them"):
         tool_bar = j.find("tool bar", "ToolBar")
         j.click(j.find("push button", "Chiudi Griglia", within=tool_bar))
         j.wait_for(lambda: row_of(grid, SOUTH[0]) is None, 2, "the regions to close")
@@ -411,10 +433,14 @@ with kvjourney.Journey("sales") as j:
         assert bar_list(j, bar, "Raggruppamento") == ["REGIONE"], j.names("list item", bar)
         assert bar_list(j, bar, "Totale") == ["IMPORTO"], j.names("list item", bar)
 
-    with j.step("the settings bar floats above the grid", known_fault=LISTS):
-        j.wait_for(lambda: kvjourney.extents(bar).y + kvjourney.extents(bar).height <= kvjourney.extents(grid).y, 2,
-                   "the bar above the grid (bar at y %d-%d, grid from y %d)"
-                   % (kvjourney.extents(bar).y, kvjourney.extents(bar).y + kvjourney.extents(bar).height, kvjourney.extents(grid).y))
+    with j.step("the settings bar floats at the grid's left edge, above the grid when there is room, else below it"):
+        b, g = kvjourney.extents(bar), kvjourney.extents(grid)
+        assert abs(b.x - g.x) <= 12, "bar at x %d, grid at x %d" % (b.x, g.x)
+        if g.y - b.height - 70 > 5:
+            assert b.y + b.height <= g.y, "bar at y %d-%d, grid from y %d" % (b.y, b.y + b.height, g.y)
+        else:
+            assert g.y + g.height <= b.y <= g.y + g.height + 40 or b.y <= 60, \
+                "bar at y %d, grid at y %d-%d" % (b.y, g.y, g.y + g.height)
 
     with j.step("the sort list holds each field once: region, then customer"):
         sort = bar_list(j, bar, "Ordinamento")

@@ -223,7 +223,7 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
             j.find("table cell", name, within=values)
             j.find("table cell", value, within=values)
 
-    with j.step("Salva sends the changed field to the host and shows its answer", known_fault=LISTS):
+    with j.step("Salva sends the changed field to the host and shows its answer"):
         change_quantity(j, dialog, "300", "310")
         mark = j.mark()
         j.click(j.find("push button", "Salva", within=dialog))
@@ -263,7 +263,7 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         window = query_window(j)
         j.find("table cell", "Gialli Arredamenti", within=j.find("table", within=window))
 
-    with j.step("Esci closes the query window", known_fault=LISTS):
+    with j.step("Esci closes the query window"):
         esci = j.find("push button", "Esci", within=window)
         screen_w, screen_h = (int(v) for v in j.xdotool("getdisplaygeometry").split())
         x, y = j.centre(esci)

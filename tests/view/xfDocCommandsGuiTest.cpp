@@ -72,7 +72,8 @@ struct ActiveJob final : xfActiveJob {
     [[nodiscard]] std::wstring GetDisplayFileName() const override { return {}; }
     [[nodiscard]] std::wstring GetDisplayFileLibrary() const override { return {}; }
     [[nodiscard]] std::wstring GetFunctionKeyText() const override { return {}; }
-    [[nodiscard]] xfBaseModel* GetSubfileMessageTarget() override { return target; }
+    [[nodiscard]] xfBaseModel* GetSubfileMessageTarget() override { return nullptr; }
+    [[nodiscard]] xfBaseModel* FindSubfileMessageTarget() override { return target; }
     xfBaseModel* target = nullptr;
 };
 

@@ -9,11 +9,13 @@
 #include <QImage>
 #include <QPainter>
 
+#include <chrono>
 #include <clocale>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -408,35 +410,61 @@ TEST(xfDrawingAndFormatting, IconStripLayoutAndPainting) {
 }
 
 // The process's drawing resources with the program's environment: the icon library is the installed
-// component, looked for on first use and again while it is missing.
+// component; a missing one is fetched in the background, once, and the strips meanwhile draw bars.
 class IconLibrary : public kvtest::UIEnvironmentTest {
 protected:
     void TearDown() override {
         xfGetDrawingAndFormatting()->SetIconLibrary({});
         UIEnvironmentTest::TearDown();
     }
-    // Whether the strip of one code painted anything.
-    static bool Draws(const wchar_t* code) {
+    static QImage Strip(const wchar_t* codes) {
         QImage image = Canvas(48, 20);
         {
             QPainter painter(&image);
-            xfGetDrawingAndFormatting()->DrawValueGraph(code, 0, 2, 40, 18, painter);
+            xfGetDrawingAndFormatting()->DrawValueGraph(codes, 0, 2, 40, 18, painter);
         }
-        return image.pixel(4, 2) == 0xFFFF0000u;
+        return image;
     }
+    // Whether the strip of one code painted its icon.
+    static bool Draws(const wchar_t* code) { return Strip(code).pixel(4, 2) == 0xFFFF0000u; }
 };
 
-TEST_F(IconLibrary, StripsDrawFromTheInstalledLibraryOnceItIsThere) {
+TEST_F(IconLibrary, AnInstalledLibraryIsTakenAtOnce) {
     ASSERT_NE(xfGetDrawingAndFormatting(), nullptr);
     xfGetDrawingAndFormatting()->SetIconLibrary({});
-    EXPECT_FALSE(Draws(L"LIBR1"));
     const fs::path library = install / "zolicons";
     fs::create_directories(library);
     fs::copy_file(kData / "icons" / "IDI_STAR1.ico", library / "IDI_LIBR1.ico");
     EXPECT_TRUE(Draws(L"LIBR1"));
+    EXPECT_FALSE(env->IsIconLibraryFetching());
     EXPECT_EQ(env->LoadIconLibrary(), library);
     // A code naming no group of the library is skipped.
-    EXPECT_FALSE(Draws(L"LIBR9"));
+    EXPECT_EQ(Strip(L"LIBR9").pixel(5, 8), kBackground);
+}
+
+TEST_F(IconLibrary, WithoutItStripsDrawBarsAndAFailedFetchIsNotRepeated) {
+    ASSERT_NE(xfGetDrawingAndFormatting(), nullptr);
+    // Codes no other test draws: the drawing resources keep the groups they once read.
+    xfGetDrawingAndFormatting()->SetIconLibrary({});
+    // Two codes in a 40 x 16 strip: 16-pixel slots from x 3, each a bar of its series colour.
+    const QImage bars = Strip(L"MISS1;MISS2");
+    EXPECT_EQ(bars.pixel(5, 8), xfToQColor(xfGetGraphColor(1)).rgb());
+    EXPECT_EQ(bars.pixel(21, 8), xfToQColor(xfGetGraphColor(2)).rgb());
+    EXPECT_EQ(bars.pixel(17, 8), kBackground) << "the gap between the bars";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (env->IsIconLibraryFetching() && std::chrono::steady_clock::now() < deadline) {
+        (void)env->LoadIconLibrary();
+        std::this_thread::yield();
+    }
+    ASSERT_FALSE(env->IsIconLibraryFetching());
+    EXPECT_TRUE(env->LoadIconLibrary().empty());
+    // The fetch failed: the session does not look again, also once the folder is there.
+    const fs::path library = install / "zolicons";
+    fs::create_directories(library);
+    fs::copy_file(kData / "icons" / "IDI_STAR1.ico", library / "IDI_MISS3.ico");
+    EXPECT_TRUE(env->LoadIconLibrary().empty());
+    EXPECT_FALSE(env->IsIconLibraryFetching());
+    EXPECT_FALSE(Draws(L"MISS3"));
 }
 
 TEST(xfDrawingAndFormatting, HostIconFromItsContainerIsExtractedOnce) {
