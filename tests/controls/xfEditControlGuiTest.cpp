@@ -122,7 +122,7 @@ TEST(xfEditControl, TypedTextIsUpperCasedUnlessLowerCaseIsAllowedAndStopsAtTheIn
 TEST(xfEditControl, ACharacterTheFieldCanNeverHoldIsRefusedAsItIsTypedAndTheFieldIsNamed) {
     EditScreen screen;
     xfFieldModel* opt = screen.Field(L"OPT");
-    opt->SetDisplayAttr(xfDisplayAttr::SetChangedData, L"");
+    opt->AddAttribute(std::make_unique<xfAttribute>(2041, L"T();R(MDT);E()"));
     opt->AddAttribute(std::make_unique<xfAttribute>(2169, L"T();R(N U);E()"));
     opt->AddAttribute(std::make_unique<xfAttribute>(2016, L"T();R(45);E()"));
     const struct {
@@ -134,6 +134,7 @@ TEST(xfEditControl, ACharacterTheFieldCanNeverHoldIsRefusedAsItIsTypedAndTheFiel
     for (const auto& c : cases) {
         xfEditControl& edit = screen.Edit(c.field);
         edit.setAccessibleName(QStringLiteral("Priorit\u00e0 (N/U)"));
+        edit.clear();
         QTest::keyClicks(&edit, c.typed);
         EXPECT_EQ(edit.text(), QString::fromLatin1(c.shown)) << c.typed;
     }
