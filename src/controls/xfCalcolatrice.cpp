@@ -2,6 +2,7 @@
 
 #include "xfEditControl.h"
 #include "xfFieldModel.h"
+#include "xfFormatModel.h"
 #include "za400EnvironmentControl.h"
 
 #include <QApplication>
@@ -268,6 +269,8 @@ void xfCalcolatrice::ApplyResult() {
     }
     m_edit->setText(QString::fromStdWString(shown));
     m_edit->SetChanged(true);
+    // A result is the user's change of the field, as typing is: its change indicators come on.
+    m_field.ApplyKeywordEntries(dynamic_cast<xfFormatModel*>(m_field.GetOwner()), 1);
     (void)m_edit->StoreValue();
 }
 

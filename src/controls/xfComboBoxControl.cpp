@@ -1,5 +1,6 @@
 #include "xfComboBoxControl.h"
 
+#include "xfController.h"
 #include "xfFieldModel.h"
 #include "xfFormatViewport.h"
 
@@ -35,8 +36,13 @@ int xfComboBoxControl::Create(xfFieldModel* model, xfFormatViewport* view) {
 }
 
 int xfComboBoxControl::CreateController() {
-    // The box's keys are its own: nothing routes them to the format.
-    SetController(nullptr);
+    // The field's controller, as every field has: it carries the choices of the field's menu and hands the
+    // box's keys and mouse to the format. The pointer lands on the box's edit part, so that part is
+    // watched as well (its keys reach the box first and are not seen twice).
+    (void)xfFieldViewport::CreateController();
+    if (xfController* controller = GetController(); controller != nullptr && lineEdit() != nullptr) {
+        lineEdit()->installEventFilter(controller);
+    }
     return 1;
 }
 

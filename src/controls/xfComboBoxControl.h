@@ -1,8 +1,8 @@
 #pragma once
 // A field shown as an editable combo box (component code 6): it shows the model's value, limits typing to
 // the field's length (upper case unless the field allows lower case) and stores what the user typed into
-// the model the way the input field does, so typing is never dropped. Its list starts empty. It has no
-// controller: its keys are its own.
+// the model the way the input field does, so typing is never dropped. Its list starts empty. Like every
+// field it has the field's menu and a controller that carries its choices.
 #include "xfFieldViewport.h"
 
 #include <QComboBox>

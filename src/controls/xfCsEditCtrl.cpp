@@ -180,13 +180,9 @@ int xfCsEditCtrl::ValidateInput() {
     }
     // The value checked against the list is the one typed: it reaches the model only after the checks.
     if (field->GetValueList().size() > 1 && IsListChecked() && !IsInValueList(typed)) {
-        std::wstring message = xfLoadString(kMsgValueNotInList, L"Il valore del campo %s non \u00e8 valido.");
-        if (const std::size_t at = message.find(L"%s"); at != std::wstring::npos) {
-            message.replace(at, 2, field->GetName());
-        }
         xfMessageBoxRequest request;
         request.messageId = kMsgValueNotInList;
-        request.text = message;
+        request.text = NotValidMessage();
         (void)xfMessageBox(request);
         setFocus(Qt::OtherFocusReason);
         return 0;

@@ -7,6 +7,7 @@
 #include "xfHostEnvironmentLink.h"
 #include "xfJobModel.h"
 #include "xfMessages.h"
+#include "xfObjectURLHost.h"
 #include "xfQQueryFile.h"
 #include "xfSQLThread.h"
 #include "xfTimerEvent.h"
@@ -89,6 +90,11 @@ QString ToQString(const std::wstring& text) {
 }
 
 } // namespace
+
+std::wstring xfDrillDownOptionBlock(std::wstring_view serverVersion, const std::wstring& options) {
+    return xfCompareVersions(serverVersion, kOptionBlockVersion) >= 0 ? L"<?681=" + options + L"?>"
+                                                                       : L"[681=" + options + L"]";
+}
 
 bool xfDrillDownQueryText(const xfDrillDownModel& model, std::wstring& text) {
     text.clear();
@@ -217,8 +223,8 @@ void xfDrillDownButton::StartLookup() {
         return;
     }
     model->m_valueText = L" - ";
-    const bool blocks = std::wstring_view(xfGetHostLink().GetServerEnvironment().KESTRAV_VERSION) >= kOptionBlockVersion;
-    const std::wstring option = blocks ? L"<?681=" + model->m_optionText + L"?>" : L"[681=" + model->m_optionText + L"]";
+    const std::wstring option =
+        xfDrillDownOptionBlock(xfGetHostLink().GetServerEnvironment().KESTRAV_VERSION, model->m_optionText);
     AbandonJob();
     auto query = std::make_unique<xfSQLThread>();
     query->m_query = text + option;

@@ -18,6 +18,9 @@ class xfSQLThread;
 // "["). False, and no statement, when a value would land outside apostrophes without being a plain number
 // (digits, a sign, one decimal separator): such a value would change what the statement does.
 [[nodiscard]] bool xfDrillDownQueryText(const xfDrillDownModel& model, std::wstring& text);
+// The option block a lookup's statement ends with: "<?681=...?>" for an option server of version 4.00
+// or later (versions compared part by part as numbers, so "10.0" is later), "[681=...]" before.
+[[nodiscard]] std::wstring xfDrillDownOptionBlock(std::wstring_view serverVersion, const std::wstring& options);
 // The value a finished lookup shows: the result's value when it has one, else the definition's function
 // (SUM, MIN, MAX, AVG) with one decimal and the user's decimal separator, else the row count.
 [[nodiscard]] std::wstring xfDrillDownValue(const xfQQueryFile& result, const std::wstring& function,

@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -52,6 +53,12 @@ xfEditControl::xfEditControl(QWidget* parent) : QLineEdit(parent) {
     setAcceptDrops(false);
     // Only the user's edits (typing, cut, paste) count as changes; the program's own setText does not.
     QObject::connect(this, &QLineEdit::textEdited, this, [this](const QString&) { OnEnChange(); });
+}
+
+void xfEditControl::keyPressEvent(QKeyEvent* event) {
+    if (!RefuseKeyedCharacter(*event, false)) {
+        QLineEdit::keyPressEvent(event);
+    }
 }
 
 xfEditControl::~xfEditControl() {
@@ -256,7 +263,7 @@ void xfEditControl::OnPickedText(const std::wstring& picked, bool chosen) {
     }
     setText(QString::fromStdWString(picked));
     SetChanged(true);
-    field->ApplyKeywordEntries(dynamic_cast<xfFormatModel*>(field->GetOwner()), 0);
+    field->ApplyKeywordEntries(dynamic_cast<xfFormatModel*>(field->GetOwner()), 1);
     (void)StoreValue();
     UpdateFromModel();
 }
@@ -323,7 +330,7 @@ void xfEditControl::OnEnChange() {
     if (field->GetComponentKind() != kInputField) {
         return;
     }
-    field->ApplyKeywordEntries(dynamic_cast<xfFormatModel*>(field->GetOwner()), 0);
+    field->ApplyKeywordEntries(dynamic_cast<xfFormatModel*>(field->GetOwner()), 1);
     field->SetEditArmed(true);
     const int length = static_cast<int>(text().size());
     if (length != 0 && length == maxLength()) {

@@ -108,6 +108,9 @@ protected:
     // The marks of what the field offers: red commands, green links, blue help topics, orange a put rule.
     void paintEvent(QPaintEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // A character the field can never hold is refused as it is typed, with a beep and a tip naming the
+    // field.
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

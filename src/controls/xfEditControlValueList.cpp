@@ -81,7 +81,7 @@ void xfEditControl::OnValuePicked() {
     if (field == nullptr || m_valueList == nullptr) {
         return;
     }
-    field->ApplyKeywordEntries(dynamic_cast<xfFormatModel*>(field->GetOwner()), 0);
+    field->ApplyKeywordEntries(dynamic_cast<xfFormatModel*>(field->GetOwner()), 1);
     const std::wstring picked = m_valueList->currentText().toStdWString();
     setText(QString::fromStdWString(picked));
     update();
@@ -149,14 +149,9 @@ int xfEditControl::ValidateValueList() {
             return 1;
         }
     }
-    std::wstring text = xfLoadString(kMsgInvalidListValue, L"Il valore del campo %s non \u00e8 valido.");
-    const std::size_t insert = text.find(L"%s");
-    if (insert != std::wstring::npos) {
-        text.replace(insert, 2, field->GetName());
-    }
     xfMessageBoxRequest box;
     box.messageId = kMsgInvalidListValue;
-    box.text = text;
+    box.text = NotValidMessage();
     box.icon = xfMsgIcon::Error;
     (void)xfMessageBox(box);
     setFocus(Qt::OtherFocusReason);

@@ -5,6 +5,7 @@
 #include "xfFieldViewport.h"
 #include "xfTimerEvent.h"
 
+#include <QContextMenuEvent>
 #include <QEnterEvent>
 #include <QKeyEvent>
 
@@ -81,6 +82,14 @@ bool xfFieldController::OnCmdMsg(int id, int code, int x, int y) {
 }
 
 bool xfFieldController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ContextMenu) {
+        // One menu per right click, the field's: the press already opened it through the format's
+        // controller, and the widget's own edit menu never shows. The menu key opens the field's menu.
+        if (static_cast<const QContextMenuEvent*>(event)->reason() != QContextMenuEvent::Mouse) {
+            (void)m_field.OpenContextMenuAtField();
+        }
+        return true;
+    }
     if (event->type() == QEvent::Leave) {
         (void)m_field.OnMouseLeave();
         return QObject::eventFilter(watched, event);

@@ -36,11 +36,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
+#include <QToolTip>
 
 #include <cwctype>
 #include <filesystem>
@@ -50,6 +52,7 @@
 
 namespace {
 
+constexpr unsigned kMsgValueNotValid = 57466;
 constexpr int kFocusMoved = 7;
 // The environment's notification that a model of a session changed, with no event of its own.
 constexpr int kModelChanged = 0;
@@ -299,6 +302,53 @@ void xfFieldViewport::NotifyFieldFocus() {
     }
 }
 
+std::wstring xfFieldViewport::GetShownName() const {
+    if (QWidget* widget = GetWidget(); widget != nullptr && !widget->accessibleName().isEmpty()) {
+        return widget->accessibleName().toStdWString();
+    }
+    const xfFieldModel* field = GetField();
+    if (field == nullptr) {
+        return {};
+    }
+    return !field->GetDescription().empty() ? field->GetDescription() : field->GetName();
+}
+
+std::wstring xfFieldViewport::NotValidMessage() const {
+    std::wstring text = xfLoadString(kMsgValueNotValid, L"Il valore del campo %s non \u00e8 valido.");
+    if (const std::size_t insert = text.find(L"%s"); insert != std::wstring::npos) {
+        text.replace(insert, 2, GetShownName());
+    }
+    return text;
+}
+
+bool xfFieldViewport::RefuseKeyedCharacter(QKeyEvent& event, bool overwrite) {
+    auto* edit = qobject_cast<QLineEdit*>(GetWidget());
+    const xfFieldModel* field = GetField();
+    const QString keyed = event.text();
+    if (edit == nullptr || field == nullptr || keyed.size() != 1 || !keyed.front().isPrint() ||
+        (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0) {
+        return false;
+    }
+    // The text the key would leave: the selection replaced, else the character put at the caret.
+    QString after = edit->text();
+    int at = edit->cursorPosition();
+    if (edit->hasSelectedText()) {
+        at = edit->selectionStart();
+        after.remove(at, edit->selectedText().size());
+    } else if (overwrite && at < after.size()) {
+        after.remove(at, 1);
+    }
+    after.insert(std::min<int>(at, static_cast<int>(after.size())), keyed);
+    if (field->CanTakeKeyed(keyed.front().unicode(), after.toStdWString())) {
+        return false;
+    }
+    // As a workstation does: the character is not taken, and the user is told which field refused it.
+    event.accept();
+    QApplication::beep();
+    QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), QString::fromStdWString(NotValidMessage()), edit);
+    return true;
+}
+
 int xfFieldViewport::OnLButtonDblClk(int /*x*/, int /*y*/) {
     (void)RunDefaultCommand();
     return 1;
@@ -544,6 +594,16 @@ int xfFieldViewport::OnContextMenu(int x, int y) {
     BuildContextMenu(menu);
     (void)TrackFieldMenu(menu, x, y);
     return 1;
+}
+
+int xfFieldViewport::OpenContextMenuAtField() {
+    QWidget* widget = GetWidget();
+    if (widget == nullptr) {
+        return 0;
+    }
+    QWidget* window = m_owner != nullptr && m_owner->GetWindow() != nullptr ? m_owner->GetWindow() : widget;
+    const QPoint at = window->mapFromGlobal(widget->mapToGlobal(QPoint(0, widget->height())));
+    return OnContextMenu(at.x(), at.y());
 }
 
 int xfFieldViewport::TrackFieldMenu(const xfMenuItems& items, int x, int y) {

@@ -125,9 +125,20 @@ public:
     virtual int RunActionText(const std::wstring& text);
     // Reports the field as the format's current field.
     void NotifyFieldFocus();
+    // The field as the screen names it, for messages: the label before it, else its description, else
+    // its name.
+    [[nodiscard]] std::wstring GetShownName() const;
+    // "The value of the field ... is not valid", the field named as the screen names it.
+    [[nodiscard]] std::wstring NotValidMessage() const;
+    // A printable key, typed without Ctrl or Alt into the line edit, that would leave a text the field can
+    // never hold (xfFieldModel::CanTakeKeyed): the key is taken and refused with a beep and a tip naming
+    // the field. `overwrite`: the key replaces the character at the caret (masked edits). True when refused.
+    bool RefuseKeyedCharacter(QKeyEvent& event, bool overwrite);
 
     // Field services: the context menu, properties, clipboard and put values.
     int OnContextMenu(int x, int y) override;
+    // The field's menu asked for from the keyboard: opened under the field's left edge.
+    int OpenContextMenuAtField();
     void ShowProperties() override;
     // The field's own help entries ("Gestione Help").
     void ShowHelpProperties() override;

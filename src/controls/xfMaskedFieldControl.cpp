@@ -7,6 +7,7 @@
 #include "xfPopupCalendar.h"
 
 #include <QDate>
+#include <QKeyEvent>
 
 xfMaskedFieldControl::xfMaskedFieldControl(QWidget* parent) : QLineEdit(parent) {
     SetWindow(this);
@@ -43,6 +44,12 @@ void xfMaskedFieldControl::StoreText(const std::wstring& text) {
     SetChanged(false);
     field->SetValue(text, true);
     field->SetChanged(true);
+}
+
+void xfMaskedFieldControl::keyPressEvent(QKeyEvent* event) {
+    if (!RefuseKeyedCharacter(*event, true)) {
+        QLineEdit::keyPressEvent(event);
+    }
 }
 
 void xfMaskedFieldControl::RefuseValue(int result, RefusalReport report) {

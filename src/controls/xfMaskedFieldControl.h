@@ -38,6 +38,9 @@ public:
 
 protected:
     void ShowModelValue() override;
+    // A character the field can never hold is refused as it is typed, with a beep and a tip naming the
+    // field; the template's positions are typed over.
+    void keyPressEvent(QKeyEvent* event) override;
     // An edit of the user's: marks the control changed.
     virtual void OnUserEdit();
     // The model takes the text as the user's value; the control's changed flag is cleared.

@@ -274,7 +274,7 @@ void xfMultilineEditControl::OnEnChange() {
     if (field->GetComponentKind() != kEditableNotes) {
         return;
     }
-    field->ApplyKeywordEntries(dynamic_cast<xfFormatModel*>(field->GetOwner()), 0);
+    field->ApplyKeywordEntries(dynamic_cast<xfFormatModel*>(field->GetOwner()), 1);
     const int length = static_cast<int>(toPlainText().size());
     if (length != 0 && length == m_maxLength && GetParentView() != nullptr) {
         GetParentView()->FocusNextControl(*this);

@@ -131,6 +131,32 @@ std::wstring xfPlaceImpliedDecimals(std::wstring_view text, int decimals, wchar_
 // ---------------------------------------------------------------------------
 // Validation
 
+bool xfFieldModel::CanTakeKeyed(wchar_t keyed, std::wstring_view after) const {
+    if (GetDataType() == L'N') {
+        // Signs, decimal and thousands separators of either convention, and the separators of dates.
+        constexpr std::wstring_view kNumericMarks = L" +-.,/:";
+        return (keyed >= L'0' && keyed <= L'9') || kNumericMarks.find(keyed) != std::wstring_view::npos;
+    }
+    const std::vector<std::wstring>& values = GetValueList();
+    if ((GetDisplayFlags() & xfDisplayFlag(xfDisplayAttr::SetChangedData)) == 0 || values.size() <= 1) {
+        return true;
+    }
+    const std::size_t last = after.find_last_not_of(L' ');
+    if (last == std::wstring_view::npos) {
+        return true;
+    }
+    const std::wstring_view typed = after.substr(0, last + 1);
+    // The list is kept upper case; so is what is keyed into a field that takes no lower case.
+    const bool anyCase = !IsLowerCaseAllowed();
+    const auto same = [anyCase](wchar_t a, wchar_t b) {
+        return a == b ||
+               (anyCase && std::towupper(static_cast<wint_t>(a)) == std::towupper(static_cast<wint_t>(b)));
+    };
+    return std::any_of(values.begin(), values.end(), [&](const std::wstring& value) {
+        return value.size() >= typed.size() && std::equal(typed.begin(), typed.end(), value.begin(), same);
+    });
+}
+
 int xfFieldModel::Validate(std::wstring_view value, bool full) {
     if (full && m_editArmed != 0) {
         if (const xfAttribute* range = FindAttribute(kKeywordRange)) {

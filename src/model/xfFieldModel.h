@@ -300,6 +300,12 @@ public:
     // conversion (2310) of a numeric date typed in the user's order (an empty value only when a date is
     // required).
     [[nodiscard]] int Validate(std::wstring_view value, bool full);
+    // Whether a character keyed into the field, giving the text `after`, may still lead to a value the
+    // field holds, as the host checks input while it is keyed: a numeric field takes digits, blanks,
+    // signs and the separators of its numbers and dates, never a letter; a field whose value must be one
+    // of its list (display flag MDT with a value list of several values) takes a character only while
+    // the text stays the beginning of one of them. Other fields take any character.
+    [[nodiscard]] bool CanTakeKeyed(wchar_t keyed, std::wstring_view after) const;
     // The message for a refused value: for kKeywordComparison, kKeywordRange and kKeywordDateFormat its
     // text replaces `out` and its message id is returned; other ids leave `out` and give 0. The edit-armed
     // flag is cleared in every case.

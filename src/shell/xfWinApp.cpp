@@ -15,6 +15,7 @@
 #include "xfFileHelpers.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfHostServices.h"
+#include "xfFocusKeeper.h"
 #include "xfInstallation.h"
 // configuration dialog and about box
 #include "xfAboutDlg.h"
@@ -273,6 +274,8 @@ bool xfWinApp::InitInstance() {
     }
     // The windows keep answering while a request waits for the host.
     xfInstallRequestWait(true);
+    // Whatever menu, calendar or dialog closes, the keys go back to the field that had them.
+    xfInstallFocusKeeper(true);
     xfRegisterFieldControls();
     xfRegisterGridControls();
     // What the controls, views and bars the client draws itself tell a screen reader.

@@ -3,6 +3,7 @@
 // field without decimals whatever the separator, a value too long refused with a beep.
 #include "kvEditScreen.h"
 #include "kvRegisteredControls.h"
+#include "xfAttribute.h"
 #include "xfCalcolatrice.h"
 #include "xfEditControl.h"
 #include "xfFieldModel.h"
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 namespace {
@@ -87,13 +89,17 @@ TEST(xfCalcolatrice, AltXOpensItAndTheIntegerPartReachesAFieldWithoutDecimalsInB
 TEST(xfCalcolatrice, ASumReachesTheAmountAndATooLongResultIsRefusedWithABeep) {
     CalculatorScreen screen(L',');
     xfFieldModel* amount = screen.master.FindField(L"AMOUNT", true);
+    // The host learns of the change through the field's change indicator, as when the user types.
+    amount->AddAttribute(std::make_unique<xfAttribute>(2016, L"T();R(45);E()"));
     xfCalcolatrice* calculator = screen.Open(L"AMOUNT");
     ASSERT_NE(calculator, nullptr);
     QTest::keyClicks(calculator, "1.5+2.25");
     calculator->adjustSize();
     calculator->grab().save(QStringLiteral("calculator.png"));
+    EXPECT_EQ(screen.entry->GetIndicators().GetIndicators()[44], '0');
     QTest::keyClick(calculator, Qt::Key_Return);
     EXPECT_DOUBLE_EQ(amount->GetNumber(), 3.8);
+    EXPECT_EQ(screen.entry->GetIndicators().GetIndicators()[44], '1');
     EXPECT_EQ(screen.beeps, 0);
 
     amount->SetValue(L"7", true);

@@ -84,6 +84,16 @@ std::wstring ValueOf(const std::string& drillDown, const std::wstring& function,
     return xfDrillDownValue(file, function, separator);
 }
 
+TEST(xfDrillDownButton, TheOptionBlockFollowsTheServersVersionAsANumber) {
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"4.00", L"<?681=S?>"}, {L"4.0.0.1", L"<?681=S?>"}, {L"10.0", L"<?681=S?>"},
+        {L"3.99", L"[681=S]"},   {L"3.9.9", L"[681=S]"},     {L"", L"[681=S]"},
+    };
+    for (const auto& [version, block] : cases) {
+        EXPECT_EQ(xfDrillDownOptionBlock(version, L"S"), block) << QString::fromWCharArray(version).toStdString();
+    }
+}
+
 TEST(xfDrillDownButton, TheValueOfAResult) {
     struct Case {
         const char* drillDown;

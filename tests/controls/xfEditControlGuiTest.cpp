@@ -119,6 +119,31 @@ TEST(xfEditControl, TypedTextIsUpperCasedUnlessLowerCaseIsAllowedAndStopsAtTheIn
     }
 }
 
+TEST(xfEditControl, ACharacterTheFieldCanNeverHoldIsRefusedAsItIsTypedAndTheFieldIsNamed) {
+    EditScreen screen;
+    xfFieldModel* opt = screen.Field(L"OPT");
+    opt->AddAttribute(std::make_unique<xfAttribute>(2041, L"T();R(MDT);E()"));
+    opt->AddAttribute(std::make_unique<xfAttribute>(2169, L"T();R(N U);E()"));
+    opt->AddAttribute(std::make_unique<xfAttribute>(2016, L"T();R(45);E()"));
+    const struct {
+        const wchar_t* field;
+        const char* typed;
+        const char* shown;
+    } cases[] = {{L"DUEDATE", "27x03", "2703"}, {L"AMOUNT", "-1,5a", "-1,5"}, {L"OPT", "xu", "U"},
+                 {L"CODE", "x1", "X1"}};
+    for (const auto& c : cases) {
+        xfEditControl& edit = screen.Edit(c.field);
+        edit.setAccessibleName(QStringLiteral("Priorit\u00e0 (N/U)"));
+        edit.clear();
+        QTest::keyClicks(&edit, c.typed);
+        EXPECT_EQ(edit.text(), QString::fromLatin1(c.shown)) << c.typed;
+    }
+    // The change counts for the host: the field's change indicator is on.
+    EXPECT_EQ(screen.entry->GetIndicators().GetIndicators()[44], '1');
+    // A refusal names the field by its label.
+    EXPECT_EQ(screen.controls[2]->NotValidMessage(), L"Il valore del campo Priorit\u00e0 (N/U) non \u00e8 valido.");
+}
+
 TEST(xfEditControl, FillingAnAutoEnterFieldPressesEnterOnceAndMovesOn) {
     for (const bool paste : {false, true}) {
         EditScreen screen;

@@ -217,20 +217,25 @@ TEST_F(OrderScreen, ADateRefusedAtTheSubmitIsReportedInTheMessageDialogAndNothin
     EXPECT_TRUE(Shown(L"DELDT"));
 }
 
-TEST_F(OrderScreen, APriorityOutsideItsListIsRefusedWith57466AndBlocksTheSubmit) {
+TEST_F(OrderScreen, APriorityOutsideItsListIsRefusedAsTypedAndAtTheSubmitWith57466) {
     auto* priority = dynamic_cast<xfCsEditCtrl*>(Field(L"PRIO"));
     ASSERT_NE(priority, nullptr);
     EXPECT_TRUE(priority->IsListChecked());
     EXPECT_EQ(xfMaskWholeText(*priority), L"N");
     priority->setFocus();
     priority->setCursorPosition(0);
+    // Typed, a character outside the list is refused at once.
     QTest::keyClicks(priority, "x");
+    EXPECT_EQ(xfMaskWholeText(*priority), L"N");
+    EXPECT_TRUE(boxes.ShownIds().empty());
+    // One that got there otherwise is refused at the submit, the field named by its label.
+    priority->setText(QStringLiteral("X"));
     const std::size_t sent = Requests("PROCEED").size();
 
     EXPECT_EQ(PressOn(L"PRIO", Qt::Key_Return), "<none>");
     EXPECT_EQ(Requests("PROCEED").size(), sent);
     ASSERT_EQ(boxes.ShownIds(), std::vector<unsigned>{57466});
-    EXPECT_EQ(boxes.Shown().front().text, L"Il valore del campo PRIO non \u00e8 valido.");
+    EXPECT_EQ(boxes.Shown().front().text, L"Il valore del campo Priorit\u00e0 (N/U) non \u00e8 valido.");
     EXPECT_EQ(QApplication::focusWidget(), priority);
 
     // A value of the list goes.

@@ -106,7 +106,16 @@ with kvjourney.Journey("entry") as j:
         j.key("Escape")
         j.wait_for(lambda: not j.showing(menu), 5, "the menu to close")
 
-    with j.step("the right click opens the field's menu alone", known_fault=FIRST_SCREEN):
+    with j.step("once the menu is closed with Esc, Tab moves the focus on from Codice cliente"):
+        customer = field(j, "Codice cliente")
+        j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(customer),
+                   5, "the focus back in Codice cliente")
+        j.key("Tab")
+        j.wait_for(lambda: j.focused() is not None and j.focused().getRoleName() == "text"
+                   and kvjourney.extents(j.focused()) != kvjourney.extents(customer), 5,
+                   "the focus in the next field")
+
+    with j.step("the right click opens the field's menu alone"):
         extra = another_menu(popups, mark + 1, 1.5)
         if extra is not None:
             items = j.names("menu item", extra)
@@ -200,6 +209,16 @@ with kvjourney.Journey("entry") as j:
         j.key("Escape")
         close_edit_menu(j, popups, mark)
         assert "Proprietà" in items and "Help" in items, items
+
+    with j.step("Copia on Provincia's menu copies MI, and Incolla puts it into Ragione sociale"):
+        province = field(j, "Provincia", role="combo box")
+        name = field(j, "Ragione sociale")
+        j.click(name)
+        j.key("ctrl+a", "BackSpace")
+        j.wait_for(lambda: not j.text(name).strip(), 5, "Ragione sociale empty")
+        choose(j, popups, popups.menu_of(province), "Copia")
+        choose(j, popups, popups.menu_of(name), "Incolla")
+        j.wait_for(lambda: j.text(name).strip() == "MI", 3, "MI in Ragione sociale (it holds %r)" % j.text(name))
 
     with j.step("Codice cliente dragged onto Ragione sociale runs the drag-and-drop command on the host"):
         j.click(field(j, "Codice cliente"))

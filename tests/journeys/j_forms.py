@@ -132,7 +132,13 @@ with kvjourney.Journey("forms") as j:
         j.wait_for(lambda: not popups(j), what="the calendar to close")
         j.wait_text(shipping, "03/16/2027", "the next day in the shipping date")
 
-    with j.step("the priority refuses X while it is typed", known_fault=FIRST_SCREEN):
+    with j.step("the shipping date refuses X while it is typed"):
+        j.click(shipping())
+        j.key("ctrl+a")
+        j.type("X03/16/2027")
+        j.wait_text(shipping, "03/16/2027", "the date typed after the X")
+
+    with j.step("the priority refuses X while it is typed"):
         priority = lambda: j.field_of(session, "Priorità (N/U) . . :")
         j.click(priority())
         j.key("End", "BackSpace")
@@ -155,6 +161,33 @@ with kvjourney.Journey("forms") as j:
         assert (j.sent_field(sent, "NOTES") or "").upper() == "CONSEGNA AL MATTINO", j.sent_field(sent, "NOTES")
         on_screen(j, session, ENTRY_TITLE)
         j.gone("label", ORDER_TITLE, within=session)
+
+    with j.step("once the calendar of the delivery date's menu is closed with Esc, F12 reaches the host"):
+        j.send("F6", "KVENTRY", F6_AID)
+        on_screen(j, session, ORDER_TITLE)
+        delivery = lambda: j.field_of(session, "Data consegna . . . :")
+        j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(delivery()),
+                   what="the focus in the delivery date")
+        menu = kvjourney.Popups(j, always=False).menu_of(delivery())
+        j.click(j.find("menu item", re.compile(r"^Calendario"), within=menu))
+        wait_popup(j, delivery(), "the calendar at the delivery date")
+        j.key("Escape")
+        j.wait_for(lambda: not popups(j), what="the calendar to close")
+        j.send("F12", "KVORDER", F12_AID)
+        on_screen(j, session, ENTRY_TITLE)
+
+    with j.step("once a field's properties are closed, F12 reaches the host"):
+        j.send("F6", "KVENTRY", F6_AID)
+        on_screen(j, session, ORDER_TITLE)
+        agent = j.field_of(session, "Codice agente . . . :")
+        j.click(agent)
+        menu = kvjourney.Popups(j, always=False).menu_of(agent)
+        j.click(j.find("menu item", "Proprietà", within=menu))
+        properties = j.find("dialog", "Proprietà")
+        j.click(j.find("push button", "Ok", within=properties))
+        j.gone("dialog", "Proprietà")
+        j.send("F12", "KVORDER", F12_AID)
+        on_screen(j, session, ENTRY_TITLE)
 
     with j.step("F12 on the new order goes back to the entry screen"):
         j.send("F6", "KVENTRY", F6_AID)

@@ -8,7 +8,6 @@ import time
 
 import kvjourney
 
-FIRST_SCREEN = "The first screen, the keys, the focus and the fields as a user meets them"
 POPUPS = "Popups, links, sessions and dialogs as a user meets them"
 EDITOR = re.compile(r"Gestione Funzioni di Aiuto in Linea$")
 
@@ -154,7 +153,7 @@ with kvjourney.Journey("help") as j:
             stray = e
         j.gone("dialog", "Gestione Help")
 
-    with j.step("no other menu follows the field's menu once its dialog closes", known_fault=FIRST_SCREEN):
+    with j.step("no other menu follows the field's menu once its dialog closes"):
         if stray is not None:
             raise stray
 
@@ -185,7 +184,7 @@ with kvjourney.Journey("help") as j:
             stray = e
         j.gone("dialog", "Proprietà")
 
-    with j.step("no other menu follows once the properties close", known_fault=FIRST_SCREEN):
+    with j.step("no other menu follows once the properties close"):
         if stray is not None:
             raise stray
 

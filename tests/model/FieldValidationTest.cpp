@@ -291,3 +291,39 @@ TEST(FieldValidation, ImpliedDecimalsAndExactComparisons) {
 }
 
 } // namespace
+
+TEST(FieldValidation, AKeyedCharacterIsTakenOnlyWhenTheFieldCanHoldIt) {
+    struct Case {
+        wchar_t type;
+        Keywords keywords;
+        wchar_t keyed;
+        const wchar_t* after;
+        bool taken;
+    };
+    const Keywords priority = {{2041, L"T();R(CS MDT);E()"}, {2169, L"T();R(N U);E()"}};
+    const Keywords state = {{2041, L"T();R(MDT);E()"}, {2169, L"T();R(ATTIVO SOSPESO);E()"}};
+    const Case cases[] = {
+        // A number or a date kept as a number: digits, signs and separators, never a letter.
+        {L'N', {}, L'7', L"270317", true},
+        {L'N', {}, L'/', L"03/", true},
+        {L'N', {}, L',', L"12,", true},
+        {L'N', {}, L'-', L"-", true},
+        {L'N', {}, L'X', L"03X", false},
+        {L'N', {}, L'a', L"a", false},
+        // A value that must be one of the list: only the beginning of one of them.
+        {L'A', priority, L'U', L"U", true},
+        {L'A', priority, L'u', L"u", true},
+        {L'A', priority, L'X', L"X", false},
+        {L'A', priority, L' ', L" ", true},
+        {L'A', state, L'S', L"SOS", true},
+        {L'A', state, L'X', L"ATX", false},
+        // A list the host does not enforce, and a plain field, take anything.
+        {L'A', {{2169, L"T();R(N U);E()"}}, L'X', L"X", true},
+        {L'A', {}, L'X', L"X", true},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        auto field = MakeField(c.type, 8, 0, c.keywords);
+        EXPECT_EQ(field->CanTakeKeyed(c.keyed, c.after), c.taken) << "case " << i;
+    }
+}
