@@ -183,7 +183,11 @@ void za400EnvironmentControl::SetCompanyId(std::wstring_view companyId) {
         std::lock_guard lock(m_mutex);
         m_companyId = companyId;
     }
-    xfWriteProfileString(kApplicationsSection, L"LastInformationSystem-" + GetHostAndPort(), companyId);
+    // Before sign-on names the gateway there is no host to remember the choice for.
+    const std::wstring host = GetHostAndPort();
+    if (!host.empty()) {
+        xfWriteProfileString(kApplicationsSection, L"LastInformationSystem-" + host, companyId);
+    }
 }
 
 void za400EnvironmentControl::SetJobName(std::wstring_view jobName) {

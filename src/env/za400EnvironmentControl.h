@@ -107,7 +107,7 @@ public:
     void SetUser(std::wstring_view user);
     void SetPassword(std::wstring_view password);
     // Stores the id and remembers it for this host as "LastInformationSystem-<host:port>" of
-    // "SezioneApplicazioni".
+    // "SezioneApplicazioni"; with no host yet it is only stored.
     void SetCompanyId(std::wstring_view companyId);
     void SetJobName(std::wstring_view jobName);
     void SetClientId(std::wstring_view clientId);

@@ -86,6 +86,9 @@ TEST_F(EnvironmentTest, UserLosesTrailingBlanksAndTheCompanyIsRememberedPerHost)
     Name();
     env->SetUser(L"ROSSI   ");
     EXPECT_EQ(env->GetUser(), L"ROSSI");
+    env->SetCompanyId(L"003");
+    EXPECT_EQ(env->GetCompanyId(), L"003");
+    EXPECT_EQ(xfGetProfileString(L"SezioneApplicazioni", L"LastInformationSystem-", L"none"), L"none");
     env->SetHost(L"srv");
     env->SetCompanyId(L"002");
     EXPECT_EQ(env->GetCompanyId(), L"002");
