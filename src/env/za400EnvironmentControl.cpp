@@ -190,6 +190,13 @@ void za400EnvironmentControl::SetCompanyId(std::wstring_view companyId) {
     }
 }
 
+std::wstring za400EnvironmentControl::GetStoredCompanyId() {
+    const std::wstring host = GetHostAndPort();
+    // A read stores the default it answers: an unknown host would leave a choice under an empty name.
+    return host.empty() ? std::wstring(L"001")
+                        : xfGetProfileString(kApplicationsSection, L"LastInformationSystem-" + host, L"001");
+}
+
 void za400EnvironmentControl::SetJobName(std::wstring_view jobName) {
     std::lock_guard lock(m_mutex);
     m_jobName = jobName;
