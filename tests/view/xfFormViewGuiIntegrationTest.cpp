@@ -55,9 +55,11 @@ protected:
         const xfControlAdjustment adjust = xfControlAdjustmentOf(kInputComponent);
         // A field's place counts from its record's place on the screen.
         const xfPixelRect& place = record.GetPixelRect();
-        EXPECT_EQ(control.x(), grid.left + place.left + adjust.left);
+        // An input line's frame lies around the field's characters, which take the grid's columns.
+        const int left = grid.left + place.left + adjust.left;
+        EXPECT_LE(control.x(), left);
+        EXPECT_GE(control.x() + control.width(), left + (grid.right - grid.left));
         EXPECT_EQ(control.y(), grid.top + place.top + adjust.top);
-        EXPECT_GT(control.width(), 0);
     }
     static void SaveShot(const QWidget& window, const std::string& name) {
         const QPixmap shot = const_cast<QWidget&>(window).grab();
