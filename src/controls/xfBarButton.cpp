@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -157,8 +159,24 @@ void xfBarButton::DrawCaption(QPainter& painter, const QRect& rect) {
     }
     painter.setPen(colour);
     const QFontMetrics metrics(painter.font());
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     MeasureCaption(metrics, caption, area.width()));
+    const QString shown = MeasureCaption(metrics, caption, area.width());
+    m_captionCut = shown != caption;
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
+
+bool xfBarButton::event(QEvent* event) {
+    // A caption the bar is too narrow for is shown whole as the tip, unless the button has a tip of its own.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (m_captionCut && !GetCaption().isEmpty()) {
+            QToolTip::showText(help->globalPos(), GetCaption(), this);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return xfButton::event(event);
 }
 
 void xfBarButton::mouseMoveEvent(QMouseEvent* event) {

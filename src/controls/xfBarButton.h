@@ -112,7 +112,11 @@ public:
     static constexpr QRgb kOptionHover = qRgb(68, 105, 234);
     static constexpr QRgb kOptionMarker = qRgb(152, 172, 243);
 
+    // The caption did not fit the button at its last paint: it is cut there and shown whole as the tip.
+    [[nodiscard]] bool IsCaptionCut() const { return m_captionCut; }
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void DrawImage(QPainter& painter, const QRect& rect) override;
     void DrawCaption(QPainter& painter, const QRect& rect) override;
@@ -133,6 +137,7 @@ private:
     bool m_servicesButton = false;
     bool m_dropReceiver = false;
     bool m_hasIcon = false;
+    bool m_captionCut = false;
     std::array<bool, kServices> m_services{};
     std::wstring m_dropBuffer;
     xfMenuItems m_menuItems;

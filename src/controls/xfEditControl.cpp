@@ -80,7 +80,7 @@ int xfEditControl::Create(xfFieldModel* model, xfFormatViewport* view) {
 }
 
 void xfEditControl::Reposition() {
-    PlaceAtModelRect();
+    PlaceInputAtModelRect();
 }
 
 void xfApplyFieldColours(QWidget& widget, xfFieldViewport& control, QPalette::ColorRole background) {

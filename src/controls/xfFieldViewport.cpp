@@ -44,6 +44,7 @@
 #include <QStandardPaths>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
@@ -213,6 +214,22 @@ void xfFieldViewport::PlaceAtModelRect() {
     }
 }
 
+void xfFieldViewport::PlaceInputAtModelRect() {
+    xfBaseModel* model = GetModel();
+    auto* line = qobject_cast<QLineEdit*>(GetWidget());
+    if (model == nullptr || line == nullptr) {
+        PlaceAtModelRect();
+        return;
+    }
+    // What the line takes beside its text: the style's frame and the line's own margins (its size hint less
+    // the text of its 17 reference characters), and one pixel for the cursor after the last character.
+    const int sample = 17 * line->fontMetrics().horizontalAdvance(QLatin1Char('x'));
+    const int chrome = std::clamp(line->sizeHint().width() - sample, 0, 24) + 1;
+    const xfPixelRect& r = model->GetPixelRect();
+    const int width = std::max(0, r.right - r.left) + 1;
+    line->setGeometry(r.left - chrome / 2, r.top, width + chrome, std::max(0, r.bottom - r.top));
+}
+
 bool xfFieldViewport::BindToView(xfFieldModel* model, xfFormatViewport* view) {
     QWidget* widget = GetWidget();
     if (model == nullptr || view == nullptr || view->GetWindow() == nullptr || widget == nullptr) {
@@ -221,8 +238,8 @@ bool xfFieldViewport::BindToView(xfFieldModel* model, xfFormatViewport* view) {
     SetModel(model);
     SetOwner(view);
     widget->setParent(view->GetWindow());
-    Reposition();
     widget->setFont(view->GetFormatFont());
+    Reposition();
     return true;
 }
 

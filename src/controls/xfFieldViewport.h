@@ -258,6 +258,10 @@ protected:
     [[nodiscard]] bool IsRightAdjusted() const;
     // Places the control's widget at the model's rectangle.
     void PlaceAtModelRect();
+    // Places a framed input line: its characters take the model's rectangle, and its frame and inner
+    // margins lie around it, half on each side, in the attribute positions that border every 5250 field,
+    // so that a field always shows its whole length.
+    void PlaceInputAtModelRect();
     // Binds the model, makes the view the owner and puts the widget in the view's window at the model's
     // rectangle in the view's font; false without a model or a window.
     bool BindToView(xfFieldModel* model, xfFormatViewport* view);

@@ -19,7 +19,7 @@ xfMaskedFieldControl::xfMaskedFieldControl(QWidget* parent) : QLineEdit(parent) 
 xfMaskedFieldControl::~xfMaskedFieldControl() = default;
 
 void xfMaskedFieldControl::Reposition() {
-    PlaceAtModelRect();
+    PlaceInputAtModelRect();
 }
 
 int xfMaskedFieldControl::DoDataExchange(int save) {

@@ -2,6 +2,8 @@
 
 #include "xfFieldModel.h"
 #include "xfFormatModel.h"
+#include "xfMessageBox.h"
+#include "xfResourceString.h"
 #include "xfTimerEvent.h"
 #include "xfTrace.h"
 #include "za400UIEnvironmentControl.h"
@@ -35,6 +37,22 @@ int xfDialer::Connect() {
         return 0;
     }
     return environment->ShellExecuteWithMessage(L"open", CallUrl(m_protocol, m_address), L"", L"", 1);
+}
+
+bool xfStaticCallControl::UserAgreesToCall(int protocol, const std::wstring& address) {
+    // The address as the user reads it, on one line: no control character of the host's can break it.
+    std::wstring shown = protocol == xfDialer::kProtocolInternet ? L"sip:" : L"tel:";
+    for (const wchar_t c : address) {
+        shown += c < L' ' || c == 0x7f ? L' ' : c;
+    }
+    xfMessageBoxRequest box;
+    box.messageId = kMsgPlaceHostCall;
+    box.text = xfLoadString(kMsgPlaceHostCall, L"L'applicazione chiede di chiamare:") + L"\n\n" + shown +
+               L"\n\n" + xfLoadString(kMsgPlaceHostCallQuestion, L"Chiamare?");
+    box.buttons = xfMsgButtons::YesNo;
+    box.icon = xfMsgIcon::Question;
+    box.defaultButton = 1;
+    return xfMessageBox(box) == IDYES;
 }
 
 xfStaticCallControl::xfStaticCallControl(QWidget* parent)
@@ -155,6 +173,11 @@ void xfStaticCallControl::ApplyCallValue(const std::wstring& value) {
     }
     const bool connect = m_command.action == L"CONNECT";
     if ((!connect && m_command.action != L"CALLTO") || m_dialer->Busy()) {
+        return;
+    }
+    // The host chose the address: the call is placed only when the user, shown it, agrees.
+    if (!UserAgreesToCall(m_command.protocol, m_command.address)) {
+        xfTrace(L"xfStaticCallControl: call declined");
         return;
     }
     m_callActive = true;

@@ -44,6 +44,9 @@ public:
     // looks at it every half second and acts on it once the period has passed.
     static constexpr int kCommandDelayMs = 500;
     static constexpr int kCommandPeriodSeconds = 3;
+    // The question before a call the host ordered, and its last line (Yes or No, No the default).
+    static constexpr unsigned kMsgPlaceHostCall = 57564;
+    static constexpr unsigned kMsgPlaceHostCallQuestion = 57565;
 
     // The parts of the last command; parts a command does not reach keep their previous values.
     struct Command {
@@ -68,6 +71,7 @@ public:
     int OnContextMenu(int x, int y) override;
 
     void ParseCallValue(const std::wstring& value);
+    // A CONNECT or CALLTO is placed only once the user agrees to call the address shown.
     void ApplyCallValue(const std::wstring& value);
     // A command's timer event is due: acts on the command it carries. Always handled, so the event goes.
     int OnTimerEvent(xfTimerEvent& event) override;
@@ -81,6 +85,9 @@ public:
     [[nodiscard]] bool IsCommandTimerRunning() const { return IsTimerRunning(); }
 
 private:
+    // Asks whether the address may be called under the protocol's scheme. True when the user agrees.
+    static bool UserAgreesToCall(int protocol, const std::wstring& address);
+
     std::unique_ptr<xfDialer> m_dialer;
     Command m_command;
     bool m_callActive = false;

@@ -183,7 +183,18 @@ void za400EnvironmentControl::SetCompanyId(std::wstring_view companyId) {
         std::lock_guard lock(m_mutex);
         m_companyId = companyId;
     }
-    xfWriteProfileString(kApplicationsSection, L"LastInformationSystem-" + GetHostAndPort(), companyId);
+    // Before sign-on names the gateway there is no host to remember the choice for.
+    const std::wstring host = GetHostAndPort();
+    if (!host.empty()) {
+        xfWriteProfileString(kApplicationsSection, L"LastInformationSystem-" + host, companyId);
+    }
+}
+
+std::wstring za400EnvironmentControl::GetStoredCompanyId() {
+    const std::wstring host = GetHostAndPort();
+    // A read stores the default it answers: an unknown host would leave a choice under an empty name.
+    return host.empty() ? std::wstring(L"001")
+                        : xfGetProfileString(kApplicationsSection, L"LastInformationSystem-" + host, L"001");
 }
 
 void za400EnvironmentControl::SetJobName(std::wstring_view jobName) {

@@ -107,8 +107,11 @@ public:
     void SetUser(std::wstring_view user);
     void SetPassword(std::wstring_view password);
     // Stores the id and remembers it for this host as "LastInformationSystem-<host:port>" of
-    // "SezioneApplicazioni".
+    // "SezioneApplicazioni"; with no host yet it is only stored.
     void SetCompanyId(std::wstring_view companyId);
+    // The company remembered for this host ("001" when none was); before the host is known, "001" with
+    // nothing read or written.
+    [[nodiscard]] std::wstring GetStoredCompanyId();
     void SetJobName(std::wstring_view jobName);
     void SetClientId(std::wstring_view clientId);
     void SetPort(int port);

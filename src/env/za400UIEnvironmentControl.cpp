@@ -13,6 +13,7 @@
 #include "xfMessages.h"
 #include "xfObjectURL.h"
 #include "xfProfile.h"
+#include "xfResourceString.h"
 #include "xfSignOnSwitches.h"
 #include "xfTempNames.h"
 #include "xfTrace.h"
@@ -130,8 +131,7 @@ za400UIEnvironmentControl::~za400UIEnvironmentControl() {
 int za400UIEnvironmentControl::LoadUserInterfaceSettings(std::wstring_view applicationKey) {
     xfSetEnvironment(this);
     xfInitEnvironment(applicationKey);
-    SetCompanyId(
-        xfGetProfileString(kApplicationsSection, L"LastInformationSystem-" + GetHostAndPort(), L"001"));
+    SetCompanyId(GetStoredCompanyId());
     SetWorkBookModeFlag(xfGetProfileBool(kUserSection, L"WorkBookMode", false) ? 1 : 0);
     SetMaximizeSessionFlag(xfGetProfileBool(kUserSection, L"MaximizeSession", false) ? 1 : 0);
     for (const auto& o : kUiOptions) {
@@ -280,7 +280,7 @@ int za400UIEnvironmentControl::ShellExecuteWithMessage(const std::wstring& verb,
         if (m.result == result) {
             xfMessageBoxRequest box;
             box.messageId = m.id;
-            box.text = m.text;
+            box.text = xfLoadString(m.id, m.text);
             box.icon = xfMsgIcon::Error;
             xfMessageBox(box);
             break;

@@ -300,6 +300,8 @@ long internetError(CURLcode code, long verifyResult) {
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_PARTIAL_FILE:
+    // A kept-alive connection that closed before the answer: the request is never sent a second time.
+    case CURLE_SEND_FAIL_REWIND:
         return S::kErrorConnectionAborted;
     case CURLE_GOT_NOTHING:
     case CURLE_WEIRD_SERVER_REPLY:

@@ -97,8 +97,10 @@ fs::path makeSibling(const fs::path& target) {
 // Fetches the updater and its signature and puts both in place when the signature verifies and the
 // program is not older than the one in place. The version file on the gateway is signed by nobody: an
 // older program, validly signed in its day, could be offered under any number; only the version the
-// signed program carries decides.
-bool installUpdater(const UpdatePlace& place) {
+// signed program carries decides. A program in place that carries no version of its own is as old as the
+// local version file said when it was put there; over a program in place, one that carries no version
+// cannot be shown to be newer and is refused.
+bool installUpdater(const UpdatePlace& place, int recordedVersion) {
     const fs::path target = place.folder / xfToPath(kUpdaterProgram);
     fs::path targetSignature = target;
     targetSignature += xfToPath(kSignatureSuffix);
@@ -110,8 +112,16 @@ bool installUpdater(const UpdatePlace& place) {
         installed = fetch(url, program) > 0 && fetch(url + kSignatureSuffix, signature) > 0;
         if (installed) {
             const int offered = xfUpdaterProgramVersion(program);
-            const int inPlace = xfUpdaterProgramVersion(target);
-            if (offered < inPlace) {
+            std::error_code missing;
+            const bool present = fs::exists(target, missing);
+            int inPlace = present ? xfUpdaterProgramVersion(target) : 0;
+            if (present && inPlace == 0) {
+                inPlace = recordedVersion;
+            }
+            if (present && offered == 0) {
+                xfTrace(L"xfCheckVelumo: the updater offered carries no version; the one in place stays");
+                installed = false;
+            } else if (offered < inPlace) {
                 xfTraceFormat(L"xfCheckVelumo: the updater offered (%d) is older than the one in place (%d)",
                               offered, inPlace);
                 installed = false;
@@ -192,7 +202,7 @@ int xfCheckVelumo(xfUpdateProgress* progress) {
     if (progress) {
         progress->Show(kMsgUpdatingVelumo, L"Aggiornamento Velumo ...");
     }
-    if (installUpdater(place)) {
+    if (installUpdater(place, localNumber)) {
         xfIniWriteValue(local, kSection, kUpdaterKey, hostText);
     } else {
         xfTrace(L"xfCheckVelumo: the updater was not replaced");

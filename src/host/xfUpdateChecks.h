@@ -32,8 +32,9 @@ inline constexpr unsigned kMsgUpdatingVelumo = 57427;
 // The updater check. When the gateway's "VM.VER" holds a number (a missing or unreadable file means no
 // update) greater than the local one, or the local one is 0, "VELUMO.EXE" is fetched under the wait box
 // and put in place only when it verifies and its own version (xfUpdaterProgramVersion) is not below the
-// one of the program in place; the local "VM.VER" takes the gateway's number only after that, so a
-// failed update is tried again at the next sign-on. 0.
+// one of the program in place (for a program in place that carries none, the local "VM.VER" number; over
+// a program in place, one carrying no version is refused); the local "VM.VER" takes the gateway's number
+// only after that, so a failed update is tried again at the next sign-on. 0.
 int xfCheckVelumo(xfUpdateProgress* progress = nullptr);
 
 // The version an updater program carries in its own, signed bytes: the decimal number right after the

@@ -7,7 +7,6 @@
 #include "xfKestrav400Response.h"
 #include "xfKestrav400Session.h"
 #include "xfObjectURL.h"
-#include "xfPathConfinement.h"
 #include "xfTempNames.h"
 #include "xfText.h"
 #include "xfTrace.h"
@@ -260,19 +259,17 @@ int xfPrintBoxSelectDialogGrid::OpenLink(std::wstring& link, xfPrintBox* file, i
         return 1;
     }
     if (link.starts_with(L'/') && session != nullptr) {
-        // The name after the last "/" names the local copy; a link that ends with "/" names nothing.
-        const std::wstring name = xfConfineName(link.substr(link.rfind(L'/') + 1));
-        if (name.empty()) {
+        // The local copy lies where every host file's copy lies: in the objects cache, in the folder of
+        // its host folder, under the name after the last "/"; a link that ends with "/" names nothing.
+        xfObjectURL reference(link, xfScreenHeader(*format).displayFileLibrary);
+        reference.SetSessionParameters();
+        reference.SetRenameGif(0);
+        std::wstring local;
+        reference.FormatLocalCachePath(link, local);
+        if (local.empty()) {
             xfTraceFormat(L"xfPrintBoxSelectDialogGrid: %s names no file", link);
             return 0;
         }
-        const std::wstring folder = xfGetEnvironment()->GetObjectsCacheDirectory();
-        if (folder.empty()) {
-            return 0;
-        }
-        std::error_code ec;
-        fs::create_directories(xfToPath(folder), ec);
-        const std::wstring local = xfFromPath(xfToPath(folder) / xfToPath(name));
         if (session->GetIfsObject(link, xfToPath(local), false, false, false) != 1) {
             return 0;
         }

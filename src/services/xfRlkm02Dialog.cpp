@@ -1192,8 +1192,7 @@ void xfRlkm02Dialog::SendAnswer() {
             m_newAnswer = false;
             if (session != nullptr) {
                 const bool answered = size > 0 && session->GetStatus() < 400;
-                xfReportFailedRequest(*session, answered ? L"the host's answer is not a readable XML document"
-                                                         : session->GetLastErrorText());
+                xfReportFailedRequest(*session, answered);
             }
             EndDialog();
         } else {

@@ -13,8 +13,11 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
+#include <QTranslator>
 
 #include <algorithm>
 #include <system_error>
@@ -38,6 +41,9 @@ xfLanguageSupport::xfLanguageSupport() : m_programLanguage(xfStringTable::Curren
 
 xfLanguageSupport::~xfLanguageSupport() {
     delete m_menu.data();
+    if (m_toolkitTexts != nullptr && QCoreApplication::instance() != nullptr) {
+        QCoreApplication::removeTranslator(m_toolkitTexts.get());
+    }
 }
 
 void xfLanguageSupport::SetSearchFolders(std::vector<fs::path> folders) {
@@ -77,11 +83,40 @@ void xfLanguageSupport::LoadBestLanguage() {
     for (auto source : sources) {
         m_currentLanguage = source();
         if (LoadLanguage()) {
+            (void)LoadToolkitTranslations();
             return;
         }
     }
     m_currentLanguage = m_programLanguage;
     FreeLanguageDll();
+    (void)LoadToolkitTranslations();
+}
+
+bool xfLanguageSupport::LoadToolkitTranslations() {
+    if (QCoreApplication::instance() == nullptr) {
+        return false;
+    }
+    if (m_toolkitTexts != nullptr) {
+        QCoreApplication::removeTranslator(m_toolkitTexts.get());
+        m_toolkitTexts.reset();
+    }
+    const std::string localeName = xfLanguageLocaleName(m_currentLanguage);
+    if (localeName.empty()) {
+        return false;
+    }
+    const QString folder =
+        m_toolkitFolder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : m_toolkitFolder;
+    auto texts = std::make_unique<QTranslator>();
+    // "qt_it" gathers the toolkit's modules for the language; the country's own file comes first.
+    if (!texts->load(QLocale(QString::fromStdString(localeName)), QStringLiteral("qt"), QStringLiteral("_"),
+                     folder)) {
+        xfTraceFormat(L"LoadToolkitTranslations: none for %s in %s", xfFromUtf8(localeName),
+                      folder.toStdWString());
+        return false;
+    }
+    QCoreApplication::installTranslator(texts.get());
+    m_toolkitTexts = std::move(texts);
+    return true;
 }
 
 bool xfLanguageSupport::LoadLanguage() {

@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 class QAction;
 class QMenu;
+class QTranslator;
 
 class xfLanguageSupport {
 public:
@@ -32,6 +34,11 @@ public:
     virtual bool LoadLanguageDll();
     // Back to the built-in texts.
     void FreeLanguageDll();
+    // The toolkit's own texts (standard buttons, edit menus, file dialogs) in the language in use, from
+    // the toolkit's installed translations; the toolkit's English when it has none for it. False then.
+    bool LoadToolkitTranslations();
+    // Where the toolkit's translations are looked for (the toolkit's own folder unless set).
+    void SetToolkitTranslationsFolder(const QString& folder) { m_toolkitFolder = folder; }
     // Refills the installed languages: the program's own first, then one per language file of the
     // component folder that names its language.
     void FindInstalledLanguages();
@@ -61,4 +68,6 @@ private:
     bool m_foldersSet = false;
     std::vector<std::filesystem::path> m_folders;
     QPointer<QMenu> m_menu;
+    QString m_toolkitFolder;
+    std::unique_ptr<QTranslator> m_toolkitTexts;
 };

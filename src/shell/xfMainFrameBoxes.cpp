@@ -241,8 +241,7 @@ std::wstring xfMainFrame::TakeStoredCompanyId() {
     if (m_environment == nullptr) {
         return L"1";
     }
-    m_environment->SetCompanyId(xfGetProfileString(
-        kApplicationsSection, L"LastInformationSystem-" + m_environment->GetHostAndPort(), L"001"));
+    m_environment->SetCompanyId(m_environment->GetStoredCompanyId());
     return m_environment->GetCompanyId();
 }
 

@@ -82,4 +82,7 @@ void xfOutputControlBar::ClearUserMessages() {
     // The page's line count goes on; only the numbering starts again.
     m_userMessage->clear();
     m_messageNumber = 0;
+    // An emptied message page has nothing to say: the session page comes to the front again, so that the
+    // bar never stands there as a plain yellow field.
+    m_tabs->setCurrentIndex(kSessionPage);
 }

@@ -75,11 +75,11 @@ inline constexpr int kKeyIdRollUp = 5034;
 // The window container that shows a window record: the format that directly holds it, unless that is the
 // outermost format (then the record itself).
 [[nodiscard]] xfFormatModel* xfWindowContainerOf(xfFormatModel& record);
-// A request whose answer never came, or came as no screen: the user is told why, in the host's words
-// where the answer had a status, else in the connection's (the text; "the host did not answer" when
-// empty). What was typed stays where it is. Nothing is shown when the request was ended because the user
-// closed its window.
-void xfReportFailedRequest(const xfKestrav400Session& session, std::wstring text);
+// A request whose answer never came, or came as no screen (`unreadable`: an answer arrived that is no
+// document): the user is told why in the user's language, the HTTP status where the answer had one, else
+// the kind of the connection's failure; the connection's own words go to the trace. What was typed stays
+// where it is. Nothing is shown when the request was ended because the user closed its window.
+void xfReportFailedRequest(const xfKestrav400Session& session, bool unreadable = false);
 
 // The indicator a roll key sets in a format; 0 when the format has no such entry.
 [[nodiscard]] int xfRollIndicatorOf(const xfFormatModel& format, bool rollUp);

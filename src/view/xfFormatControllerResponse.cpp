@@ -55,10 +55,48 @@ void ShowLoadFailed() {
 
 } // namespace
 
-void xfReportFailedRequest(const xfKestrav400Session& session, std::wstring text) {
+namespace {
+
+// Why a request failed, as the user is told: the string-table id and its default text.
+struct xfRequestFailureText {
+    unsigned id;
+    const wchar_t* text;
+};
+
+// The text for a session's error number; 0 is an answer that arrived and is no document.
+xfRequestFailureText xfRequestFailureTextOf(long error) {
+    using S = xfKestrav400Session;
+    switch (error) {
+    case 0:
+    case S::kErrorInvalidServerResponse:
+        return {57566, L"La risposta del sistema non \u00e8 valida."};
+    case S::kErrorTimeout:
+        return {57567, L"Il sistema non ha risposto in tempo."};
+    case S::kErrorInvalidUrl:
+    case S::kErrorNameNotResolved:
+    case S::kErrorCannotConnect:
+        return {57568, L"Impossibile collegarsi al sistema."};
+    case S::kErrorConnectionAborted:
+        return {57569, L"Il collegamento con il sistema si \u00e8 interrotto: la richiesta non \u00e8 stata "
+                       L"inviata di nuovo."};
+    case S::kErrorCertificateDate:
+    case S::kErrorCertificateName:
+    case S::kErrorInvalidCa:
+    case S::kErrorSecureChannel:
+        return {57570, L"Collegamento sicuro con il sistema non riuscito: il certificato non \u00e8 valido."};
+    default:
+        return {57571, L"La richiesta al sistema non \u00e8 andata a buon fine."};
+    }
+}
+
+} // namespace
+
+void xfReportFailedRequest(const xfKestrav400Session& session, bool unreadable) {
+    const std::wstring detail =
+        unreadable ? std::wstring(L"the host's answer is not a readable XML document") : session.GetLastErrorText();
     if (xfCloseWaitsForRequest()) {
         // The user closed the window while the request waited, which ended it: the window goes, unasked.
-        xfTraceFormat(L"xfFormatController: the request was ended for a closing window: %s", text);
+        xfTraceFormat(L"xfFormatController: the request was ended for a closing window: %s", detail);
         return;
     }
     const long status = session.GetStatus();
@@ -69,13 +107,12 @@ void xfReportFailedRequest(const xfKestrav400Session& session, std::wstring text
         box.messageId = kMsgHttpError;
         box.text = xfFormatTraceText(httpError, {xfTraceArg(status)});
     } else {
-        if (text.empty()) {
-            text = L"the host did not answer";
-        }
-        box.text = std::move(text);
+        const xfRequestFailureText why = xfRequestFailureTextOf(unreadable ? 0 : session.GetLastError());
+        box.messageId = why.id;
+        box.text = xfLoadString(why.id, why.text);
     }
     box.icon = xfMsgIcon::Error;
-    xfTraceFormat(L"xfFormatController: the request failed: %s", box.text);
+    xfTraceFormat(L"xfFormatController: the request failed: %s (%s)", box.text, detail);
     xfMessageBox(box);
 }
 
@@ -136,12 +173,12 @@ int xfFormatController::SendRequest(xfFormatModel* format, xfKestrav400Response&
     }
     const long size = session->Post(body);
     if (size <= 0 || session->GetStatus() >= 400) {
-        xfReportFailedRequest(*session, session->GetLastErrorText());
+        xfReportFailedRequest(*session);
         return 0;
     }
     int code = response.LoadBuffer(session->GetAnswer());
     if (response.GetDocument() == nullptr) {
-        xfReportFailedRequest(*session, L"the host's answer is not a readable XML document");
+        xfReportFailedRequest(*session, true);
         return 0;
     }
     const auto noteJobName = [job, &response] {

@@ -1489,6 +1489,8 @@ void xfFormatViewport::ComputeContentExtent() {
     m_extentHeight += window ? 60 : 30;
     if (!window) {
         m_extentHeight = std::max(m_extentHeight, format->GetPixelRect().bottom + 30);
+        // A screen shows its whole width, as a workstation does, however few fields reach its right side.
+        m_extentWidth = std::max(m_extentWidth, format->GetPixelRect().right + 5);
     }
     StretchFullWidthLines(m_originX, m_originY, m_extentWidth, m_extentHeight);
 }

@@ -17,11 +17,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -353,6 +355,39 @@ TEST(xfBarButton, TheTextKeepsTheFirstPreTextAndPutsTheLastPostText) {
     std::wstring value = L"001001INQ";
     value.resize(100, L' ');
     EXPECT_EQ(xfBuildBarDropText({inquiry}, {false, false, false, true}), L"<CMD1>X PARM('" + value + L"')</CMD1>");
+}
+
+// A caption the button is too narrow for is cut on the face and shown whole as the tip; a caption that fits,
+// or a button with a tip of its own, keeps the tip it had.
+TEST(xfBarButton, ACutCaptionIsShownWholeAsTheTip) {
+    const struct {
+        const char* name;
+        int width;
+        QString ownTip;
+        bool cut;
+        QString tip;
+    } cases[] = {
+        {"too narrow", 40, QString(), true, QStringLiteral("F12=Ritorno")},
+        {"wide enough", 200, QString(), false, QString()},
+        {"a tip of its own", 40, QStringLiteral("Torna indietro"), true, QStringLiteral("Torna indietro")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        xfBarButton button;
+        button.SetFunctionKeyMarker(true);
+        button.SetCaption(QStringLiteral("F12=Ritorno"));
+        button.setToolTip(c.ownTip);
+        button.resize(c.width, 20);
+        button.show();
+        (void)button.grab();
+        EXPECT_EQ(button.IsCaptionCut(), c.cut);
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), button.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&button, &help);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.tip);
+        // The tip goes at once, its window with it: the tests after this one meet no window of it.
+        QToolTip::hideText();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace

@@ -88,7 +88,12 @@ TEST(xfControlFactory, AnInputFieldGetsALineEditAtItsAdjustedRectangle) {
     EXPECT_EQ(r.top, expected.top);
     EXPECT_EQ(r.right, expected.right - 1);
     EXPECT_EQ(r.bottom, expected.bottom - 1);
-    EXPECT_EQ(edit->geometry(), QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+    // The characters take the rectangle; the line's frame and margins lie around it, half on each side.
+    const int chrome = edit->width() - (r.right - r.left + 1);
+    EXPECT_GE(chrome, 4);
+    EXPECT_EQ(edit->x(), r.left - chrome / 2);
+    EXPECT_EQ(edit->y(), r.top);
+    EXPECT_EQ(edit->height(), r.bottom - r.top);
     EXPECT_EQ(edit->parentWidget(), &screen.window);
     EXPECT_EQ(edit->GetParentViewport(), &screen.view);
     EXPECT_EQ(edit->maxLength(), 5);

@@ -92,7 +92,11 @@ TEST_F(DdsScreens, FirstScreensShowEditsAtTheirPlacesAndConstantsAsText) {
                 if (field->GetComponentKind() == 1 && field->FindAttribute(2197) == nullptr) {
                     auto* edit = dynamic_cast<xfEditControl*>(widget);
                     ASSERT_NE(edit, nullptr);
-                    EXPECT_EQ(edit->geometry(), QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+                    // The characters take the field's place; the frame lies around them, half on each side.
+                    const int chrome = edit->width() - (r.right - r.left + 1);
+                    EXPECT_GE(chrome, 4);
+                    EXPECT_EQ(edit->geometry(),
+                              QRect(r.left - chrome / 2, r.top, r.right - r.left + 1 + chrome, r.bottom - r.top));
                     ++edits;
                 } else if (field->FindAttribute(101) != nullptr || !field->GetShownText().empty()) {
                     if (auto* label = qobject_cast<QLabel*>(widget)) {

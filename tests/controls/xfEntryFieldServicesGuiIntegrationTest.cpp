@@ -108,7 +108,7 @@ TEST_F(EntrySession, ACustomerNumberDroppedOnTheNameRunsTheDragCommandWithBothVa
         return 0;
     });
     const std::size_t startsBefore = Requests("START").size();
-    PressAndDrag(number, QPoint(3, 3), number->mapFrom(&canvas, target));
+    PressAndDrag(number, number->rect().center(), number->mapFrom(&canvas, target));
     QApplication::processEvents();
 
     EXPECT_FALSE(carried.empty());
@@ -137,7 +137,7 @@ TEST_F(EntrySession, ADropBackOnTheDraggedFieldRunsNothing) {
         return Qt::IgnoreAction;
     });
     const std::size_t startsBefore = Requests("START").size();
-    PressAndDrag(number, QPoint(3, 3), number->mapFrom(&canvas, name->geometry().center()));
+    PressAndDrag(number, number->rect().center(), number->mapFrom(&canvas, name->geometry().center()));
     QApplication::processEvents();
     EXPECT_EQ(dropped, 0);
     EXPECT_EQ(Requests("START").size(), startsBefore);

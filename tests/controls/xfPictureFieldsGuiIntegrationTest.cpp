@@ -145,8 +145,9 @@ TEST_F(PictureFieldSession, TheHostsCallCommandReachesTheDesktopAndEnterSendsThe
     }
     EXPECT_EQ(call->GetPendingCommand(), L"CALLTO;TEL;0612345678;A;");
     EXPECT_TRUE(desktop.files.empty());
-    // Four seconds on, the control's next tick acts on the command.
+    // Four seconds on, the control's next tick acts on the command once the user agrees to the call.
     clock.AdvanceSeconds(4);
+    boxes.Script({IDYES});
     QTimerEvent tick(call->GetTimerId());
     QApplication::sendEvent(call, &tick);
     EXPECT_EQ(desktop.files, std::vector<std::wstring>{L"tel:0612345678"});

@@ -1,6 +1,7 @@
 // The call field in the demo's session against the simulated gateway: F6 on the customer's detail window
 // makes the host write a call command into the window's call field; the client hands the customer's number
-// to the desktop's telephone handler and sends the field back empty with the next request.
+// to the desktop's telephone handler once the user agrees, and sends the field back empty with the next
+// request.
 #include "../services/kvAttachmentsEnvironment.h"
 #include "../env/kvUIEnvironmentFixture.h"
 #include "../view/kvControllerDoubles.h"
@@ -73,10 +74,14 @@ TEST_F(CallFieldSession, F6OnTheDetailCallsTheCustomerAndSendsTheFieldBackEmpty)
     EXPECT_FALSE(call->isVisible());
     EXPECT_EQ(call->GetPendingCommand(), L"CALLTO;TEL;02 1234567;A;");
     EXPECT_TRUE(desktop.files.empty());
-    // The command's time comes, and the control's next tick acts on it.
+    // The command's time comes, and the control's next tick asks whether to call the number; the user
+    // agrees and the desktop is handed it.
     clock.AdvanceSeconds(4);
+    boxes.Script({IDYES});
     QTimerEvent tick(call->GetTimerId());
     QApplication::sendEvent(call, &tick);
+    ASSERT_EQ(boxes.ShownIds(), std::vector<unsigned>{xfStaticCallControl::kMsgPlaceHostCall});
+    EXPECT_NE(boxes.Shown()[0].text.find(L"tel:02 1234567"), std::wstring::npos);
     EXPECT_EQ(desktop.files, std::vector<std::wstring>{L"tel:02%201234567"});
 
     Press(Qt::Key_Return);

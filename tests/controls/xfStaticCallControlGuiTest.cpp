@@ -5,6 +5,7 @@
 #include "kvRegisteredControls.h"
 #include "xfClock.h"
 #include "xfFormatViewport.h"
+#include "xfMessageBox.h"
 #include "xfStaticCallControl.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,11 +42,24 @@ private:
     std::vector<std::wstring>& m_log;
 };
 
-// The call format in a window under a user-interface environment whose desktop records what it opens.
+// Answers every question alike and keeps what it was asked.
+class Answering final : public xfMessageBoxHandler {
+public:
+    int Show(const xfMessageBoxRequest& request) override {
+        shown.push_back(request);
+        return answer;
+    }
+    int answer = IDYES;
+    std::vector<xfMessageBoxRequest> shown;
+};
+
+// The call format in a window under a user-interface environment whose desktop records what it opens; the
+// user agrees to every call unless a test says otherwise.
 class CallField : public kvtest::UIEnvironmentTest {
 protected:
     void SetUp() override {
         UIEnvironmentTest::SetUp();
+        xfSetMessageBoxHandler(&user);
         env->SetDesktop(&desktop);
         kvtest::DisplayFileFixture fixture("controls/data/callScreen.xml");
         master.SetJobLink(&job);
@@ -61,6 +76,7 @@ protected:
         field->SetDisplayed(1);
     }
     void TearDown() override {
+        xfSetMessageBoxHandler(nullptr);
         view.DestroyComponents();
         env->SetDesktop(nullptr);
         UIEnvironmentTest::TearDown();
@@ -78,6 +94,7 @@ protected:
         return control;
     }
 
+    Answering user;
     kvtest::RecordingDesktop desktop;
     kvtest::RegisteredControls registered;
     kvtest::FakeFormatJob job;
@@ -121,6 +138,33 @@ TEST_F(CallField, CommandsReachTheDialerInTheirOrder) {
         EXPECT_EQ(control->GetCommand().protocol, c.protocol);
         EXPECT_EQ(control->GetCommand().media, c.media);
     }
+}
+
+// The host chose the address: each call asks first, showing the address the desktop would be handed, No
+// the default; No places nothing and leaves no call active, so the next command asks again.
+TEST_F(CallField, ACallTheHostOrdersIsPlacedOnlyWhenTheUserAgrees) {
+    xfStaticCallControl* control = CreateRecorded();
+    ASSERT_NE(control, nullptr);
+    user.answer = IDNO;
+    control->ApplyCallValue(L"CALLTO;TEL;02 1234567;A;");
+    control->ApplyCallValue(L"CONNECT;SIP;100;AVP;;");
+    EXPECT_TRUE(std::find(log.begin(), log.end(), L"7") == log.end());
+    EXPECT_TRUE(std::find(log.begin(), log.end(), L"5") == log.end());
+    EXPECT_FALSE(control->IsCallActive());
+    ASSERT_EQ(user.shown.size(), 2U);
+    const xfMessageBoxRequest& asked = user.shown[0];
+    EXPECT_EQ(asked.buttons, xfMsgButtons::YesNo);
+    EXPECT_EQ(asked.defaultButton, 1);
+    EXPECT_NE(asked.text.find(L"tel:02 1234567"), std::wstring::npos);
+    EXPECT_NE(user.shown[1].text.find(L"sip:100"), std::wstring::npos);
+
+    user.answer = IDYES;
+    control->ApplyCallValue(L"CALLTO;TEL;02 1234567;A;");
+    EXPECT_EQ(log.back(), L"7");
+    EXPECT_TRUE(control->IsCallActive());
+    // Hanging up asks nothing.
+    control->ApplyCallValue(L"DISCONNECT;");
+    EXPECT_EQ(user.shown.size(), 3U);
 }
 
 TEST_F(CallField, ABusyDialerIgnoresCalls) {

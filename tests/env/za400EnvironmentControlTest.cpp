@@ -86,10 +86,16 @@ TEST_F(EnvironmentTest, UserLosesTrailingBlanksAndTheCompanyIsRememberedPerHost)
     Name();
     env->SetUser(L"ROSSI   ");
     EXPECT_EQ(env->GetUser(), L"ROSSI");
+    // No host yet: the choice is held, and nothing is read or kept under an empty host name.
+    EXPECT_EQ(env->GetStoredCompanyId(), L"001");
+    env->SetCompanyId(L"003");
+    EXPECT_EQ(env->GetCompanyId(), L"003");
+    EXPECT_EQ(xfGetProfileString(L"SezioneApplicazioni", L"LastInformationSystem-", L"none"), L"none");
     env->SetHost(L"srv");
     env->SetCompanyId(L"002");
     EXPECT_EQ(env->GetCompanyId(), L"002");
     EXPECT_EQ(xfGetProfileString(L"SezioneApplicazioni", L"LastInformationSystem-srv:4400", L""), L"002");
+    EXPECT_EQ(env->GetStoredCompanyId(), L"002");
 }
 
 TEST_F(EnvironmentTest, HostHistoryFillsTheFirstFreeSlotAndThenOverwritesHost1) {

@@ -73,7 +73,7 @@ protected:
     fs::path key;
     kvtest::Signer signer;
     int scenarios = 0;
-    const std::string updater = "#!/bin/sh\necho updater 6\n";
+    const std::string updater = std::string("#!/bin/sh\necho updater 6\n# ") + kUpdaterVersionMark + "6\n";
 };
 
 TEST_F(UpdateChecks, TheUpdaterIsReplacedOnlyByAVerifiedProgram) {
@@ -140,7 +140,10 @@ TEST_F(UpdateChecks, AnOlderSignedUpdaterNeverReplacesTheOneInPlace) {
         {"the same version", "7", "7", true},
         {"newer", "7", "12", true},
         {"newer by its digits, not its text", "9", "10", true},
-        {"over one without a version", nullptr, "3", true},
+        // A program in place without a version is as old as the local version file says (5).
+        {"over one without a version, older than its recorded version", nullptr, "3", false},
+        {"over one without a version, at its recorded version", nullptr, "5", true},
+        {"without a version, over one without either", nullptr, nullptr, false},
         {"with nothing in place", "-", "3", true},
     };
     for (const Case& c : cases) {

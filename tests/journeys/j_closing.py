@@ -85,6 +85,9 @@ with kvjourney.Journey("closing") as j:
         j.wait_for(lambda: j.active_window() is not None and j.active_window().getRoleName() == "alert",
                    what="the question to be the active window")
 
+    with j.step("the question's buttons read in Italian"):
+        j.find("push button", "Annulla", within=alert)
+
     with j.step("declining keeps the client, its session and the host job"):
         j.click(j.find("push button", CANCEL, within=alert))
         j.gone("alert")

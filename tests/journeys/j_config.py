@@ -143,9 +143,15 @@ with kvjourney.Journey("config") as j:
         assert {k: helps.get(k) for k in wanted} == wanted, {k: helps.get(k) for k in wanted}
         assert list(helps)[-1] == "Informazioni su Kestrav400 Client...", list(helps)
 
-    with j.step("? offers the software information", known_fault=FIRST_SCREEN):
+    with j.step("? > Informazioni Software starts the session's software-information program"):
         assert helps.get("Informazioni Software") is True, "Informazioni Software: %s" % helps.get(
             "Informazioni Software")
+        count = len(j.sessions())
+        mark = j.mark()
+        choose(j, menu_bar, "?", "Informazioni Software")
+        start = j.wait_request("STARTSEC", after=mark)
+        assert j.head(start, "CMD") == "CALL PGM(KVDEMO/KVSWINFO)", j.head(start, "CMD")
+        j.wait_for(lambda: len(j.sessions()) == count + 1, what="a new session window")
 
     with j.step("Strumenti > Modifica Password starts the host's password program in a session window"):
         count = len(j.sessions())

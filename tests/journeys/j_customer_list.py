@@ -95,13 +95,16 @@ with kvjourney.Journey("customer_list") as j:
         j.find("label", "02 1234567", within=detail)
         first_box = tuple(kvjourney.extents(detail.parent))[2:]
 
-    with j.step("F6 in the detail window sends F6: the host's call goes to the desktop, which has no opener here"):
+    with j.step("F6 in the detail window sends F6: the client asks before calling the customer's number, "
+                "and No calls nobody"):
         j.send("F6", "KVDETAIL", F6_AID)
         alert = j.find("alert")
         said = [j.text(l) for l in j.find_all("label", None, alert)]
-        print("journey customer_list: the call without a desktop opener says %r" % said, flush=True)
-        j.click(j.find("push button", "OK", within=alert))
+        assert any("tel:02 1234567" in text for text in said), said
+        j.click(j.find("push button", "No", within=alert))
         j.gone("alert")
+        # No means no call: the desktop is never asked, so no box of its own follows.
+        assert not j.alerts(), [j.describe(a) for a in j.alerts()]
 
     with j.step("F12 closes the detail window, the list comes again"):
         j.send("F12", "KVDETAIL", F12_AID)
@@ -138,6 +141,19 @@ with kvjourney.Journey("customer_list") as j:
         # The window's box goes with it: nothing of it stays over the list.
         form = j.find("form", within=session)
         j.wait_for(lambda: not j.find_all("frame", None, form), 5, "no window box over the list")
+
+    with j.step("the pointer resting on the keys bar's F12=Ritorno, cut on the narrow bar, shows its tip"):
+        button = j.find("push button", "F12=Ritorno", within=keys_bar)
+
+        def client_windows():
+            out = j.xdotool("search", "--onlyvisible", "--pid", str(j.app.get_process_id()))
+            return set(out.split())
+        before = client_windows()
+        x, y = j.centre(button)
+        j.xdotool("mousemove", "--sync", str(x), str(y))
+        j.xdotool("mousemove", "--sync", str(x + 1), str(y))
+        # The tip is a small window of its own at the pointer.
+        j.wait_for(lambda: client_windows() - before, what="the tip at the pointer")
 
     with j.step("the keys bar's F12=Ritorno click presses F12: the entry screen comes back"):
         mark = j.mark()

@@ -48,6 +48,13 @@ def wait_popup(j, near, what, timeout=kvjourney.WAIT_TIMEOUT):
     return j.wait_for(opened, timeout, what)
 
 
+def character_boxes(field):
+    """The (x, width) of each character the field shows, as the accessibility bus gives them."""
+    text = field.queryText()
+    return [text.getCharacterExtents(i, kvjourney.pyatspi.DESKTOP_COORDS)[0:3:2]
+            for i in range(text.characterCount)]
+
+
 def on_screen(j, session, title):
     return j.find("label", title, within=session)
 
@@ -74,6 +81,21 @@ with kvjourney.Journey("forms") as j:
     with j.step("the order's input fields are named by their labels"):
         for name in ("Data consegna", "Importo", "Note", "Codice agente", "Data spedizione", "Priorità (N/U)"):
             j.find("text", name, within=session)
+
+    with j.step("each of the order's fields is wide enough for its whole text, beside its frame, and the window "
+                "shows the screen's 80 columns"):
+        for name, shown in (("Importo . . . . . . :", "000,000"), ("Priorità (N/U) . . :", "N"),
+                            ("Data spedizione . :", "03/15/2027")):
+            field = j.field_of(session, name)
+            j.wait_text(lambda: j.field_of(session, name), shown, "the value of %r" % name)
+            boxes = character_boxes(field)
+            text_width = boxes[-1][0] + boxes[-1][1] - boxes[0][0]
+            # A frame of at least 2 pixels on each side besides the characters themselves.
+            assert kvjourney.extents(field).width >= text_width + 4, (name, kvjourney.extents(field).width, boxes)
+        # The date's ten characters give the screen's character width.
+        cell = text_width / 10
+        assert cell >= 6, "characters %.1f pixels wide" % cell
+        assert kvjourney.extents(session).width >= 80 * cell, (kvjourney.extents(session).width, cell)
 
     with j.step("the order's keys bar shows F12"):
         j.find("push button", F12_KEY, within=keys_bar, timeout=2)
@@ -109,6 +131,8 @@ with kvjourney.Journey("forms") as j:
         agent = lambda: j.field_of(session, "Codice agente . . . :")
         assert j.text(agent()) == "", j.text(agent())
         j.click(agent())
+        # The click leaves the cursor where it fell; the code goes from the field's first position.
+        j.key("Home")
         j.type("AB1")
         j.wait_text(agent, "AB1", "the agent code")
 

@@ -31,6 +31,13 @@ with kvjourney.Journey("menutree", session="DEMO03") as j:
         assert menu["status"] == 200, menu["status"]
         assert not j.gateway_requests("START"), "a program was started: %s" % j.gateway_requests("START")
 
+    with j.step("the empty window area shows the host's background picture"):
+        # The demo's picture is a blue one; the plain background is grey.
+        def blue_share():
+            seen = [p for row in j.snapshot(mdi) for p in row]
+            return sum(1 for r, g, b in seen if b > r + 40) / max(1, len(seen))
+        j.wait_for(lambda: blue_share() > 0.5, what="the background picture in the window area")
+
     with j.step("Right on the folder Vendite opens it: its two programs show"):
         j.click(j.find("table cell", "Vendite", within=tree))
         j.key("Right")
@@ -90,7 +97,7 @@ with kvjourney.Journey("menutree", session="DEMO03") as j:
                           what="the company kept for the gateway 127.0.0.1")
         assert set(kept.values()) == {"sz:002"}, kept
 
-    with j.step("no company is kept under an empty gateway name", known_fault=FIRST_SCREEN):
+    with j.step("no company is kept under an empty gateway name"):
         kept = j.settings()
         assert "LastInformationSystem-" not in kept, "LastInformationSystem-=%s" % kept["LastInformationSystem-"]
 

@@ -97,6 +97,12 @@ with kvjourney.Journey("signon") as j:
         j.find("combo box", within=session)
         j.gone("push button", "F12=Ritorno", within=keys_bar)
 
+    with j.step("back on the entry screen the emptied message page leaves the front to the session page"):
+        output = j.find("frame", "Output Window")
+        # The message page is yellow; the session page in front shows no yellow at all.
+        j.wait_for(lambda: j.colour_count(output, lambda r, g, b: (r, g, b) == (255, 255, 0)) < 100,
+                   what="the output window without its yellow message page in front")
+
     with j.step("the Enter key on the entry screen brings the list as well, F12 back again"):
         mark = j.mark()
         j.key("Return")

@@ -15,6 +15,7 @@
 #include "xfJobModel.h"
 #include "xfKestrav400Response.h"
 #include "xfMessageBox.h"
+#include "xfObjectURL.h"
 #include "xfPathConfinement.h"
 #include "xfPrintBoxSelectDialog.h"
 #include "xfProfile.h"
@@ -247,12 +248,19 @@ TEST_F(AttachmentAcquireTest, ADoubleClickOpensASpooledFilesDocumentByItsLink) {
         ASSERT_EQ(grid.rowCount(), 4);
         xfObjectArray<xfPrintBox>& files = grid.GetFiles();
 
-        // A host path: fetched into the objects cache under its last name, left on the host, opened.
+        // A host path: fetched into the objects cache under its last name, in the folder every copy of that
+        // host folder lies in (never the cache's own root), left on the host, opened.
         DoubleClickCell(grid, 1, 2);
         EXPECT_EQ(Deletions("/KVSPOOL/FATTURE.PDF"), std::vector<std::string>{"NO"});
         const std::wstring fetched = files.GetAt(0)->m_localFile;
         EXPECT_EQ(xfToPath(fetched).filename(), "FATTURE.PDF");
         EXPECT_TRUE(xfIsWithinFolder(env->GetObjectsCacheDirectory(), fetched));
+        EXPECT_NE(xfToPath(fetched).parent_path(), xfToPath(env->GetObjectsCacheDirectory()));
+        std::wstring copy;
+        xfObjectURL sameFolder(L"/KVSPOOL/FATTURE.PDF", L"KVDEMO");
+        sameFolder.SetSessionParameters();
+        sameFolder.FormatLocalCachePath(L"/KVSPOOL/OTHER.PDF", copy);
+        EXPECT_EQ(xfToPath(fetched).parent_path(), xfToPath(copy).parent_path());
         EXPECT_EQ(kvtest::ReadFile(xfToPath(fetched)), "%PDF-1.4 fatture di dicembre\n");
         ASSERT_EQ(desktop.files.size(), 1U);
         EXPECT_EQ(desktop.files[0], fetched);

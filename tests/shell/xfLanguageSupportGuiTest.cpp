@@ -11,7 +11,9 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDialogButtonBox>
 #include <QMenu>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +176,40 @@ TEST_F(LanguageSupportTest, TheMenuOffersInstalledLanguagesAndAChoiceWaitsForThe
 
     support.SelectLanguage(28416 + 5, false); // no such item
     EXPECT_EQ(boxes.Shown().size(), 1u);
+}
+
+// A standard button as a dialog made now shows it.
+QString CancelText() {
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    return buttons.button(QDialogButtonBox::Cancel)->text();
+}
+
+// The toolkit's own texts (standard buttons, edit menus) follow the language the start chose, from the
+// toolkit's installed translations; without a translation for it they stay the toolkit's English.
+TEST_F(LanguageSupportTest, TheToolkitsOwnTextsFollowTheLanguageInUse) {
+    InstallEnglish(component);
+    const struct {
+        const char* name;
+        int setting;
+        bool withTranslations;
+        QString cancel;
+    } cases[] = {
+        {"the program's own Italian", 0, true, QStringLiteral("Annulla")},
+        {"English chosen", 1033, true, QStringLiteral("Cancel")},
+        {"Italian again", 1040, true, QStringLiteral("Annulla")},
+        {"no translations installed", 1040, false, QStringLiteral("Cancel")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        support.SetToolkitTranslationsFolder(c.withTranslations ? QString()
+                                                                : QString::fromStdString(scratch.path().string()));
+        xfWriteProfileInt(L"", L"LanguageId", c.setting);
+        support.LoadBestLanguage();
+        EXPECT_EQ(CancelText(), c.cancel);
+    }
+    support.SetToolkitTranslationsFolder(QString::fromStdString(scratch.path().string()));
+    EXPECT_FALSE(support.LoadToolkitTranslations());
+    EXPECT_EQ(CancelText(), QStringLiteral("Cancel"));
 }
 
 TEST(LanguageNameTest, NativeNameElseTheNumber) {

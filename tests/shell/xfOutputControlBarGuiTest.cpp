@@ -1,5 +1,6 @@
 // The output bar: the host messages the environment announces, numbered on the "User Message" page in
-// red on yellow; a clearing message starts the page and the numbering again.
+// red on yellow; a clearing message starts the page and the numbering again, and gives the front back to the
+// session page.
 #include "../env/kvUIEnvironmentFixture.h"
 #include "xfMessages.h"
 #include "xfOutputControlBar.h"
@@ -53,10 +54,13 @@ TEST_F(OutputBar, MessagesAreNumberedOnTheUserMessagePageAndAClearingMessageStar
     EXPECT_EQ(tabs.currentIndex(), 1);
     EXPECT_EQ(bar->GetMessageNumber(), 3);
 
+    // Emptied, the page leaves the front to the session page; the next message brings it back.
     Announce(2);
     EXPECT_EQ(Page(), QString());
+    EXPECT_EQ(tabs.currentIndex(), 0);
     Announce(1, L"Listino scaduto");
     EXPECT_EQ(Page(), QStringLiteral(" 0  Listino scaduto"));
+    EXPECT_EQ(tabs.currentIndex(), 1);
     // The page counts every line it was given.
     EXPECT_EQ(bar->GetUserMessage()->GetLineCount(), 5);
     EXPECT_EQ(bar->GetSessionStatus()->toPlainText(), QString());

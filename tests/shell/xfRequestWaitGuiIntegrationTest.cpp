@@ -115,7 +115,8 @@ protected:
     [[nodiscard]] std::vector<xfMessageBoxRequest> FailureBoxes() const {
         std::vector<xfMessageBoxRequest> failures;
         for (const xfMessageBoxRequest& box : boxes.Shown()) {
-            if (box.messageId == 0) {
+            // The failed request's message (the time limit's) and any box without an id of its own.
+            if (box.messageId == 0 || box.messageId == 57567) {
                 failures.push_back(box);
             }
         }
@@ -155,7 +156,7 @@ TEST_F(RequestWait, AnEnterWhoseAnswerTricklesEndsAtTheTimeLimitSaysSoAndKeepsWh
 
     const std::vector<xfMessageBoxRequest> failures = FailureBoxes();
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_NE(failures[0].text.find(L"did not come in time"), std::wstring::npos)
+    EXPECT_NE(failures[0].text.find(L"non ha risposto in tempo"), std::wstring::npos)
         << xfToUtf8(failures[0].text);
     EXPECT_EQ(failures[0].icon, xfMsgIcon::Error);
     ASSERT_FALSE(number.isNull() || name.isNull()) << "the first screen is gone";

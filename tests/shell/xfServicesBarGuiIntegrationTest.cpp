@@ -147,7 +147,7 @@ TEST_F(ServicesBarRun, TheDragCommandDroppedOnModificaRunsOnce) {
         }
         return Qt::CopyAction;
     });
-    QTest::mousePress(number, Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::mousePress(number, Qt::LeftButton, {}, number->rect().center());
     const QPoint to = number->mapFrom(&canvas, outside);
     QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(number->mapToGlobal(to)), Qt::NoButton, Qt::LeftButton,
                      Qt::NoModifier);

@@ -55,9 +55,11 @@ protected:
         const xfControlAdjustment adjust = xfControlAdjustmentOf(kInputComponent);
         // A field's place counts from its record's place on the screen.
         const xfPixelRect& place = record.GetPixelRect();
-        EXPECT_EQ(control.x(), grid.left + place.left + adjust.left);
+        // An input line's frame lies around the field's characters, which take the grid's columns.
+        const int left = grid.left + place.left + adjust.left;
+        EXPECT_LE(control.x(), left);
+        EXPECT_GE(control.x() + control.width(), left + (grid.right - grid.left));
         EXPECT_EQ(control.y(), grid.top + place.top + adjust.top);
-        EXPECT_GT(control.width(), 0);
     }
     static void SaveShot(const QWidget& window, const std::string& name) {
         const QPixmap shot = const_cast<QWidget&>(window).grab();
@@ -366,8 +368,8 @@ TEST_F(DemoSession, AnAnswerWithANewerDisplayFileDateLoadsTheDisplayFileAgain) {
     EXPECT_TRUE(boxes.ShownIds().empty());
 }
 
-// Each way an Enter's answer can fail: one message that says why, the entry screen still there with what was
-// typed, the Enter at the host once; the next Enter takes the typed values to the host and moves on.
+// Each way an Enter's answer can fail: one message that says why in the user's language (the connection's
+// own English words stay in the trace), the entry screen still there with what was typed, the Enter at the host once; the next Enter takes the typed values to the host and moves on.
 TEST_F(DemoSession, AFailedEnterSaysWhyKeepsTheTypedValuesAndReachesTheHostOnce) {
     const std::string page = "<html><head><title>Manutenzione</title></head><body>Torniamo presto</body></html>\n";
     const struct {
@@ -375,14 +377,15 @@ TEST_F(DemoSession, AFailedEnterSaysWhyKeepsTheTypedValuesAndReachesTheHostOnce)
         std::string rulesAndFaults;
         std::string text; // a part of the message's text
     } cases[] = {
-        {"cut XML", R"("faults": [{"action": "PROCEED", "cut": "close"}])", "not a readable XML document"},
-        {"cut body", R"("faults": [{"action": "PROCEED", "cut": "length"}])", "transfer closed"},
+        {"cut XML", R"("faults": [{"action": "PROCEED", "cut": "close"}])", "risposta del sistema non è valida"},
+        {"cut body", R"("faults": [{"action": "PROCEED", "cut": "length"}])", "si è interrotto"},
         {"HTML page with 200",
          R"("rules": [{"action": "PROCEED", "answer": "page.html", "type": "text/html", "count": 1}])",
-         "error page"},
+         "risposta del sistema non è valida"},
         {"500", R"("faults": [{"action": "PROCEED", "status": 500}])", "Errore HTTP: 500"},
         {"401 after sign-on", R"("faults": [{"action": "PROCEED", "status": 401}])", "Errore HTTP: 401"},
-        {"dropped connection", R"("faults": [{"action": "PROCEED", "drop": true}])", "not sent again"},
+        {"dropped connection", R"("faults": [{"action": "PROCEED", "drop": true}])",
+         "la richiesta non è stata inviata di nuovo"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -408,6 +411,7 @@ TEST_F(DemoSession, AFailedEnterSaysWhyKeepsTheTypedValuesAndReachesTheHostOnce)
         EXPECT_EQ(script.Shown().size(), 1u);
         const xfMessageBoxRequest box = script.Shown().empty() ? xfMessageBoxRequest{} : script.Shown()[0];
         EXPECT_NE(box.text.find(xfFromUtf8(c.text)), std::wstring::npos) << xfToUtf8(box.text);
+        EXPECT_EQ(box.text.find(L"the "), std::wstring::npos) << xfToUtf8(box.text);
         EXPECT_EQ(box.icon, xfMsgIcon::Error);
         EXPECT_EQ(canvas.GetFormat()->GetHeader().masterFormatName, L"KVENTRY");
         ASSERT_FALSE(number.isNull() || name.isNull()) << "the entry screen is gone";

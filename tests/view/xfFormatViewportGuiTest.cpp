@@ -342,13 +342,14 @@ TEST(xfFormatViewport, ContentExtentMargins) {
         int screenWidth;
         int width;
     };
-    // The fields reach x 541 and y 574; the format's own rectangle ends at y 627.
+    // The fields reach x 541 and y 574; the format's own rectangle ends at x 563 and y 627: a screen is
+    // never narrower than its own width and 5 (568), however few fields reach its right side.
     const Case cases[] = {
-        {"right margin 5", 0, 1280, 546},
+        {"right margin 5, at least the screen's width", 0, 1280, 568},
         {"less than 150 beyond the origin: margin 150", 500, 1280, 691},
         {"left margin larger: balanced", -100, 1280, 644},
         {"balanced, but not beyond the screen", -100, 600, 600},
-        {"wider than the screen: not balanced", -100, 500, 546},
+        {"wider than the screen: not balanced", -100, 500, 568},
     };
     for (const Case& c : cases) {
         Screen screen("view/data/nestedScreen.xml", kNestedActive);
