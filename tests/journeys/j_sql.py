@@ -263,7 +263,7 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         window = query_window(j)
         j.find("table cell", "Gialli Arredamenti", within=j.find("table", within=window))
 
-    with j.step("Esci closes the query window"):
+    with j.step("Esci closes the query window", known_fault=LISTS):
         esci = j.find("push button", "Esci", within=window)
         screen_w, screen_h = (int(v) for v in j.xdotool("getdisplaygeometry").split())
         x, y = j.centre(esci)

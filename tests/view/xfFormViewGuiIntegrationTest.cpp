@@ -364,7 +364,7 @@ TEST_F(DemoSession, AnAnswerWithANewerDisplayFileDateLoadsTheDisplayFileAgain) {
     QApplication::processEvents();
     EXPECT_EQ(Requests("GETDSPD").size(), 2u) << "the display file is asked for again";
     EXPECT_EQ(view->GetCanvas().GetFormat()->GetHeader().masterFormatName, L"KVLISTCTL");
-    EXPECT_NE(kvtest::FieldWidgetOf(view->GetCanvas(), L"HEADING"), nullptr) << "the list is shown";
+    EXPECT_NE(kvtest::FieldWidgetOf(view->GetCanvas(), L"TITLE"), nullptr) << "the list is shown";
     EXPECT_TRUE(boxes.ShownIds().empty());
 }
 
