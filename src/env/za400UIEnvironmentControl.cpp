@@ -31,6 +31,8 @@ constexpr unsigned kMsgAttachmentsMissing = 57368;
 constexpr unsigned kMsgCommandFailed = 57465;
 constexpr int kShellSuccess = 42;
 constexpr int kShellDenied = 5;
+// The shell's results up to this one are failures.
+constexpr int kShellFailureLimit = 32;
 
 struct ShellMessage {
     int result;
@@ -263,6 +265,16 @@ int za400UIEnvironmentControl::StartObjectBroker(const xfObjectLaunch& r) {
 int za400UIEnvironmentControl::ShellExecuteWithMessage(const std::wstring& verb, const std::wstring& file,
                                                        const std::wstring& parameters,
                                                        const std::wstring& folder, int showMode) {
+    return ShellOpen(verb, file, parameters, folder, showMode, false);
+}
+
+int za400UIEnvironmentControl::OpenWrittenFile(const std::wstring& file) {
+    return ShellOpen(L"", file, L"", L"", 1, true);
+}
+
+int za400UIEnvironmentControl::ShellOpen(const std::wstring& verb, const std::wstring& file,
+                                         const std::wstring& parameters, const std::wstring& folder,
+                                         int showMode, bool written) {
     // Whatever desktop is installed, a file it would run never reaches it.
     if (xfCheckDesktopOpen(file) != xfDesktopOpenVerdict::Open || (m_desktop && m_desktop->WouldRun(file))) {
         xfTraceFormat(L"ShellExecuteWithMessage: %s refused", file);
@@ -276,6 +288,16 @@ int za400UIEnvironmentControl::ShellExecuteWithMessage(const std::wstring& verb,
     const std::wstring target = xfDesktopOpenTarget(file);
     const int result = m_desktop ? m_desktop->ShellExecute(verb, target, parameters, folder, showMode)
                                  : xfOpenWithDesktop(target);
+    if (written && result <= kShellFailureLimit) {
+        xfMessageBoxRequest box;
+        box.messageId = kMsgWrittenNotOpened;
+        box.text = xfLoadString(kMsgWrittenNotOpened, L"Il file è stato scritto, ma nessun programma del desktop lo "
+                                                      L"apre:") +
+                   L"\n\n" + file;
+        box.icon = xfMsgIcon::Information;
+        xfMessageBox(box);
+        return result;
+    }
     for (const auto& m : kShellMessages) {
         if (m.result == result) {
             xfMessageBoxRequest box;

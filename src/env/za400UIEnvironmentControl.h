@@ -103,6 +103,8 @@ inline constexpr const wchar_t* kTextUpdaterRefused =
 
 // A file or address from the host is not opened: the desktop would run it, or it is no document.
 inline constexpr unsigned kMsgOpenRefused = 57561;
+// A file the client wrote that no program of the desktop opened.
+inline constexpr unsigned kMsgWrittenNotOpened = 57572;
 
 class za400UIEnvironmentControl : public za400EnvironmentControl {
 public:
@@ -154,6 +156,9 @@ public:
     // reaches the desktop.
     int ShellExecuteWithMessage(const std::wstring& verb, const std::wstring& file,
                                 const std::wstring& parameters, const std::wstring& folder, int showMode);
+    // The desktop's opening of a file the client has just written (an export): when it fails, the user is
+    // told that the file was written and where (kMsgWrittenNotOpened), not the desktop's own failure.
+    int OpenWrittenFile(const std::wstring& file);
     void OpenMailReference(const std::wstring& reference);
 
     void StartMailAgent(const std::wstring& file);
@@ -234,6 +239,9 @@ public:
     [[nodiscard]] bool IsIconLibraryFetching() const { return m_iconLibraryFetch.valid(); }
 
 private:
+    // The one opening behind ShellExecuteWithMessage and OpenWrittenFile.
+    int ShellOpen(const std::wstring& verb, const std::wstring& file, const std::wstring& parameters,
+                  const std::wstring& folder, int showMode, bool written);
     // Starts the request; true when it started.
     bool Start(xfProcessRequest request, const std::wstring& password, pid_t* pid = nullptr);
     [[nodiscard]] std::wstring SecureFlag() const { return IsSecure() ? L"Y" : L"N"; }

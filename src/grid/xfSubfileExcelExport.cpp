@@ -299,6 +299,6 @@ void xfSubfileExcelExport::ExportToExcelFile(xfSubfileControl& grid) {
     (void)WalkExportCells(grid, sink);
     sink.sheet.Save(out);
     if (za400UIEnvironmentControl* environment = xfGetUIEnvironment()) {
-        (void)environment->ShellExecuteWithMessage(L"", xfFromPath(file), L"", L"", 1);
+        (void)environment->OpenWrittenFile(xfFromPath(file));
     }
 }

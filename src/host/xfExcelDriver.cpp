@@ -245,7 +245,7 @@ void xfExcelDriver::Quit() {
         const fs::path& shown = d.saved ? d.savedAs : d.file;
         if (written && !shown.empty()) {
             if (za400UIEnvironmentControl* environment = xfGetUIEnvironment()) {
-                (void)environment->ShellExecuteWithMessage(L"", xfFromPath(shown), L"", L"", 1);
+                (void)environment->OpenWrittenFile(xfFromPath(shown));
             }
         }
     } else if (!d.saved) {

@@ -3,6 +3,7 @@
 #include "kvGridScreen.h"
 #include "kvWorkbookReader.h"
 #include "xfEnvironmentServices.h"
+#include "xfMessageBox.h"
 #include "xfRegistry.h"
 #include "xfSubfileExcelExport.h"
 #include "xfSubfileRow.h"
@@ -39,9 +40,10 @@ public:
     int ShellExecute(const std::wstring&, const std::wstring& file, const std::wstring&, const std::wstring&,
                      int) override {
         files.push_back(xfToPath(file));
-        return 42;
+        return result;
     }
     std::vector<fs::path> files;
+    int result = 42; // the shell's result: above 32 it opened
 };
 
 // The label and number cells of a BIFF2 sheet by "row,column" (labels as their bytes, numbers as "=n").
@@ -214,6 +216,32 @@ TEST_F(GridExcelExport, SelectedCellsBecomeAWorkbookOrAWorksheetFile) {
             // A heading of 300 characters is cut to the worksheet's 255.
             EXPECT_EQ(cells.at("0,2").size(), 255u);
             EXPECT_EQ(cells.at("3,2"), "NOTE3");
+        }
+        grid->OnEndSelecting();
+    }
+}
+
+// A desktop with no program for the file: the export says it was written and where, not that a file was
+// not found; a desktop that opens it says nothing.
+TEST_F(GridExcelExport, AWorkbookNoProgramOpensIsToldAsWrittenAndWhere) {
+    for (const int result : {2, 42}) {
+        SCOPED_TRACE(result);
+        xfScriptedMessageBox boxes;
+        xfScopedMessageBox scoped{boxes};
+        desktop.files.clear();
+        desktop.result = result;
+        ASSERT_NE(Show(), nullptr);
+        RangeSelect(grid->GetFirstDataRow(), 1, grid->GetFirstDataRow() + 2, 3);
+        EXPECT_EQ(grid->OnCommand(kCmdExportExcel), 1);
+        ASSERT_EQ(desktop.files.size(), 1u);
+        EXPECT_TRUE(fs::exists(desktop.files.front()));
+        if (result > 32) {
+            EXPECT_TRUE(boxes.Shown().empty());
+        } else {
+            ASSERT_EQ(boxes.ShownIds(), std::vector<unsigned>{kMsgWrittenNotOpened});
+            const std::wstring said = boxes.Shown().front().text;
+            EXPECT_NE(said.find(L"è stato scritto"), std::wstring::npos) << xfToUtf8(said);
+            EXPECT_NE(said.find(xfFromPath(desktop.files.front())), std::wstring::npos) << xfToUtf8(said);
         }
         grid->OnEndSelecting();
     }

@@ -10,7 +10,6 @@ import kvjourney
 
 SALES_TITLE = "Anagrafica clienti - Vendite per regione"
 F6_AID = "36"
-LISTS = "Lists, SQL grids and the settings bar as a user works them"
 # The client keeps its temporary files in a folder of its own under the system's temporary folder.
 WORKBOOKS = "/tmp/@KV*/KVL*.xlsx"
 
@@ -79,7 +78,7 @@ def export(j, popups, grid):
     return new.pop()
 
 
-with kvjourney.Journey("export") as j:
+with kvjourney.Journey("export", opener=True) as j:
     popups = kvjourney.Popups(j)
     session = grid = None
 
@@ -125,13 +124,11 @@ with kvjourney.Journey("export") as j:
                          "A3": ("Greco Tessuti", False), "B1": ("IMPORTO", True),
                          "B2": (6750.0, False), "B3": (2890.25, False)}, cells
 
-    with j.step("the desktop opens the workbook, no message", known_fault=LISTS):
+    with j.step("the desktop opens the workbook, no message"):
+        j.wait_for(lambda: book in j.opened(), what="the desktop asked to open %s (it got %r)" % (book, j.opened()))
         alert = j.find_all("alert")
         said = [j.text(l) for a in alert for l in j.find_all("label", None, a)]
-        if alert:
-            j.click(j.find("push button", "OK", within=alert[0]))
-            j.gone("alert")
-        assert not said, "the export says %r (no desktop opener is installed here)" % said
+        assert not said, "the export says %r" % said
 
     with j.step("a range dragged over stays selected and is what Esporta in Excel writes"):
         j.click(cell["Riepilogo - CENTRO"])
