@@ -3,6 +3,7 @@ grid's corner shows the export mark, and its right-click menu "Esporta in Excel"
 workbook, one column of the sheet per column with its heading in bold, for the desktop to open."""
 
 import glob
+import os
 import re
 import zipfile
 
@@ -10,8 +11,8 @@ import kvjourney
 
 SALES_TITLE = "Anagrafica clienti - Vendite per regione"
 F6_AID = "36"
-# The client keeps its temporary files in a folder of its own under the system's temporary folder.
-WORKBOOKS = "/tmp/@KV*/KVL*.xlsx"
+# The client keeps its temporary files in a folder of its own under the user's temporary folder.
+WORKBOOKS = "@KV*/KVL*.xlsx"
 
 
 def background(j, cell):
@@ -46,8 +47,8 @@ def corner_mark(j, grid):
     return sum(1 for row in j.pixels(x - 9, y - 9, 18, 18) for r, g, b in row if g > 90 and r < 90 and b < 90)
 
 
-def workbooks():
-    return set(glob.glob(WORKBOOKS))
+def workbooks(j):
+    return set(glob.glob(os.path.join(j.tmpdir, WORKBOOKS)))
 
 
 def sheet(path):
@@ -70,10 +71,12 @@ def sheet(path):
 
 def export(j, popups, grid):
     """Esporta in Excel from the corner's menu: the new workbook and what the message box says."""
-    before = workbooks()
+    before = workbooks(j)
     menu = popups.open(lambda: j.click_at(*corner(j, grid), button=3))
     j.click(j.find("menu item", "Esporta in Excel", within=menu))
-    new = j.wait_for(lambda: workbooks() - before, what="a new workbook in the client's temporary folder")
+    # The file shows as soon as it is created; it is the workbook once it is written whole.
+    new = j.wait_for(lambda: {p for p in workbooks(j) - before if zipfile.is_zipfile(p)},
+                     what="a new workbook written whole in the client's temporary folder")
     assert len(new) == 1, new
     return new.pop()
 

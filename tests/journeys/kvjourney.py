@@ -187,6 +187,10 @@ class Journey:
         runtime = os.path.join(self._tmp, "runtime")
         os.makedirs(home)
         self.home = home  # the user's home for this run: the client keeps its settings under it
+        # and its own temporary folder, as every user of a shared machine has: what one journey's client
+        # writes there is never taken for another's running beside it.
+        self.tmpdir = os.path.join(self._tmp, "tmp")
+        os.makedirs(self.tmpdir, mode=0o700)
         os.makedirs(runtime, mode=0o700)
         os.chmod(runtime, 0o700)
         self.gateway_log_path = os.path.join(self._tmp, "gateway.log")
@@ -198,7 +202,7 @@ class Journey:
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("XDG_", "DBUS_", "AT_SPI", "QT_", "WAYLAND", "KV_", "DESKTOP_SESSION"))
                and k not in ("DISPLAY", "XAUTHORITY", "SESSION_MANAGER", "GTK_MODULES")}
-        env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+        env.update(HOME=home, TMPDIR=self.tmpdir, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                    XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local/share"),
                    LANG=os.environ.get("LANG", "C.UTF-8"), NO_AT_BRIDGE="0")
         self._env = env
