@@ -688,7 +688,15 @@ void xfSubfileCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         QFont font = option.font;
         font.setBold(style.bold);
         painter->setFont(font);
-        const QRect textArea = area.adjusted(2, 0, -2, 0);
+        QRect textArea = area.adjusted(2, 0, -2, 0);
+        if (range) {
+            // A text across several columns (a folder's or a summary's label) is drawn in the part of its
+            // cells the grid shows, so that it stays readable whatever the sideways scroll. Every part of
+            // the merged cell places it alike; a sideways scroll repaints them all (scrollContentsBy).
+            const QRect shown = m_grid.viewport()->rect().adjusted(2, 0, -2, 0);
+            textArea.setLeft(std::max(textArea.left(), shown.left()));
+            textArea.setRight(std::min(textArea.right(), shown.right()));
+        }
         const int alignment = Qt::AlignVCenter | (style.horizontal == xfCellAlign::Right    ? Qt::AlignRight
                                                   : style.horizontal == xfCellAlign::Centre ? Qt::AlignHCenter
                                                                                             : Qt::AlignLeft);

@@ -31,7 +31,9 @@ namespace {
 constexpr int kFirstRowNotExported = 99999;
 // The spreadsheet version from which the workbook is written; below it the old worksheet file.
 constexpr int kFirstWorkbookVersion = 9;
-// Grouping mode of a level tree, whose level columns stand in front of the data.
+// Grouping modes: by fields, with a tree column for each grouping field; a level tree, whose level
+// columns stand in front of the data.
+constexpr int kGroupingByFields = 0;
 constexpr int kGroupingLevelTree = 1;
 // A worksheet label holds at most this many bytes before the worksheet's own cut.
 constexpr std::size_t kLabelBytes = 4096;
@@ -135,6 +137,20 @@ void GetExportRanges(const xfSubfileControl& grid, std::vector<std::pair<int, in
     }
 }
 
+// What the grid shows in a cell of a folder or summary row or of the tree's columns: a label, a total or
+// nothing. A label merged over several columns is written once, in the first exported column it covers.
+std::wstring GridShownText(const xfSubfileControl& grid, int row, int column, const std::vector<int>& columns) {
+    if (const std::optional<xfCellRange> range = grid.GetCoveredCellsRowCol(row, column)) {
+        for (const int c : columns) {
+            if (c >= range->left && c < column) {
+                return {};
+            }
+        }
+        return grid.ComposeCellStyle(range->top, range->left, true).value;
+    }
+    return grid.ComposeCellStyle(row, column, true).value;
+}
+
 } // namespace
 
 bool xfSubfileExcelExport::WalkExportCells(xfSubfileControl& grid, Sink& sink) {
@@ -160,7 +176,7 @@ bool xfSubfileExcelExport::WalkExportCells(xfSubfileControl& grid, Sink& sink) {
             }
             const xfSubfileRow* subfileRow = subfile->GetRow(record);
             // Hidden rows are left out only where the fields' grouping hides them.
-            if (subfileRow == nullptr || (subfileRow->IsVisible() == 0 && mode == 0)) {
+            if (subfileRow == nullptr || (subfileRow->IsVisible() == 0 && mode == kGroupingByFields)) {
                 continue;
             }
             const std::wstring* shown = nullptr;
@@ -174,6 +190,20 @@ bool xfSubfileExcelExport::WalkExportCells(xfSubfileControl& grid, Sink& sink) {
                 headed = true;
                 xfFieldModel* heading = grid.GetColumnFieldAt(fieldIndex);
                 sink.Heading(field, grid.GetColumnHeading(heading != nullptr ? *heading : field));
+            }
+            // Folder and summary rows keep record values the grid does not show, and the tree's columns
+            // show pictures: these cells are written as the grid shows them.
+            if (subfileRow->IsGroupRow() != 0 || subfileRow->IsGenerated() != 0 ||
+                (mode == kGroupingByFields && column <= subfile->GetGroupFieldCount())) {
+                const std::wstring text = GridShownText(grid, row, column, columns);
+                if (text.empty()) {
+                    sink.Empty();
+                } else if (field.GetDataType() == L'N' && field.IsNumericText(text)) {
+                    sink.Number(xfWtof(text));
+                } else {
+                    sink.Text(text);
+                }
+                continue;
             }
             if (field.IsNonDisplay(subfileRow->GetIndicators())) {
                 sink.Empty();

@@ -458,6 +458,11 @@ void xfSubfileControl::OnFieldFocus() {
 
 void xfSubfileControl::scrollContentsBy(int dx, int dy) {
     xfGridWnd::scrollContentsBy(dx, dy);
+    if (dx != 0) {
+        // The labels of merged cells follow the part of the grid shown: the moved picture alone would
+        // leave them where they were.
+        viewport()->update();
+    }
     if (dy != 0) {
         // The user scrolled: the row the form asked for no longer bounds the cursor.
         m_topAsked = -1;

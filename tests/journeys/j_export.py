@@ -152,3 +152,28 @@ with kvjourney.Journey("export", opener=True) as j:
         cells = sheet(book)
         assert [cells.get(c, (None,))[0] for c in ("A1", "A2", "A3", "B1", "B2", "B3")] == \
             ["CLIENTE", "Conti Alimentari", "Greco Tessuti", "IMPORTO", 6750.0, 2890.25], cells
+
+    with j.step("a range over a region's folder and its summary writes their labels as the grid shows them, "
+                "with no amounts under them"):
+        # CENTRO is open: its folder, its two customers, then its closed summary. The labels run on across
+        # the amounts' column, which shows nothing of them.
+        folder, summary = cell["CENTRO"], cell["Riepilogo - CENTRO"]
+        j.click_at(j.centre(cell["Conti Alimentari"])[0], j.centre(folder)[1])
+        j.xdotool("keydown", "shift")
+        try:
+            j.click_at(j.centre(cell["6750.00"])[0], j.centre(summary)[1])
+        finally:
+            j.xdotool("keyup", "shift")
+        j.wait_for(lambda: corner_mark(j, grid) > 10, 5, "the export mark in the grid's corner")
+        book = export(j, popups, grid)
+        try:
+            alert = j.find("alert", timeout=5)
+        except kvjourney.JourneyError:
+            alert = None
+        if alert is not None:
+            j.click(j.find("push button", "OK", within=alert))
+            j.gone("alert")
+        cells = sheet(book)
+        written = [cells.get(c, ("",))[0] for c in ("A1", "A2", "A3", "A4", "A5", "B1", "B2", "B3", "B4", "B5")]
+        assert written == ["CLIENTE", "CENTRO", "Conti Alimentari", "Greco Tessuti", "Riepilogo - CENTRO",
+                           "IMPORTO", "", 6750.0, 2890.25, ""], cells

@@ -152,6 +152,30 @@ def bring_into_view(j, grid, row, column):
     raise kvjourney.JourneyError("the grid's column %d does not come into view" % column)
 
 
+def scroll_to_end(j, grid, row):
+    """Clicks the grid's horizontal scroll bar right of its thumb until the grid scrolls no further; the
+    row's cells tell the scroll. The grid's left edge where the cells start (beside the row headings)."""
+    for _ in range(20):
+        g = kvjourney.extents(grid)
+        before = kvjourney.extents(cell(grid, row, COL_AMOUNT)).x
+        j.xdotool("mousemove", "--sync", str(g.x + g.width - 40), str(g.y + g.height - 8))
+        j.xdotool("click", "1")
+        try:
+            j.wait_for(lambda: kvjourney.extents(cell(grid, row, COL_AMOUNT)).x != before, 2, "the grid to scroll")
+        except kvjourney.JourneyError:
+            break
+    heading = grid.queryTable().getRowHeader(row)
+    h = kvjourney.extents(heading) if heading is not None else None
+    return h.x + h.width if h is not None and h.width > 0 else kvjourney.extents(grid).x
+
+
+def label_points(j, grid, row, test):
+    """The points of the grid's row, as far as the grid shows it, that pass the colour test."""
+    g = kvjourney.extents(grid)
+    e = kvjourney.extents(cell(grid, row, COL_AMOUNT))
+    return sum(1 for line in j.pixels(g.x, e.y, g.width - 20, e.height) for r, gr, b in line if test(r, gr, b))
+
+
 def heading_y(grid):
     h = grid.queryTable().getColumnHeader(0)
     e = kvjourney.extents(h)
@@ -284,6 +308,21 @@ with kvjourney.Journey("sales") as j:
         assert len(asked) <= 1, asked
         j.click(bring_into_view(j, grid, row_of(grid, "CENTRO"), COL_TREE))
         j.wait_for(lambda: row_of(grid, "Conti Alimentari") is None, WAIT, "CENTRO to close")
+
+    with j.step("scrolled sideways to its last columns, the grouped grid still shows the region and summary labels"):
+        # The labels start at the CLIENTE column's left edge and run on across the row: scrolled to its
+        # end, the grid shows that edge no more.
+        j.click(bring_into_view(j, grid, row_of(grid, "NORD"), COL_TREE))
+        customer = j.wait_for(lambda: row_of(grid, "Rossi Forniture S.r.l."), WAIT, "the customers of NORD")
+        left = scroll_to_end(j, grid, customer)
+        e = kvjourney.extents(cell(grid, customer, COL_CUSTOMER))
+        assert e.x < left, "CLIENTE's left edge still shows at x %d (cells from x %d)" % (e.x, left)
+        for name, colour in (("NORD", green), ("Riepilogo - NORD", red)):
+            row = row_of(grid, name)
+            j.wait_for(lambda: label_points(j, grid, row, colour) > 20, 5,
+                       "the label %s in the row's part the grid shows" % name)
+        j.click(bring_into_view(j, grid, row_of(grid, "NORD"), COL_TREE))
+        j.wait_for(lambda: row_of(grid, "Rossi Forniture S.r.l.") is None, WAIT, "NORD to close")
 
     with j.step("a click on a region's tree column opens it, another click closes it"):
         open_region(j, grid, "SUD")
