@@ -48,6 +48,15 @@ def window(j, title, holding=None, timeout=kvjourney.WAIT_TIMEOUT):
                       timeout, "the window %r" % title)
 
 
+def type_into(j, field, text):
+    """A click in the field, and once its cursor shows there (the dialog just opened may take the click
+    to become the active window), the text typed."""
+    j.click(field)
+    j.wait_for(lambda: (lambda f: f is not None and kvjourney.extents(f) == kvjourney.extents(field))(j.focused()),
+               5, "the cursor in %s" % j.describe(field))
+    j.type(text)
+
+
 def window_gone(j, title, timeout=kvjourney.WAIT_TIMEOUT):
     j.wait_for(lambda: not windows(j, title), timeout, "the window %r to close" % title)
 
@@ -179,8 +188,7 @@ with kvjourney.Journey("notes_defaults") as j:
     with j.step("a code typed in Gestione Default and Enter apply that default"):
         manage = open_manager()
         code = j.field_of(manage, "Codice", roles=("text",))
-        j.click(code)
-        j.type("E1")
+        type_into(j, code, "E1")
         j.wait_text(lambda: code, "E1", "the code typed")
         mark = j.mark()
         j.key("Return")
@@ -192,8 +200,7 @@ with kvjourney.Journey("notes_defaults") as j:
     with j.step("a code that names no saved default applies none"):
         manage = open_manager()
         code = j.field_of(manage, "Codice", roles=("text",))
-        j.click(code)
-        j.type("ZZ")
+        type_into(j, code, "ZZ")
         j.wait_text(lambda: code, "ZZ", "the code typed")
         mark = j.mark()
         j.click(j.find("push button", "Esegui", within=manage))
@@ -244,11 +251,9 @@ with kvjourney.Journey("notes_defaults") as j:
         dialog = window(j, SAVE_TITLE, holding="Identificazione Default")
         code = j.field_of(dialog, "Codice", roles=("text",))
         description = j.field_of(dialog, "Descrizione", roles=("text",))
-        j.click(code)
-        j.type("o1")
+        type_into(j, code, "o1")
         j.wait_text(lambda: code, "O1", "the code in upper case")
-        j.click(description)
-        j.type("Ordine urgente")
+        type_into(j, description, "Ordine urgente")
         j.wait_text(lambda: description, "Ordine urgente", "the description")
         mark = j.mark()
         j.press(j.find("push button", "Conferma", within=dialog))
