@@ -241,6 +241,7 @@ TEST(xfFieldServices, APutEntryChosenFromTheRightClickMenuSetsTheFieldAndPresses
         screen.choose = c.choose;
         screen.shot = c.choose == 9203;
         QTest::mousePress(edit, Qt::RightButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(edit, Qt::RightButton, {}, QPoint(5, 5));
         screen.entry->RemoveObserver(&keys);
         ASSERT_FALSE(screen.offered.empty());
         EXPECT_EQ(note->GetValue(), c.value);
@@ -259,6 +260,7 @@ TEST(xfFieldServices, PasteShowsThePastedValueAtOnceAndTheNextStoreKeepsIt) {
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
     screen.choose = kCmdPaste;
     QTest::mousePress(edit, Qt::RightButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(edit, Qt::RightButton, {}, QPoint(5, 5));
     EXPECT_EQ(edit->text(), QStringLiteral("pasted"));
     (void)edit->DoDataExchange(1);
     EXPECT_EQ(note->GetValue(), L"pasted");
@@ -298,6 +300,7 @@ TEST(xfFieldServices, CopyTakesWhatWasTypedBeforeItIsStored) {
     QTest::keyClicks(edit, QStringLiteral("typed"));
     screen.choose = kCmdCopy;
     QTest::mousePress(edit, Qt::RightButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(edit, Qt::RightButton, {}, QPoint(5, 5));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("typed"));
     EXPECT_EQ(note->GetValue(), L"host"); // stored only when the screen is sent
 }
@@ -315,6 +318,7 @@ TEST(xfFieldServices, PropertiesShowTheFieldAndTheFormatNameWithoutKV) {
     });
     screen.choose = kCmdProperties;
     QTest::mousePress(screen.Edit(L"CODE"), Qt::RightButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(screen.Edit(L"CODE"), Qt::RightButton, {}, QPoint(5, 5));
     xfPropertiesDlg::SetRunner(nullptr);
     EXPECT_EQ(format, L"ENTRY");
     EXPECT_EQ(field, L"CODE");

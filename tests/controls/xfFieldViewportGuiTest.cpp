@@ -172,6 +172,7 @@ TEST(xfFieldViewport, WithAnOwnerKeysAndMouseGoToItsControllerAndFocusSetsTheCur
     EXPECT_EQ(screen.field.Edit()->text(), QString());
     QTest::mousePress(screen.field.Edit(), Qt::RightButton);
     EXPECT_EQ(owner.routed.back(), kMsgRButtonDown);
+    QTest::mouseRelease(screen.field.Edit(), Qt::RightButton);
     EXPECT_NE(std::find(owner.routed.begin(), owner.routed.end(), kMsgKeyDown), owner.routed.end());
 
     SendFocusIn(screen.field.Edit());

@@ -285,6 +285,7 @@ TEST(xfPopupMenu, AFieldsRightClickMenuDrawsItsPutEntries) {
         return 0;
     });
     QTest::mousePress(edit, Qt::RightButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(edit, Qt::RightButton, {}, QPoint(5, 5));
     xfSetMenuChooser(nullptr);
 
     EXPECT_TRUE(popupMenu);

@@ -50,6 +50,57 @@ SCREEN = "1280x1024x24"
 APPLICATION = "kestrav400"
 
 
+# Leaks of the toolkit itself that the leak checker reports at the client's exit, each named by the place
+# of its allocation in one build of the library (its build id): a newer build of the library no longer
+# matches and is looked at again. The frame has no name to put in a suppression file, since the function
+# is not exported, and the library's name alone would hide every leak made under Qt's event dispatch.
+#
+# Qt 6.4's accessibility bridge (QSpiApplicationAdaptor::eventFilter, in libQt6Gui) keeps a copy of each
+# key event (a QKeyEvent, 88 bytes, with the key's text) while it asks the accessibility registry whether a
+# listener takes the key, and drops the copy without deleting it when the window the key went to is gone
+# by the time the answer comes: a menu or dialog closed by the key's press and deleted before the answer
+# to its release. The copy's text comes from the keyboard map (QXkbCommon::lookupString).
+QT_OWN_LEAKS = {
+    ("libQt6Gui.so.6", 0x436349, "0ef2201baf9b32a032a2739de13b6c070e1871cf"):
+        "a key event the accessibility bridge kept for a window that had gone",
+}
+QT_OWN_INDIRECT = "QXkbCommon::lookupString"
+
+
+def qt_own_leaks(report):
+    """The text of a LeakSanitizer report: the names of the toolkit's own leaks it holds when it holds
+    nothing else (no leak of ours), else None. Each such leak keeps at most its one text."""
+    frame = re.compile(r"^\s*#(\d+) 0x[0-9a-f]+ .*\(([^()]*/)?([^/()]+)\+(0x[0-9a-f]+)\)"
+                       r"(?: \(BuildId: ([0-9a-f]+)\))?")
+    blocks = re.split(r"\n(?=(?:Direct|Indirect) leak of )", report.split("SUMMARY:")[0])
+    if len(blocks) < 2:
+        return None
+    found, own, texts = [], 0, 0
+    for block in blocks[1:]:
+        head = re.match(r"(Direct|Indirect) leak of \d+ byte\(s\) in (\d+) object\(s\)", block)
+        if head is None:
+            return None
+        count = int(head.group(2))
+        if head.group(1) == "Indirect":
+            if QT_OWN_INDIRECT not in block:
+                return None
+            texts += count
+            continue
+        # The allocation's place: the first frame after the sanitizer's operator new.
+        frames = [frame.match(line) for line in block.splitlines()[1:]]
+        first = next((m for m in frames if m is not None and m.group(1) == "1"), None)
+        if first is None:
+            return None
+        key = (first.group(3), int(first.group(4), 16), first.group(5))
+        if key not in QT_OWN_LEAKS:
+            return None
+        found.append(QT_OWN_LEAKS[key])
+        own += count
+    if not found or texts > own:
+        return None
+    return sorted(set(found))
+
+
 class JourneyError(Exception):
     """What a journey expected did not come."""
 
@@ -372,6 +423,12 @@ class Journey:
             text = ""
         self.client_text = text
         for mark in ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"):
+            if mark == "ERROR: LeakSanitizer" and mark in text:
+                own = qt_own_leaks(text[text.index(mark):])
+                if own is not None:
+                    print("journey %s: the leak check at the client's exit reports only Qt's own: %s"
+                          % (self.name, "; ".join(own)), flush=True)
+                    continue
             if mark in text:
                 print("journey %s: the client's output reports %r:" % (self.name, mark), flush=True)
                 print(text[text.index(mark) - 200 if text.index(mark) > 200 else 0:][:6000], flush=True)

@@ -24,6 +24,9 @@
 #include "xfFormatServiceDialogs.h"
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWidget>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -73,6 +76,29 @@ class ForgetCreators final : public testing::EmptyTestEventListener {
     }
 };
 
+// QTest keeps the mouse buttons it pressed for the whole process: a press without its release, and
+// QTest::mouseDClick on a widget, which sends the double click alone, leave the button held, and every later
+// QTest::mouseMove then goes straight to its widget with the button down, without the enter and leave a
+// pointer gives. Each test ends with the buttons released (on a widget of its own, which takes the release).
+class Releaser final : public QWidget {
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+};
+
+class ReleaseHeldButtons final : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo& /*test*/) override {
+        const Qt::MouseButtons held = QTestPrivate::qtestMouseButtons;
+        if (held == Qt::NoButton) {
+            return;
+        }
+        Releaser releaser;
+        for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+            if (held.testFlag(button)) {
+                QTest::mouseRelease(&releaser, button);
+            }
+        }
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -80,6 +106,7 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new ForgetCreators);
+    testing::UnitTest::GetInstance()->listeners().Append(new ReleaseHeldButtons);
     const int result = RUN_ALL_TESTS();
     // The shared fonts and brushes go before the application does.
     xfReleaseDrawingAndFormatting();
