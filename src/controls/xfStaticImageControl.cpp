@@ -80,6 +80,29 @@ bool xfStaticImageControl::Create(xfFieldModel* model, xfFormatViewport* view) {
     return true;
 }
 
+void xfStaticImageControl::Reposition() {
+    xfStaticControl::Reposition();
+    if (xfFieldModel* field = GetField()) {
+        setGeometry(
+            PictureRect(geometry(), field->GetDimensionW(), field->GetDimensionH(), field->GetDimensionN()));
+    }
+}
+
+QRect xfStaticImageControl::PictureRect(QRect field, int width, int height, int count) {
+    // A picture never shrinks below this height, whatever the field says.
+    constexpr int kMinPictureHeight = 16;
+    constexpr int kGap = 2;
+    if (width > 0) {
+        // Both bounded by the description's limits, so the product cannot overflow.
+        const int across = count > 1 ? count * (width + kGap) + kGap : width;
+        field.setWidth(std::min(across, kMaxPictureExtent));
+    }
+    if (height > 0) {
+        field.setHeight(std::min(std::max(height, kMinPictureHeight), kMaxPictureExtent));
+    }
+    return field;
+}
+
 void xfStaticImageControl::RefreshText() {
     if (GetField() != nullptr && GetOwner() != nullptr) {
         setVisible(ShouldShow());
@@ -197,6 +220,9 @@ std::wstring xfStaticImageControl::CurrentValue() const {
     if (value.empty()) {
         (void)field->GetReferencedFieldValue(value, -1);
     }
+    if (value.empty()) {
+        value = field->GetDescription();
+    }
     return value;
 }
 
@@ -206,6 +232,14 @@ int xfStaticImageControl::IconSide(int width, int height) {
     }
     const auto standard = [](int side) { return side == 16 || side == 24 || side == 32 || side == 48; };
     return width == height && standard(width) ? width : 16;
+}
+
+int xfStaticImageControl::FieldIconSide() const {
+    const xfFieldModel* field = GetField();
+    if (field != nullptr && (field->GetDimensionW() > 0 || field->GetDimensionH() > 0)) {
+        return IconSide(field->GetDimensionW(), field->GetDimensionH());
+    }
+    return IconSide(width(), height());
 }
 
 void xfStaticImageControl::FillBackground(QPainter& painter) {
@@ -264,7 +298,7 @@ void xfStaticImageControl::DrawValue(QPainter& painter) {
         FillBackground(painter);
         std::wstring name = xfAsciiUpper(value);
         name = name.substr(0, name.find(L':'));
-        const int side = IconSide(width(), height());
+        const int side = FieldIconSide();
         za400EnvironmentControl* environment = xfGetEnvironment();
         if (drawing != nullptr && environment != nullptr) {
             const std::filesystem::path local = xfToPath(environment->GetResDirectory()) / xfToPath(name);
@@ -312,7 +346,7 @@ void xfStaticImageControl::DrawResolved(QPainter& painter) {
     static const std::wstring kPictures[] = {L".GIF", L".TIF", L".JPG", L".BMP", L".DIB", L".PCX"};
     if (extension == L".ICO") {
         FillBackground(painter);
-        const int side = IconSide(width(), height());
+        const int side = FieldIconSide();
         const QPixmap icon = xfDrawingAndFormatting::CreateIconFromData(xfToPath(m_resolved), side, side);
         if (!icon.isNull()) {
             painter.drawPixmap(QRect(width() / 2 - side / 2, 0, side, side), icon);

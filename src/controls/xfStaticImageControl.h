@@ -14,6 +14,7 @@
 
 #include <QBasicTimer>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <string>
@@ -30,6 +31,14 @@ public:
     ~xfStaticImageControl() override;
 
     bool Create(xfFieldModel* model, xfFormatViewport* view) override;
+    // At the field's place, sized by its picture where the field gives the picture's width, height or
+    // count (keyword 2203), else as the field is described.
+    void Reposition() override;
+    // The field's rectangle sized by its picture: width w (pixels) when given, or n pictures side by
+    // side, each with a 2-pixel gap; height h, at least 16, when given. -1 or 0: not given. No wider
+    // than kMaxPictureExtent.
+    [[nodiscard]] static QRect PictureRect(QRect field, int width, int height, int count);
+    static constexpr int kMaxPictureExtent = 4096;
     // The value is drawn at the next paint; shown only while its format is active and the value not empty.
     void RefreshText() override;
     int UpdateState() override;
@@ -57,7 +66,8 @@ public:
     // The movie window of a ".swf" value; nullptr when none is made.
     [[nodiscard]] xfShockwaveFlash* GetMovieWindow() const;
 
-    // The value drawn: the shown text, else the shown text of the field keyword 2202 names.
+    // The value drawn: the shown text, else the shown text of the field keyword 2202 names, else the
+    // field's base text.
     [[nodiscard]] std::wstring CurrentValue() const;
     // The local file of the object drawn; empty for graphs, strips, icons and objects not yet fetched.
     [[nodiscard]] const std::wstring& GetResolvedPath() const { return m_resolved; }
@@ -67,6 +77,9 @@ public:
     // The icon size for an icon container: 48 when either side passes 48, the side itself when both are
     // one of 16, 24, 32 or 48, else 16.
     [[nodiscard]] static int IconSide(int width, int height);
+    // The icon side of this field: from its picture's width and height where it gives them, else from the
+    // control's own size.
+    [[nodiscard]] int FieldIconSide() const;
 
 protected:
     // A ".swf" value hides the control behind its movie window; the window goes when the format is no

@@ -35,6 +35,11 @@ inline constexpr int kMaxScreenPositions = 27 * 132;
 inline constexpr int kMaxFormatFields = kMaxScreenPositions;
 inline constexpr int kMaxDisplayFileFormats = 1024;
 inline constexpr int kMaxDisplayFileFields = 32767;
+// A picture field's picture width and height in pixels and its count of pictures side by side: -1 is
+// "not given". No picture is larger than a large screen, and a strip holds no more pictures than a
+// screen line has columns.
+inline constexpr xfDescribedRange kPicturePixelRange{-1, 4096};
+inline constexpr xfDescribedRange kPictureCountRange{-1, 132};
 // The second (design) placement: -1 when none.
 inline constexpr xfDescribedRange kDesignLineRange{-1, 255};
 inline constexpr xfDescribedRange kDesignColumnRange{-1, 255};

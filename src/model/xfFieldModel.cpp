@@ -694,13 +694,13 @@ void xfFieldModel::ApplyDimensions(const xfAttribute& entry) {
     const std::wstring upper = xfAsciiUpper(entry.value);
     if (IsDimensionKind(GetComponentKind())) {
         if (const auto w = ReadTagged(upper, L"W:")) {
-            m_dimensionW = *w;
+            m_dimensionW = xfBoundDescribedNumber(*w, kPicturePixelRange, "W:", GetName());
         }
         if (const auto h = ReadTagged(upper, L"H:")) {
-            m_dimensionH = *h;
+            m_dimensionH = xfBoundDescribedNumber(*h, kPicturePixelRange, "H:", GetName());
         }
         if (const auto n = ReadTagged(upper, L"N:")) {
-            m_dimensionN = *n;
+            m_dimensionN = xfBoundDescribedNumber(*n, kPictureCountRange, "N:", GetName());
         }
         return;
     }

@@ -319,6 +319,48 @@ TEST_F(PictureFields, WhatEachValueDraws) {
     }
 }
 
+TEST_F(PictureFields, APictureFieldIsSizedByItsPictureWhereTheFieldGivesIt) {
+    struct Case {
+        const wchar_t* name;
+        int width;  // -1: as the field is described
+        int height; // -1: as the field is described
+        int icon;   // -1: from the control's own size
+    };
+    const Case cases[] = {
+        {L"PIC", -1, -1, -1},
+        // Three 40 x 20 pictures side by side, 2 pixels apart and at the edges.
+        {L"PICROW", 3 * (40 + 2) + 2, 20, 16},
+        // A picture 10 pixels high still takes 16; wider than 48, its icon is 48.
+        {L"PICWIDE", 64, 16, 48},
+        {L"PICHUGE", xfStaticImageControl::kMaxPictureExtent, xfStaticImageControl::kMaxPictureExtent, 48}};
+    for (const Case& c : cases) {
+        const std::string name = QString::fromWCharArray(c.name).toStdString();
+        ASSERT_NE(Field(c.name), nullptr) << name;
+        auto* pic = Create<xfStaticImageControl>(c.name);
+        ASSERT_NE(pic, nullptr) << name;
+        const xfPixelRect& described = Field(c.name)->GetPixelRect();
+        EXPECT_EQ(pic->pos(), QPoint(described.left, described.top)) << name;
+        EXPECT_EQ(pic->width(), c.width < 0 ? described.right - described.left : c.width) << name;
+        EXPECT_EQ(pic->height(), c.height < 0 ? described.bottom - described.top : c.height) << name;
+        EXPECT_EQ(pic->FieldIconSide(),
+                  c.icon < 0 ? xfStaticImageControl::IconSide(pic->width(), pic->height()) : c.icon)
+            << name;
+        // The view places its controls again when its window changes: the picture keeps its size.
+        pic->Reposition();
+        EXPECT_EQ(pic->width(), c.width < 0 ? described.right - described.left : c.width) << name;
+    }
+}
+
+TEST_F(PictureFields, AValueNothingElseGivesIsTheFieldsBaseText) {
+    auto* pic = Create<xfStaticImageControl>(L"PICDESC");
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic->CurrentValue(), L"*2;5;10");
+    EXPECT_TRUE(pic->isVisibleTo(&window));
+    Field(L"PICDESC")->SetValue(L"*1;5;10", false);
+    pic->RefreshText();
+    EXPECT_EQ(pic->CurrentValue(), L"*1;5;10");
+}
+
 TEST_F(PictureFields, AnEmptyValueTakesTheNamedFieldsValue) {
     xfStaticImageControl* pic = Create<xfStaticImageControl>(L"PICREF");
     ASSERT_NE(pic, nullptr);

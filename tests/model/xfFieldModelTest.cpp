@@ -227,6 +227,13 @@ TEST(xfFieldModel, FieldElementsBuildTheFieldTheyDescribe) {
              EXPECT_EQ(f.GetSaveKeyId(), 0);
              EXPECT_EQ(f.FindAttribute(2203), nullptr);
          }},
+        {L"dimensionsBeyondBounds",
+         [](const xfFieldModel& f, const TestFormat&) {
+             // No picture wider or taller than a large screen, no more in a strip than a line has columns.
+             EXPECT_EQ(f.GetDimensionW(), 4096);
+             EXPECT_EQ(f.GetDimensionH(), -1);
+             EXPECT_EQ(f.GetDimensionN(), 132);
+         }},
         {L"dimensionsOnPlainField",
          [](const xfFieldModel& f, const TestFormat&) {
              EXPECT_NE(f.FindAttribute(2203), nullptr);
