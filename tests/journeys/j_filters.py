@@ -144,10 +144,21 @@ def open_editor(j, pane, row, column):
     tree, so it is seen on the screen)."""
     target = cell(pane, row, column)
     e = kvjourney.extents(target)
+
+    def editing():
+        # The editor: a white box with its list's dark arrow at the right end (an empty cell that is not
+        # the current one is white too, without the arrow).
+        shown = j.snapshot(target)
+        arrow = sum(1 for row in shown for r, g, b in row[-20:] if r < 100 and g < 100 and b < 100)
+        return arrow > 4 and sum(1 for row in shown for p in row if white(*p)) > e.width * e.height // 3
+
     j.click_at(e.x + 5, e.y + e.height // 2)
-    j.wait_for(lambda: j.colour_count(target, blue) > e.width * e.height // 4, 5, "the cell to be the current one")
-    j.click_at(e.x + 5, e.y + e.height // 2)
-    j.wait_for(lambda: j.colour_count(target, white) > e.width * e.height // 3, 5, "the cell's editor to open")
+    # A click on the cell that is current and selected already opens its editor at once, as a user sees.
+    j.wait_for(lambda: editing() or j.colour_count(target, blue) > e.width * e.height // 4, 5,
+               "the cell to be the current one")
+    if not editing():
+        j.click_at(e.x + 5, e.y + e.height // 2)
+        j.wait_for(editing, 5, "the cell's editor to open")
 
 
 def type_filter(j, pane, row, column, text):
