@@ -31,6 +31,8 @@ REALM = "KESTRAV400"
 UPLOAD_ACTION = "*UPLOAD"
 # The requests that start a program, in a new job or in a running one.
 START_ACTIONS = ("START", "STARTSEC", "KVRFQXXX")
+# The listing of a host folder.
+LIST_ACTION = "GETDIRFL"
 # What the request log names the host's answer to a program it does not have.
 UNKNOWN_PROGRAM = "*UNKNOWNPGM"
 
@@ -334,6 +336,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 with open(file, "rb") as f:
                     return 200, ctype, f.read(), {}
 
+        if method == "POST" and action == LIST_ACTION:
+            folder = values.get("PATH", "").strip("/")
+            names = scenario.list_folder("ifs/" + folder) if folder else None
+            entry["answer"] = "ifs/" + folder if names is not None else None
+            return 200, XML_DOC, folder_listing("/" + folder, names or []), {}
+
         if method == "POST" and action in START_ACTIONS:
             entry["answer"] = UNKNOWN_PROGRAM
             return 200, XML_DOC, unknown_program(values.get("CMD") or values.get("CMD1", ""), user), {}
@@ -379,6 +387,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if file is None:
             return None
         return name, file, mimetypes.guess_type(file)[0] or "application/octet-stream"
+
+
+def folder_listing(folder, names):
+    """A host folder's files as the host lists them: each by its path on the host (a folder that is not
+    there lists nothing)."""
+    files = "".join("  <FILE>%s/%s</FILE>\n" % (html.escape(folder), html.escape(n)) for n in names)
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<KVHELPTMPLTS>\n%s</KVHELPTMPLTS>\n' % files).encode("utf-8")
 
 
 def _program_of(command):

@@ -147,6 +147,17 @@ class AnswerTest(GatewayCase):
         self.assertEqual([e["answer"] for e in self.log()],
                          ["start.xml", "*UNKNOWNPGM", "*UNKNOWNPGM", "*UNKNOWNPGM", "*UNKNOWNPGM"])
 
+    def test_a_folder_lists_its_files_by_their_host_paths(self):
+        for path, files in (("/KVHKVDEMO/6001/Templates", ["/KVHKVDEMO/6001/Templates/base.htm",
+                                                          "/KVHKVDEMO/6001/Templates/clienti.htm"]),
+                            ("/KVHKVDEMO/6001/Templates/", ["/KVHKVDEMO/6001/Templates/base.htm",
+                                                           "/KVHKVDEMO/6001/Templates/clienti.htm"]),
+                            ("/NOSUCH", []), ("/../..", []), ("", [])):
+            _, _, body = self.request("POST", CGI, body=post_doc(("ACTION", "GETDIRFL"), ("PATH", path)))
+            root = ET.fromstring(body)
+            self.assertEqual(root.tag, "KVHELPTMPLTS")
+            self.assertEqual([f.text for f in root.findall("FILE")], files, path)
+
     def test_the_customer_list_rolls_for_two_more_pages(self):
         _, _, data = self.request("POST", CGI, body=post_doc(("ACTION", "PROCEED"), ("MSTFMTN", "KVENTRY"),
                                                              ("DSPAID", "F1")))
