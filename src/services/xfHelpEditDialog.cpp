@@ -329,6 +329,7 @@ void xfHelpEditDialog::BuildControls() {
     tag(titleLabel, 7233);
     auto* title = new QLineEdit(documentBox);
     tag(title, kTitleId);
+    titleLabel->setBuddy(title);
     connect(title, &QLineEdit::textChanged, this, [this] { OnTitleChange(); });
     auto* classLabel = new QLabel(QStringLiteral("Classe"), documentBox);
     tag(classLabel, 7161);
@@ -682,6 +683,11 @@ void xfHelpEditDialog::OnNew() {
         chosen = static_cast<std::size_t>(list.GetAnswer());
     }
     const std::wstring& templatePath = templates[chosen];
+    // The host names its templates by their paths; anything else names no file there.
+    if (!templatePath.starts_with(L'/')) {
+        Tell(kMsgTemplateMissing, L"Modello selezionato non disponibile.");
+        return;
+    }
     m_extension = MapTemplateExtension(UpperExtension(templatePath));
     m_localCopy.clear();
     m_chosenFile.clear();

@@ -240,8 +240,12 @@ void xfRlkm02Dialog::BuildControls() {
     auto* pathGroup = new QGroupBox(QStringLiteral("Percorso Allegato"), this);
     tag(pathGroup, 7130);
     auto* pathGrid = new QGridLayout(pathGroup);
-    pathGrid->addWidget(label(7358, pathGroup), 0, 0);
-    pathGrid->addWidget(edit(kDocumentPathEdit, pathGroup, true), 0, 1);
+    // The archive path is known by its label, as the user reads it.
+    auto* archivedLabel = static_cast<QLabel*>(label(7358, pathGroup));
+    QLineEdit* archivedPath = edit(kDocumentPathEdit, pathGroup, true);
+    archivedLabel->setBuddy(archivedPath);
+    pathGrid->addWidget(archivedLabel, 0, 0);
+    pathGrid->addWidget(archivedPath, 0, 1);
     pathGrid->addWidget(label(7357, pathGroup), 1, 0);
     pathGrid->addWidget(edit(kFileToArchiveEdit, pathGroup), 1, 1);
     m_iconBox = new QLabel(pathGroup);
@@ -936,6 +940,10 @@ void xfRlkm02Dialog::ApplyMode() {
         if (xfFieldModel* revision = Field(L"DEXLIVME")) {
             revision->SetValue(L"1.00", false);
             revision->SetChanged(true);
+            // The archive path below is named after the revision the edit shows: it shows it first.
+            if (QLineEdit* edit = Edit(kRevisionEdit)) {
+                edit->setText(QString::fromStdWString(revision->GetShownText()));
+            }
         }
         TakeSuppliedFile();
         break;

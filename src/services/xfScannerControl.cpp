@@ -5,10 +5,36 @@
 
 xfScannerControl::xfScannerControl(std::unique_ptr<xfScannerLayer> layer) {
     m_state->layer = std::move(layer);
-    m_ready = m_state->layer != nullptr && m_state->layer->Initialise();
-    if (m_ready) {
-        m_names = m_state->layer->ListScanners();
+}
+
+void xfScannerControl::StartListing(std::function<void()> listed) {
+    if (m_state->listed || m_thread.joinable()) {
+        return;
     }
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->running = true;
+        m_state->listedListener = std::move(listed);
+    }
+    m_state->listing = true;
+    // The thread writes the list before it says it is there; the control reads it only after that.
+    m_thread = std::thread([this, state = m_state] {
+        const bool ready = state->layer != nullptr && state->layer->Initialise();
+        std::vector<std::wstring> names = ready ? state->layer->ListScanners() : std::vector<std::wstring>();
+        const std::lock_guard lock(state->mutex);
+        // Still this control's: a control that leaves the thread running marks it under the same lock.
+        if (!state->abandoned) {
+            m_ready = ready;
+            m_names = std::move(names);
+            state->listed = true;
+            if (state->listedListener) {
+                state->listedListener();
+            }
+        }
+        state->listing = false;
+        state->running = false;
+        state->ended.notify_all();
+    });
 }
 
 xfScannerControl::~xfScannerControl() {
@@ -38,10 +64,10 @@ void xfScannerControl::State::Tell(int count) {
 }
 
 bool xfScannerControl::Acquire() {
-    if (m_state->acquiring || !m_ready || m_selected < 0 || m_output.empty()) {
+    if (m_state->acquiring || !IsReady() || m_selected < 0 || m_output.empty()) {
         return false;
     }
-    if (m_thread.joinable() && !WaitForThread()) {
+    if (m_thread.joinable() && !WaitForThread(m_cancelWait)) {
         return false;
     }
     m_state->cancel = false;
@@ -76,12 +102,14 @@ void xfScannerControl::Run(const std::shared_ptr<State>& state, int scanner, con
     state->ended.notify_all();
 }
 
-bool xfScannerControl::WaitForThread() {
+bool xfScannerControl::WaitForThread(std::chrono::milliseconds wait) {
     std::unique_lock lock(m_state->mutex);
-    if (!m_state->ended.wait_for(lock, m_cancelWait, [this] { return !m_state->running; })) {
+    if (!m_state->ended.wait_for(lock, wait, [this] { return !m_state->running; })) {
         // The scanner holds the thread: it keeps its share of the state and ends when the scanner lets
         // it, telling nobody.
         m_state->listener = nullptr;
+        m_state->listedListener = nullptr;
+        m_state->abandoned = true;
         lock.unlock();
         xfTrace(L"xfScannerControl: the scanner did not end its acquisition; it is left to end on its own");
         m_thread.detach();
@@ -89,6 +117,7 @@ bool xfScannerControl::WaitForThread() {
         const int pages = m_state->pages;
         m_state = std::make_shared<State>();
         m_state->pages = pages;
+        m_state->listed = true;
         m_ready = false;
         return false;
     }
@@ -107,5 +136,6 @@ void xfScannerControl::Cancel() {
             m_state->layer->Cancel();
         }
     }
-    WaitForThread();
+    // A list being read cannot be cancelled: it is left to end on its own at once.
+    WaitForThread(m_state->listing ? std::chrono::milliseconds(0) : m_cancelWait);
 }

@@ -21,16 +21,22 @@
 
 class xfScannerControl {
 public:
-    // Takes the layer (none: a control that is never ready) and asks it to get ready.
+    // Takes the layer (none: a control that is never ready); StartListing reads the scanners.
     explicit xfScannerControl(std::unique_ptr<xfScannerLayer> layer);
     // Cancels a running acquisition and waits for its thread (at most the cancel wait).
     ~xfScannerControl();
     xfScannerControl(const xfScannerControl&) = delete;
     xfScannerControl& operator=(const xfScannerControl&) = delete;
 
+    // Asks the layer to get ready and reads its scanners on a worker thread, since a scanner library may
+    // look for its scanners for long: `listed` is told on that thread once the list is read. Until then
+    // the control is not ready and acquires nothing; Cancel does not wait for the list.
+    void StartListing(std::function<void()> listed);
+    // Whether the scanners have been read (ready or not).
+    [[nodiscard]] bool IsListed() const { return m_state->listed; }
     // Whether the scanner layer is ready; when not, no scanner is listed.
-    [[nodiscard]] bool IsReady() const { return m_ready; }
-    [[nodiscard]] int GetScannerCount() const { return static_cast<int>(m_names.size()); }
+    [[nodiscard]] bool IsReady() const { return m_state->listed && m_ready; }
+    [[nodiscard]] int GetScannerCount() const { return IsReady() ? static_cast<int>(m_names.size()) : 0; }
     // The name of scanner n; empty for a number outside the list.
     [[nodiscard]] std::wstring GetScannerName(int n) const;
     // Scanner n for the next acquisition (-1 or a number outside the list: none). True when listed.
@@ -60,15 +66,22 @@ private:
         std::atomic<int> pages{0};
         std::atomic<bool> acquiring{false};
         std::atomic<bool> cancel{false};
+        // The scanners have been read: what the list gave is in the control from then on.
+        std::atomic<bool> listed{false};
+        std::atomic<bool> listing{false};
         std::mutex mutex;
         std::condition_variable ended;
         bool running = false;
         std::function<void(int)> listener;
+        std::function<void()> listedListener;
+        // The control left the thread running and no longer hears from it.
+        bool abandoned = false;
         void Tell(int pages);
     };
     static void Run(const std::shared_ptr<State>& state, int scanner, const std::wstring& file);
-    // Waits for the thread to end: true when it ended (it is joined), false when it was left running.
-    bool WaitForThread();
+    // Waits for the thread to end, at most `wait`: true when it ended (it is joined), false when it was
+    // left running.
+    bool WaitForThread(std::chrono::milliseconds wait);
 
     std::shared_ptr<State> m_state = std::make_shared<State>();
     bool m_ready = false;

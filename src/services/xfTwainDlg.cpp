@@ -131,6 +131,19 @@ void xfTwainDlg::CreateScanner() {
             this, [this, count] { ShowPageCount(count); }, Qt::QueuedConnection);
     });
     qApp->installEventFilter(this);
+    // The scanner library may look for its scanners for long: the dialog answers meanwhile and shows the
+    // list when it comes.
+    m_control->StartListing([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { ShowScanners(); }, Qt::QueuedConnection);
+    });
+}
+
+void xfTwainDlg::ShowScanners() {
+    if (m_control == nullptr || !m_control->IsListed() || m_listShown) {
+        return;
+    }
+    m_listShown = true;
     if (!m_control->IsReady()) {
         return;
     }

@@ -2,7 +2,8 @@
 // The scanner dialog: the user picks a scanner, acquires one or more pages into the file the caller
 // names (the pages go to that path followed by ".TIF", one multi-page TIFF file) and sees how many
 // pages arrived; OK is offered once the first page is there. The scanners are those of the scanner layer
-// (SANE); the scanner chosen last is remembered.
+// (SANE), read on a worker thread when the dialog opens, since the library may look for them for long:
+// the dialog answers meanwhile and lists them when they come. The scanner chosen last is remembered.
 #include "xfBaseDialog.h"
 #include "xfScannerControl.h"
 
@@ -33,6 +34,8 @@ public:
     void SetScannerLayer(std::unique_ptr<xfScannerLayer> layer) { m_layer = std::move(layer); }
     [[nodiscard]] int GetPageCount() const { return m_pages; }
     [[nodiscard]] xfScannerControl* GetControl() const { return m_control.get(); }
+    // Whether the scanner list has come and is shown (an empty one too).
+    [[nodiscard]] bool IsScannerListShown() const { return m_listShown; }
 
     // "Acquisisci": remembers the chosen scanner and acquires from it into the target file.
     void OnAcquire();
@@ -46,6 +49,8 @@ protected:
 
 private:
     void CreateScanner();
+    // The scanners read, listed; the one chosen last selected.
+    void ShowScanners();
     // The page count the control told, shown; the first page offers OK for good.
     void ShowPageCount(int count);
     void DestroyScanner();
@@ -58,4 +63,5 @@ private:
     bool m_acquiring = false;
     int m_pages = 0;
     bool m_okEnabled = false;
+    bool m_listShown = false;
 };

@@ -333,10 +333,11 @@ TEST_F(HostServicesIntegration, XmlServicesPostTheirDocuments) {
     EXPECT_EQ(path, L"/kvhelp/clienti.htm");
 
     const fs::path list = scratch.path() / "dirlist.xml";
-    EXPECT_GT(session->GetDirectoryList(L"/kvhelp", list), 0);
+    EXPECT_GT(session->GetDirectoryList(L"/KVHKVDEMO/6001/Templates", list), 0);
     std::vector<std::wstring> files{L"stale"};
     EXPECT_EQ(xfKestrav400Session::LoadDirectoryList(list, files), 1);
-    EXPECT_EQ(files, (std::vector<std::wstring>{L"base.htm", L"clienti.htm"}));
+    EXPECT_EQ(files, (std::vector<std::wstring>{L"/KVHKVDEMO/6001/Templates/base.htm",
+                                                L"/KVHKVDEMO/6001/Templates/clienti.htm"}));
     kvtest::WriteFile(list, "<KVHELPTMPLTS><FILE>");
     EXPECT_EQ(xfKestrav400Session::LoadDirectoryList(list, files), 0);
     EXPECT_TRUE(files.empty());

@@ -58,6 +58,10 @@ with kvjourney.Journey("attachments") as j:
         j.find("combo box", "Offerte", within=dialog)
         assert "OF" in texts(j, dialog), texts(j, dialog)
 
+    with j.step("the new attachment's Archiviato path is named after its first revision 1.00"):
+        archived = j.text(j.find("text", "Archiviato", within=dialog))
+        assert re.fullmatch(r"/kvatt/doc/Rev/.*-Id\(\d{8}\.\d{4}\)-Rev\(1\.00\)\..*", archived), archived
+
     with j.step("Stampe lists the two spooled files of the demo user"):
         mark = j.mark()
         j.click(j.find("push button", "Stampe", within=dialog))

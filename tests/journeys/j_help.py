@@ -134,6 +134,25 @@ with kvjourney.Journey("help") as j:
         for button in ("Nuovo", "Modifica", "Visualizza", "Esci/Archivia"):
             j.find("push button", button, within=editor)
 
+    with j.step("Nuovo makes the page from a template of the host: the one chosen is fetched by its host path"):
+        title = j.find("text", "Titolo", within=editor)
+        j.click(title)
+        j.type("Aiuto codice cliente")
+        mark = j.mark()
+        j.click(j.find("push button", "Nuovo", within=editor))
+        listed = j.wait_request("GETDIRFL", after=mark)
+        assert j.head(listed, "PATH") == "/KVHKVDEMO/6001/Templates", j.head(listed, "PATH")
+        j.double_click(j.find("list item", "clienti.htm"))
+        fetched = j.wait_request("GETIFSOBJ", after=mark)
+        assert fetched["query"].get("IFSOBJNAME") == "/KVHKVDEMO/6001/Templates/clienti.htm", fetched["query"]
+        assert (fetched["status"], fetched["answer"]) == (200, "ifs/KVHKVDEMO/6001/Templates/clienti.htm"), \
+            (fetched["status"], fetched["answer"])
+        # The page is made; the demo's computer has no object program to edit it in, and says so.
+        box = j.find("alert")
+        j.find("label", "Gestore allegati non installato.", within=box)
+        j.click(j.find("push button", "OK", within=box))
+        j.gone("alert")
+
     with j.step("Esci/Archivia asks how to leave, and Abbandona modifiche closes the editor"):
         j.click(j.find("push button", "Esci/Archivia", within=editor))
         leave = j.find("dialog", "KESTRAV400 - GESTIONE ALLEGATI")

@@ -137,3 +137,23 @@ with kvjourney.Journey("menutree", session="DEMO03") as j:
         j.key("Escape")
         j.gone("popup menu", within=menu_bar)
         assert "enabled" not in states, states
+
+    with j.step("a program the host does not have answers with the host's error and opens no session window"):
+        shown = j.find("check box", "Finestra menu principale", within=tool_bar)
+        if "checked" not in j.states(shown):
+            j.click(shown)
+        workspace = j.find("frame", "Workspace", within=j.main_window)
+        tree = j.find("tree", within=workspace)
+        j.click(j.find("table cell", "Servizi", within=tree))
+        j.key("Right")
+        count = len(j.sessions(mdi))
+        mark = j.mark()
+        j.double_click(j.find("table cell", "Contratti di servizio", within=tree))
+        start = j.wait_request("START", after=mark)
+        assert j.head(start, "CMD").startswith("EX CONTRATTI(SRV01)"), j.head(start, "CMD")
+        assert (start["status"], start["answer"]) == (200, "*UNKNOWNPGM"), (start["status"], start["answer"])
+        alert = j.find("alert")
+        j.find("label", re.compile(r"^CPF0001 Errore rilevato nel comando EX CONTRATTI\(SRV01\)"), within=alert)
+        j.click(j.find("push button", "OK", within=alert))
+        j.gone("alert")
+        assert len(j.sessions(mdi)) == count, [j.describe(f) for f in j.sessions(mdi)]

@@ -27,6 +27,18 @@ public:
         bool deaf = false;     // a cancel does not reach the held acquisition
         bool finished = false; // the last acquisition has returned
         std::vector<int> acquired; // the scanner of each acquisition
+        bool holdList = false;     // the list is read only once the test lets it go
+        bool listHeld = false;
+
+        void ReleaseList() {
+            const std::lock_guard lock(mutex);
+            holdList = false;
+            released.notify_all();
+        }
+        bool IsListHeld() {
+            const std::lock_guard lock(mutex);
+            return listHeld;
+        }
 
         void Release() {
             const std::lock_guard lock(mutex);
@@ -46,7 +58,13 @@ public:
     explicit FakeScanners(std::shared_ptr<State> state) : m_state(std::move(state)) {}
 
     bool Initialise() override { return m_state->ready; }
-    std::vector<std::wstring> ListScanners() override { return m_state->names; }
+    std::vector<std::wstring> ListScanners() override {
+        std::unique_lock lock(m_state->mutex);
+        m_state->listHeld = m_state->holdList;
+        m_state->released.wait(lock, [this] { return !m_state->holdList; });
+        m_state->listHeld = false;
+        return m_state->names;
+    }
     int AcquirePages(int index, const std::function<bool(const xfScannedPage&)>& page) override {
         struct Finish {
             State& state;

@@ -273,6 +273,22 @@ TEST_F(HelpEditor, ANewDocumentFromTheTemplateIsStoredOnlyAfterTheObjectProgramH
     EXPECT_TRUE(box.ShownIds().empty());
 }
 
+// The host lists its templates by their paths; a bare name is no path on the host and is never asked for.
+TEST_F(HelpEditor, ATemplateListedWithoutAHostPathIsRefused) {
+    kvtest::WriteFile(scratch.path() / "scenario" / "single.xml",
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KVHELPTMPLTS><FILE>modello.DOT</FILE>"
+                      "</KVHELPTMPLTS>\n");
+    Start(kSingleTemplate);
+    E& dialog = Open(E::kModeNew);
+    Type("fattura cliente n.1");
+    Button(dialog, 7165)->click();
+    EXPECT_EQ(Actions(), std::vector<std::string>{"GETDIRFL"});
+    EXPECT_EQ(box.ShownIds(), std::vector<unsigned>{57404});
+    EXPECT_EQ(box.Shown().back().text, L"Modello selezionato non disponibile.");
+    EXPECT_TRUE(programs.Editors().empty());
+    EXPECT_TRUE(dialog.GetLocalCopy().empty());
+}
+
 TEST_F(HelpEditor, TitleClassAndTemplateChoicesAreCheckedBeforeAnythingIsMade) {
     Start();
     E& dialog = Open(E::kModeNew);

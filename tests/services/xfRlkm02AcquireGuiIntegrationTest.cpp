@@ -356,6 +356,7 @@ TEST_F(AttachmentAcquireTest, ScannedPagesAreAttachedAsOneTiffFileAndNoScanFolde
         kvtest::WhenModal<xfTwainDlg>([&](xfTwainDlg& scanner) {
             ++scans;
             EXPECT_TRUE(fs::is_directory(scanFolder)) << "the pages go to the scan folder";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return scanner.IsScannerListShown(); }, 20000));
             QTest::mouseClick(qobject_cast<QAbstractButton*>(scanner.GetDlgItem(xfTwainDlg::kAcquireButton)),
                               Qt::LeftButton);
             EXPECT_TRUE(QTest::qWaitFor(

@@ -792,6 +792,10 @@ protected:
 TEST_F(AttachmentDocumentsTest, ANewAttachmentListsTheHostsClassesAndChoosingOneLoadsItsTemplates) {
     auto dialog = DialogOf("aggiunta.xml");
     ASSERT_EQ(dialog->GetMode(), xfRlkm02Dialog::kModeAdd);
+    // The archive path is named after the new attachment's first revision from the first look on.
+    EXPECT_TRUE(
+        Edit(*dialog, xfRlkm02Dialog::kDocumentPathEdit)->text().contains(QStringLiteral("-Rev(1.00).")))
+        << Edit(*dialog, xfRlkm02Dialog::kDocumentPathEdit)->text().toStdString();
     // The classes program answers with a file, fetched and removed from the host.
     EXPECT_EQ(Commands(), std::vector<std::string>{
                               "CALL PGM(RLKR86) PARM('DEMO' '/kestrav400/temp/A1B2C3D4E5F6G7H8I9.xml')"});

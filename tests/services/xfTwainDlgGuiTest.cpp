@@ -51,12 +51,15 @@ protected:
         xfSetScannerLayerFactory({});
         xfSetProfileApplicationName(L"");
     }
-    // A dialog over the fake scanners, shown.
+    // A dialog over the fake scanners, shown, with the list read (unless the test holds it).
     std::unique_ptr<xfTwainDlg> Dialog() {
         auto dialog = std::make_unique<xfTwainDlg>();
         dialog->SetScannerLayer(std::make_unique<kvtest::FakeScanners>(state));
         dialog->SetTargetFile(target);
         dialog->show();
+        if (!state->holdList) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->IsScannerListShown(); }, 20000));
+        }
         return dialog;
     }
     static QComboBox* Scanners(xfTwainDlg& dialog) {
@@ -97,6 +100,41 @@ TEST_F(ScannerDialogTest, TheScannerChosenLastIsSelectedWhenTheListHasIt) {
         EXPECT_EQ(Scanners(*dialog)->itemText(1), QStringLiteral("Alimentatore"));
         EXPECT_EQ(Scanners(*dialog)->currentIndex(), c.selected);
         EXPECT_FALSE(Button(*dialog, xfBaseDialog::kIdOk)->isEnabled());
+    }
+}
+
+// The scanner library may look for its scanners for long: the dialog is there and answers the keyboard
+// meanwhile, shows the list when it comes, and closing it does not wait for the list.
+TEST_F(ScannerDialogTest, TheListIsReadAsideWhileTheDialogAnswers) {
+    xfWriteProfileInt(L"SezioneApplicazioni", L"ScannerIndex", 1);
+    for (const bool closeFirst : {false, true}) {
+        SCOPED_TRACE(closeFirst);
+        state->acquired.clear();
+        state->holdList = true;
+        auto dialog = Dialog();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->IsListHeld(); }, 20000));
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(Scanners(*dialog)->count(), 0);
+        QTest::mouseClick(Button(*dialog, xfTwainDlg::kAcquireButton), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(state->acquired.empty()) << "no scanner to acquire from yet";
+        if (closeFirst) {
+            QTest::keyClick(dialog.get(), Qt::Key_Escape);
+            EXPECT_FALSE(dialog->isVisible());
+            dialog.reset();
+            // The list comes after the dialog has gone and is told to nobody.
+            state->ReleaseList();
+            QApplication::processEvents();
+            continue;
+        }
+        state->ReleaseList();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->IsScannerListShown(); }, 20000));
+        ASSERT_EQ(Scanners(*dialog)->count(), 2);
+        EXPECT_EQ(Scanners(*dialog)->currentIndex(), 1) << "the scanner chosen last";
+        state->pagesEach = 1;
+        QTest::mouseClick(Button(*dialog, xfTwainDlg::kAcquireButton), Qt::LeftButton);
+        ASSERT_TRUE(WaitForPages(*dialog, 1));
+        EXPECT_EQ(state->acquired, std::vector<int>{1});
     }
 }
 
@@ -216,6 +254,7 @@ TEST_F(ScannerDialogTest, SanesTestScannerDeliversAPageIntoTheFile) {
     dialog->SetTargetFile(target);
     dialog->show();
     ASSERT_NE(dialog->GetControl(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->IsScannerListShown(); }, 60000));
     ASSERT_TRUE(dialog->GetControl()->IsReady());
     if (Scanners(*dialog)->count() == 0) {
         GTEST_SKIP() << "SANE's test backend is not installed";

@@ -23,12 +23,18 @@ import urllib.parse
 import ddsprogram
 import wire
 from dds import DdsError
-from scenario import Exchange, Scenario, ScenarioError
+from scenario import XML_DOC, Exchange, Scenario, ScenarioError
 
 CGI_PREFIX = "/kestrav400p/"
 APPLET_PREFIX = "/kestrav400/applet/"
 REALM = "KESTRAV400"
 UPLOAD_ACTION = "*UPLOAD"
+# The requests that start a program, in a new job or in a running one.
+START_ACTIONS = ("START", "STARTSEC", "KVRFQXXX")
+# The listing of a host folder.
+LIST_ACTION = "GETDIRFL"
+# What the request log names the host's answer to a program it does not have.
+UNKNOWN_PROGRAM = "*UNKNOWNPGM"
 
 
 class RequestLog:
@@ -330,6 +336,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 with open(file, "rb") as f:
                     return 200, ctype, f.read(), {}
 
+        if method == "POST" and action == LIST_ACTION:
+            folder = values.get("PATH", "").strip("/")
+            names = scenario.list_folder("ifs/" + folder) if folder else None
+            entry["answer"] = "ifs/" + folder if names is not None else None
+            return 200, XML_DOC, folder_listing("/" + folder, names or []), {}
+
+        if method == "POST" and action in START_ACTIONS:
+            entry["answer"] = UNKNOWN_PROGRAM
+            return 200, XML_DOC, unknown_program(values.get("CMD") or values.get("CMD1", ""), user), {}
+
         what = "%s %s%s" % (method, path, " ACTION=" + action if action else "")
         return 404, "text/html", error_page(404, "The scenario has no answer for %s." % what), {}
 
@@ -371,6 +387,41 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if file is None:
             return None
         return name, file, mimetypes.guess_type(file)[0] or "application/octet-stream"
+
+
+def folder_listing(folder, names):
+    """A host folder's files as the host lists them: each by its path on the host (a folder that is not
+    there lists nothing)."""
+    files = "".join("  <FILE>%s/%s</FILE>\n" % (html.escape(folder), html.escape(n)) for n in names)
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<KVHELPTMPLTS>\n%s</KVHELPTMPLTS>\n' % files).encode("utf-8")
+
+
+def _program_of(command):
+    """(name, library) of the program a CALL names, or None for another command."""
+    words = command.split()
+    if not words or words[0].upper() != "CALL" or len(words) < 2:
+        return None
+    target = words[1]
+    upper = target.upper()
+    if upper.startswith("PGM("):
+        target = target[4:].split(")", 1)[0]
+    library, _, name = target.rpartition("/")
+    return name.upper(), (library.upper() or "*LIBL")
+
+
+def unknown_program(command, user):
+    """The host's answer to a start of a program it does not have: a program error that explains itself,
+    with the message the system gives for a CALL of a missing program (or for a command it cannot run)."""
+    called = _program_of(command)
+    if called is not None:
+        message = "CPD0170 Programma %s nella libreria %s non trovato." % called
+    else:
+        message = "CPF0001 Errore rilevato nel comando %s." % " ".join(command.split())[:200]
+    text = ('<?xml version="1.0" encoding="UTF-8"?>\n<KVDOC>\n  <KVHEAD>\n'
+            "    <ACTION>PROGRAMERROR</ACTION>\n    <SVRUSER>%s</SVRUSER>\n    <JOBNAME>QPADEV0001</JOBNAME>\n"
+            "    <JOBNUMBER>123456</JOBNUMBER>\n    <ERRORCODE>1520</ERRORCODE>\n    <MESSAGE>%s</MESSAGE>\n"
+            "  </KVHEAD>\n</KVDOC>\n") % (html.escape(user), html.escape(message))
+    return text.encode("utf-8")
 
 
 class Gateway(http.server.ThreadingHTTPServer):

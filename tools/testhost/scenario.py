@@ -297,6 +297,17 @@ class Scenario:
                 return path
         return None
 
+    def list_folder(self, relative):
+        """The names of the files of a data folder of this scenario and of its bases, sorted; None when
+        no scenario has that folder."""
+        names, found = set(), False
+        for folder in self.folders:
+            path = _inside(folder, relative)
+            if path and os.path.isdir(path):
+                found = True
+                names.update(n for n in os.listdir(path) if os.path.isfile(os.path.join(path, n)))
+        return sorted(names) if found else None
+
     def rule_for(self, x: Exchange):
         """The first rule that matches and still answers; a counted rule is counted down."""
         with self._lock:

@@ -126,6 +126,38 @@ class AnswerTest(GatewayCase):
             archive = zipfile.ZipFile(io.BytesIO(body))
             self.assertIn('XFFMTN="%s"' % fmt, archive.read(archive.namelist()[0]).decode())
 
+    def test_a_program_the_host_does_not_have_is_a_program_error_that_explains_itself(self):
+        cases = (
+            ("START", "CMD", "CALL PGM(KVDEMO/CUSTPGM)", ("PROCEED", None, None)),
+            ("START", "CMD", "CALL PGM(KVDEMO/NOPGM) PARM('1')",
+             ("PROGRAMERROR", "1520", "CPD0170 Programma NOPGM nella libreria KVDEMO non trovato.")),
+            ("STARTSEC", "CMD", "CALL NOPGM PARM('1')",
+             ("PROGRAMERROR", "1520", "CPD0170 Programma NOPGM nella libreria *LIBL non trovato.")),
+            ("STARTSEC", "CMD1", "CALL PGM(QGPL/X)",
+             ("PROGRAMERROR", "1520", "CPD0170 Programma X nella libreria QGPL non trovato.")),
+            ("KVRFQXXX", "CMD", "RUNQRY RFQXXX(A)",
+             ("PROGRAMERROR", "1520", "CPF0001 Errore rilevato nel comando RUNQRY RFQXXX(A).")),
+        )
+        for action, name, command, expected in cases:
+            _, headers, body = self.request("POST", CGI, body=post_doc(("ACTION", action), (name, command)))
+            head = ET.fromstring(body).find("KVHEAD")
+            self.assertEqual(headers["Content-Type"], "application/kv-xml-doc")
+            self.assertEqual((head.findtext("ACTION"), head.findtext("ERRORCODE"), head.findtext("MESSAGE")),
+                             expected, command)
+        self.assertEqual([e["answer"] for e in self.log()],
+                         ["start.xml", "*UNKNOWNPGM", "*UNKNOWNPGM", "*UNKNOWNPGM", "*UNKNOWNPGM"])
+
+    def test_a_folder_lists_its_files_by_their_host_paths(self):
+        for path, files in (("/KVHKVDEMO/6001/Templates", ["/KVHKVDEMO/6001/Templates/base.htm",
+                                                          "/KVHKVDEMO/6001/Templates/clienti.htm"]),
+                            ("/KVHKVDEMO/6001/Templates/", ["/KVHKVDEMO/6001/Templates/base.htm",
+                                                           "/KVHKVDEMO/6001/Templates/clienti.htm"]),
+                            ("/NOSUCH", []), ("/../..", []), ("", [])):
+            _, _, body = self.request("POST", CGI, body=post_doc(("ACTION", "GETDIRFL"), ("PATH", path)))
+            root = ET.fromstring(body)
+            self.assertEqual(root.tag, "KVHELPTMPLTS")
+            self.assertEqual([f.text for f in root.findall("FILE")], files, path)
+
     def test_the_customer_list_rolls_for_two_more_pages(self):
         _, _, data = self.request("POST", CGI, body=post_doc(("ACTION", "PROCEED"), ("MSTFMTN", "KVENTRY"),
                                                              ("DSPAID", "F1")))
