@@ -474,7 +474,9 @@ int xfSubfileControl::GetTotalColumnsWidth() {
     }
     facts.rowHeadersShown = m_subfile->GetKeywordValue(kKeywordRowHeaders) != 0;
     facts.keyword2192 = m_subfile->GetKeywordValue(kKeywordBorderRoom);
-    facts.groupLevel = m_subfile->GetGroupFieldCount() > 0 ? m_subfile->GetGroupFieldCount() : -1;
+    // The row store's grouping: the room taken back is that of the level tree's own columns, not of a
+    // grouping by fields, whose key columns are counted at the width they show.
+    facts.groupLevel = m_subfile->GetRows().GetGroupingMode();
     return xfComputeTotalColumnsWidth(facts);
 }
 
