@@ -66,7 +66,7 @@ struct xfTotalsFacts {
     int w = 0;
     bool rowHeadersShown = true; // keyword 2178
     int keyword2192 = 0;
-    int groupLevel = -1; // the row store's group level
+    int groupLevel = -1; // the row store's grouping: -1 none, 0 by fields, 1 the level tree
 };
 [[nodiscard]] int xfComputeTotalColumnsWidth(const xfTotalsFacts& facts);
 

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -43,6 +44,8 @@ constexpr int kZoomStep = 10;
 constexpr int kMinZoom = 10;
 constexpr int kMaxZoom = 400;
 constexpr std::chrono::milliseconds kTipDelay{500};
+// What of a pixel a character's advance may pass a whole pixel by and still count as that pixel.
+constexpr double kAdvanceSlack = 1.0 / 16;
 const QColor kGridLine(0xC0, 0xC0, 0xC0);
 
 QColor ColourOf(int colorref) {
@@ -272,7 +275,13 @@ void xfSubfileControl::Reposition() {
 
 void xfSubfileControl::MeasureCharacter(const QFont& font) {
     const QFontMetrics metrics(font);
-    m_charWidth = std::max(1, metrics.horizontalAdvance(QLatin1Char('W')));
+    // Texts are laid out at the font's fractional advance, while the whole-pixel advance is rounded to the
+    // nearest pixel: a width rounded down would leave every column a little narrower than its characters
+    // (a 7-character heading at 5.4 pixels a character takes 38 pixels, not 35). The character width is
+    // the advance rounded up, bar a trace of a pixel.
+    const double advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('W'));
+    m_charWidth = std::max({1, metrics.horizontalAdvance(QLatin1Char('W')),
+                            static_cast<int>(std::ceil(advance - kAdvanceSlack))});
     m_charHeight = std::max(1, metrics.height());
 }
 
@@ -465,7 +474,9 @@ int xfSubfileControl::GetTotalColumnsWidth() {
     }
     facts.rowHeadersShown = m_subfile->GetKeywordValue(kKeywordRowHeaders) != 0;
     facts.keyword2192 = m_subfile->GetKeywordValue(kKeywordBorderRoom);
-    facts.groupLevel = m_subfile->GetGroupFieldCount() > 0 ? m_subfile->GetGroupFieldCount() : -1;
+    // The row store's grouping: the room taken back is that of the level tree's own columns, not of a
+    // grouping by fields, whose key columns are counted at the width they show.
+    facts.groupLevel = m_subfile->GetRows().GetGroupingMode();
     return xfComputeTotalColumnsWidth(facts);
 }
 

@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QVariant>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -127,9 +128,28 @@ void xfChildFrame::ActivateFrame(Qt::WindowState state) {
         showMinimized();
     } else {
         show();
+        // The area placed the frame when it was added, at the size it had before its view sized it.
+        KeepInWorkArea();
     }
     if (mdiArea() != nullptr) {
         mdiArea()->setActiveSubWindow(this);
+    }
+}
+
+void xfChildFrame::KeepInWorkArea() {
+    const QMdiArea* area = mdiArea();
+    if (area == nullptr || !area->isVisible() || !isVisible() || isMaximized() || isMinimized()) {
+        return;
+    }
+    const QSize room = area->viewport()->size();
+    if (room.isEmpty()) {
+        return;
+    }
+    QRect kept(geometry().topLeft(), size().boundedTo(room).expandedTo(minimumSize()));
+    kept.moveLeft(std::max(0, std::min(kept.left(), room.width() - kept.width())));
+    kept.moveTop(std::max(0, std::min(kept.top(), room.height() - kept.height())));
+    if (kept != geometry()) {
+        setGeometry(kept);
     }
 }
 

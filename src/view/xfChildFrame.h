@@ -41,6 +41,10 @@ public:
     bool Create(std::unique_ptr<xfDoc> document, const xfViewFactory& makeView);
     // Shows the frame: maximised when the environment maximises sessions, else as asked.
     void ActivateFrame(Qt::WindowState state = Qt::WindowNoState);
+    // Keeps a normal (not maximised, not minimised) frame inside the work area: no larger than the area,
+    // moved back in when a side passes its edge, so its title and its buttons stay within reach. The view
+    // scrolls what the bounded frame does not show.
+    void KeepInWorkArea();
 
     [[nodiscard]] xfDoc* GetDocument() const { return m_document.get(); }
     [[nodiscard]] QMainWindow* GetInnerWindow() const { return m_inner; }

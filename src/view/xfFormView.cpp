@@ -539,6 +539,7 @@ void xfFormView::SizeToScreen() {
     m_maxFrame = QSizeF(sizing.frame);
     if (frame != nullptr && sizing.frame.isValid() && !frame->isMaximized()) {
         frame->resize(sizing.frame);
+        frame->KeepInWorkArea();
     }
     // A hidden-frame start shows the main frame now, around this window and centred.
     if (in.hiddenFrame && sizing.frame.isValid()) {
@@ -558,6 +559,7 @@ void xfFormView::ApplyWindowGeometry() {
         m_canvas->resize(size);
         if (xfChildFrame* frame = GetFrame(); frame != nullptr && !frame->isMaximized()) {
             frame->resize(size + QSize(20, 30));
+            frame->KeepInWorkArea();
         }
     }
     m_canvas->xfFormatViewport::UpdateState();

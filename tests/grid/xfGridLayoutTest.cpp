@@ -95,8 +95,8 @@ TEST(xfGridLayout, TotalsAndTheInitialRightEdge) {
         {"row headers shown", {500, w, true, 0, -1}, 500 + 3 * w + 30},
         {"row headers hidden", {500, w, false, 0, -1}, 500 + 5 * w + 30},
         {"2192 set", {500, w, true, 1, -1}, 500 + 3 * w},
-        {"grouped at level 1", {500, w, true, 0, 1}, 500 + 3 * w + 30 - 180},
-        {"grouped at level 2", {500, w, true, 0, 2}, 500 + 3 * w + 30},
+        {"level tree", {500, w, true, 0, 1}, 500 + 3 * w + 30 - 180},
+        {"grouped by fields", {500, w, true, 0, 0}, 500 + 3 * w + 30},
     };
     for (const Case& c : totals) {
         EXPECT_EQ(xfComputeTotalColumnsWidth(c.facts), c.expected) << c.what;

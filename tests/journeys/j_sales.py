@@ -8,7 +8,7 @@ Helpers the runner library does not have yet (kept here until they are folded in
 - popup_from_keyboard: a context menu or drop-down list is a popup window, which the accessibility tree
   lists under no window; it is found through the focus event its first item sends.
 - drag_points, alt_click, bring_into_view, edge_of: drags between points, Alt+click, scrolling the grid
-  sideways through its scroll bar (the grid is narrower than its columns), a heading's edge. Column
+  sideways through its scroll bar (when the grid is narrower than its columns), a heading's edge. Column
   headings report the place they had before a sideways scroll, so places are taken from the cells.
 """
 
@@ -283,6 +283,17 @@ with kvjourney.Journey("sales") as j:
         shown = column_texts(grid, COL_CUSTOMER)
         assert shown == ["CENTRO", "Riepilogo - CENTRO", "NORD", "Riepilogo - NORD", "SUD", "Riepilogo - SUD",
                          "Riepilogo Generale"], shown
+
+    with j.step("the grouped sales grid is as wide as its columns: every column inside it, nothing to scroll sideways"):
+        g = kvjourney.extents(grid)
+        table = grid.queryTable()
+        last = kvjourney.extents(cell(grid, 0, table.nColumns - 1))
+        # The grid's right side beside its rows holds the scroll bar down, about 16 pixels wide.
+        assert last.width > 0 and last.x + last.width <= g.x + g.width - 16, \
+            "the last column ends at %d, the grid at %d" % (last.x + last.width, g.x + g.width)
+        # Nothing scrolled sideways hides the first column: the tree column starts inside the grid.
+        first = kvjourney.extents(cell(grid, 0, COL_TREE))
+        assert first.x >= g.x, "the tree column starts at %d, left of the grid at %d" % (first.x, g.x)
 
     with j.step("the sales list's keys bar shows F3 and F12, as its legend offers"):
         keys_bar = j.find("tool bar", "Function Keys Bar")

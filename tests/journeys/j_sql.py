@@ -61,6 +61,21 @@ def query_window_there(j):
                for c in (area.getChildAtIndex(i) for i in range(area.childCount)))
 
 
+def heading_clipped(j, header):
+    """The side at which the heading's text is cut, None when it shows whole. A heading drawn whole keeps a
+    margin of the heading's own colour inside its lines; a text wider than its column is cut at the margin's
+    edge, so its letters fill the columns of pixels just inside the lines."""
+    x, y, width, height = kvjourney.extents(header)
+    rows = j.pixels(x, y + 2, width, height - 4)
+    inked = [c for c in range(width) if any(sum(row[c]) < 300 for row in rows)]
+    assert inked, "the heading %r shows no text" % header.name
+    if inked[0] <= 2:
+        return "left"
+    if inked[-1] >= width - 3:
+        return "right"
+    return None
+
+
 def record_dialog(j):
     return j.wait_for(lambda: (lambda w: w if w is not None and w.name == "SQL Update" else None)(j.active_window()),
                       what="the record dialog to be the active window")
@@ -205,7 +220,7 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         shows_rows(j, results)
         j.find("push button", "Esci", within=window)
 
-    with j.step("the query window fits the work area, its title and its Esci button on the screen", known_fault=LISTS):
+    with j.step("the query window fits the work area, its title and its Esci button on the screen"):
         screen_w, screen_h = (int(v) for v in j.xdotool("getdisplaygeometry").split())
         area = j.find("layered pane", within=j.main_window).queryComponent().getExtents(kvjourney.pyatspi.DESKTOP_COORDS)
         frame = window.parent.queryComponent().getExtents(kvjourney.pyatspi.DESKTOP_COORDS)
@@ -214,6 +229,13 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         assert frame.x + frame.width <= area.x + area.width and frame.y + frame.height <= area.y + area.height, \
             "the query window at %d,%d %dx%d in a work area at %d,%d %dx%d" % (
                 frame.x, frame.y, frame.width, frame.height, area.x, area.y, area.width, area.height)
+
+    with j.step("every column of the query window shows its heading whole"):
+        j.screenshot("query-headings")
+        for heading in HEADINGS:
+            header = j.find("table column header", heading, within=results)
+            clipped = heading_clipped(j, header)
+            assert not clipped, "the heading %r is cut at its %s edge" % (heading, clipped)
 
     with j.step("a click on a result row's heading opens it in the record dialog"):
         j.click(j.find("table row header", "3", within=results))
@@ -263,7 +285,7 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         window = query_window(j)
         j.find("table cell", "Gialli Arredamenti", within=j.find("table", within=window))
 
-    with j.step("Esci closes the query window", known_fault=LISTS):
+    with j.step("Esci closes the query window"):
         esci = j.find("push button", "Esci", within=window)
         screen_w, screen_h = (int(v) for v in j.xdotool("getdisplaygeometry").split())
         x, y = j.centre(esci)

@@ -119,6 +119,33 @@ TEST_F(SessionWindow, SessionsAreMaximisedOnEveryActivationWithTheOption) {
     EXPECT_TRUE(first->isMaximized());
 }
 
+TEST_F(SessionWindow, FrameIsKeptInsideTheWorkArea) {
+    host.window.show();
+    const QSize room = host.area->viewport()->size();
+    ASSERT_FALSE(room.isEmpty());
+    const struct {
+        const char* what;
+        QRect placed;
+        QRect kept;
+    } cases[] = {
+        {"inside stays", QRect(20, 10, 300, 200), QRect(20, 10, 300, 200)},
+        {"past the right edge moves left",
+         QRect(room.width() - 100, 10, 300, 200), QRect(room.width() - 300, 10, 300, 200)},
+        {"past the bottom edge moves up",
+         QRect(20, room.height() - 50, 300, 200), QRect(20, room.height() - 200, 300, 200)},
+        {"larger than the area is bounded to it",
+         QRect(40, 40, room.width() + 200, room.height() + 100), QRect(QPoint(0, 0), room)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        xfChildFrame* frame = MakeFrame();
+        frame->setGeometry(c.placed);
+        frame->KeepInWorkArea();
+        EXPECT_EQ(frame->geometry(), c.kept);
+        frame->CloseDocument();
+    }
+}
+
 TEST_F(SessionWindow, LogoIconComesOnlyFromAHostPathWithBothSizes) {
     const fs::path logos = xfToPath(env->GetXmlDirectory()) / "Logos";
     fs::create_directories(logos);
