@@ -207,9 +207,13 @@ void xfFKeysBar::CollectKeyButtons() {
                 }
             }
         } else {
-            xfFormatModel* format =
-                job->GetWindowFormat() != nullptr ? job->GetWindowFormat() : ScreenFormat(*job);
-            if (format->GetParentModel() != nullptr) {
+            xfFormatModel* window = job->GetWindowFormat();
+            xfFormatModel* format = window != nullptr ? window : ScreenFormat(*job);
+            xfFormatModel* container = window != nullptr ? window->GetOwnerModel() : nullptr;
+            if (container != nullptr && container->GetParentModel() != nullptr) {
+                // A window's keys are those of its records, whose legends the window holds.
+                format = container;
+            } else if (format->GetParentModel() != nullptr) {
                 format = format->GetParentModel();
             }
             for (const auto& model : format->GetContainedModels()) {

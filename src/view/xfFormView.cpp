@@ -477,14 +477,25 @@ void xfFormView::ShowFirstScreen() {
     if (record != nullptr) {
         ApplyWindowGeometry();
         xfFormatModel* container = xfWindowContainerOf(*record);
+        // The window's requests name the job, the program and the display file as the screen's would.
+        container->CopyFieldValues(*format);
         format->GetActiveFormats().push_back(container->GetName());
         container->SetEnabled(1);
         container->SetDisplayed(1);
-        CreatePopupForm(*container, nullptr);
+        if (CreatePopupForm(*container, nullptr) != nullptr) {
+            // Nothing of the screen lies under the window: the session is sized to hold the window where
+            // it stands.
+            const xfPixelRect& placed = container->GetWindowRect();
+            format->SetWindowRect({0, 0, placed.right, placed.bottom});
+            ApplyWindowGeometry();
+        }
         if (xfFormatJob* job = format->GetJob()) {
             job->SetWindowFormat(record);
             job->SetCurrentFormat(container);
         }
+        // The bars show the window's keys now that the job has it: a window of output fields only gives
+        // no field the focus that would tell them.
+        NotifyActiveJob(nullptr);
     } else {
         m_canvas->UpdateState();
     }

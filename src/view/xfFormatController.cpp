@@ -16,6 +16,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include <algorithm>
+#include <string_view>
+
 namespace {
 
 constexpr int kVirtualKeyEscape = 27;
@@ -119,6 +122,26 @@ xfFieldModel* CursorFieldOf(xfFormatModel& format) {
         }
     }
     return nullptr;
+}
+
+// One indicator assignment of a key's action: K (a command-key indicator) or I, two digits, "=", 0 or 1.
+bool IsIndicatorAssignment(std::wstring_view piece) {
+    const auto digit = [](wchar_t c) { return c >= L'0' && c <= L'9'; };
+    return piece.size() == 5 && (piece[0] == L'K' || piece[0] == L'I') && digit(piece[1]) && digit(piece[2]) &&
+           piece[3] == L'=' && (piece[4] == L'0' || piece[4] == L'1');
+}
+
+// Whether a key's action text sets indicators ("K03=1;I45=0"). Any other text is the key's label, which
+// may hold an "=" of its own ("F3=Exit").
+bool AssignsIndicators(std::wstring_view text) {
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find(L';'), text.size());
+        if (IsIndicatorAssignment(text.substr(0, end))) {
+            return true;
+        }
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return false;
 }
 
 } // namespace
@@ -394,10 +417,9 @@ int xfFormatController::OnFunctionKey(int keyId, int shiftState, bool fromBar) {
     xfFormatModel* master = GetMasterOf(*format);
     xfKeyAttributes* key = FindFunctionKey(keyId, shiftState);
     if (key != nullptr && key->action == L"SUBMIT") {
-        // A key text with indicator assignments ("K03=1") must set one to be accepted; a plain label is.
+        // A key text with indicator assignments ("K03=1") must set one to be accepted; a label is.
         xfFormatModel* current = master->GetMasterFormat() != nullptr ? master->GetMasterFormat() : master;
-        const bool accepted =
-            key->keyText.find(L'=') == std::wstring::npos || current->ApplyIndicatorText(key->keyText);
+        const bool accepted = !AssignsIndicators(key->keyText) || current->ApplyIndicatorText(key->keyText);
         if (accepted) {
             if (xfJobModel* job = GetJobModel();
                 job != nullptr && job->GetRequest().GetFormatValues().status == 0) {

@@ -321,6 +321,16 @@ with kvjourney.Journey("config") as j:
         assert os.listdir(kept), "the settings folder was emptied"
         j.gone("dialog", "Gestione cache")
 
+    with j.step("after Gestione cache the demo program's display file is downloaded again, and its entry "
+                "screen's keys bar shows the keys its legend offers"):
+        main_active(j)
+        # Since "Esegui" (the mark of the step before): the emptied cache holds no display file.
+        j.wait_request("GETDSPF", after=mark, where=lambda e: j.head(e, "DSPFNAME") == "CUSTDSPF")
+        keys_bar = j.find("tool bar", "Function Keys Bar")
+        for name in ("Enter", "F2  =Opzioni", "F3  =Fine", re.compile(r"^F5 *=Allegati$"), re.compile(r"^F6 *=Ordine$"),
+                     re.compile(r"^F7 *=Preferenze$"), re.compile(r"^F11 *=Statistiche$")):
+            j.find("push button", name, within=keys_bar, timeout=5)
+
     with j.step("? > Installazione PTF refuses a file whose name is no fix pack, saying so in its log"):
         main_active(j)
         choose(j, menu_bar, "?", "Installazione PTF")

@@ -1,7 +1,7 @@
 """Function keys on screens of a DDS display file (scenario ddskeys) that have no input field outside a
 subfile grid: the account summary shows output fields only, the item list takes input only in its grid's
 option cells. The keys their legends offer are on the keys bar, and pressed on the screen, or in the
-grid, they reach the host."""
+grid, they reach the host, also a key whose own text is its legend ("F3=Exit"), as in many display files."""
 
 import re
 
@@ -37,7 +37,7 @@ with kvjourney.Journey("ddskeys", scenario="ddskeys") as j:
         key_button(j, keys_bar, 3, "Exit")
         key_button(j, keys_bar, 5, "Refresh")
 
-    with j.step("F5 on the account summary reaches the host and the item list comes"):
+    with j.step("F5 on the account summary, its key text 'F5=Refresh', reaches the host and the item list comes"):
         click_beside_fields(j, session)
         j.send("F5", "KVINFO", F5_AID)
         j.find("label", LIST_TITLE, within=session)
@@ -54,6 +54,6 @@ with kvjourney.Journey("ddskeys", scenario="ddskeys") as j:
         j.send("F12", "KVITEMCTL", F12_AID)
         j.find("label", SUMMARY_TITLE, within=session)
 
-    with j.step("F3 on the account summary reaches the host, which ends the program"):
+    with j.step("F3 on the account summary, its key text 'F3=Exit', reaches the host, which ends the program"):
         click_beside_fields(j, session)
         j.send("F3", "KVINFO", F3_AID)

@@ -217,6 +217,30 @@ TEST_F(ControllerKeys, KeysWithFlagsSkipValidationButEnterAlwaysValidates) {
     }
 }
 
+TEST_F(ControllerKeys, AKeyLabelWithAnEqualsSignIsSentWhileIndicatorAssignmentsMustSetOne) {
+    struct Case {
+        Qt::Key key; // with Shift: F14 to F16
+        const wchar_t* entry;
+        bool sent;
+        int commandKeyOn; // 0: none
+    };
+    const Case cases[] = {
+        {Qt::Key_F2, L"YNNNNT();R(CA;F14=Esci);E(SUBMIT)", true, 0},
+        {Qt::Key_F3, L"YNNNNT();R(CA;K15=1);E(SUBMIT)", true, 15},
+        {Qt::Key_F4, L"YNNNNT();R(CA;K30=1);E(SUBMIT)", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key);
+        Format(L"KVENTRY").AddAttribute(std::make_unique<xfAttribute>(5111 + c.key - Qt::Key_F1 + 1, c.entry));
+        Control().sent.clear();
+        QTest::keyClick(&window, c.key, Qt::ShiftModifier);
+        EXPECT_EQ(Control().sent.size(), c.sent ? 1u : 0u);
+        if (c.commandKeyOn != 0) {
+            EXPECT_TRUE(Format(L"KVENTRY").IsIndicator24On(c.commandKeyOn));
+        }
+    }
+}
+
 TEST_F(ControllerKeys, ReleasesOfF1AndF10AndEscapeAreSwallowed) {
     struct Case {
         QEvent::Type type;

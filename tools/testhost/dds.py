@@ -509,8 +509,15 @@ def _settle(member):
                 # Dates, times and timestamps take their length from their format.
                 field.length = _typed_length(field)
             elif field.length == 0:
+                message = field.keyword("SFLMSGKEY") or field.keyword("SFLPGMQ")
+                if message is not None:
+                    # The fields of a message subfile record take their length from their keyword (the
+                    # message key, the program queue) and are not shown: the messages are.
+                    field.length = 4 if message.name == "SFLMSGKEY" else (
+                        276 if (message.params or "").strip() == "276" else 10)
+                    field.usage = "H"
                 # A field that takes its length from a file that is not here: a plain field.
-                if field.reference or field.keyword("REFFLD"):
+                elif field.reference or field.keyword("REFFLD"):
                     field.length = 10
                 else:
                     member.errors.append((field.line, "field %s has no length" % field.name))

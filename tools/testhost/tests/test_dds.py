@@ -187,6 +187,15 @@ class LineErrors(unittest.TestCase):
         self.assertEqual(m.errors, [])
         self.assertEqual(attrs(found["A"]), [(2041, "T(30 N31);R(D);E()"), (2031, "T(40O41);R(RED);E()")])
 
+    def test_the_fields_of_a_message_subfile_take_their_length_from_their_keyword_and_are_hidden(self):
+        m = member(line(nt="R", name="MSGSFL", kw="SFL"), line(kw="SFLMSGRCD(24)"),
+                   line(name="MSGKEY", kw="SFLMSGKEY"), line(name="PGMQ", kw="SFLPGMQ(10)"),
+                   line(name="PGMQ2", kw="SFLPGMQ(276)"))
+        found, _ = fields(m, "MSGSFL")
+        self.assertEqual(m.errors, [])
+        self.assertEqual({n: (f.get("XFLEN"), f.get("XFHIDD")) for n, f in found.items()},
+                         {"MSGKEY": ("4", "Y"), "PGMQ": ("10", "Y"), "PGMQ2": ("276", "Y")})
+
     def test_a_constant_that_is_a_key_legend_is_the_records_key_legend(self):
         m = member(line(nt="R", name="REC"),
                    line(row=1, col=2, kw="'Premere F3 per uscire'"),
