@@ -63,6 +63,14 @@ protected:
         ASSERT_TRUE(gateway->running());
         env->SetHost(xfFromUtf8(gateway->hostAndPort()));
     }
+    // A host that has every program the test names: each start is answered with the demo's first screen.
+    void StartGatewayWithEveryProgram() {
+        StartGateway(R"("rules": [
+            {"method": "POST", "action": "START", "answer": "start.xml"},
+            {"method": "POST", "action": "STARTSEC", "answer": "start.xml"},
+            {"method": "POST", "action": "KVRFQXXX", "answer": "start.xml"}
+        ])");
+    }
     [[nodiscard]] std::vector<kvtest::Json> Log() const { return kvtest::GatewayLog(*gateway); }
     [[nodiscard]] std::vector<kvtest::Json> Requests(const std::string& action) const {
         std::vector<kvtest::Json> found;
@@ -80,7 +88,7 @@ protected:
 };
 
 TEST_F(JobRequests, CommandStringsAreTakenApart) {
-    StartGateway();
+    StartGatewayWithEveryProgram();
     const std::wstring keys = L"@" + kWK18 + L"@" + kWP18;
     const struct {
         std::wstring command;
@@ -148,7 +156,7 @@ TEST_F(JobRequests, CommandStringsAreTakenApart) {
 }
 
 TEST_F(JobRequests, TheCompanyIdIsPaddedOnlyWithoutServerEnvironments) {
-    StartGateway();
+    StartGatewayWithEveryProgram();
     env->SetCompanyId(L"7");
     {
         xfJobModel job;
@@ -168,7 +176,7 @@ TEST_F(JobRequests, TheCompanyIdIsPaddedOnlyWithoutServerEnvironments) {
 }
 
 TEST_F(JobRequests, ProgramTextsWithCommandElements) {
-    StartGateway();
+    StartGatewayWithEveryProgram();
     xfJobModel job;
     ASSERT_EQ(job.RunCommandString(L"CALL PGM(KVDEMO/CUSTPGM)"), 1);
     const struct {

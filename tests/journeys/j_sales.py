@@ -325,6 +325,12 @@ with kvjourney.Journey("sales") as j:
         # end, the grid shows that edge no more.
         j.click(bring_into_view(j, grid, row_of(grid, "NORD"), COL_TREE))
         customer = j.wait_for(lambda: row_of(grid, "Rossi Forniture S.r.l."), WAIT, "the customers of NORD")
+        # The grid is as wide as its columns: CLIENTE widened by its heading's edge gives it room to scroll.
+        c = kvjourney.extents(cell(grid, customer, COL_CUSTOMER))
+        y = heading_y(grid)
+        drag_points(j, c.x + c.width - 1, y, c.x + c.width + 199, y)
+        j.wait_for(lambda: kvjourney.extents(cell(grid, customer, COL_CUSTOMER)).width >= c.width + 150, WAIT,
+                   "the column CLIENTE to be about 200 pixels wider")
         left = scroll_to_end(j, grid, customer)
         e = kvjourney.extents(cell(grid, customer, COL_CUSTOMER))
         assert e.x < left, "CLIENTE's left edge still shows at x %d (cells from x %d)" % (e.x, left)

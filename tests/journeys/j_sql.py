@@ -293,12 +293,6 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         j.click(esci)
         j.wait_for(lambda: not query_window_there(j), 5, "the query window to close")
 
-    with j.step("F3 closes the second query window as well"):
-        if query_window_there(j):
-            j.click(j.find("table cell", "Gialli Arredamenti", within=j.find("table", within=window)))
-            j.key("F3")
-            j.wait_for(lambda: not query_window_there(j), what="the query window to close")
-
     with j.step("Strumenti lists Fast Query, grayed: the demo session does not offer it"):
         popup = j.open_menu("Strumenti")
         item = j.find("menu item", "Fast Query", within=popup)
