@@ -133,16 +133,32 @@ int za400EnvironmentControl::EnsureComponent(int id, std::wstring& path) {
 }
 
 int za400EnvironmentControl::DownloadComponent(int id, const std::wstring& path) {
+    return RunComponentFetch(PrepareComponentFetch(id, path));
+}
+
+za400EnvironmentControl::ComponentFetch
+za400EnvironmentControl::PrepareComponentFetch(int id, const std::wstring& path) {
+    ComponentFetch fetch;
+    fetch.path = path;
     const xfComponentInfo* component = xfFindComponent(id);
     if (component && m_hostLink && !path.empty()) {
-        const bool secure = IsSecure() != 0;
-        std::wstring url = (secure ? L"https://" : L"http://") + GetHostAndPort() + L"/kestrav400/applet";
+        fetch.secure = IsSecure() != 0;
+        fetch.url = (fetch.secure ? L"https://" : L"http://") + GetHostAndPort() + L"/kestrav400/applet";
         if (IsReleaseVersionRequired()) {
-            url += L"/" + ReleaseName();
+            fetch.url += L"/" + ReleaseName();
         }
-        url += L"/";
-        url += component->hostName;
+        fetch.url += L"/";
+        fetch.url += component->hostName;
+        fetch.user = GetUser();
+        fetch.password = GetPassword();
+        fetch.link = m_hostLink;
+    }
+    return fetch;
+}
 
+int za400EnvironmentControl::RunComponentFetch(const ComponentFetch& fetch) {
+    const std::wstring& path = fetch.path;
+    if (fetch.link && !path.empty()) {
         // The download lands under a name of its own beside the target, so the rename that follows cannot
         // cross file systems and nothing unverified ever carries the component's name.
         const fs::path target = xfToPath(path);
@@ -153,11 +169,10 @@ int za400EnvironmentControl::DownloadComponent(int id, const std::wstring& path)
         if (fd >= 0 && !signature.empty()) {
             ::close(fd);
             const fs::path downloaded(pattern);
-            const std::wstring user = GetUser();
-            const std::wstring password = GetPassword();
-            const bool fetched =
-                m_hostLink->DownloadFile(url, downloaded, user, password, secure) > 0 &&
-                m_hostLink->DownloadFile(url + kSignatureSuffix, signature, user, password, secure) > 0;
+            const bool fetched = fetch.link->DownloadFile(fetch.url, downloaded, fetch.user, fetch.password,
+                                                          fetch.secure) > 0 &&
+                                 fetch.link->DownloadFile(fetch.url + kSignatureSuffix, signature, fetch.user,
+                                                          fetch.password, fetch.secure) > 0;
             std::error_code ec;
             if (!fetched || !xfInstallVerifiedFile(downloaded, signature, target)) {
                 fs::remove(downloaded, ec);

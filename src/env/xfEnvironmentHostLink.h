@@ -2,8 +2,9 @@
 // What the environment needs of the host layer, which sits above it: the server environment's release
 // name, the final QUIT of the shared host job and the download of companion components. The
 // host layer installs its implementation in the environment once (za400EnvironmentControl::SetHostLink);
-// the environment owns it and frees it when it shuts down, so the host catalogues that live for the whole
-// run can be kept inside it. Until one is installed the environment acts as if the host had sent nothing.
+// the environment owns it and lets it go when it shuts down (a component fetch still running in the
+// background keeps it until the fetch ends), so the host catalogues that live for the whole run can be kept
+// inside it. Until one is installed the environment acts as if the host had sent nothing.
 #include <filesystem>
 #include <string>
 

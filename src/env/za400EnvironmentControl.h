@@ -257,6 +257,21 @@ public:
     // signature verifies: the file never carries the component's name before that. 0 when the path exists
     // afterwards.
     int DownloadComponent(int id, const std::wstring& path);
+    // DownloadComponent in two halves, so that the download may run on another thread: the fetch takes
+    // the environment's values now, and the host link along, which it keeps until it ends, whether or not
+    // the environment has shut down meanwhile. No link (none installed, an unknown component, no path):
+    // nothing is fetched.
+    struct ComponentFetch {
+        std::shared_ptr<xfEnvironmentHostLink> link;
+        std::wstring url;
+        std::wstring user;
+        std::wstring password;
+        bool secure = false;
+        std::wstring path;
+    };
+    ComponentFetch PrepareComponentFetch(int id, const std::wstring& path);
+    // Touches nothing of an environment. 0 when the path exists afterwards.
+    static int RunComponentFetch(const ComponentFetch& fetch);
     // The data-interceptor plug-in sees every submitted key: the key's name ("ENTER" for 13, "F1" to "F12"
     // for 5112 to 5123, "F13" to "F24" with Shift, bit 0 of the modifiers; empty for any other key), the
     // application, the user, host and port, and the format model. The library, whose path only the machine
@@ -438,7 +453,7 @@ private:
     std::pair<int, int> m_lastMousePoint{-1, -1};
     int m_sameField = 0;
 
-    std::unique_ptr<xfEnvironmentHostLink> m_hostLink;
+    std::shared_ptr<xfEnvironmentHostLink> m_hostLink;
     xfKVXParmsConfiguration m_kvxParms;
     mutable std::mutex m_stylesMutex;
     mutable xfDrawingStyles m_drawingStyles;

@@ -664,8 +664,11 @@ const fs::path& za400UIEnvironmentControl::LoadIconLibrary() {
         take(path);
         return m_iconLibrary;
     }
-    m_iconLibraryFetch = std::async(std::launch::async, [this, path] {
-        return DownloadComponent(kComponentIconLibrary, path) == 0 ? path : std::wstring();
-    });
+    // The fetch carries all it needs, the host link too: the environment may shut down and let its link go
+    // while the download still runs.
+    m_iconLibraryFetch =
+        std::async(std::launch::async, [fetch = PrepareComponentFetch(kComponentIconLibrary, path)] {
+            return RunComponentFetch(fetch) == 0 ? fetch.path : std::wstring();
+        });
     return m_iconLibrary;
 }

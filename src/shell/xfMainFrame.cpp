@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QToolBar>
 
@@ -49,6 +50,22 @@ constexpr const wchar_t* kNoProgramKey = L"XXXXXXXXXXXXXXXXXX";
 constexpr int kMaxBarSize = 400;
 
 xfMainFrame* g_frame = nullptr;
+
+// The menu bar in the application's style, except that releasing Alt never activates it: Alt is the
+// fields' modifier (Alt+X, Alt+D), and the toolkit's menu bar takes a release of Alt with no other key seen
+// since as Alt pressed alone, and the keys away from the field; the other key's press may well come after
+// the release (the accessibility bridge holds key presses back while it asks its listeners). The menus'
+// own Alt+letter keys stay.
+class AltReleaseKeepsTheKeys final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) {
+            return 0;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 Qt::ToolBarArea AreaOf(int dockBar) {
     switch (dockBar) {
@@ -157,6 +174,9 @@ bool xfMainFrame::Create() {
 
     m_menuBar = new QMenuBar(this);
     m_menuBar->setProperty(kControlId, kMenuBarId);
+    auto* style = new AltReleaseKeepsTheKeys;
+    style->setParent(m_menuBar);
+    m_menuBar->setStyle(style);
     setMenuBar(m_menuBar);
 
     auto* tools = new xfToolBar(m_options.fullToolBar ? kFullToolBarId : kToolBarId,

@@ -19,7 +19,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -396,6 +400,62 @@ TEST_F(UIEnvironment, PrintAndJobsCommands) {
             << c.menu;
     }
     env->SetActiveJob(nullptr);
+}
+
+// A host link whose downloads stop at a gate until the test opens it; it counts the downloads begun and
+// keeps the addresses asked for, so a link already freed is noticed when a download goes on.
+class GatedHostLink final : public xfEnvironmentHostLink {
+public:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int begun = 0;
+        bool open = false;
+    };
+    explicit GatedHostLink(Gate& gate) : m_gate(gate) {}
+    std::wstring GetReleaseName() const override { return {}; }
+    void SendFinalQuit(const xfFinalQuitRequest&) override {}
+    long DownloadFile(const std::wstring& url, const fs::path&, const std::wstring&, const std::wstring&,
+                      bool) override {
+        std::unique_lock lock(m_gate.mutex);
+        ++m_gate.begun;
+        m_gate.changed.notify_all();
+        m_gate.changed.wait(lock, [this] { return m_gate.open; });
+        m_asked.push_back(url);
+        return 1;
+    }
+
+private:
+    Gate& m_gate;
+    std::vector<std::wstring> m_asked;
+};
+
+TEST_F(UIEnvironment, TheIconLibraryFetchGoesOnThroughTheShutdownOfItsEnvironment) {
+    GatedHostLink::Gate gate;
+    env->SetHostLink(std::make_unique<GatedHostLink>(gate));
+    EXPECT_TRUE(env->LoadIconLibrary().empty());
+    ASSERT_TRUE(env->IsIconLibraryFetching());
+    {
+        std::unique_lock lock(gate.mutex);
+        ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(30), [&] { return gate.begun == 1; }));
+    }
+    // The program ends while the library is on its way: the environment lets its host link go.
+    env->Shutdown();
+    {
+        std::lock_guard lock(gate.mutex);
+        gate.open = true;
+    }
+    gate.changed.notify_all();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (env->IsIconLibraryFetching() && std::chrono::steady_clock::now() < deadline) {
+        (void)env->LoadIconLibrary();
+        std::this_thread::yield();
+    }
+    ASSERT_FALSE(env->IsIconLibraryFetching());
+    // The fetch went on to the signature, through the link it started with; nothing verified, so no
+    // library.
+    EXPECT_EQ(gate.begun, 2);
+    EXPECT_TRUE(env->LoadIconLibrary().empty());
 }
 
 } // namespace

@@ -52,6 +52,12 @@ def choose(j, popups, menu, item):
     close_edit_menu(j, popups, mark)
 
 
+def in_field(j, acc):
+    """Waits for the cursor in the field, as the user does before typing into it."""
+    j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(acc), 5,
+               "the cursor in %s" % j.describe(acc))
+
+
 def typed(j, acc, value):
     """Clicks into the field and types the value over what it held."""
     j.click(acc)
@@ -161,9 +167,17 @@ with kvjourney.Journey("entry") as j:
         j.wait_for(lambda: j.text(name).strip() == "4711", 3,
                    "4711 in Ragione sociale (it holds %r)" % j.text(name))
 
+    with j.step("Alt pressed and released alone leaves the cursor in Codice cliente: the keys typed next go into it"):
+        customer = field(j, "Codice cliente")
+        j.click(customer)
+        in_field(j, customer)
+        j.key("alt", "ctrl+a", "5")
+        j.wait_for(lambda: j.text(customer).strip() == "5", 5, "5 in Codice cliente")
+
     with j.step("Alt+X on Codice cliente opens the calculator, its result goes into the field"):
         customer = field(j, "Codice cliente")
         j.click(customer)
+        in_field(j, customer)
         mark = popups.mark()
         j.key("alt+x")
         calculator = popups.wait(mark, "frame")

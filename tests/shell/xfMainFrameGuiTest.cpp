@@ -4,10 +4,13 @@
 #include "kvMainFrameFixture.h"
 #include "xfTimerEvent.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTest>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -250,6 +253,23 @@ TEST_F(MainFrame, CompanyBoxFollowsTheOpenSessionsWhenSoConfigured) {
         EXPECT_TRUE(box->isEnabled());
         EXPECT_TRUE(main.IsCompanyBoxEnabled());
     }
+}
+
+// Releasing Alt never activates the menu bar: the keys stay with the widget that had them, whether Alt was
+// pressed alone or held for a key of a field (Alt+X), whose press may still be on its way when Alt comes up.
+TEST_F(MainFrame, ReleasingAltLeavesTheKeysWhereTheyWere) {
+    xfMainFrame& shown = StartFrame();
+    QApplication::setActiveWindow(&shown);
+    QMenuBar* bar = shown.findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    auto* field = new QLineEdit(&shown);
+    field->show();
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    QTest::keyPress(field, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(field, Qt::Key_Alt, Qt::NoModifier);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(bar->activeAction(), nullptr);
 }
 
 } // namespace
