@@ -81,6 +81,17 @@ def export(j, popups, grid):
     return new.pop()
 
 
+def close_box_left(j):
+    """What the desktop does with the workbook is the opening step's to check; a box it leaves is closed."""
+    try:
+        alert = j.find("alert", timeout=5)
+    except kvjourney.JourneyError:
+        alert = None
+    if alert is not None:
+        j.click(j.find("push button", "OK", within=alert))
+        j.gone("alert")
+
+
 with kvjourney.Journey("export", opener=True) as j:
     popups = kvjourney.Popups(j)
     session = grid = None
@@ -141,14 +152,7 @@ with kvjourney.Journey("export", opener=True) as j:
             colour = background(j, cell[name])
             assert colour != white, "%s shows %s like the cells outside the range" % (name, colour)
         book = export(j, popups, grid)
-        # What the desktop does with the workbook is the step before's; a box it leaves is closed.
-        try:
-            alert = j.find("alert", timeout=5)
-        except kvjourney.JourneyError:
-            alert = None
-        if alert is not None:
-            j.click(j.find("push button", "OK", within=alert))
-            j.gone("alert")
+        close_box_left(j)
         cells = sheet(book)
         assert [cells.get(c, (None,))[0] for c in ("A1", "A2", "A3", "B1", "B2", "B3")] == \
             ["CLIENTE", "Conti Alimentari", "Greco Tessuti", "IMPORTO", 6750.0, 2890.25], cells
@@ -166,13 +170,7 @@ with kvjourney.Journey("export", opener=True) as j:
             j.xdotool("keyup", "shift")
         j.wait_for(lambda: corner_mark(j, grid) > 10, 5, "the export mark in the grid's corner")
         book = export(j, popups, grid)
-        try:
-            alert = j.find("alert", timeout=5)
-        except kvjourney.JourneyError:
-            alert = None
-        if alert is not None:
-            j.click(j.find("push button", "OK", within=alert))
-            j.gone("alert")
+        close_box_left(j)
         cells = sheet(book)
         written = [cells.get(c, ("",))[0] for c in ("A1", "A2", "A3", "A4", "A5", "B1", "B2", "B3", "B4", "B5")]
         assert written == ["CLIENTE", "CENTRO", "Conti Alimentari", "Greco Tessuti", "Riepilogo - CENTRO",
