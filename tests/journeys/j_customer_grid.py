@@ -149,7 +149,10 @@ with kvjourney.Journey("customer_grid", opener=True) as j:
         assert "<CMD4>" not in started["body"], started["body"][-800:]
 
     with j.step("a column dragged by its heading keeps its new place and its width"):
-        heads = {h.name: h for h in j.find_all("table column header", None, grid) if h.name}
+        def headings():
+            heads = {h.name: h for h in j.find_all("table column header", None, grid) if h.name}
+            return {"CITTÀ", "CODICE", "RAGIONE SOCIALE"} <= heads.keys() and heads
+        heads = j.wait_for(headings, what="the headings CITTÀ, CODICE and RAGIONE SOCIALE")
         city, number = heads["CITTÀ"], heads["CODICE"]
         width = kvjourney.extents(city)[2]
         name_x = kvjourney.extents(heads["RAGIONE SOCIALE"])[0]

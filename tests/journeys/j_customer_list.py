@@ -60,7 +60,11 @@ with kvjourney.Journey("customer_list") as j:
     with j.step("the headings of the columns with host commands carry their marks, the others none"):
         def red_points(heading):
             return sum(1 for row in j.snapshot(heading) for r, g, b in row if r > 170 and g < 90 and b < 90)
-        marked = {h.name: red_points(h) for h in j.find_all("table column header", None, grid) if h.name}
+        def marks():
+            heads = {h.name: h for h in j.find_all("table column header", None, grid) if h.name}
+            return {"CODICE", "RAGIONE SOCIALE", "CITTÀ"} <= heads.keys() and \
+                {name: red_points(h) for name, h in heads.items()}
+        marked = j.wait_for(marks, what="the headings CODICE, RAGIONE SOCIALE and CITTÀ")
         # The customer number and the name carry the catalogue's commands; the option and the city none.
         assert marked["CODICE"] > 0 and marked["RAGIONE SOCIALE"] > 0, marked
         assert marked["CITTÀ"] == 0, marked

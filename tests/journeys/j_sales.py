@@ -393,7 +393,9 @@ with kvjourney.Journey("sales") as j:
         row = row_of(grid, "Russo Elettronica")
         tags = bring_into_view(j, grid, row, COL_TAGS)
         labels = popup_from_keyboard(j, "list", lambda: j.click(tags))
-        rows = {item.name: "checked" in j.states(item) for item in j.find_all("list item", None, labels)}
+        rows = j.wait_for(lambda: len(j.find_all("list item", None, labels)) >= 4 and
+                          {item.name: "checked" in j.states(item) for item in j.find_all("list item", None, labels)},
+                          what="the four labels")
         assert rows == {"VI - Cliente VIP": False, "NU - Nuovo cliente": False, "EX - Export": False,
                         "PA - Pubblica amministrazione": False}, rows
 

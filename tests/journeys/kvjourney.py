@@ -44,6 +44,8 @@ pyatspi = None
 START_TIMEOUT = 90.0
 WAIT_TIMEOUT = 20.0
 POLL = 0.05
+# Walks of the tree that meet an object they cannot read are repeated up to this many times in all.
+READ_ATTEMPTS = 3
 # Longer than the toolkit's double-click interval (400 ms).
 DOUBLE_CLICK_TIME = 0.6
 SCREEN = "1280x1024x24"
@@ -186,6 +188,7 @@ class Journey:
         self._run = None
         self._app = None
         self._step = None
+        self._unread = 0  # objects a walk of the tree could not read
         self.client_exit = None
         self.home = None
         self.client_output = None
@@ -580,6 +583,7 @@ class Journey:
             try:
                 count = acc.childCount
             except Exception:
+                self._unread += 1
                 continue
             children = []
             for i in range(count):
@@ -588,6 +592,7 @@ class Journey:
                     if child is None or not child.getState().contains(pyatspi.STATE_SHOWING):
                         continue
                 except Exception:
+                    self._unread += 1
                     continue
                 if visit(child):
                     return child
@@ -597,17 +602,23 @@ class Journey:
 
     def find_all(self, role=None, name=None, within=None):
         """The showing objects of that role (its name, "push button") and name (text, pattern or test)."""
-        found = []
-
         def visit(acc):
             try:
                 if self._matches(acc.getRoleName(), role) and self._matches(acc.name, name) and self.showing(acc):
                     found.append(acc)
             except Exception:
-                pass
+                self._unread += 1
             return False
 
-        self._walk(within or self._app, visit)
+        # An object that could not be read was either going away or the client was too busy to answer in
+        # the accessibility service's time: a second walk tells them apart, so that a busy client does not
+        # make a list come back short.
+        for _ in range(READ_ATTEMPTS):
+            found = []
+            self._unread = 0
+            self._walk(within or self._app, visit)
+            if not self._unread:
+                break
         return found
 
     def find(self, role=None, name=None, within=None, timeout=WAIT_TIMEOUT):
