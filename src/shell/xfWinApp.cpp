@@ -514,7 +514,6 @@ int xfWinApp::ExitInstance() {
         return 0;
     }
     m_exited = true;
-    ExitApplication();
     if (xfGetHostScreenDialogs() == &m_serviceDialogs) {
         xfSetHostScreenDialogs(nullptr);
     }
@@ -528,6 +527,9 @@ int xfWinApp::ExitInstance() {
     // Every way out ends the run here too (a cancelled sign-on, a signal): the final QUIT of single-job
     // mode goes and the temporary folder is removed. After a closed frame this does nothing more.
     m_environment->Shutdown();
+    // The XML parser goes last: until here a fetch or a lookup on another thread, or the final QUIT, may be
+    // reading an answer with it, and its clean-up takes every thread's state of it away.
+    ExitApplication();
     if (m_endingOnSignal) {
         m_endTimer.reset();
         xfSetMessageBoxHandler(m_boxesBeforeEnd);

@@ -1,8 +1,10 @@
 // Whole starts of the client in this process against the simulated gateway, for what the start reads and
 // installs: a client started for one command ends with its session window, the user's session-window
 // settings reach the windows, a hidden-frame configuration shows the frame around its session window, and
-// an object the host opens reaches the desktop's opener once the user agrees, and only a document does.
+// an object the host opens reaches the desktop's opener once the user agrees, and only a document does; at
+// its end, a fetch still on its way ends before the client lets the XML library go.
 #include "kvClientRunFixture.h"
+#include "../grid/kvGridRun.h"
 #include "CKestrav400App.h"
 #include "kvGatewayActions.h"
 #include "kvFileWait.h"
@@ -27,6 +29,7 @@
 #include <QToolBar>
 
 #include <gtest/gtest.h>
+#include <libxml/threads.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -346,6 +349,43 @@ TEST_F(ClientStarts, TheServicePasswordSealedFromTheLaunchersVariableLetsTheProf
 
     ASSERT_TRUE(StartClient());
     EXPECT_EQ(ProfileStatuses(), (std::vector<std::string>{"401", "200"}));
+}
+
+// The client ends while a picture of the sales list is still on its way: the gateway has sent the picture
+// and holds back its description. The fetch goes on to its end, reading the description with the XML
+// library, before the client lets the library go. Let go under the fetch, the library loses the fetch's
+// own state of it (which the leak checker reports at the end of this process) and takes the fetch's thread
+// for the program's main thread from then on.
+TEST_F(ClientStarts, APictureStillOnItsWayIsFetchedWholeBeforeTheClientEndsTheXmlLibrary) {
+    const std::string picture = "/kvdemo/vendite/nord.jpg";
+    gateway = std::make_unique<kvtest::TestGateway>(kvtest::TestGateway::Options{kvtest::WriteScenario(
+        scratch.path() / "held-description",
+        R"("faults": [{"method": "GET", "action": "GETIFSOINFO", "when": {"IFSOBJNAME": ")" + picture +
+            R"("}, "delay_ms": 1000}])")});
+    ASSERT_TRUE(gateway->running());
+    ASSERT_TRUE(xfSetServicePassword(L"KVSYS001"));
+    ASSERT_TRUE(StartClient());
+    kvtest::SettleEvents();
+    xfSubfileControlEx* sales = kvtest::ShowFromTheList(app.get(), Qt::Key_F6, L"KVSALES");
+    ASSERT_NE(sales, nullptr);
+    // Every region opened: the rows' pictures show.
+    ASSERT_EQ(sales->OnCommand(kCommandExpandAll), 1);
+    const auto fetched = [&](const std::string& action) {
+        std::size_t count = 0;
+        for (const kvtest::Json& entry : kvtest::GatewayRequests(*gateway, action)) {
+            count += entry["query"]["IFSOBJNAME"].text == picture ? 1 : 0;
+        }
+        return count;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (fetched("GETIFSOBJ") == 0 && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    ASSERT_EQ(fetched("GETIFSOBJ"), 1u) << "the picture was never fetched";
+    // Its description is held back a second: the client ends while the fetch waits for it.
+    app.reset();
+    EXPECT_EQ(fetched("GETIFSOINFO"), 1u);
+    EXPECT_EQ(xmlIsMainThread(), 1);
 }
 
 } // namespace
