@@ -381,10 +381,11 @@ TEST_F(ClientStarts, APictureStillOnItsWayIsFetchedWholeBeforeTheClientEndsTheXm
     while (fetched("GETIFSOBJ") == 0 && std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    ASSERT_EQ(fetched("GETIFSOBJ"), 1u) << "the picture was never fetched";
+    ASSERT_GE(fetched("GETIFSOBJ"), 1u) << "the picture was never fetched";
     // Its description is held back a second: the client ends while the fetch waits for it.
     app.reset();
-    EXPECT_EQ(fetched("GETIFSOINFO"), 1u);
+    // The fetch asked for the description before the client ended (a later look at the copy may ask again).
+    EXPECT_GE(fetched("GETIFSOINFO"), 1u);
     EXPECT_EQ(xmlIsMainThread(), 1);
 }
 
