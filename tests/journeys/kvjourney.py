@@ -61,12 +61,17 @@ APPLICATION = "kestrav400"
 # key event (a QKeyEvent, 88 bytes, with the key's text) while it asks the accessibility registry whether a
 # listener takes the key, and drops the copy without deleting it when the window the key went to is gone
 # by the time the answer comes: a menu or dialog closed by the key's press and deleted before the answer
-# to its release. The copy's text comes from the keyboard map (QXkbCommon::lookupString).
+# to its release. The copy's text comes from the keyboard map (QXkbCommon::lookupString); the library is
+# built without frame pointers, so the leak checker's quick walk of the stack may stop at the text's
+# storage (QArrayData::allocate) before it reaches the keyboard map. An indirect leak is by definition held
+# only by leaked blocks: with nothing but the key copies leaked directly, and no more texts than copies,
+# a text's storage can only be a copy's text.
 QT_OWN_LEAKS = {
     ("libQt6Gui.so.6", 0x436349, "0ef2201baf9b32a032a2739de13b6c070e1871cf"):
         "a key event the accessibility bridge kept for a window that had gone",
 }
 QT_OWN_INDIRECT = "QXkbCommon::lookupString"
+QT_TEXT_STORAGE = re.compile(r"^\s*#1 0x[0-9a-f]+ in QArrayData::allocate\(.*\(\S*/libQt6Core\.so\.6\+", re.M)
 
 
 def qt_own_leaks(report):
@@ -84,7 +89,7 @@ def qt_own_leaks(report):
             return None
         count = int(head.group(2))
         if head.group(1) == "Indirect":
-            if QT_OWN_INDIRECT not in block:
+            if QT_OWN_INDIRECT not in block and not QT_TEXT_STORAGE.search(block):
                 return None
             texts += count
             continue
