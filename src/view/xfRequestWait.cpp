@@ -42,15 +42,16 @@ void CloseAfterRequest(QWidget* window) {
         Qt::QueuedConnection);
 }
 
+// The loop level the hook shows changes from, -1 outside it.
+thread_local int t_heldLevel = -1;
+
 // Sees every event of the thread while the hook shows what changed.
 class WaitFilter final : public QObject {
 public:
-    explicit WaitFilter(int loopLevel) : m_loopLevel(loopLevel) {}
-
     bool eventFilter(QObject* watched, QEvent* event) override {
         // A box opened from here (a worker thread's question) runs a loop of its own: it may be answered and
         // closed, and the signal's end reaches it; the transport refuses any request made from inside it.
-        const bool ownLoop = QThread::currentThread()->loopLevel() == m_loopLevel;
+        const bool ownLoop = xfUserInputHeld();
         const QEvent::Type type = event->type();
         switch (type) {
         case QEvent::Timer:
@@ -79,9 +80,6 @@ public:
         }
         return false;
     }
-
-private:
-    int m_loopLevel;
 };
 
 } // namespace
@@ -92,11 +90,18 @@ void xfQtRequestWait() {
         QThread::currentThread()->loopLevel() == 0) {
         return;
     }
-    WaitFilter filter(QThread::currentThread()->loopLevel());
+    WaitFilter filter;
+    const int outer = t_heldLevel;
+    t_heldLevel = QThread::currentThread()->loopLevel();
     application->installEventFilter(&filter);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
                                     QEventLoop::X11ExcludeTimers);
     application->removeEventFilter(&filter);
+    t_heldLevel = outer;
+}
+
+bool xfUserInputHeld() {
+    return t_heldLevel >= 0 && QThread::currentThread()->loopLevel() == t_heldLevel;
 }
 
 void xfInstallRequestWait(bool install) {

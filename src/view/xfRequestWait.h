@@ -15,3 +15,6 @@ void xfQtRequestWait();
 void xfInstallRequestWait(bool install);
 // Whether a window closed during a request is still to close: a request that ended for it needs no word.
 [[nodiscard]] bool xfCloseWaitsForRequest();
+// Whether the code that runs now runs from the wait itself, where typing and clicks are held back (a box
+// opened from there runs a loop of its own, which takes them).
+[[nodiscard]] bool xfUserInputHeld();

@@ -92,7 +92,7 @@ with kvjourney.Journey("attachments") as j:
         j.click(j.find("push button", "Casella di stampa", within=j.find("tool bar", "ToolBar")))
         # The host's print-box program, in the job of the session in front; its screen lists the user's
         # spooled files.
-        start = j.wait_request("STARTSEC", after=mark, timeout=5)
+        start = j.wait_request("STARTSEC", after=mark)
         assert j.head(start, "CMD").startswith(TOOL_BAR_PRINT_BOX), j.head(start, "CMD")
         j.find("label", "Casella di stampa", within=j.main_window)
         j.find("label", re.compile(r"^FATTURE +Fatture di dicembre"), within=j.main_window)

@@ -84,7 +84,7 @@ def shows_a_file(j, menu_bar, item, holds):
         return next((c for c in (j.app.getChildAtIndex(i) for i in range(j.app.childCount))
                      if c is not None and c.name == item and j.showing(c)), None)
 
-    seen = j.wait_for(outcome, 5, "a window showing what %r opens" % item)
+    seen = j.wait_for(outcome, what="a window showing what %r opens" % item)
     if seen.getRoleName() == "alert":
         said = [j.text(label) for label in j.find_all("label", None, seen)]
         j.click(j.find("push button", "OK", within=seen))
@@ -329,7 +329,7 @@ with kvjourney.Journey("config") as j:
         keys_bar = j.find("tool bar", "Function Keys Bar")
         for name in ("Enter", "F2  =Opzioni", "F3  =Fine", re.compile(r"^F5 *=Allegati$"), re.compile(r"^F6 *=Ordine$"),
                      re.compile(r"^F7 *=Preferenze$"), re.compile(r"^F11 *=Statistiche$")):
-            j.find("push button", name, within=keys_bar, timeout=5)
+            j.find("push button", name, within=keys_bar)
 
     with j.step("? > Installazione PTF refuses a file whose name is no fix pack, saying so in its log"):
         main_active(j)

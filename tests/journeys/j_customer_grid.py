@@ -67,15 +67,15 @@ with kvjourney.Journey("customer_grid", opener=True) as j:
 
     with j.step("the customers with attachments are marked in the grid"):
         popups.close_all()
-        j.wait_for(lambda: j.snapshot(j.find("table", within=session)) != rows_before, 3,
-                   "a mark drawn in the grid")
+        j.wait_for(lambda: j.snapshot(j.find("table", within=session)) != rows_before,
+                   what="a mark drawn in the grid")
 
         # The host's answer marks the first and third customers: their row headings turn to the mark's
         # light orange behind red numbers; the second customer's stays as it was.
         def marked(number):
             return j.colour_count(j.row_heading(session, number),
                                   lambda r, g, b: r >= 235 and 185 <= g <= 230 and 130 <= b <= 185)
-        j.wait_for(lambda: marked(1) > 20 and marked(3) > 20, 5, "customers 101 and 103 marked")
+        j.wait_for(lambda: marked(1) > 20 and marked(3) > 20, what="customers 101 and 103 marked")
         assert marked(2) == 0, marked(2)
 
     with j.step("a right click on a customer's row heading opens its commands"):
@@ -130,7 +130,7 @@ with kvjourney.Journey("customer_grid", opener=True) as j:
             for i in range(1, 13):
                 j.xdotool("mousemove", str(x0), str(y0 - (y0 - 60) * i // 12))
                 time.sleep(0.03)
-            button = j.find("push button", "Elimina", within=bar, timeout=10)
+            button = j.find("push button", "Elimina", within=bar)
             x1, y1 = j.centre(button)
             for i in range(1, 7):
                 j.xdotool("mousemove", str(x0 + (x1 - x0) * i // 6), str(60 + (y1 - 60) * i // 6))
@@ -141,7 +141,7 @@ with kvjourney.Journey("customer_grid", opener=True) as j:
                 time.sleep(0.1)
         finally:
             j.xdotool("mouseup", "1")
-        started = j.wait_request("STARTSEC", after=mark, timeout=5)
+        started = j.wait_request("STARTSEC", after=mark)
         # One request with the three customers' "Elimina cliente", each with its customer number.
         for n, number in enumerate(("101", "102", "103"), 1):
             assert re.search(r"<CMD%d>CALL PGM\(KVDEMO/CUSTDLT\) PARM\('000%s'\)</CMD%d>" % (n, number, n),
@@ -160,7 +160,7 @@ with kvjourney.Journey("customer_grid", opener=True) as j:
         def moved():
             now = {h.name: kvjourney.extents(h) for h in j.find_all("table column header", None, grid) if h.name}
             return now["CITTÀ"][0] < now["CODICE"][0] and now
-        now = j.wait_for(moved, 5, "CITTÀ before CODICE")
+        now = j.wait_for(moved, what="CITTÀ before CODICE")
         assert now["CITTÀ"][2] == width, (now["CITTÀ"], width)
         assert now["RAGIONE SOCIALE"][0] > name_x, now
 
@@ -175,14 +175,14 @@ with kvjourney.Journey("customer_grid", opener=True) as j:
 
     with j.step("after the roll the cursor stands on the next page's first customer"):
         # The view could not scroll (every customer fits): the cursor still goes to the page rolled to.
-        j.wait_for(lambda: j.current_place(grid) == (4, 0), 5, "the cursor on Ricci Meccanica's option")
+        j.wait_for(lambda: j.current_place(grid) == (4, 0), what="the cursor on Ricci Meccanica's option")
 
     with j.step("a click in the white row below the customers leaves the cursor where it was"):
         # The white row under the last customer says more are to come: it is no record.
         x, y, w, h = kvjourney.extents(j.row_heading(session, 8))
         cell_x = j.centre(j.find("table cell", "Bruno Tessuti S.r.l.", within=grid))[0]
         j.click_at(cell_x, y + h + h // 2)
-        j.wait_for(lambda: j.current_place(grid) is not None, 5, "the grid's current cell")
+        j.wait_for(lambda: j.current_place(grid) is not None, what="the grid's current cell")
         assert j.current_place(grid) == (4, 0), j.current_place(grid)
 
     with j.step("the wheel past the last page shows the last customers, no blank rows while customers are above"):
@@ -200,7 +200,7 @@ with kvjourney.Journey("customer_grid", opener=True) as j:
             strip = j.pixels(gx + 40, gy + gh - 45, gw - 70, 41)
             return sum(1 for row in strip for r, g, b in row if r < 100 and g < 100 and b < 100)
         try:
-            j.wait_for(lambda: text_in_lowest_row() > 30, 5, "a customer in the grid's lowest row")
+            j.wait_for(lambda: text_in_lowest_row() > 30, what="a customer in the grid's lowest row")
         except kvjourney.JourneyError:
             raise AssertionError("the grid's lowest row shows %d dark points" % text_in_lowest_row()) from None
         # Back up to the first customers, where the row headings are for the steps that follow.

@@ -43,7 +43,7 @@ with kvjourney.Journey("customer_list") as j:
         assert red > 20, "red text in %d points" % red
 
     with j.step("the status bar names the list's own format, not the entry screen's"):
-        j.wait_for(lambda: j.find_all("label", re.compile(r"^KVLIST(CTL)?\s*$"), status), 5, "the list's format")
+        j.wait_for(lambda: j.find_all("label", re.compile(r"^KVLIST(CTL)?\s*$"), status), what="the list's format")
         assert not j.find_all("label", re.compile(r"^KVENTRY\s*$"), status), j.names("label", status)
 
     with j.step("the status bar's arrow panes step to the second message and back"):
@@ -85,7 +85,7 @@ with kvjourney.Journey("customer_list") as j:
         # walks the records as Right does.
         for key in ("Tab", "shift+Tab"):
             j.key(key)
-            j.wait_for(lambda: j.current_place(grid) == (1, 0), 5, "the cursor on the second record after %s" % key)
+            j.wait_for(lambda: j.current_place(grid) == (1, 0), what="the cursor on the second record after %s" % key)
 
     with j.step("5 typed into the first customer's option and Enter send it: the customer's detail window opens"):
         j.key("Left")
@@ -128,7 +128,7 @@ with kvjourney.Journey("customer_list") as j:
         assert all(fields.get("OPT", "").strip() in ("",) for rrn, fields in rows.items() if rrn != "2"), rows
 
     with j.step("the detail window opens again, with the customer"):
-        detail = j.find("label", "Telefono . . :", within=session, timeout=5).parent
+        detail = j.find("label", "Telefono . . :", within=session).parent
         j.find("label", "Rossi Forniture S.r.l.", within=detail)
         j.find("label", "02 1234567", within=detail)
         # Its box is the size it had on the first visit.
@@ -144,7 +144,7 @@ with kvjourney.Journey("customer_list") as j:
     with j.step("after F12 no box is left over the list"):
         # The window's box goes with it: nothing of it stays over the list.
         form = j.find("form", within=session)
-        j.wait_for(lambda: not j.find_all("frame", None, form), 5, "no window box over the list")
+        j.wait_for(lambda: not j.find_all("frame", None, form), what="no window box over the list")
 
     with j.step("the pointer resting on the keys bar's F12=Ritorno, cut on the narrow bar, shows its tip"):
         button = j.find("push button", "F12=Ritorno", within=keys_bar)
@@ -183,15 +183,15 @@ with kvjourney.Journey("customer_list") as j:
         j.key("Next")
         j.wait_request("ROLLNEXT", after=mark, where=lambda e: j.head(e, "KVSFLROLL") == "KVLIST")
         # The cursor goes to the new page's first customer, which the view shows.
-        j.wait_for(lambda: j.current_place(grid) == (4, 0), 5, "the cursor on Ricci Meccanica's option")
+        j.wait_for(lambda: j.current_place(grid) == (4, 0), what="the cursor on Ricci Meccanica's option")
         mark = j.mark()
         j.key("Next")
         j.wait_request("ROLLNEXT", after=mark, where=lambda e: j.head(e, "SFLLASTRRN") == "8")
-        j.wait_for(lambda: j.current_place(grid) == (8, 0), 5, "the cursor on Gallo Impianti's option")
+        j.wait_for(lambda: j.current_place(grid) == (8, 0), what="the cursor on Gallo Impianti's option")
         j.find("table cell", "Mancini Edilizia", within=grid)
         mark = j.mark()
         j.key("Prior")
-        j.wait_for(lambda: j.current_place(grid) == (0, 0), 5, "the cursor on Rossi Forniture's option")
+        j.wait_for(lambda: j.current_place(grid) == (0, 0), what="the cursor on Rossi Forniture's option")
         # The customers are all here: PageUp asks the host for nothing.
         sent = [j.action_of(e) for e in j.gateway_requests(after=mark)]
         assert "PROCEED" not in sent and "ROLLNEXT" not in sent, sent

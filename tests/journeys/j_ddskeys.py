@@ -14,7 +14,7 @@ F3_AID, F5_AID, F12_AID = "33", "35", "3C"
 
 def key_button(j, keys_bar, n, text):
     """The keys bar's button of key n with that text ("F3  =Exit", "F12=Back")."""
-    return j.find("push button", re.compile(r"^F%d *=%s$" % (n, re.escape(text))), within=keys_bar, timeout=5)
+    return j.find("push button", re.compile(r"^F%d *=%s$" % (n, re.escape(text))), within=keys_bar)
 
 
 def click_beside_fields(j, session):

@@ -29,8 +29,8 @@ with kvjourney.Journey("ddswindow", scenario="ddswindow") as j:
                    what="the window's texts within the session window")
 
     with j.step("the window's keys bar offers F3 and F12"):
-        j.find("push button", re.compile(r"^F3 *=Exit$"), within=keys_bar, timeout=5)
-        j.find("push button", re.compile(r"^F12 *=Cancel$"), within=keys_bar, timeout=5)
+        j.find("push button", re.compile(r"^F3 *=Exit$"), within=keys_bar)
+        j.find("push button", re.compile(r"^F12 *=Cancel$"), within=keys_bar)
 
     with j.step("Enter in the window reaches the host from the window's record and the next screen comes"):
         j.click(title)

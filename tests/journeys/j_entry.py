@@ -42,7 +42,7 @@ def close_edit_menu(j, popups, after):
     extra = another_menu(popups, after, 1.5)
     if extra is not None and j.find_all("menu item", re.compile(r"^Undo"), extra):
         j.key("Escape")
-        j.wait_for(lambda: not j.showing(extra), 5, "the edit menu to close")
+        j.wait_for(lambda: not j.showing(extra), what="the edit menu to close")
 
 
 def choose(j, popups, menu, item):
@@ -54,8 +54,8 @@ def choose(j, popups, menu, item):
 
 def in_field(j, acc):
     """Waits for the cursor in the field, as the user does before typing into it."""
-    j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(acc), 5,
-               "the cursor in %s" % j.describe(acc))
+    j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(acc),
+               what="the cursor in %s" % j.describe(acc))
 
 
 def typed(j, acc, value):
@@ -63,7 +63,7 @@ def typed(j, acc, value):
     j.click(acc)
     j.key("ctrl+a")
     j.type(value)
-    j.wait_for(lambda: j.text(acc).strip() == value, 5, "%r in the field" % value)
+    j.wait_for(lambda: j.text(acc).strip() == value, what="%r in the field" % value)
 
 
 with kvjourney.Journey("entry") as j:
@@ -81,10 +81,10 @@ with kvjourney.Journey("entry") as j:
         j.wait_for(lambda: (lambda f: f is not None and (f.name or "").startswith("Codice cliente"))(j.focused()),
                    what="the focus in Codice cliente")
         for name in ("Scheda cliente", "Visualizza cliente", "Documenti del cliente"):
-            j.find("push button", name, within=services, timeout=5)
+            j.find("push button", name, within=services)
 
     with j.step("the status bar names the entry screen's format, KVENTRY"):
-        j.find("label", "KVENTRY", within=status, timeout=5)
+        j.find("label", "KVENTRY", within=status)
 
     with j.step("with Codice cliente focused the services commands bar shows its commands"):
         j.click(field(j, "Codice cliente"))
@@ -110,16 +110,16 @@ with kvjourney.Journey("entry") as j:
         for wanted in ("Calcolatrice (ALT+X)", "Proprietà", "Help", "Copia", "Incolla"):
             assert wanted in items, items
         j.key("Escape")
-        j.wait_for(lambda: not j.showing(menu), 5, "the menu to close")
+        j.wait_for(lambda: not j.showing(menu), what="the menu to close")
 
     with j.step("once the menu is closed with Esc, Tab moves the focus on from Codice cliente"):
         customer = field(j, "Codice cliente")
         j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(customer),
-                   5, "the focus back in Codice cliente")
+                   what="the focus back in Codice cliente")
         j.key("Tab")
         j.wait_for(lambda: j.focused() is not None and j.focused().getRoleName() == "text"
-                   and kvjourney.extents(j.focused()) != kvjourney.extents(customer), 5,
-                   "the focus in the next field")
+                   and kvjourney.extents(j.focused()) != kvjourney.extents(customer),
+                   what="the focus in the next field")
 
     with j.step("the right click opens the field's menu alone"):
         extra = another_menu(popups, mark + 1, 1.5)
@@ -161,18 +161,18 @@ with kvjourney.Journey("entry") as j:
         typed(j, customer, "4711")
         j.click(name)
         j.key("ctrl+a", "BackSpace")
-        j.wait_for(lambda: not j.text(name).strip(), 5, "Ragione sociale empty")
+        j.wait_for(lambda: not j.text(name).strip(), what="Ragione sociale empty")
         choose(j, popups, popups.menu_of(customer), "Copia")
         choose(j, popups, popups.menu_of(name), "Incolla")
-        j.wait_for(lambda: j.text(name).strip() == "4711", 3,
-                   "4711 in Ragione sociale (it holds %r)" % j.text(name))
+        j.wait_for(lambda: j.text(name).strip() == "4711",
+                   what="4711 in Ragione sociale (it holds %r)" % j.text(name))
 
     with j.step("Alt pressed and released alone leaves the cursor in Codice cliente: the keys typed next go into it"):
         customer = field(j, "Codice cliente")
         j.click(customer)
         in_field(j, customer)
         j.key("alt", "ctrl+a", "5")
-        j.wait_for(lambda: j.text(customer).strip() == "5", 5, "5 in Codice cliente")
+        j.wait_for(lambda: j.text(customer).strip() == "5", what="5 in Codice cliente")
 
     with j.step("Alt+X on Codice cliente opens the calculator, its result goes into the field"):
         customer = field(j, "Codice cliente")
@@ -183,15 +183,16 @@ with kvjourney.Journey("entry") as j:
         calculator = popups.wait(mark, "frame")
         for button in "12+3=":
             j.click(j.find("push button", button, within=calculator))
-        j.wait_for(lambda: j.text(j.find("label", None, within=calculator)).strip() == "15", 5, "15 in the calculator")
+        j.wait_for(lambda: j.text(j.find("label", None, within=calculator)).strip() == "15",
+                   what="15 in the calculator")
         j.key("Return")
-        j.wait_for(lambda: j.text(customer).strip() == "15", 5, "15 in Codice cliente")
+        j.wait_for(lambda: j.text(customer).strip() == "15", what="15 in Codice cliente")
 
     with j.step("Cerca on Ragione sociale's menu puts its search value and sends it: the list comes"):
         name = field(j, "Ragione sociale")
         j.click(name)
         j.key("ctrl+a", "BackSpace")
-        j.wait_for(lambda: not j.text(name).strip(), 5, "Ragione sociale empty")
+        j.wait_for(lambda: not j.text(name).strip(), what="Ragione sociale empty")
         mark = j.mark()
         choose(j, popups, popups.menu_of(name), "Cerca")
         sent = j.wait_request("PROCEED", after=mark)
@@ -229,10 +230,10 @@ with kvjourney.Journey("entry") as j:
         name = field(j, "Ragione sociale")
         j.click(name)
         j.key("ctrl+a", "BackSpace")
-        j.wait_for(lambda: not j.text(name).strip(), 5, "Ragione sociale empty")
+        j.wait_for(lambda: not j.text(name).strip(), what="Ragione sociale empty")
         choose(j, popups, popups.menu_of(province), "Copia")
         choose(j, popups, popups.menu_of(name), "Incolla")
-        j.wait_for(lambda: j.text(name).strip() == "MI", 3, "MI in Ragione sociale (it holds %r)" % j.text(name))
+        j.wait_for(lambda: j.text(name).strip() == "MI", what="MI in Ragione sociale (it holds %r)" % j.text(name))
 
     with j.step("Codice cliente dragged onto Ragione sociale runs the drag-and-drop command on the host"):
         j.click(field(j, "Codice cliente"))

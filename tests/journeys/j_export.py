@@ -126,7 +126,7 @@ with kvjourney.Journey("export", opener=True) as j:
             j.click(cell["2890.25"])
         finally:
             j.xdotool("keyup", "shift")
-        j.wait_for(lambda: corner_mark(j, grid) > 10, 5, "the export mark in the grid's corner")
+        j.wait_for(lambda: corner_mark(j, grid) > 10, what="the export mark in the grid's corner")
         for name in ("6750.00", "Greco Tessuti", "2890.25"):
             colour = background(j, cell[name])
             assert colour != white, "%s shows %s like the cells outside the range" % (name, colour)
@@ -147,7 +147,7 @@ with kvjourney.Journey("export", opener=True) as j:
     with j.step("a range dragged over stays selected and is what Esporta in Excel writes"):
         j.click(cell["Riepilogo - CENTRO"])
         j.drag(cell["Conti Alimentari"], cell["2890.25"])
-        j.wait_for(lambda: corner_mark(j, grid) > 10, 5, "the export mark in the grid's corner")
+        j.wait_for(lambda: corner_mark(j, grid) > 10, what="the export mark in the grid's corner")
         for name in ("6750.00", "Greco Tessuti"):
             colour = background(j, cell[name])
             assert colour != white, "%s shows %s like the cells outside the range" % (name, colour)
@@ -168,7 +168,7 @@ with kvjourney.Journey("export", opener=True) as j:
             j.click_at(j.centre(cell["6750.00"])[0], j.centre(summary)[1])
         finally:
             j.xdotool("keyup", "shift")
-        j.wait_for(lambda: corner_mark(j, grid) > 10, 5, "the export mark in the grid's corner")
+        j.wait_for(lambda: corner_mark(j, grid) > 10, what="the export mark in the grid's corner")
         book = export(j, popups, grid)
         close_box_left(j)
         cells = sheet(book)

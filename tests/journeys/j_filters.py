@@ -154,11 +154,11 @@ def open_editor(j, pane, row, column):
 
     j.click_at(e.x + 5, e.y + e.height // 2)
     # A click on the cell that is current and selected already opens its editor at once, as a user sees.
-    j.wait_for(lambda: editing() or j.colour_count(target, blue) > e.width * e.height // 4, 5,
-               "the cell to be the current one")
+    j.wait_for(lambda: editing() or j.colour_count(target, blue) > e.width * e.height // 4,
+               what="the cell to be the current one")
     if not editing():
         j.click_at(e.x + 5, e.y + e.height // 2)
-        j.wait_for(editing, 5, "the cell's editor to open")
+        j.wait_for(editing, what="the cell's editor to open")
 
 
 def type_filter(j, pane, row, column, text):
@@ -171,8 +171,8 @@ def type_filter(j, pane, row, column, text):
 
 def holds(j, session, row, column, text):
     """After Enter: the pane's cell holds the filter typed."""
-    j.wait_for(lambda: cell(pane_of(j, session), row, column).name == text, 5,
-               "the pane's cell to hold %r (it holds %r)" % (text, cell(pane_of(j, session), row, column).name))
+    j.wait_for(lambda: cell(pane_of(j, session), row, column).name == text,
+               what="the pane's cell to hold %r (it holds %r)" % (text, cell(pane_of(j, session), row, column).name))
 
 
 def enter_again(j, session):
@@ -204,20 +204,20 @@ with kvjourney.Journey("filters", scenario="sflfilters") as j:
 
     with j.step("Alt+F again closes the filter pane, the focus back in the grid"):
         j.key("alt+f")
-        j.wait_for(lambda: no_pane(j, session), 5, "the filter pane to close")
+        j.wait_for(lambda: no_pane(j, session), what="the filter pane to close")
         j.wait_for(lambda: owner_table(j.focused()) is not None and owner_table(j.focused()) == grid_of(j, session),
-                   5, "the focus in the grid")
+                   what="the focus in the grid")
 
     with j.step("on the sales list Alt+F opens the filter pane with the focus in its first cell"):
         grid = open_sales(j, session)
         j.key("alt+f")
         pane = pane_of(j, session)
-        j.wait_for(lambda: owner_table(j.focused()) == pane, 5, "the focus in the filter pane")
+        j.wait_for(lambda: owner_table(j.focused()) == pane, what="the focus in the filter pane")
 
     with j.step("Tab in the filter pane goes on to the grid"):
         j.key("Tab")
-        j.wait_for(lambda: owner_table(j.focused()) == grid_of(j, session), 5,
-                   "the focus in the grid (it is on %s)" % j.describe(j.focused()))
+        j.wait_for(lambda: owner_table(j.focused()) == grid_of(j, session),
+                   what="the focus in the grid (it is on %s)" % j.describe(j.focused()))
         # The grid's current cell is in the pane's column.
         focus = j.focused()
         assert focus.getRoleName() == "table cell" and j.cell_place(focus)[1] == COL_TREE, \
@@ -227,13 +227,13 @@ with kvjourney.Journey("filters", scenario="sflfilters") as j:
         type_filter(j, pane, 0, COL_TREE, "NORD")
         enter_again(j, session)
         grid = grid_of(j, session)
-        j.wait_for(lambda: "CENTRO" not in column_texts(grid, COL_CUSTOMER), 5, "the region CENTRO to go")
+        j.wait_for(lambda: "CENTRO" not in column_texts(grid, COL_CUSTOMER), what="the region CENTRO to go")
         shown = customers_shown(j, grid)
         assert shown == passing(lambda n, r, a: r == "NORD"), shown
 
     with j.step("the filtered heading REG.. turns red"):
         table = grid.queryTable()
-        j.wait_for(lambda: j.colour_count(table.getColumnHeader(COL_TREE), red) > 10, 5, "red in the heading REG..")
+        j.wait_for(lambda: j.colour_count(table.getColumnHeader(COL_TREE), red) > 10, what="red in the heading REG..")
         # The heading CLIENTE carries only the small red mark of its host commands, not red text.
         others = j.colour_count(table.getColumnHeader(COL_CUSTOMER), red)
         assert others <= 10, "CLIENTE has %d red pixels too" % others
@@ -244,7 +244,7 @@ with kvjourney.Journey("filters", scenario="sflfilters") as j:
         enter_again(j, session)
         holds(j, session, 0, COL_TREE, "SUD OR CENTRO")
         grid = grid_of(j, session)
-        j.wait_for(lambda: "NORD" not in column_texts(grid, COL_CUSTOMER), 5, "the region NORD to go")
+        j.wait_for(lambda: "NORD" not in column_texts(grid, COL_CUSTOMER), what="the region NORD to go")
         shown = customers_shown(j, grid)
         assert shown == passing(lambda n, r, a: r in ("SUD", "CENTRO")), shown
 
@@ -257,8 +257,8 @@ with kvjourney.Journey("filters", scenario="sflfilters") as j:
         holds(j, session, 0, COL_AMOUNT, ">= 1000 AND < 5000")
         grid = grid_of(j, session)
         want = passing(lambda n, r, a: 1000 <= a < 5000)
-        j.wait_for(lambda: customers_shown(j, grid_of(j, session)) == want, 10,
-                   "only %s (the grid shows %s)" % (want, customers_shown(j, grid_of(j, session))))
+        j.wait_for(lambda: customers_shown(j, grid_of(j, session)) == want,
+                   what="only %s (the grid shows %s)" % (want, customers_shown(j, grid_of(j, session))))
 
     with j.step("LIKE R% under Cliente, Importo emptied, keeps the customers whose name begins with R; CLIENTE red"):
         pane = pane_of(j, session)
@@ -268,10 +268,10 @@ with kvjourney.Journey("filters", scenario="sflfilters") as j:
         holds(j, session, 0, COL_AMOUNT, "")
         holds(j, session, 0, COL_CUSTOMER, "LIKE R%")
         want = passing(lambda n, r, a: n.startswith("R"))
-        j.wait_for(lambda: customers_shown(j, grid_of(j, session)) == want, 10,
-                   "only %s (the grid shows %s)" % (want, customers_shown(j, grid_of(j, session))))
+        j.wait_for(lambda: customers_shown(j, grid_of(j, session)) == want,
+                   what="only %s (the grid shows %s)" % (want, customers_shown(j, grid_of(j, session))))
         table = grid_of(j, session).queryTable()
-        j.wait_for(lambda: j.colour_count(table.getColumnHeader(COL_CUSTOMER), red) > 10, 5, "red in CLIENTE")
+        j.wait_for(lambda: j.colour_count(table.getColumnHeader(COL_CUSTOMER), red) > 10, what="red in CLIENTE")
         assert j.colour_count(table.getColumnHeader(COL_TREE), red) <= 10, "REG.. is still red"
 
     with j.step("a second pane row is an alternative: LIKE R% or CENTRO"):
@@ -281,5 +281,5 @@ with kvjourney.Journey("filters", scenario="sflfilters") as j:
         j.type("CENTRO")
         enter_again(j, session)
         want = passing(lambda n, r, a: n.startswith("R") or r == "CENTRO")
-        j.wait_for(lambda: customers_shown(j, grid_of(j, session)) == want, 10,
-                   "only %s (the grid shows %s)" % (want, customers_shown(j, grid_of(j, session))))
+        j.wait_for(lambda: customers_shown(j, grid_of(j, session)) == want,
+                   what="only %s (the grid shows %s)" % (want, customers_shown(j, grid_of(j, session))))

@@ -98,7 +98,7 @@ with kvjourney.Journey("forms") as j:
         assert kvjourney.extents(session).width >= 80 * cell, (kvjourney.extents(session).width, cell)
 
     with j.step("the order's keys bar shows F12"):
-        j.find("push button", F12_KEY, within=keys_bar, timeout=2)
+        j.find("push button", F12_KEY, within=keys_bar)
 
     with j.step("Alt+D on the delivery date drops its calendar"):
         j.key("alt+d")
@@ -144,7 +144,8 @@ with kvjourney.Journey("forms") as j:
     with j.step("the status bar shows the text of the field in focus: the priority's N"):
         j.click(j.field_of(session, "Priorità (N/U) . . :"))
         status = j.find("status bar", within=j.main_window)
-        j.wait_for(lambda: j.find_all("label", re.compile(r"^N\s*$"), status), 5, "the priority's N in the status bar")
+        j.wait_for(lambda: j.find_all("label", re.compile(r"^N\s*$"), status),
+                   what="the priority's N in the status bar")
 
     with j.step("Alt+D on the shipping date opens its calendar there; Right and Enter take the next day"):
         j.click(shipping())
@@ -167,7 +168,7 @@ with kvjourney.Journey("forms") as j:
         j.click(priority())
         j.key("End", "BackSpace")
         j.type("X")
-        j.wait_for(lambda: j.text(priority()) != "X", 2, "the priority to refuse X")
+        j.wait_for(lambda: j.text(priority()) != "X", what="the priority to refuse X")
 
     with j.step("the priority takes U"):
         j.click(priority())
@@ -233,7 +234,7 @@ with kvjourney.Journey("forms") as j:
                    what="the focus in the payment terms")
 
     with j.step("the preferences' keys bar shows F12"):
-        j.find("push button", F12_KEY, within=keys_bar, timeout=2)
+        j.find("push button", F12_KEY, within=keys_bar)
 
     with j.step("Down and Up step through the payment terms"):
         j.key("Down")

@@ -58,8 +58,8 @@ def close_without_stray_menu(j, action):
     if stray:
         items = j.names("menu item", stray[0])
         j.key("Escape")
-        j.wait_for(lambda: not any(j._safe(lambda: j.showing(p), False) for p in stray), 5,
-                   "the other menu to close")
+        j.wait_for(lambda: not any(j._safe(lambda: j.showing(p), False) for p in stray),
+                   what="the other menu to close")
         raise kvjourney.JourneyError("another menu showed once the dialog closed: %s" % items)
 
 
@@ -93,8 +93,8 @@ with kvjourney.Journey("help") as j:
         assert j.head(classes, "QUERY") == "SELECT * FROM KVHCL", j.head(classes, "QUERY")
         tree = j.find("tree", within=manager)
         wanted = ["CUSTNO", "Generale", "Codice cliente", "Procedure", "Codice cliente (filiale)", "Esempi"]
-        j.wait_for(lambda: [c.name for c in j.find_all("table cell", None, tree)] == wanted, 5,
-                   "the tree %s" % wanted)
+        j.wait_for(lambda: [c.name for c in j.find_all("table cell", None, tree)] == wanted,
+                   what="the tree %s" % wanted)
         # Each page sits under its class, one level further in.
         for page, help_class in (("Codice cliente", "Generale"), ("Codice cliente (filiale)", "Procedure")):
             page_x, _ = j.centre(j.find("table cell", page, within=tree))
@@ -114,14 +114,14 @@ with kvjourney.Journey("help") as j:
         j.wait_for(lambda: "Il codice che identifica il cliente." in j.text(page), what="the page's text")
 
     with j.step("the page comes to the front, where it can be read"):
-        j.wait_for(lambda: j.active_window() is not None and j.active_window().name == "custno.htm", 3,
-                   "the page to be the active window")
+        j.wait_for(lambda: j.active_window() is not None and j.active_window().name == "custno.htm",
+                   what="the page to be the active window")
 
     with j.step("Esc closes the page, and Gestione Help is there again"):
         j.key("Escape")
         j.gone(None, "custno.htm")
-        j.wait_for(lambda: j.active_window() is not None and j.active_window().name == "Gestione Help", 3,
-                   "Gestione Help to be the active window")
+        j.wait_for(lambda: j.active_window() is not None and j.active_window().name == "Gestione Help",
+                   what="Gestione Help to be the active window")
 
     with j.step("Aggiungi opens the help editor on the field"):
         j.press(j.find("push button", "Aggiungi", within=manager))

@@ -53,7 +53,7 @@ def type_into(j, field, text):
     to become the active window), the text typed."""
     j.click(field)
     j.wait_for(lambda: (lambda f: f is not None and kvjourney.extents(f) == kvjourney.extents(field))(j.focused()),
-               5, "the cursor in %s" % j.describe(field))
+               what="the cursor in %s" % j.describe(field))
     j.type(text)
 
 
@@ -205,8 +205,8 @@ with kvjourney.Journey("notes_defaults") as j:
         mark = j.mark()
         j.click(j.find("push button", "Esegui", within=manage))
         # The user is told there is no such default; nothing is asked of the host, nothing filled in.
-        j.wait_for(lambda: j.alerts() or j.gateway_requests("GETDFT", after=mark), 5,
-                   "a message or a request")
+        j.wait_for(lambda: j.alerts() or j.gateway_requests("GETDFT", after=mark),
+                   what="a message or a request")
         assert not j.gateway_requests("GETDFT", after=mark), "the default E1 was applied for the code ZZ"
         assert j.text(name()) == "", j.text(name())
         j.find("label", "Il default cercato non esiste.", within=j.alerts()[0])

@@ -197,7 +197,7 @@ def hierarchies(j, grid):
     menu = grid_menu(j, grid)
     item = j.find("menu item", "Gerarchizzazioni", within=menu)
     j.click(item)
-    return j.find("popup menu", within=item, timeout=5)
+    return j.find("popup menu", within=item)
 
 
 
@@ -225,7 +225,7 @@ def settings_bar(j):
 
 def bar_list(j, bar, button):
     j.click(j.find("push button", button, within=bar))
-    j.find("panel", button, within=bar, timeout=5)
+    j.find("panel", button, within=bar)
     return j.names("list item", bar)
 
 
@@ -257,8 +257,8 @@ def open_sales(j, session):
 
 def open_region(j, grid, region):
     j.click(bring_into_view(j, grid, row_of(grid, region), COL_TREE))
-    j.wait_for(lambda: row_of(grid, SOUTH[0]) is not None if region == "SUD" else True, 5,
-               "the customers of %s" % region)
+    j.wait_for(lambda: row_of(grid, SOUTH[0]) is not None if region == "SUD" else True,
+               what="the customers of %s" % region)
 
 
 def back_to_customers(j, session):
@@ -298,7 +298,7 @@ with kvjourney.Journey("sales") as j:
     with j.step("the sales list's keys bar shows F3 and F12, as its legend offers"):
         keys_bar = j.find("tool bar", "Function Keys Bar")
         for name in (re.compile(r"^F3 *=Fine$"), re.compile(r"^F12 *=Ritorno$")):
-            j.find("push button", name, within=keys_bar, timeout=5)
+            j.find("push button", name, within=keys_bar)
 
     with j.step("the sales list loads the host's default setting Per regione"):
         asked = j.wait_request("GETDFT", after=mark)
@@ -336,8 +336,8 @@ with kvjourney.Journey("sales") as j:
         assert e.x < left, "CLIENTE's left edge still shows at x %d (cells from x %d)" % (e.x, left)
         for name, colour in (("NORD", green), ("Riepilogo - NORD", red)):
             row = row_of(grid, name)
-            j.wait_for(lambda: label_points(j, grid, row, colour) > 20, 5,
-                       "the label %s in the row's part the grid shows" % name)
+            j.wait_for(lambda: label_points(j, grid, row, colour) > 20,
+                       what="the label %s in the row's part the grid shows" % name)
         j.click(bring_into_view(j, grid, row_of(grid, "NORD"), COL_TREE))
         j.wait_for(lambda: row_of(grid, "Rossi Forniture S.r.l.") is None, WAIT, "NORD to close")
 
@@ -359,16 +359,16 @@ with kvjourney.Journey("sales") as j:
         def totals():
             table = grid.queryTable()
             return [table.getAccessibleAt(r, COL_AMOUNT).name or "" for r in range(summary, min(summary + 4, table.nRows))]
-        j.wait_for(lambda: any(re.search(r"19\.?290[.,]00", t) for t in totals()), 2,
-                   "the total 19290.00 under SUD's summary (it shows %r)" % totals())
+        j.wait_for(lambda: any(re.search(r"19\.?290[.,]00", t) for t in totals()),
+                   what="the total 19290.00 under SUD's summary (it shows %r)" % totals())
 
     with j.step("the tool bar's Chiudi Griglia closes every region and Espandi griglia opens them"):
         tool_bar = j.find("tool bar", "ToolBar")
         j.click(j.find("push button", "Chiudi Griglia", within=tool_bar))
-        j.wait_for(lambda: row_of(grid, SOUTH[0]) is None, 2, "the regions to close")
+        j.wait_for(lambda: row_of(grid, SOUTH[0]) is None, what="the regions to close")
         j.click(j.find("push button", "Espandi griglia", within=tool_bar))
         j.wait_for(lambda: row_of(grid, SOUTH[0]) is not None and row_of(grid, "Rossi Forniture S.r.l.") is not None,
-                   2, "every region to open")
+                   what="every region to open")
 
     with j.step("a column's edge dragged sets its width, and the next sales list keeps it"):
         if row_of(grid, SOUTH[0]) is None:
@@ -509,8 +509,8 @@ with kvjourney.Journey("sales") as j:
         source = kvjourney.extents(cell(grid, 0, COL_CUSTOMER))
         drag_points(j, source.x + source.width // 2, heading_y(grid),
                     target.x + target.width // 2, target.y + target.height // 2, steps=20)
-        j.wait_for(lambda: bar_list(j, bar, "Raggruppamento") == ["REGIONE", "CLIENTE"], 2,
-                   "CLIENTE in the grouping list")
+        j.wait_for(lambda: bar_list(j, bar, "Raggruppamento") == ["REGIONE", "CLIENTE"],
+                   what="CLIENTE in the grouping list")
 
     with j.step("the list strip moves an entry up and deletes the totals and the grouping: the grid is flat"):
         # The grouping leads the sort list and stays put there: the grouping list is where an entry moves.
@@ -582,5 +582,5 @@ with kvjourney.Journey("sales") as j:
         asked = j.wait_request("GETDFT", after=mark)
         assert j.head(asked, "DFTKEY") == "CUSTDSPF  SALES     CLI", j.head(asked, "DFTKEY")
         j.wait_for(lambda: (lambda names: len(names) >= 2 and names[0] == names[1] and names[0] in CUSTOMERS)(
-            column_texts(grid, COL_CUSTOMER)), 5, "each customer a folder of its own over its row")
+            column_texts(grid, COL_CUSTOMER)), what="each customer a folder of its own over its row")
         assert "NORD" not in column_texts(grid, COL_CUSTOMER), column_texts(grid, COL_CUSTOMER)

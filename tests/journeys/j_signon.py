@@ -58,7 +58,7 @@ with kvjourney.Journey("signon") as j:
         wanted = ["Enter", "F2  =Opzioni", "F3  =Fine", re.compile(r"^F5 *=Allegati$"),
                   re.compile(r"^F6 *=Ordine$"), re.compile(r"^F7 *=Preferenze$"), re.compile(r"^F11 *=Statistiche$")]
         for name in wanted:
-            j.find("push button", name, within=keys_bar, timeout=2)
+            j.find("push button", name, within=keys_bar)
 
     with j.step("a click on the keys bar's Enter sends Enter and the customer list comes"):
         mark = j.mark()

@@ -178,7 +178,7 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
             j.head(query, "CMD")
 
     with j.step("the sales tab shows its query's result"):
-        j.gone("table cell", "Caricamento in corso...", within=session, timeout=3)
+        j.gone("table cell", "Caricamento in corso...", within=session)
 
     with j.step("choosing the tab Ordini del cliente starts the customer's orders"):
         mark = j.mark()
@@ -188,7 +188,7 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
             j.head(query, "CMD")
 
     with j.step("the orders tab shows its query's result"):
-        j.gone("table cell", "Caricamento in corso...", within=session, timeout=3)
+        j.gone("table cell", "Caricamento in corso...", within=session)
 
     with j.step("F12 leaves the statistics for the entry screen"):
         mark = j.mark()
@@ -251,9 +251,9 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         j.click(j.find("push button", "Salva", within=dialog))
         alert, texts = answer_box(j)
         try:
-            upload = j.wait_request("*UPLOAD", after=mark, timeout=2)
+            upload = j.wait_request("*UPLOAD", after=mark)
             assert '<SET FIELD="QTY">310</SET>' in upload["body"], upload["body"]
-            j.wait_request("EXECSCMD", after=mark, timeout=2)
+            j.wait_request("EXECSCMD", after=mark)
             assert "Aggiornamento eseguito con successo." in texts, texts
         finally:
             j.click(j.find("push button", "OK", within=alert))
@@ -291,7 +291,7 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         x, y = j.centre(esci)
         assert x < screen_w and y < screen_h, "Esci at %d,%d, off the %dx%d screen" % (x, y, screen_w, screen_h)
         j.click(esci)
-        j.wait_for(lambda: not query_window_there(j), 5, "the query window to close")
+        j.wait_for(lambda: not query_window_there(j), what="the query window to close")
 
     with j.step("Strumenti lists Fast Query, grayed: the demo session does not offer it"):
         popup = j.open_menu("Strumenti")

@@ -11,7 +11,7 @@ accessibility tree, what the host got from the gateway's request log.
         with j.step("the entry screen opens"):
             j.find("frame", re.compile("Selezione"))
         with j.step("the keys bar shows F3", known_fault="<the title of the issue that holds the fault>"):
-            j.find("push button", "F3  =Fine", within=j.find("tool bar", "Function Keys Bar"), timeout=2)
+            j.find("push button", "F3  =Fine", within=j.find("tool bar", "Function Keys Bar"))
 
 A failing step prints the journey's and the step's names and the error, keeps a screenshot of the whole
 display at <build>/journeys/<journey>-<step>.png, and ends the journey with a non-zero exit status. A
@@ -40,7 +40,9 @@ import traceback
 pyatspi = None
 
 # Bounds for the waits. Generous: a wait ends as soon as what it waits for is there, and a loaded machine
-# (sanitizer builds, other runs side by side) is slow.
+# (sanitizer builds, other runs side by side) is slow. A wait for what a key or a click brings takes
+# WAIT_TIMEOUT; a shorter bound only where its end is a result too (a menu that may follow, a grid that
+# scrolls no further) or the action is tried again.
 START_TIMEOUT = 90.0
 WAIT_TIMEOUT = 20.0
 POLL = 0.05
@@ -1118,7 +1120,7 @@ class Popups:
             self.j.key("Escape")
             self.j.wait_for(lambda: True, 0.2)
         self.j.wait_for(lambda: not any(self.j._safe(lambda: self.j.showing(m), False) for m in self.menus()[first:]),
-                        5, "the menus to close")
+                        what="the menus to close")
         self.shown = []
 
 

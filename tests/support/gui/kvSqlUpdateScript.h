@@ -1,14 +1,15 @@
 #pragma once
 // Driving the record dialog of a query result as a user does: a value typed into a field's cell, Save
 // clicked, the dialog closed; and the update document it sends, compacted for comparison.
+#include "../../services/kvModalSteps.h"
 #include "xfSqlUpdateDlg.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QString>
 #include <QTest>
-#include <QTimer>
 
 #include <string>
 
@@ -37,30 +38,29 @@ inline bool TypeIntoSqlUpdateCell(xfSqlUpdateGrid& grid, int column, const QStri
     editor->selectAll();
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
+    // Return hands the text to the grid on the loop's next turn, which comes before a user's next click.
+    QCoreApplication::processEvents();
     return true;
 }
 
-// Once the record dialog runs modally: the text typed into the column's cell, Save clicked, the dialog
-// closed. `saved` tells whether Save was clicked; `caption`, when given, receives the dialog's title.
+// Once the record dialog runs modally and takes input: the text typed into the column's cell, Save clicked,
+// the dialog closed. `saved` tells whether Save was clicked; `caption`, when given, receives the dialog's
+// title.
 inline void ScriptSqlUpdateSave(int column, const QString& text, bool& saved, QString* caption = nullptr) {
     saved = false;
-    QTimer::singleShot(0, [column, text, &saved, caption] {
-        auto* dialog = dynamic_cast<xfSqlUpdateDlg*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) {
-            return;
-        }
+    WhenModal<xfSqlUpdateDlg>([column, text, &saved, caption](xfSqlUpdateDlg& dialog) {
         if (caption != nullptr) {
-            *caption = dialog->windowTitle();
+            *caption = dialog.windowTitle();
         }
-        QApplication::setActiveWindow(dialog);
-        if (TypeIntoSqlUpdateCell(dialog->GetGrid(), column, text)) {
-            auto* save = qobject_cast<QAbstractButton*>(dialog->GetDlgItem(xfBaseDialog::kIdOk));
+        QApplication::setActiveWindow(&dialog);
+        if (TypeIntoSqlUpdateCell(dialog.GetGrid(), column, text)) {
+            auto* save = qobject_cast<QAbstractButton*>(dialog.GetDlgItem(xfBaseDialog::kIdOk));
             if (save != nullptr && save->isEnabled()) {
                 QTest::mouseClick(save, Qt::LeftButton);
                 saved = true;
             }
         }
-        dialog->reject();
+        dialog.reject();
     });
 }
 
