@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../env/kvUIEnvironmentFixture.h"
+#include "../services/kvModalSteps.h"
 #include "CKestrav400App.h"
 #include "kvTestSupport.h"
 #include "xfServiceCredentials.h"
@@ -27,6 +28,7 @@ protected:
         xfGetSignOnFlags() = {};
     }
     void TearDown() override {
+        CancelModalSteps();
         app.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         gateway.reset();

@@ -50,10 +50,6 @@ protected:
         ClientRunTest::SetUp();
         StartScenarioGateway("shelltools");
     }
-    void TearDown() override {
-        kvtest::CancelModalSteps();
-        ClientRunTest::TearDown();
-    }
     void Choose(int id) {
         xfMainMenu* menu = xfGetMainMenu(*app->GetMainFrame());
         QAction* item = menu->GetAction(id);

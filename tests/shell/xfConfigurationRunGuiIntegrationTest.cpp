@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -32,21 +31,14 @@ protected:
         ClientRunTest::SetUp();
         StartScenarioGateway("shelltools");
     }
-    // Chooses the menu item and runs `act` on the modal dialog of that type once it shows.
+    // Chooses the menu item and runs `act` on the modal dialog of that type once a user could act on it.
     template <class Dialog> bool ChooseDialog(int id, const std::function<void(Dialog&)>& act) {
         bool shown = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = dynamic_cast<Dialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr) {
-                if (QWidget* other = QApplication::activeModalWidget()) {
-                    other->close();
-                }
-                return;
-            }
+        kvtest::WhenModal<Dialog>([&](Dialog& dialog) {
             shown = true;
-            act(*dialog);
-            if (dialog->isVisible()) {
-                dialog->reject();
+            act(dialog);
+            if (dialog.isVisible()) {
+                dialog.reject();
             }
         });
         xfMainMenu* menu = xfGetMainMenu(*app->GetMainFrame());
@@ -60,6 +52,7 @@ protected:
         }
         EXPECT_TRUE(item->isEnabled()) << id;
         item->trigger();
+        kvtest::CancelModalSteps(); // the step was for this choice only
         return shown;
     }
 

@@ -55,7 +55,6 @@ protected:
     }
     void TearDown() override {
         xfSetMenuChooser(nullptr);
-        kvtest::CancelModalSteps();
         ClientRunTest::TearDown();
     }
     // A right click on the customer number and the menu's entry of that command.

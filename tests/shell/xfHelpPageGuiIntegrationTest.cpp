@@ -42,7 +42,6 @@ protected:
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         xfSetMenuChooser(nullptr);
-        kvtest::CancelModalSteps();
         ClientRunTest::TearDown();
     }
     // The demo's host, whose page for the customer number carries these tags.

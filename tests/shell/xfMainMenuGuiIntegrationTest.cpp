@@ -18,7 +18,6 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -140,13 +139,10 @@ TEST_F(MainMenuRun, SystemUtilitiesHelpNavigatorAndCommandPromptStartTheirHostCo
     // The command prompt, offered by the prompt start: typed in lower case, sent in upper case.
     env->GetSessionConfig().KVCPRMPT = 1;
     before = kvtest::GatewayLog(*gateway).size();
-    QTimer::singleShot(0, [] {
-        auto* prompt = dynamic_cast<xfGenericCommandPromptDialog*>(QApplication::activeModalWidget());
-        if (prompt != nullptr) {
-            prompt->GetEdit()->clear();
-            QTest::keyClicks(prompt->GetEdit(), "call pgm(kvdemo/custpgm)");
-            prompt->accept();
-        }
+    kvtest::WhenModal<xfGenericCommandPromptDialog>([](xfGenericCommandPromptDialog& prompt) {
+        prompt.GetEdit()->clear();
+        QTest::keyClicks(prompt.GetEdit(), "call pgm(kvdemo/custpgm)");
+        prompt.accept();
     });
     Choose(xfMainMenuCommand::kCommandPrompt);
     Settle();

@@ -5,6 +5,7 @@
 #include "xfSignOn.h"
 
 #include "../env/kvUIEnvironmentFixture.h"
+#include "../services/kvModalSteps.h"
 #include "kvGatewayActions.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfMessageBox.h"
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +76,7 @@ protected:
         xfGetSignOnFlags() = {};
     }
     void TearDown() override {
+        kvtest::CancelModalSteps();
         gateway.reset();
         xfXmlSetUtf8(0);
         UIEnvironmentTest::TearDown();
@@ -336,11 +337,9 @@ TEST_F(SignOnWithGateway, AChangeOfPasswordLeftUnfinishedKeepsTheDialogOpen) {
         {{"prf.xml", profileAnswer(1)}});
     boxes.Script({IDYES});
     bool changeOffered = false;
-    QTimer::singleShot(0, [&changeOffered] {
-        if (auto* change = dynamic_cast<xfChgPwdDlg*>(QApplication::activeModalWidget())) {
-            changeOffered = true;
-            change->reject();
-        }
+    kvtest::WhenModal<xfChgPwdDlg>([&changeOffered](xfChgPwdDlg& change) {
+        changeOffered = true;
+        change.reject();
     });
     xfAuthenticationRequestDialog dialog;
     dialog.SetSessionChooser(&chooser);
