@@ -223,18 +223,25 @@ TEST_F(RequestStop, AnAnswerThatTricklesEndsAtTheTimeLimitOfTheSetting) {
 // What the wait hook of the test saw.
 struct HookRecord {
     int calls = 0;
+    int callsAtCancel = 0;
     bool waiting = false;
     long nested = -1; // what a download asked from inside the hook got
     std::wstring nestedAddress;
     std::filesystem::path nestedFile;
+    const kvtest::TestGateway* gateway = nullptr;
+    std::size_t loggedBefore = 0; // the gateway's log lines before the request
 };
 HookRecord g_hook;
 
-void RecordAndCancelOnSecondCall() {
+// Cancels on the second call at the earliest, once the host has the request (a loaded machine may call the
+// hook before the gateway has read it).
+void RecordAndCancelOnceTheHostHasTheRequest() {
     ++g_hook.calls;
     g_hook.waiting = xfRequestWaiting();
     g_hook.nested = xfDownloadUrl(g_hook.nestedAddress, g_hook.nestedFile, L"DEMO", L"DEMO1234", false);
-    if (g_hook.calls == 2) {
+    if (g_hook.callsAtCancel == 0 && g_hook.calls >= 2 &&
+        g_hook.gateway->logLines().size() > g_hook.loggedBefore) {
+        g_hook.callsAtCancel = g_hook.calls;
         xfCancelWaitingRequest();
     }
 }
@@ -247,9 +254,7 @@ TEST_F(RequestStop, TheWaitHookRunsWhileARequestWaitsStartsNoOtherAndItsCancelEn
     auto session = Open(gateway->hostAndPort());
     const std::filesystem::path local = scratch.path() / "clienti.txt";
     const std::string address = "http://" + gateway->hostAndPort();
-    g_hook.nestedAddress = xfFromUtf8(address + "/kvdemo/other.txt");
-    g_hook.nestedFile = scratch.path() / "other.txt";
-    xfSetRequestWaitHook(&RecordAndCancelOnSecondCall);
+    xfSetRequestWaitHook(&RecordAndCancelOnceTheHostHasTheRequest);
     const RequestWay ways[] = {
         {"session", [&] { return session->Get(L"ACTION=ALIVE"); }},
         {"download",
@@ -260,10 +265,16 @@ TEST_F(RequestStop, TheWaitHookRunsWhileARequestWaitsStartsNoOtherAndItsCancelEn
     };
     for (const RequestWay& way : ways) {
         SCOPED_TRACE(way.name);
-        g_hook = HookRecord{0, false, -1, g_hook.nestedAddress, g_hook.nestedFile};
+        g_hook = HookRecord{};
+        g_hook.nestedAddress = xfFromUtf8(address + "/kvdemo/other.txt");
+        g_hook.nestedFile = scratch.path() / "other.txt";
+        g_hook.gateway = gateway.get();
+        g_hook.loggedBefore = gateway->logLines().size();
         EXPECT_FALSE(xfRequestWaiting());
         EXPECT_EQ(way.run(), 0);
-        EXPECT_EQ(g_hook.calls, 2);
+        // The cancel ended the request: the hook ran no more.
+        EXPECT_GE(g_hook.callsAtCancel, 2);
+        EXPECT_EQ(g_hook.calls, g_hook.callsAtCancel);
         EXPECT_TRUE(g_hook.waiting);
         EXPECT_EQ(g_hook.nested, 0);
         EXPECT_FALSE(xfRequestWaiting());
