@@ -14,7 +14,6 @@
 #include "xfProfile.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>

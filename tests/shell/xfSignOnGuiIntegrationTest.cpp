@@ -15,7 +15,6 @@
 #include "za400UIEnvironmentControl.h"
 #include "xfXml.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
