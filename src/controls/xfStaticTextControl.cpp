@@ -13,10 +13,6 @@
 namespace {
 
 constexpr int kComponentPlainText = 52;
-constexpr int kKeywordServerDate = 2036;
-constexpr int kKeywordServerTime = 2163;
-constexpr int kKeywordServerUser = 2165;
-constexpr int kKeywordServerSystem = 2161;
 
 } // namespace
 
@@ -87,19 +83,10 @@ std::wstring xfStaticTextControl::BuildText() {
     if (field == nullptr) {
         return {};
     }
-    xfFormatModel* format = GetFieldFormat();
-    if (format != nullptr) {
-        const xfFormatHeader& header = format->GetHeader();
-        const std::pair<int, const std::wstring*> serverValues[] = {
-            {kKeywordServerDate, &header.serverDate},
-            {kKeywordServerTime, &header.serverTime},
-            {kKeywordServerUser, &header.serverUser},
-            {kKeywordServerSystem, &header.serverSystemName},
-        };
-        for (const auto& [keyword, value] : serverValues) {
-            if (field->FindAttribute(keyword) != nullptr) {
-                return *value;
-            }
+    // The answer's header lands on the outermost format: a record inside it has none of its own.
+    if (xfFormatModel* format = GetFieldFormat()) {
+        if (const std::wstring* server = field->GetServerValue(format->GetOutermost()->GetHeader())) {
+            return *server;
         }
     }
     const std::wstring& shown = field->GetShownText();

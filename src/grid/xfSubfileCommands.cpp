@@ -214,14 +214,8 @@ void PlanCellCommand(CellCommandPlan& plan, xfFieldModel& rules, const xfToolbar
     }
     plan.fallback.clear();
     if (header != nullptr) {
-        if (rules.FindAttribute(2036) != nullptr) {
-            plan.fallback = header->serverDate;
-        } else if (rules.FindAttribute(2163) != nullptr) {
-            plan.fallback = header->serverTime;
-        } else if (rules.FindAttribute(2165) != nullptr) {
-            plan.fallback = header->serverUser;
-        } else if (rules.FindAttribute(2161) != nullptr) {
-            plan.fallback = header->serverSystemName;
+        if (const std::wstring* server = rules.GetServerValue(*header)) {
+            plan.fallback = *server;
         }
     }
     plan.numeric = IsNumericField(rules);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cwctype>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -340,6 +341,21 @@ void xfFieldModel::UpdateCommonActionFlags() {
     }
 }
 
+const std::wstring* xfFieldModel::GetServerValue(const xfFormatHeader& header) const {
+    const std::pair<int, const std::wstring*> values[] = {
+        {2036, &header.serverDate},
+        {2163, &header.serverTime},
+        {2165, &header.serverUser},
+        {2161, &header.serverSystemName},
+    };
+    for (const auto& [keyword, value] : values) {
+        if (FindAttribute(keyword) != nullptr) {
+            return value;
+        }
+    }
+    return nullptr;
+}
+
 bool xfFieldModel::CollectCommandValues(const xfCommandRule& command, std::vector<int>& taken,
                                         std::vector<std::wstring>& values) {
     return CollectCommandValues(command, taken, values, GetShownText());
@@ -361,16 +377,8 @@ bool xfFieldModel::CollectCommandValues(const xfCommandRule& command, std::vecto
         std::wstring value(xfTrimLeadingWhite(shown));
         if (p.required == L"Y") {
             if (value.empty() && root != nullptr) {
-                // The server's date, time, user or system name, as the field's keyword asks.
-                const xfFormatHeader& header = root->GetHeader();
-                if (FindAttribute(2036) != nullptr) {
-                    value = header.serverDate;
-                } else if (FindAttribute(2163) != nullptr) {
-                    value = header.serverTime;
-                } else if (FindAttribute(2165) != nullptr) {
-                    value = header.serverUser;
-                } else if (FindAttribute(2161) != nullptr) {
-                    value = header.serverSystemName;
+                if (const std::wstring* server = GetServerValue(root->GetHeader())) {
+                    value = *server;
                 }
             }
             if (value.empty() || (value == L"0" && GetDataType() == L'N')) {

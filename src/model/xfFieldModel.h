@@ -25,6 +25,7 @@
 
 class xfFieldModel;
 class xfFormatModel;
+struct xfFormatHeader;
 
 // Keyword ids the field model takes itself; every other id goes to the model base.
 inline constexpr int kKeywordTextA = 101;
@@ -415,6 +416,9 @@ public:
     }
     // False for the kinds that never offer commands (38, 40, 41, 50, 52, 803, 804, 806).
     [[nodiscard]] bool AllowsCommands() const;
+    // The server's date, time, user or system name of `header` when the field stands for one (keyword
+    // 2036, 2163, 2165 or 2161, the first of them the field has); null otherwise.
+    [[nodiscard]] const std::wstring* GetServerValue(const xfFormatHeader& header) const;
     // Fills the parameter values of `command` this field supplies: for each entry not yet `taken` whose
     // rules the field meets and one of whose name patterns matches, the field's shown text (for a
     // required entry an empty one replaced by the server date, time, user or system name its keyword

@@ -469,9 +469,12 @@ public:
         return m_serviceFields.at(list);
     }
 
-private:
+    // The format at the top of the master links (this one when it has no master): it holds the header of
+    // the last answer.
     [[nodiscard]] xfFormatModel* GetOutermost();
     [[nodiscard]] const xfFormatModel* GetOutermost() const;
+
+private:
     void Link(xfBaseModel& child);
     void GrowToHold(const xfBaseModel& child, bool isFormat);
     [[nodiscard]] xfFieldModel* FindJobField(std::wstring (xfFormatJob::*name)() const) const;

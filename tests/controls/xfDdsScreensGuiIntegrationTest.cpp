@@ -6,6 +6,7 @@
 #include "xfFieldControls.h"
 #include "xfFieldModel.h"
 #include "xfFormatViewport.h"
+#include "xfStaticTextControl.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -29,6 +30,10 @@ public:
         return 7;
     }
 };
+
+// The constants of each member that stand for the host's date, time, user or system name.
+const std::map<std::string, int> kServerValueConstants = {
+    {"ENTRY", 3}, {"CUSTLIST", 0}, {"DATES", 1}, {"WIDE", 0}, {"ORDLINES", 0}};
 
 // Every field's widget, depth first.
 void CollectFieldWidgets(const xfFormatViewport& view, std::map<const xfBaseModel*, QWidget*>& widgets) {
@@ -74,6 +79,7 @@ TEST_F(DdsScreens, FirstScreensShowEditsAtTheirPlacesAndConstantsAsText) {
 
         int edits = 0;
         int texts = 0;
+        int serverValues = 0;
         for (const std::wstring& name : master.GetActiveFormats()) {
             xfFormatModel* format = master.FindFormat(name);
             ASSERT_NE(format, nullptr);
@@ -98,6 +104,13 @@ TEST_F(DdsScreens, FirstScreensShowEditsAtTheirPlacesAndConstantsAsText) {
                     EXPECT_EQ(edit->geometry(),
                               QRect(r.left - chrome / 2, r.top, r.right - r.left + 1 + chrome, r.bottom - r.top));
                     ++edits;
+                } else if (const std::wstring* server = field->GetServerValue(master.GetHeader())) {
+                    // DATE, TIME, USER and SYSNAME show what the host's answer says.
+                    auto* text = dynamic_cast<xfStaticTextControl*>(widget);
+                    ASSERT_NE(text, nullptr);
+                    EXPECT_FALSE(server->empty());
+                    EXPECT_EQ(text->GetShownText().toStdWString(), *server);
+                    ++serverValues;
                 } else if (field->FindAttribute(101) != nullptr || !field->GetShownText().empty()) {
                     if (auto* label = qobject_cast<QLabel*>(widget)) {
                         EXPECT_NE(label->text().toStdWString().find(field->GetShownText()),
@@ -109,6 +122,7 @@ TEST_F(DdsScreens, FirstScreensShowEditsAtTheirPlacesAndConstantsAsText) {
         }
         EXPECT_GT(edits, 0);
         EXPECT_GT(texts, 0);
+        EXPECT_EQ(serverValues, kServerValueConstants.at(member));
 
         window.show();
         const QPixmap shot = window.grab();

@@ -159,7 +159,7 @@ TEST(xfStaticControls, ShownTexts) {
     };
     for (const Case& c : cases) {
         StaticScreen screen;
-        xfFormatHeader& header = screen.head->GetHeader();
+        xfFormatHeader& header = screen.master.GetHeader();
         header.serverDate = L"14/12/26";
         header.serverTime = L"23.59.01";
         header.serverUser = L"MARIO";
@@ -444,7 +444,7 @@ TEST_F(StaticClicks, APressDraggedOffTheFieldOpensNothing) {
 
 TEST(xfStaticControls, AScreenshotOfTheHeadingShowsItsLabels) {
     StaticScreen screen;
-    xfFormatHeader& header = screen.head->GetHeader();
+    xfFormatHeader& header = screen.master.GetHeader();
     header.serverDate = L"14/12/26";
     header.serverUser = L"MARIO";
     screen.Field(L"CUSTNAME")->SetValue(L"Rossi & Figli", false);

@@ -1,7 +1,8 @@
 """Function keys on screens of a DDS display file (scenario ddskeys) that have no input field outside a
 subfile grid: the account summary shows output fields only, the item list takes input only in its grid's
 option cells. The keys their legends offer are on the keys bar, and pressed on the screen, or in the
-grid, they reach the host, also a key whose own text is its legend ("F3=Exit"), as in many display files."""
+grid, they reach the host, also a key whose own text is its legend ("F3=Exit"), as in many display files.
+The summary's SYSNAME and USER constants show the system name and the user the host's answer names."""
 
 import re
 
@@ -32,6 +33,10 @@ with kvjourney.Journey("ddskeys", scenario="ddskeys") as j:
     session = j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window)
     keys_bar = j.find("tool bar", "Function Keys Bar")
     j.find("label", SUMMARY_TITLE, within=session)
+
+    with j.step("the account summary's top line shows the host's system name and the user signed on"):
+        j.find("label", "KVTEST", within=session)
+        j.find("label", "DEMO", within=session)
 
     with j.step("the account summary, output fields only, offers F3 and F5 on the keys bar"):
         key_button(j, keys_bar, 3, "Exit")
