@@ -154,8 +154,8 @@ with kvjourney.Journey("customer_list") as j:
             return set(out.split())
         before = client_windows()
         x, y = j.centre(button)
-        j.xdotool("mousemove", "--sync", str(x), str(y))
-        j.xdotool("mousemove", "--sync", str(x + 1), str(y))
+        j.move_to(x, y)
+        j.move_to(x + 1, y)
         # The tip is a small window of its own at the pointer.
         j.wait_for(lambda: client_windows() - before, what="the tip at the pointer")
 

@@ -165,7 +165,7 @@ with kvjourney.Journey("entry") as j:
         choose(j, popups, popups.menu_of(customer), "Copia")
         choose(j, popups, popups.menu_of(name), "Incolla")
         j.wait_for(lambda: j.text(name).strip() == "4711",
-                   what="4711 in Ragione sociale (it holds %r)" % j.text(name))
+                   what=lambda: "4711 in Ragione sociale (it holds %r)" % j.text(name))
 
     with j.step("Alt pressed and released alone leaves the cursor in Codice cliente: the keys typed next go into it"):
         customer = field(j, "Codice cliente")
@@ -233,7 +233,8 @@ with kvjourney.Journey("entry") as j:
         j.wait_for(lambda: not j.text(name).strip(), what="Ragione sociale empty")
         choose(j, popups, popups.menu_of(province), "Copia")
         choose(j, popups, popups.menu_of(name), "Incolla")
-        j.wait_for(lambda: j.text(name).strip() == "MI", what="MI in Ragione sociale (it holds %r)" % j.text(name))
+        j.wait_for(lambda: j.text(name).strip() == "MI",
+                   what=lambda: "MI in Ragione sociale (it holds %r)" % j.text(name))
 
     with j.step("Codice cliente dragged onto Ragione sociale runs the drag-and-drop command on the host"):
         j.click(field(j, "Codice cliente"))
@@ -271,7 +272,7 @@ with kvjourney.Journey("entry") as j:
         fe = form.queryComponent().getExtents(kvjourney.pyatspi.DESKTOP_COORDS)
         x, y = fe.x + fe.width - 30, fe.y + fe.height // 2
         mark = popups.mark()
-        j.xdotool("mousemove", "--sync", str(x), str(y))
+        j.move_to(x, y)
         j.xdotool("click", "3")
         menu = popups.wait(mark, keep=True)
         items = j.names("menu item", menu)

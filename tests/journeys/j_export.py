@@ -139,7 +139,8 @@ with kvjourney.Journey("export", opener=True) as j:
                          "B2": (6750.0, False), "B3": (2890.25, False)}, cells
 
     with j.step("the desktop opens the workbook, no message"):
-        j.wait_for(lambda: book in j.opened(), what="the desktop asked to open %s (it got %r)" % (book, j.opened()))
+        j.wait_for(lambda: book in j.opened(),
+                   what=lambda: "the desktop asked to open %s (it got %r)" % (book, j.opened()))
         alert = j.find_all("alert")
         said = [j.text(l) for a in alert for l in j.find_all("label", None, a)]
         assert not said, "the export says %r" % said

@@ -33,7 +33,7 @@ def headings(table):
 
 
 def tables(j, session):
-    return [t for t in j.find_all("table", None, session) if kvjourney.extents(t).height > 0]
+    return [t for t in j.find_all("table", None, session, nested=False) if kvjourney.extents(t).height > 0]
 
 
 def grid_of(j, session):
@@ -172,7 +172,8 @@ def type_filter(j, pane, row, column, text):
 def holds(j, session, row, column, text):
     """After Enter: the pane's cell holds the filter typed."""
     j.wait_for(lambda: cell(pane_of(j, session), row, column).name == text,
-               what="the pane's cell to hold %r (it holds %r)" % (text, cell(pane_of(j, session), row, column).name))
+               what=lambda: "the pane's cell to hold %r (it holds %r)"
+               % (text, cell(pane_of(j, session), row, column).name))
 
 
 def enter_again(j, session):
@@ -217,7 +218,7 @@ with kvjourney.Journey("filters", scenario="sflfilters") as j:
     with j.step("Tab in the filter pane goes on to the grid"):
         j.key("Tab")
         j.wait_for(lambda: owner_table(j.focused()) == grid_of(j, session),
-                   what="the focus in the grid (it is on %s)" % j.describe(j.focused()))
+                   what=lambda: "the focus in the grid (it is on %s)" % j.describe(j.focused()))
         # The grid's current cell is in the pane's column.
         focus = j.focused()
         assert focus.getRoleName() == "table cell" and j.cell_place(focus)[1] == COL_TREE, \
@@ -258,7 +259,7 @@ with kvjourney.Journey("filters", scenario="sflfilters") as j:
         grid = grid_of(j, session)
         want = passing(lambda n, r, a: 1000 <= a < 5000)
         j.wait_for(lambda: customers_shown(j, grid_of(j, session)) == want,
-                   what="only %s (the grid shows %s)" % (want, customers_shown(j, grid_of(j, session))))
+                   what=lambda: "only %s (the grid shows %s)" % (want, customers_shown(j, grid_of(j, session))))
 
     with j.step("LIKE R% under Cliente, Importo emptied, keeps the customers whose name begins with R; CLIENTE red"):
         pane = pane_of(j, session)
@@ -269,7 +270,7 @@ with kvjourney.Journey("filters", scenario="sflfilters") as j:
         holds(j, session, 0, COL_CUSTOMER, "LIKE R%")
         want = passing(lambda n, r, a: n.startswith("R"))
         j.wait_for(lambda: customers_shown(j, grid_of(j, session)) == want,
-                   what="only %s (the grid shows %s)" % (want, customers_shown(j, grid_of(j, session))))
+                   what=lambda: "only %s (the grid shows %s)" % (want, customers_shown(j, grid_of(j, session))))
         table = grid_of(j, session).queryTable()
         j.wait_for(lambda: j.colour_count(table.getColumnHeader(COL_CUSTOMER), red) > 10, what="red in CLIENTE")
         assert j.colour_count(table.getColumnHeader(COL_TREE), red) <= 10, "REG.. is still red"
@@ -282,4 +283,4 @@ with kvjourney.Journey("filters", scenario="sflfilters") as j:
         enter_again(j, session)
         want = passing(lambda n, r, a: n.startswith("R") or r == "CENTRO")
         j.wait_for(lambda: customers_shown(j, grid_of(j, session)) == want,
-                   what="only %s (the grid shows %s)" % (want, customers_shown(j, grid_of(j, session))))
+                   what=lambda: "only %s (the grid shows %s)" % (want, customers_shown(j, grid_of(j, session))))

@@ -117,7 +117,7 @@ with kvjourney.Journey("menutree", session="DEMO03") as j:
         # The first tab, at the strip's left end, brings the first program's window to the front.
         orders = [f for f in j.sessions(mdi) if f.name.startswith("ORD01")][0]
         x, y = area.x + 30, area.y + area.height - strip // 2
-        j.xdotool("mousemove", "--sync", str(x), str(y))
+        j.move_to(x, y)
         j.xdotool("click", "1")
         j.wait_for(lambda: "focused" in j.states(orders) and kvjourney.extents(orders).width == area.width,
                    what="the orders window in front, as wide as the area")

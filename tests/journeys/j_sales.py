@@ -7,9 +7,9 @@ whose data columns move by their headings.
 Helpers the runner library does not have yet (kept here until they are folded into kvjourney.py):
 - popup_from_keyboard: a context menu or drop-down list is a popup window, which the accessibility tree
   lists under no window; it is found through the focus event its first item sends.
-- drag_points, alt_click, bring_into_view, edge_of: drags between points, Alt+click, scrolling the grid
-  sideways through its scroll bar (when the grid is narrower than its columns), a heading's edge. Column
-  headings report the place they had before a sideways scroll, so places are taken from the cells.
+- alt_click, bring_into_view, edge_of: Alt+click, scrolling the grid sideways through its scroll bar
+  (when the grid is narrower than its columns), a heading's edge. Column headings report the place they
+  had before a sideways scroll, so places are taken from the cells.
 """
 
 import base64
@@ -74,20 +74,11 @@ def popup_from_keyboard(j, role, open_it, first_key=None, timeout=5):
     return j.wait_for(found, timeout, "a %s to open" % role)
 
 
-def drag_points(j, x0, y0, x1, y1, steps=12, pause=0.03):
-    j.xdotool("mousemove", "--sync", str(x0), str(y0))
-    j.xdotool("mousedown", "1")
-    for i in range(1, steps + 1):
-        j.xdotool("mousemove", str(x0 + (x1 - x0) * i // steps), str(y0 + (y1 - y0) * i // steps))
-        time.sleep(pause)  # pacing, not waiting: the toolkit reads the moves as a drag
-    j.xdotool("mouseup", "1")
-
-
 def alt_click(j, x, y):
     """Alt + click. The window manager keeps Alt + button press for moving windows, so Alt goes down once
     the button is: the toolkit reads the modifiers when the click ends. The menu bar may take Alt's
     release for its own: Esc gives the focus back."""
-    j.xdotool("mousemove", "--sync", str(x), str(y))
+    j.move_to(x, y)
     j.xdotool("mousedown", "1")
     j.xdotool("keydown", "alt")
     j.xdotool("mouseup", "1")
@@ -100,7 +91,7 @@ def alt_click(j, x, y):
 def grid_of(j, session):
     """The subfile grid: the table with rows (the filter pane's table above it has none)."""
     def found():
-        for t in j.find_all("table", None, session):
+        for t in j.find_all("table", None, session, nested=False):
             if kvjourney.extents(t).height > 0 and t.queryTable().nRows > 0:
                 return t
         return None
@@ -143,7 +134,7 @@ def bring_into_view(j, grid, row, column):
         if g.x + 30 <= centre <= g.x + g.width - 18:
             return cell(grid, row, column)
         x = g.x + g.width - 40 if centre > g.x + g.width - 18 else g.x + 40
-        j.xdotool("mousemove", "--sync", str(x), str(g.y + g.height - 8))
+        j.move_to(x, g.y + g.height - 8)
         j.xdotool("click", "1")
         try:
             j.wait_for(lambda: kvjourney.extents(cell(grid, row, column)).x != e.x, 2, "the grid to scroll")
@@ -158,7 +149,7 @@ def scroll_to_end(j, grid, row):
     for _ in range(20):
         g = kvjourney.extents(grid)
         before = kvjourney.extents(cell(grid, row, COL_AMOUNT)).x
-        j.xdotool("mousemove", "--sync", str(g.x + g.width - 40), str(g.y + g.height - 8))
+        j.move_to(g.x + g.width - 40, g.y + g.height - 8)
         j.xdotool("click", "1")
         try:
             j.wait_for(lambda: kvjourney.extents(cell(grid, row, COL_AMOUNT)).x != before, 2, "the grid to scroll")
@@ -187,7 +178,7 @@ def grid_menu(j, grid):
     g = kvjourney.extents(grid)
 
     def open_it():
-        j.xdotool("mousemove", "--sync", str(g.x + 12), str(heading_y(grid)))
+        j.move_to(g.x + 12, heading_y(grid))
         j.xdotool("click", "3")
     return popup_from_keyboard(j, "popup menu", open_it, first_key="Down")
 
@@ -328,7 +319,7 @@ with kvjourney.Journey("sales") as j:
         # The grid is as wide as its columns: CLIENTE widened by its heading's edge gives it room to scroll.
         c = kvjourney.extents(cell(grid, customer, COL_CUSTOMER))
         y = heading_y(grid)
-        drag_points(j, c.x + c.width - 1, y, c.x + c.width + 199, y)
+        j.drag_points(c.x + c.width - 1, y, c.x + c.width + 199, y)
         j.wait_for(lambda: kvjourney.extents(cell(grid, customer, COL_CUSTOMER)).width >= c.width + 150, WAIT,
                    "the column CLIENTE to be about 200 pixels wider")
         left = scroll_to_end(j, grid, customer)
@@ -360,7 +351,7 @@ with kvjourney.Journey("sales") as j:
             table = grid.queryTable()
             return [table.getAccessibleAt(r, COL_AMOUNT).name or "" for r in range(summary, min(summary + 4, table.nRows))]
         j.wait_for(lambda: any(re.search(r"19\.?290[.,]00", t) for t in totals()),
-                   what="the total 19290.00 under SUD's summary (it shows %r)" % totals())
+                   what=lambda: "the total 19290.00 under SUD's summary (it shows %r)" % totals())
 
     with j.step("the tool bar's Chiudi Griglia closes every region and Espandi griglia opens them"):
         tool_bar = j.find("tool bar", "ToolBar")
@@ -376,7 +367,7 @@ with kvjourney.Journey("sales") as j:
         row = row_of(grid, SOUTH[0])
         before = kvjourney.extents(cell(grid, row, COL_CUSTOMER))
         y = heading_y(grid)
-        drag_points(j, before.x + before.width - 1, y, before.x + before.width - 61, y)
+        j.drag_points(before.x + before.width - 1, y, before.x + before.width - 61, y)
         j.wait_for(lambda: abs(kvjourney.extents(cell(grid, row, COL_CUSTOMER)).width - (before.width - 60)) <= 3, WAIT,
                    "the column CLIENTE to be 60 pixels narrower")
         narrow = kvjourney.extents(cell(grid, row, COL_CUSTOMER)).width
@@ -464,7 +455,7 @@ with kvjourney.Journey("sales") as j:
         start = kvjourney.extents(cell(grid, 0, data + 1))
         to = kvjourney.extents(cell(grid, 0, data))
         y = heading_y(grid)
-        drag_points(j, start.x + start.width // 2, y, to.x + 8, y)
+        j.drag_points(start.x + start.width // 2, y, to.x + 8, y)
         j.wait_for(lambda: [h for h in headings(grid) if h] == ["RESPONSABILE", "REPARTO"], WAIT,
                    "RESPONSABILE before REPARTO")
         assert column_texts(grid, data)[:2] == ["G. Rossi", "L. Bianchi"], column_texts(grid, data)
@@ -507,7 +498,7 @@ with kvjourney.Journey("sales") as j:
     with j.step("a heading dragged onto Raggruppamento groups by that column too"):
         target = kvjourney.extents(j.find("push button", "Raggruppamento", within=bar))
         source = kvjourney.extents(cell(grid, 0, COL_CUSTOMER))
-        drag_points(j, source.x + source.width // 2, heading_y(grid),
+        j.drag_points(source.x + source.width // 2, heading_y(grid),
                     target.x + target.width // 2, target.y + target.height // 2, steps=20)
         j.wait_for(lambda: bar_list(j, bar, "Raggruppamento") == ["REGIONE", "CLIENTE"],
                    what="CLIENTE in the grouping list")

@@ -537,7 +537,8 @@ class Journey:
     # -- waiting -------------------------------------------------------------------------------------------
 
     def wait_for(self, predicate, timeout=WAIT_TIMEOUT, what="the condition"):
-        """Polls the predicate until it gives something true, which is returned; fails naming `what`."""
+        """Polls the predicate until it gives something true, which is returned; fails naming `what` (a text,
+        or a function giving it, called only then: what the user sees once the wait is over)."""
         end = time.monotonic() + timeout
         last = None
         while True:
@@ -552,7 +553,7 @@ class Journey:
                 last = e
             if time.monotonic() >= end:
                 detail = "" if last is None else " (last: %s: %s)" % (type(last).__name__, last)
-                raise JourneyError("waited %.0f s for %s%s" % (timeout, what, detail))
+                raise JourneyError("waited %.0f s for %s%s" % (timeout, what() if callable(what) else what, detail))
             time.sleep(POLL)
 
     # -- the accessibility tree ----------------------------------------------------------------------------
@@ -582,8 +583,9 @@ class Journey:
             return bool(wanted(value))
         return value == wanted
 
-    def _walk(self, root, visit):
-        """Visits the showing objects under root, depth first; visit returns True to stop."""
+    def _walk(self, root, visit, inside=None):
+        """Visits the showing objects under root, depth first; visit returns True to stop. With `inside`,
+        only the objects it holds true for are looked into."""
         stack = [root]
         while stack:
             acc = stack.pop()
@@ -603,19 +605,26 @@ class Journey:
                     continue
                 if visit(child):
                     return child
-                children.append(child)
+                if inside is None or inside(child):
+                    children.append(child)
             stack.extend(reversed(children))
         return None
 
-    def find_all(self, role=None, name=None, within=None):
-        """The showing objects of that role (its name, "push button") and name (text, pattern or test)."""
+    def find_all(self, role=None, name=None, within=None, nested=True):
+        """The showing objects of that role (its name, "push button") and name (text, pattern or test).
+        nested=False does not look inside what it finds: a table's cells are many, and the walk through
+        them is the slow part of finding the tables."""
         def visit(acc):
+            hit[0] = False
             try:
                 if self._matches(acc.getRoleName(), role) and self._matches(acc.name, name) and self.showing(acc):
                     found.append(acc)
+                    hit[0] = True
             except Exception:
                 self._unread += 1
             return False
+
+        hit = [False]
 
         # An object that could not be read was either going away or the client was too busy to answer in
         # the accessibility service's time: a second walk tells them apart, so that a busy client does not
@@ -623,17 +632,22 @@ class Journey:
         for _ in range(READ_ATTEMPTS):
             found = []
             self._unread = 0
-            self._walk(within or self._app, visit)
+            self._walk(within or self._app, visit, None if nested else lambda acc: not hit[0])
             if not self._unread:
                 break
         return found
 
     def find(self, role=None, name=None, within=None, timeout=WAIT_TIMEOUT):
         """The first showing object of that role and name, waited for."""
+        def matches(acc):
+            try:
+                return self._matches(acc.getRoleName(), role) and self._matches(acc.name, name) and self.showing(acc)
+            except Exception:
+                return False  # going away, or not answering yet: the next look tells
+
         def first():
             self._check_running()
-            hits = self.find_all(role, name, within)
-            return hits[0] if hits else None
+            return self._walk(within or self._app, matches)
         try:
             return self.wait_for(first, timeout, "a showing %s named %s" % (role or "object", _show(name)))
         except JourneyError as e:
@@ -812,7 +826,7 @@ class Journey:
         """Waits for a table within the object to show a cell of that text among its first rows (read
         through the table, not by walking every cell of the tree); the table."""
         def found():
-            for t in self.find_all("table", None, within):
+            for t in self.find_all("table", None, within, nested=False):
                 table = t.queryTable()
                 if extents(t).height <= 0 or table.nRows == 0:
                     continue
@@ -875,8 +889,10 @@ class Journey:
 
     def drag(self, source, target, steps=12, pause=0.03):
         """Press on the source, move in small steps (the toolkit sees a drag begin), release on the target."""
-        x0, y0 = self.centre(source)
-        x1, y1 = self.centre(target)
+        self.drag_points(*self.centre(source), *self.centre(target), steps=steps, pause=pause)
+
+    def drag_points(self, x0, y0, x1, y1, steps=12, pause=0.03):
+        """The same drag from one point of the screen to another."""
         self.move_to(x0, y0)
         self.xdotool("mousedown", "1")
         for i in range(1, steps + 1):
