@@ -610,6 +610,9 @@ class Journey:
             stack.extend(reversed(children))
         return None
 
+    def _fits(self, acc, role, name):
+        return self._matches(acc.getRoleName(), role) and self._matches(acc.name, name) and self.showing(acc)
+
     def find_all(self, role=None, name=None, within=None, nested=True):
         """The showing objects of that role (its name, "push button") and name (text, pattern or test).
         nested=False does not look inside what it finds: a table's cells are many, and the walk through
@@ -617,7 +620,7 @@ class Journey:
         def visit(acc):
             hit[0] = False
             try:
-                if self._matches(acc.getRoleName(), role) and self._matches(acc.name, name) and self.showing(acc):
+                if self._fits(acc, role, name):
                     found.append(acc)
                     hit[0] = True
             except Exception:
@@ -641,7 +644,7 @@ class Journey:
         """The first showing object of that role and name, waited for."""
         def matches(acc):
             try:
-                return self._matches(acc.getRoleName(), role) and self._matches(acc.name, name) and self.showing(acc)
+                return self._fits(acc, role, name)
             except Exception:
                 return False  # going away, or not answering yet: the next look tells
 
