@@ -542,6 +542,9 @@ class Journey:
         end = time.monotonic() + timeout
         last = None
         while True:
+            # Only a look begun once the time is up ends the wait: on a loaded machine one walk of the tree
+            # may outlast the bound, and what it looks for may come while it walks past its place.
+            late = time.monotonic() >= end
             try:
                 result = predicate()
                 if result:
@@ -551,7 +554,7 @@ class Journey:
                 raise
             except Exception as e:  # an object that went away while it was read: try again
                 last = e
-            if time.monotonic() >= end:
+            if late:
                 detail = "" if last is None else " (last: %s: %s)" % (type(last).__name__, last)
                 raise JourneyError("waited %.0f s for %s%s" % (timeout, what() if callable(what) else what, detail))
             time.sleep(POLL)
@@ -611,7 +614,16 @@ class Journey:
         return None
 
     def _fits(self, acc, role, name):
-        return self._matches(acc.getRoleName(), role) and self._matches(acc.name, name) and self.showing(acc)
+        self._role = None
+        self._role = acc.getRoleName()
+        return self._matches(self._role, role) and self._matches(acc.name, name) and self.showing(acc)
+
+    def _looks_into(self, role):
+        """Whether a walk for that role looks inside the object _fits has just tested. A table holds only its
+        cells and headings, many of them, and a walk for anything else goes past them."""
+        if not isinstance(role, str) or role.startswith("table "):
+            return lambda acc: True
+        return lambda acc: self._role != "table"
 
     def find_all(self, role=None, name=None, within=None, nested=True):
         """The showing objects of that role (its name, "push button") and name (text, pattern or test).
@@ -635,7 +647,8 @@ class Journey:
         for _ in range(READ_ATTEMPTS):
             found = []
             self._unread = 0
-            self._walk(within or self._app, visit, None if nested else lambda acc: not hit[0])
+            into = self._looks_into(role)
+            self._walk(within or self._app, visit, into if nested else lambda acc: not hit[0] and into(acc))
             if not self._unread:
                 break
         return found
@@ -650,7 +663,7 @@ class Journey:
 
         def first():
             self._check_running()
-            return self._walk(within or self._app, matches)
+            return self._walk(within or self._app, matches, self._looks_into(role))
         try:
             return self.wait_for(first, timeout, "a showing %s named %s" % (role or "object", _show(name)))
         except JourneyError as e:
@@ -684,21 +697,25 @@ class Journey:
     def focused(self):
         """The showing object that has the keyboard focus, or None."""
         hits = []
+        into = [True]
 
         def visit(acc):
+            into[0] = True
             try:
                 # Qt says the current tab of any tab bar is focused, wherever the focus is, and the current
-                # cell of any table too: a cell counts only while its table has the focus.
+                # cell of any table too: a cell counts only while its table has the focus, so the walk looks
+                # into a table only then.
                 role = acc.getRoleName()
-                if acc.getState().contains(pyatspi.STATE_FOCUSED) and role != "page tab" and \
-                        (role != "table cell" or acc.parent.getState().contains(pyatspi.STATE_FOCUSED)):
+                focused = acc.getState().contains(pyatspi.STATE_FOCUSED)
+                into[0] = focused or role != "table"
+                if focused and role != "page tab":
                     hits.append(acc)
             except Exception:
                 pass
             return False
 
         # A window that holds the focus says so too: the last one met is the innermost.
-        self._walk(self._app, visit)
+        self._walk(self._app, visit, lambda acc: into[0])
         return hits[-1] if hits else None
 
     def states(self, acc):
