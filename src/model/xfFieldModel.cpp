@@ -910,12 +910,10 @@ void xfFieldModel::FormatForDisplay(std::wstring& out, std::wstring_view in, int
         FormatKind35Value(out, in, row);
         return;
     }
-    const wchar_t type = GetDataType();
-    if (type == L'A' || type == L'G') {
+    // Text, and the host's dates, times and timestamps (types L, T, Z), which come in the field's own
+    // form: shown as they came.
+    if (GetDataType() != L'N') {
         out.assign(in);
-        return;
-    }
-    if (type != L'N') {
         return;
     }
     if (UsesDateConversion()) {
@@ -945,11 +943,10 @@ void xfFieldModel::FormatForDisplay(std::wstring& out, std::wstring_view in, int
 
 void xfFieldModel::FormatPlainValue(std::wstring& out, std::wstring_view in) {
     m_padded = 0;
-    const wchar_t type = GetDataType();
-    const bool numeric = type == L'N';
-    if (type == L'A' || type == L'G') {
-        out.assign(in);
-    } else if (numeric) {
+    const bool numeric = GetDataType() == L'N';
+    if (!numeric) {
+        out.assign(in); // what the user typed goes back as typed, a time or timestamp too
+    } else {
         xfDecimal number;
         if (UsesDateConversion()) {
             std::wstring digits;

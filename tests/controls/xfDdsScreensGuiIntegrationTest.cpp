@@ -103,6 +103,8 @@ TEST_F(DdsScreens, FirstScreensShowEditsAtTheirPlacesAndConstantsAsText) {
                     EXPECT_GE(chrome, 4);
                     EXPECT_EQ(edit->geometry(),
                               QRect(r.left - chrome / 2, r.top, r.right - r.left + 1 + chrome, r.bottom - r.top));
+                    // What the host sent shows, whatever its type (a time too).
+                    EXPECT_EQ(edit->text().trimmed().isEmpty(), field->GetShownText().empty());
                     ++edits;
                 } else if (const std::wstring* server = field->GetServerValue(master.GetHeader())) {
                     // DATE, TIME, USER and SYSNAME show what the host's answer says.
@@ -115,6 +117,8 @@ TEST_F(DdsScreens, FirstScreensShowEditsAtTheirPlacesAndConstantsAsText) {
                     if (auto* label = qobject_cast<QLabel*>(widget)) {
                         EXPECT_NE(label->text().toStdWString().find(field->GetShownText()),
                                   std::wstring::npos);
+                    } else if (auto* text = dynamic_cast<xfStaticTextControl*>(widget)) {
+                        EXPECT_EQ(text->GetShownText().trimmed().isEmpty(), field->GetShownText().empty());
                     }
                     ++texts;
                 }

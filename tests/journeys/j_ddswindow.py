@@ -1,7 +1,8 @@
 """A program whose first screen is a window (scenario ddswindow, DDS member KEYSWIN): the window, a question
 of output fields only, opens with nothing of a screen under it. It shows within the session window, its
 keys are on the keys bar, and what is pressed in it reaches the host from the window's record; the screen
-that follows takes its keys as any screen."""
+that follows takes its keys as any screen, and its time field shows the host's time and sends the one
+typed."""
 
 import re
 
@@ -36,6 +37,23 @@ with kvjourney.Journey("ddswindow", scenario="ddswindow") as j:
         j.click(title)
         j.send("Return", "KVASK", ENTER_AID)
         j.find("label", NEXT_TITLE, within=session)
+
+    with j.step("the next screen's delivery time shows the host's time"):
+        delivery = lambda: j.field_of(session, "Time  . . :")
+        j.wait_text(delivery, "12:30:00", "the host's time in the delivery time")
+
+    with j.step("a time typed into the delivery time reaches the host with Enter and comes back as typed"):
+        j.click(delivery())
+        j.key("ctrl+a")
+        j.type("17:45:00")
+        j.wait_text(delivery, "17:45:00", "the time typed")
+        sent = j.send("Return", "KVDONE", ENTER_AID)
+        assert j.sent_field(sent, "DTIME") == "17:45:00", j.sent_field(sent, "DTIME")
+        j.find("label", WINDOW_TITLE, within=j.main_window)
+        j.click(j.find("label", WINDOW_TITLE, within=j.main_window))
+        j.send("Return", "KVASK", ENTER_AID)
+        j.find("label", NEXT_TITLE, within=session)
+        j.wait_text(delivery, "17:45:00", "the time the host kept")
 
     with j.step("F3 on the next screen reaches the host, which ends the program"):
         box = kvjourney.extents(session)

@@ -296,7 +296,7 @@ TEST(xfFieldValue, NumbersAreShownByEditCodeEditWordOrInTheFieldsLengthWithTheUs
         {"user-defined edit code", kItalian, {L'N', 7, 2}, {{2046, L"R(7);"}}, L"12.5", L"  12,50"},
         {"alphanumeric", kItalian, {L'A', 5, 0}, {{2046, L"R(J);"}}, L" 12.5", L" 12.5"},
         {"graphic", kItalian, {L'G', 5, 0}, {}, L"abc", L"abc"},
-        {"other type", kItalian, {L'L', 5, 0}, {}, L"2024-01-01", L"untouched"},
+        {"date", kItalian, {L'L', 10, 0}, {}, L"2024-01-01", L"2024-01-01"},
     };
     for (const auto& c : cases) {
         const UserSettings settings(c.separators);
@@ -375,6 +375,23 @@ TEST(xfFieldValue, ThePlainTextIsTheExactNumberFilledByTheRightAdjustChecks) {
         }
         EXPECT_EQ(Plain(*field, c.input), c.plain) << c.name;
         EXPECT_EQ(field->GetPaddedFlag(), c.padded) << c.name;
+    }
+}
+
+TEST(xfFieldValue, DatesTimesAndTimestampsShowAndGoBackAsTheHostWritesThem) {
+    const UserSettings settings(kItalian);
+    const struct {
+        FieldShape shape;
+        std::wstring value;
+    } cases[] = {
+        {{L'T', 8, 0}, L"12:30:00"},
+        {{L'Z', 26, 0}, L"2024-12-31-12.30.00.000000"},
+        {{L'L', 10, 0}, L"2024-12-31"},
+    };
+    for (const auto& c : cases) {
+        auto field = MakeField(c.shape);
+        EXPECT_EQ(Display(*field, c.value), c.value) << static_cast<char>(c.shape.type);
+        EXPECT_EQ(Plain(*field, c.value), c.value) << static_cast<char>(c.shape.type);
     }
 }
 

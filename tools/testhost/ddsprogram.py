@@ -79,6 +79,23 @@ def safe(name):
     return _SAFE.sub("_", name) or "_"
 
 
+# 31 December 2024 and half past twelve in each host format, as the host hands such a field over; "{}"
+# stands for the separator the field names, or the format's own.
+_DATES = {"*ISO": "2024-12-31", "*USA": "12/31/2024", "*EUR": "31.12.2024", "*JIS": "2024-12-31",
+          "*YMD": "24{}12{}31", "*MDY": "12{}31{}24", "*DMY": "31{}12{}24", "*JUL": "24{}366"}
+_TIMES = {"*ISO": "12.30.00", "*USA": "12:30 PM", "*EUR": "12.30.00", "*JIS": "12:30:00", "*HMS": "12{}30{}00"}
+
+
+def _in_format(field, format_keyword, separator_keyword, samples, separator):
+    keyword = field.keyword(format_keyword)
+    form = (keyword.params or "").strip().upper() if keyword is not None else "*ISO"
+    keyword = field.keyword(separator_keyword)
+    chosen = (keyword.params or "").strip().strip("'") if keyword is not None else ""
+    if chosen.startswith("*"):  # *JOB: the format's own
+        chosen = ""
+    return samples.get(form, samples["*ISO"]).replace("{}", chosen[:1] or separator)
+
+
 def sample_value(field, n):
     """A value made from the field's type, length and edit code for row (or screen) n."""
     if field.type == "N":
@@ -91,9 +108,9 @@ def sample_value(field, n):
             return "%d.%s" % (whole, str(n * 25 % 100).rjust(2, "0")[:field.decimals].ljust(field.decimals, "0"))
         return str(whole)
     if field.type == "L":
-        return "2024-12-31"
+        return _in_format(field, "DATFMT", "DATSEP", _DATES, "/")
     if field.type == "T":
-        return "12.30.00"
+        return _in_format(field, "TIMFMT", "TIMSEP", _TIMES, ":")
     if field.type == "Z":
         return "2024-12-31-12.30.00.000000"
     text = "%s %d" % (field.name.capitalize(), n)

@@ -118,6 +118,13 @@ class ImportedFixtures(unittest.TestCase):
         self.assertEqual([(found[n].get("XFFLDT"), found[n].get("XFLEN")) for n in ("DLVDATE", "DLVTIME", "CHGSTAMP")],
                          [("L", "8"), ("T", "8"), ("Z", "26")])
         self.assertEqual(attrs(found["DLVDATE"]), [(2197, "T();R(*DMY);E()"), (2198, "T();R('/');E()")])
+        # The program hands a date or time over in the field's own format, as long as the field.
+        dates = dds.load(os.path.join(FIXTURES, "DATES.dspf"))
+        samples = {f.name: ddsprogram.sample_value(f, 1) for r in dates.records for f in r.fields
+                   if f.name in ("DLVDATE", "DLVTIME", "CHGSTAMP")}
+        self.assertEqual(samples, {"DLVDATE": "31/12/24", "DLVTIME": "12:30:00",
+                                   "CHGSTAMP": "2024-12-31-12.30.00.000000"})
+        self.assertEqual([len(samples[n]) == int(found[n].get("XFLEN")) for n in samples], [True] * 3)
         self.assertEqual(found["PHONE"].get("XFSIZX"), "12")
         # "+2" after AMOUNT: 11 digits with 2 decimals under edit code 1 take 14 columns from column 22.
         eur = next(f for f in found.values() if attrs(f)[:1] == [(101, "T();R(EUR);E()")])
