@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST(xfBarButton, ButtonsOfTheBarsAsTheyLook) {
     add(QString())->SetPageArrow(false, true);
     row.show();
     Hover(*key);
-    EXPECT_TRUE(row.grab().save(QStringLiteral("barbuttons.png")));
+    EXPECT_TRUE(row.grab().save(kvtest::ScreenshotPath("barbuttons.png")));
 }
 
 // ---------------------------------------------------------------------------
@@ -305,7 +306,7 @@ TEST_F(BarDrop, TwoKeysOfferAChoiceAndOnlyTheChosenRunRuns) {
             chosen = action->data().toInt();
         }
         menu.adjustSize();
-        EXPECT_TRUE(menu.grab().save(QStringLiteral("drop-choice.png")));
+        EXPECT_TRUE(menu.grab().save(kvtest::ScreenshotPath("drop-choice.png")));
         return chosen;
     });
     // DLT is no edit service: the button leaves it out.

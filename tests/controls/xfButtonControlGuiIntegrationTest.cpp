@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST_F(OptionsScreen, StampaSendsEnterWithIndicator05AndTheCheckBoxsValue) {
     EXPECT_EQ(print->text(), QStringLiteral("Stampa"));
     EXPECT_EQ(copy->text(), QStringLiteral("Invia copia"));
     EXPECT_FALSE(copy->isChecked()) << "the host sent N";
-    view->window()->grab().save(QStringLiteral("buttons.png"));
+    view->window()->grab().save(kvtest::ScreenshotPath("buttons.png"));
 
     QTest::mouseClick(copy, Qt::LeftButton, {}, QPoint(copy->width() - 8, copy->height() / 2));
     EXPECT_TRUE(copy->isChecked());
@@ -83,7 +84,7 @@ TEST_F(OptionsScreen, TheChoiceGroupsSendTheirValuesWithConfermaAndAnnullaIsF12)
         ASSERT_EQ(sending->GetCheckButtons().size(), 3u);
         EXPECT_FALSE(sending->GetCheckButtons()[2]->isEnabled()) << "its control field holds 2";
         if (c.button == 0) {
-            view->window()->grab().save(QStringLiteral("optionsScreen.png"));
+            view->window()->grab().save(kvtest::ScreenshotPath("optionsScreen.png"));
             // A generated button wears its group field's colours.
             xfButtonControl* confirm = choice->GetPushButtons()[0].get();
             const QColor face = confirm->grab().toImage().pixelColor(4, confirm->height() / 2);

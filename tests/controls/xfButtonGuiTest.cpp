@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST(xfButton, FacesAndArrowsReadFromAGrab) {
         layout->addWidget(b);
     }
     bar.show();
-    bar.grab().save(QStringLiteral("ownerDrawnButtons.png"));
+    bar.grab().save(kvtest::ScreenshotPath("ownerDrawnButtons.png"));
 
     const QImage colouredFace = coloured->grab().toImage();
     const QImage colouredCheckedFace = colouredChecked->grab().toImage();

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST(xfCalcolatrice, ASumReachesTheAmountAndATooLongResultIsRefusedWithABeep) {
     ASSERT_NE(calculator, nullptr);
     QTest::keyClicks(calculator, "1.5+2.25");
     calculator->adjustSize();
-    calculator->grab().save(QStringLiteral("calculator.png"));
+    calculator->grab().save(kvtest::ScreenshotPath("calculator.png"));
     EXPECT_EQ(screen.entry->GetIndicators().GetIndicators()[44], '0');
     QTest::keyClick(calculator, Qt::Key_Return);
     EXPECT_DOUBLE_EQ(amount->GetNumber(), 3.8);

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST(xfComboBoxControl, ShowsTheValueTakesTheFieldsLengthAndStoresWhatIsTyped) {
         if (c.lowerCase) {
             screen.window.resize(300, 120);
             screen.combo->lineEdit()->setCursorPosition(0);
-            screen.window.grab(QRect(0, 0, 300, 80)).save(QStringLiteral("comboBox.png"));
+            screen.window.grab(QRect(0, 0, 300, 80)).save(kvtest::ScreenshotPath("comboBox.png"));
         }
         (void)screen.view.DoDataExchange(1);
         EXPECT_EQ(screen.note->GetValue().substr(0, std::wcslen(c.stored)), c.stored);

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST(xfDateMaskControl, ShowsTheDateWithItsSeparatorAndStoresItWithTheStandardOn
     EXPECT_EQ(xfMaskWholeText(*due), L"31/12/2024");
     EXPECT_EQ(xfMaskWholeText(*ship), L"    -  -  ");
     screen.window.resize(420, 60);
-    screen.window.grab(QRect(0, 0, 420, 40)).save(QStringLiteral("dateMask.png"));
+    screen.window.grab(QRect(0, 0, 420, 40)).save(kvtest::ScreenshotPath("dateMask.png"));
 
     screen.Type(due, "01022025");
     screen.Type(ship, "20250315");
@@ -151,7 +152,7 @@ TEST(xfDateMaskControl, TheCalendarOpensOnTheFieldsDateElseTodayAndAPickFillsThe
     due->ShowCalendar();
     ASSERT_NE(due->GetCalendar(), nullptr);
     EXPECT_EQ(due->GetCalendar()->GetCalendar()->selectedDate(), QDate(2024, 12, 31));
-    due->GetCalendar()->grab().save(QStringLiteral("dateMaskCalendar.png"));
+    due->GetCalendar()->grab().save(kvtest::ScreenshotPath("dateMaskCalendar.png"));
     due->GetCalendar()->Pick(QDate(2025, 1, 2));
     EXPECT_EQ(xfMaskWholeText(*due), L"02/01/2025");
     born->ShowCalendar();

@@ -29,6 +29,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST_F(DrillDownButton, ShowsTheSumOfTheCustomersOrdersFromTheHost) {
     EXPECT_EQ(button.CountLookupEvents(), 0);
     EXPECT_FALSE(button.IsTimerRunning());
     ASSERT_EQ(launcher.Started().size(), 1u);
-    button.grab().save(QStringLiteral("drillDownButton.png"));
+    button.grab().save(kvtest::ScreenshotPath("drillDownButton.png"));
 
     // A lookup whose statement ended already asks nothing.
     ShowCustomer(job, entry, L"42");

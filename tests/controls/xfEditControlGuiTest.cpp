@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -312,7 +313,7 @@ TEST(xfEditControl, AScreenshotOfTheFormIsSaved) {
     screen.Edit(L"AMOUNT", 10, 50).setText(QStringLiteral("1.234,5"));
     screen.window.show();
     const QImage image = screen.window.grab().toImage();
-    const std::filesystem::path file = std::filesystem::path(KV_BUILD_DIR) / "xfEditControlForm.png";
+    const std::filesystem::path file = kvtest::ScreenshotFile("xfEditControlForm.png");
     ASSERT_TRUE(image.save(QString::fromStdString(file.string())));
     EXPECT_EQ(image.width(), 640);
     EXPECT_EQ(image.height(), 200);
@@ -391,7 +392,7 @@ TEST(xfEditControl, AReverseImageFieldWithoutColourIsPaintedInItsAttributeColour
     const QImage field = reverse->grab().toImage();
     EXPECT_EQ(field.pixelColor(field.width() - 6, field.height() / 2), QColor(0, 255, 0));
     const QImage image = factory.screen.window.grab().toImage();
-    const std::filesystem::path file = std::filesystem::path(KV_BUILD_DIR) / "xfEditControlAttributes.png";
+    const std::filesystem::path file = kvtest::ScreenshotFile("xfEditControlAttributes.png");
     ASSERT_TRUE(image.save(QString::fromStdString(file.string())));
 }
 

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ TEST_F(EntrySession, SavingTheCustomerListLinkFetchesItAndKeepsItsBytes) {
     auto* province = qobject_cast<QComboBox*>(kvtest::FieldWidgetOf(canvas, L"PROV"));
     ASSERT_NE(province, nullptr);
     EXPECT_EQ(province->currentText(), QStringLiteral("MI"));
-    EXPECT_TRUE(canvas.grab().save(QStringLiteral("entryScreen.png")));
+    EXPECT_TRUE(canvas.grab().save(kvtest::ScreenshotPath("entryScreen.png")));
     QWidget* link = kvtest::FieldWidgetOf(canvas, L"DOCLINK");
     ASSERT_NE(link, nullptr);
     const std::filesystem::path target = scratch.path() / "clienti salvati.txt";

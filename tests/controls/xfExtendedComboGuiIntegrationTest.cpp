@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -30,13 +31,13 @@ protected:
     // The preferences screen, reached by F7 from the entry screen; nullptr when it did not show.
     xfFormView* OpenPreferences() { return OpenFromEntryScreen(Qt::Key_F7); }
     // The session window with an open drop-down painted where it lies on the screen.
-    static void SaveShot(QWidget& window, QWidget* popup, const QString& name) {
+    static void SaveShot(QWidget& window, QWidget* popup, const char* name) {
         QPixmap shot = window.grab();
         if (popup != nullptr && popup->isVisible()) {
             QPainter painter(&shot);
             painter.drawPixmap(window.mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
         }
-        shot.save(name);
+        shot.save(kvtest::ScreenshotPath(name));
     }
     static void ClickRow(xfExtendedComboBox& list, int row) {
         QListView* rows = list.GetList();
@@ -67,7 +68,7 @@ TEST_F(PreferencesScreen, TheCombosAndTheValueListSendWhatWasChosenWithEnter) {
     QTest::mouseClick(terms, Qt::LeftButton, {}, QPoint(terms->width() - 5, terms->height() / 2));
     xfExtendedComboBox* termList = terms->GetDropDown();
     ASSERT_NE(termList, nullptr);
-    SaveShot(window, termList, QStringLiteral("extComboSingle.png"));
+    SaveShot(window, termList, "extComboSingle.png");
     ClickRow(*termList, 2);
     QApplication::processEvents();
     EXPECT_EQ(terms->GetDropDown(), nullptr);
@@ -80,7 +81,7 @@ TEST_F(PreferencesScreen, TheCombosAndTheValueListSendWhatWasChosenWithEnter) {
     ClickRow(*categoryList, 1);
     ClickRow(*categoryList, 0);
     EXPECT_TRUE(categoryList->isVisible());
-    SaveShot(window, categoryList, QStringLiteral("extComboMulti.png"));
+    SaveShot(window, categoryList, "extComboMulti.png");
     QTest::keyClick(categoryList->GetList(), Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_EQ(categories->ShownText(), QStringLiteral("Calzature;Profumeria;"));
@@ -94,7 +95,7 @@ TEST_F(PreferencesScreen, TheCombosAndTheValueListSendWhatWasChosenWithEnter) {
     ASSERT_NE(values, nullptr);
     EXPECT_FALSE(state->isVisible());
     EXPECT_EQ(values->currentText(), QStringLiteral("ATTIVO"));
-    SaveShot(window, nullptr, QStringLiteral("valueListPopup.png"));
+    SaveShot(window, nullptr, "valueListPopup.png");
     QTest::keyClick(values, Qt::Key_Down);
     EXPECT_EQ(state->text(), QStringLiteral("SOSPESO"));
 

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -501,7 +502,7 @@ TEST(xfExtendedComboEdit, DrawsAnOrangeArrowWhileSomethingIsChosenAndABlackOneOt
         const QColor arrow = face.pixelColor(screen.combo->width() - 5, screen.combo->height() / 2 - 1);
         EXPECT_EQ(arrow, chosen ? QColor::fromRgb(kExtendedComboArrowSet) : QColor(Qt::black));
         if (chosen) {
-            screen.window.grab().save(QStringLiteral("extComboArrow.png"));
+            screen.window.grab().save(kvtest::ScreenshotPath("extComboArrow.png"));
         }
     }
 }
@@ -538,7 +539,7 @@ TEST(xfEditControl, AFieldWithAValueListShowsTheListInItsPlaceOnFocus) {
         EXPECT_EQ(list->width(), edit->width() + 21);
         EXPECT_GE(list->GetControlId(), 0x9001);
         if (c.value == L"SOSPESO") {
-            screen.window.grab().save(QStringLiteral("valueListPopupUnit.png"));
+            screen.window.grab().save(kvtest::ScreenshotPath("valueListPopupUnit.png"));
         }
         // A pick stores the value and, with automatic Enter ready, presses Enter.
         list->setCurrentIndex(2);

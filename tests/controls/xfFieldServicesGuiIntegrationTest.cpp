@@ -33,6 +33,7 @@
 #include <ctime>
 
 #include <gtest/gtest.h>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ TEST_F(FieldCommandsSession, EachFieldShowsTheMarksOfWhatItOffers) {
     ASSERT_NE(name, nullptr);
     const QImage numberImage = number->grab().toImage();
     const QImage nameImage = name->grab().toImage();
-    view->grab().save(QStringLiteral("fieldMarks.png"));
+    view->grab().save(kvtest::ScreenshotPath("fieldMarks.png"));
     const int right = number->width() - 2;
     const int bottom = number->height() - 2;
     // CUSTNO: commands (red, top right), links (green, top left), a help topic (blue, bottom left).

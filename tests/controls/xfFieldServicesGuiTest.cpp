@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ struct ServicesScreen : kvtest::EditScreenOf<kvtest::FixedCellViewport> {
             Collect(menu, offered);
             if (shot) {
                 menu.adjustSize();
-                menu.grab().save(QStringLiteral("fieldMenu.png"));
+                menu.grab().save(kvtest::ScreenshotPath("fieldMenu.png"));
             }
             return choose;
         });

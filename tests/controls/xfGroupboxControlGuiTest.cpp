@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ TEST(xfGroupboxControl, FrameShowsWithItsCaption) {
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->isVisible());
     EXPECT_TRUE(frame->GetPushButtons().empty());
-    screen.window.grab().save(QStringLiteral("groupScreen.png"));
+    screen.window.grab().save(kvtest::ScreenshotPath("groupScreen.png"));
 }
 
 } // namespace

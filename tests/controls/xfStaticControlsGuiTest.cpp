@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -455,7 +456,7 @@ TEST(xfStaticControls, AScreenshotOfTheHeadingShowsItsLabels) {
     screen.view.ComputeContentExtent();
     screen.window.show();
     const QImage image = screen.window.grab().toImage();
-    const std::filesystem::path file = std::filesystem::path(KV_BUILD_DIR) / "xfStaticControlsHeading.png";
+    const std::filesystem::path file = kvtest::ScreenshotFile("xfStaticControlsHeading.png");
     ASSERT_TRUE(image.save(QString::fromStdString(file.string())));
     for (const wchar_t* name : {L"CONST001", L"CUSTNAME", L"AMOUNT", L"SYSDATE", L"SYSUSER", L"STATE"}) {
         xfBaseViewport* control = nullptr;

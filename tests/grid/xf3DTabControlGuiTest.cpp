@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -156,8 +157,7 @@ TEST_F(TabContainer, ThreeQueryFieldsShowThreeLabelledTabsAndOnlyTheFirstQuerySt
     view->UpdateState();
     view->DoDataExchange(0);
     EXPECT_EQ(starts.size(), 1U);
-    QDir().mkpath(QStringLiteral(KV_BUILD_DIR "/screenshots"));
-    EXPECT_TRUE(window->grab().save(QStringLiteral(KV_BUILD_DIR "/screenshots/tabContainer.png")));
+    EXPECT_TRUE(window->grab().save(kvtest::ScreenshotPath("tabContainer.png")));
 }
 
 TEST_F(TabContainer, TheFormsTimerWalkReachesTheGridsOnTheTabs) {

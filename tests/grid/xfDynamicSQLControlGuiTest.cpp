@@ -36,6 +36,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "kvScreenshot.h"
 
 namespace fs = std::filesystem;
 
@@ -294,8 +295,7 @@ TEST_F(DynamicSqlGrid, AnEmptyStatementShowsThePlaceholderRebuiltAtEachExchange)
     grid->DoDataExchange(0);
     EXPECT_EQ(model.GetRowCount(), 16);
     EXPECT_EQ(FirstCell(*grid).find(L"stale"), std::wstring::npos) << "rebuilt";
-    QDir().mkpath(QStringLiteral(KV_BUILD_DIR "/screenshots"));
-    EXPECT_TRUE(window->grab().save(QStringLiteral(KV_BUILD_DIR "/screenshots/dynamicSqlPlaceholder.png")));
+    EXPECT_TRUE(window->grab().save(kvtest::ScreenshotPath("dynamicSqlPlaceholder.png")));
 }
 
 TEST_F(DynamicSqlGrid, TheResultOfTheProgramFillsTheGrid) {
@@ -318,8 +318,7 @@ TEST_F(DynamicSqlGrid, TheResultOfTheProgramFillsTheGrid) {
     EXPECT_EQ(grid->GetViewRowCount(), 3) << "no filler row below the records";
     EXPECT_EQ(grid->GetCellText(kFlatFirstDataRow + 1, 3).substr(0, 6), L"Torino");
     EXPECT_EQ(grid->GetEasyReading(), 1);
-    QDir().mkpath(QStringLiteral(KV_BUILD_DIR "/screenshots"));
-    EXPECT_TRUE(window->grab().save(QStringLiteral(KV_BUILD_DIR "/screenshots/dynamicSqlGrid.png")));
+    EXPECT_TRUE(window->grab().save(kvtest::ScreenshotPath("dynamicSqlGrid.png")));
     env.GetSQLThreadManager().StartPending();
     EXPECT_EQ(env.GetSQLThreadManager().GetCount(), 0u) << "the collected job is gone";
 }

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QTest>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ TEST_F(FilterPane, TheListOffersABlankAndTheColumnsValuesFormattedAndStaysOnTheS
         painter.drawPixmap(window->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
     }
     QDir().mkpath(QStringLiteral(KV_BUILD_DIR));
-    EXPECT_TRUE(shot.save(QStringLiteral(KV_BUILD_DIR "/filter-combo-open.png")));
+    EXPECT_TRUE(shot.save(kvtest::ScreenshotPath("filter-combo-open.png")));
     // A line picked becomes the cell's text.
     editor->hidePopup();
     editor->setCurrentIndex(2);
@@ -237,7 +238,7 @@ TEST_F(FilterPane, ThePaneWithTwoFilterRowsAsTheUserSeesIt) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(grid->IsFilteredField(L"REGION"));
     QDir().mkpath(QStringLiteral(KV_BUILD_DIR));
-    EXPECT_TRUE(splitter->grab().save(QStringLiteral(KV_BUILD_DIR "/filter-pane.png")));
+    EXPECT_TRUE(splitter->grab().save(kvtest::ScreenshotPath("filter-pane.png")));
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -120,9 +121,8 @@ TEST_F(QueryWindowTest, ShowsTheStatementForTheJobThatAskedUnderItsOwnTitle) {
 
     ASSERT_NE(Button(*view, QStringLiteral("Grafico")), nullptr);
     ASSERT_NE(Button(*view, QStringLiteral("Esci")), nullptr);
-    QDir().mkpath(QStringLiteral(KV_BUILD_DIR "/screenshots"));
     EXPECT_TRUE(host.area->subWindowList().back()->grab().save(
-        QStringLiteral(KV_BUILD_DIR "/screenshots/querySession.png")));
+        kvtest::ScreenshotPath("querySession.png")));
 }
 
 TEST_F(QueryWindowTest, EsciAndF3CloseTheWindowAndNothingGoesToTheHost) {

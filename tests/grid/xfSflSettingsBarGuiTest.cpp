@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -400,7 +401,7 @@ TEST_F(SettingsBar, TheBarFloatsAboveTheGridOrBelowItWhenThereIsNoRoom) {
     bar->OnPageCommand(xfSflSettingsBar::kFirstPageId);
     bar->resize(xfSflSettingsBar::kWidth, xfSflSettingsBar::kHeight + 30);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(bar->grab().save(QStringLiteral(KV_BUILD_DIR "/settings-bar.png")));
+    EXPECT_TRUE(bar->grab().save(kvtest::ScreenshotPath("settings-bar.png")));
     // Exit hides it.
     bar->GetActionButton(xfSflSettingsBar::kExitId)->click();
     EXPECT_FALSE(bar->isVisible());
@@ -479,7 +480,7 @@ TEST_F(SettingsSaveDialog, TheDescriptionIsNeededAndHoldsFiftyCharacters) {
     EXPECT_EQ(description->text().size(), 50);
     QTest::keyClicks(Item<QLineEdit>(*dialog, xfSflSettingsSaveDlg::kGroupId), QStringLiteral("vendite"));
     Item<QCheckBox>(*dialog, xfSflSettingsSaveDlg::kDefaultId)->click();
-    EXPECT_TRUE(dialog->grab().save(QStringLiteral(KV_BUILD_DIR "/settings-save.png")));
+    EXPECT_TRUE(dialog->grab().save(kvtest::ScreenshotPath("settings-save.png")));
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_EQ(dialog->result(), xfBaseDialog::kIdOk);
     EXPECT_FALSE(dialog->isVisible());

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTest>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -59,9 +60,8 @@ TEST_F(SplitterPanes, AltFOpensTheFilterPaneAndAgainClosesItBackInTheSameColumn)
         EXPECT_EQ(filters->GetCurrentCell(),
                   std::make_pair(xfFiltersGrid::kFirstFilterRow, c.expectedColumn));
         if (c.column == 3) {
-            QDir().mkpath(QStringLiteral(KV_BUILD_DIR "/screenshots"));
             EXPECT_TRUE(
-                splitter->grab().save(QStringLiteral(KV_BUILD_DIR "/screenshots/splitterFilters.png")));
+                splitter->grab().save(kvtest::ScreenshotPath("splitterFilters.png")));
         }
 
         QTest::keyClick(filters, Qt::Key_F, Qt::AltModifier);

@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -163,8 +164,7 @@ TEST_F(SqlGridRun, F9ShowsTheOrdersTheQueryProgramFetchedAndAQuantitySavedInTheR
     }
     EXPECT_EQ(headings, (QStringList{"CLIENTE", "RAGIONE SOCIALE", "CITTÀ", "QUANTITÀ"}));
     EXPECT_EQ(model.GetRow(1)->GetField(1)->GetShownText().substr(0, 19), L"Bianchi & Figli Spa");
-    QDir().mkpath(QStringLiteral(KV_BUILD_DIR "/screenshots"));
-    EXPECT_TRUE(Session()->grab().save(QStringLiteral(KV_BUILD_DIR "/screenshots/sqlOrdersRun.png")));
+    EXPECT_TRUE(Session()->grab().save(kvtest::ScreenshotPath("sqlOrdersRun.png")));
 
     // The second order's row heading: its dialog, the quantity changed and saved.
     const int section = HeadingOf(*grid, 1);

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include "kvScreenshot.h"
 
 namespace fs = std::filesystem;
 
@@ -237,8 +238,7 @@ TEST_F(SqlUpdateDialogTest, ChangedFieldsBecomeTheUpdateOfTheirFiles) {
     EXPECT_EQ(document.find("DESCRIPTION"), std::string::npos) << document;
     EXPECT_EQ(document.find("BULLONI"), std::string::npos) << document;
 
-    QDir().mkpath(QStringLiteral(KV_BUILD_DIR "/screenshots"));
-    EXPECT_TRUE(dialog->grab().save(QStringLiteral(KV_BUILD_DIR "/screenshots/sqlUpdate.png")));
+    EXPECT_TRUE(dialog->grab().save(kvtest::ScreenshotPath("sqlUpdate.png")));
 
     // Moving on keeps the widths and kinds of the first fill and shows the next record.
     const int labelWidth = grid.columnWidth(xfSqlUpdateGrid::kLabelColumn);

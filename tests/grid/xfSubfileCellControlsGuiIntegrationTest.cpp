@@ -28,6 +28,7 @@
 
 #include <filesystem>
 #include <string>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST_F(CellControlsRun, TheCustomerListsOptionIsAListWhoseChoiceReachesTheHostWi
         QPainter painter(&shot);
         painter.drawPixmap(grid->window()->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
     }
-    shot.save(QStringLiteral(KV_BUILD_DIR "/grid-combo-open.png"));
+    shot.save(kvtest::ScreenshotPath("grid-combo-open.png"));
     combo->hidePopup();
     // Enter: in the list while it is still open, else on the grid once the list has given its choice.
     if (QWidget* open = grid->indexWidget(grid->currentIndex())) {
@@ -189,7 +190,7 @@ TEST_F(CellControlsRun, TheSalesTrendColumnDrawsItsPicturesAndFetchesTheDownload
     }
     EXPECT_TRUE(arrived);
     EXPECT_EQ(Fetches("/kvdemo/vendite/nord.jpg"), 1U);
-    grid->window()->grab().save(QStringLiteral(KV_BUILD_DIR "/grid-image-cells.png"));
+    grid->window()->grab().save(kvtest::ScreenshotPath("grid-image-cells.png"));
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -457,7 +458,7 @@ TEST_F(CellControls, HeadingAndImageTipsArePlainTextPlacedAboveThePointer) {
             QPixmap shot = window->grab();
             QPainter painter(&shot);
             painter.drawPixmap(window->mapFromGlobal(tip->mapToGlobal(QPoint(0, 0))), tip->grab());
-            shot.save(QStringLiteral(KV_BUILD_DIR "/grid-heading-tip.png"));
+            shot.save(kvtest::ScreenshotPath("grid-heading-tip.png"));
         }
     }
 

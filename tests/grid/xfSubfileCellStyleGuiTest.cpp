@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ TEST_F(CellStyles, ConditionColoursAndAttributesComposeAtEveryRequest) {
     EXPECT_EQ(image.pixelColor(cell.left() + 1, cell.center().y()), QColor(0xFF, 0xCF, 0x9F));
     Indicators({44, 50, 33, 32});
     grid->viewport()->repaint();
-    const auto path = QStringLiteral(KV_BUILD_DIR "/grid-styles.png");
+    const auto path = kvtest::ScreenshotPath("grid-styles.png");
     EXPECT_TRUE(grid->grab().save(path));
 }
 
@@ -320,7 +321,7 @@ TEST_F(CellStyles, HeadingsAreCentredCutAndGroupedOverTwoRows) {
     EXPECT_EQ(grid->ComposeCellStyleWithBase(0, 3).text, 0x0000FF);
     EXPECT_EQ(grid->ComposeCellStyleWithBase(0, 4).text, 0x000000);
     QApplication::processEvents();
-    EXPECT_TRUE(grid->grab().save(QStringLiteral(KV_BUILD_DIR "/grid-headings.png")));
+    EXPECT_TRUE(grid->grab().save(kvtest::ScreenshotPath("grid-headings.png")));
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -291,8 +292,7 @@ TEST_F(GridDrawing, TheGridWithEveryMarkAsAPersonSeesIt) {
     grid->OnStartSelecting();
     window->repaint();
     const QImage shot = window->grab().toImage();
-    std::filesystem::create_directories(KV_BUILD_DIR "/screenshots");
-    EXPECT_TRUE(shot.save(QStringLiteral(KV_BUILD_DIR "/screenshots/grid-heading-marks.png")));
+    EXPECT_TRUE(shot.save(kvtest::ScreenshotPath("grid-heading-marks.png")));
     // The corner paints its export mark, the headings their marks.
     const QAbstractButton* corner = grid->findChild<QAbstractButton*>();
     ASSERT_NE(corner, nullptr);

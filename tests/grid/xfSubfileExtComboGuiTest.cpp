@@ -21,6 +21,7 @@
 
 #include <string>
 #include <vector>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -262,7 +263,7 @@ TEST_F(ExtComboCell, TheListSitsOverTheCellSizedByItsRows) {
             QPainter painter(&shot);
             painter.drawPixmap(window->mapFromGlobal(list->geometry().topLeft()), list->grab());
             painter.end();
-            EXPECT_TRUE(shot.save(QStringLiteral(KV_BUILD_DIR "/grid-extcombo-open.png")));
+            EXPECT_TRUE(shot.save(kvtest::ScreenshotPath("grid-extcombo-open.png")));
         }
         CloseList();
         EXPECT_EQ(OpenList(), nullptr);

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -44,8 +45,7 @@ protected:
         }
     }
     void SaveShot(xfSubfileControl& grid, const char* name) {
-        const QString path = QStringLiteral(KV_BUILD_DIR "/") + QString::fromLatin1(name);
-        EXPECT_TRUE(grid.grab().save(path)) << name;
+        EXPECT_TRUE(grid.grab().save(kvtest::ScreenshotPath(name))) << name;
     }
 
     xfScriptedMessageBox boxes;

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <string>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -498,7 +499,7 @@ TEST_F(GridMenus, ScreenshotsOfTheCellAndSubfileMenus) {
     cell.popup(grid->mapToGlobal(QPoint(40, 40)));
     QCoreApplication::processEvents();
     ASSERT_TRUE(cell.isVisible());
-    EXPECT_TRUE(cell.grab().save(QStringLiteral(KV_BUILD_DIR "/grid-cell-menu.png")));
+    EXPECT_TRUE(cell.grab().save(kvtest::ScreenshotPath("grid-cell-menu.png")));
     cell.close();
 
     subfile->AddSflSetting(L"", L"", L"", L"", L"Per cliente", L"x", false, 5001);
@@ -508,7 +509,7 @@ TEST_F(GridMenus, ScreenshotsOfTheCellAndSubfileMenus) {
     menu.popup(grid->mapToGlobal(QPoint(10, 10)));
     QCoreApplication::processEvents();
     ASSERT_TRUE(menu.isVisible());
-    EXPECT_TRUE(menu.grab().save(QStringLiteral(KV_BUILD_DIR "/grid-subfile-menu.png")));
+    EXPECT_TRUE(menu.grab().save(kvtest::ScreenshotPath("grid-subfile-menu.png")));
     menu.close();
 }
 

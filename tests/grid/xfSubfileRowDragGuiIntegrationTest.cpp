@@ -35,6 +35,7 @@
 
 #include <string>
 #include <vector>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ void SaveMenuPicture(QWidget& window, QMenu& menu, const QPoint& global, const c
     painter.drawPixmap(std::min(at.x(), picture.width() - menu.width()),
                        std::min(at.y(), picture.height() - menu.height()), menu.grab());
     painter.end();
-    EXPECT_TRUE(picture.save(QString::fromLatin1(KV_BUILD_DIR "/screenshots/") + QString::fromLatin1(name)));
+    EXPECT_TRUE(picture.save(kvtest::ScreenshotPath(name)));
 }
 
 class GridRowDragRun : public kvtest::ClientRunTest {

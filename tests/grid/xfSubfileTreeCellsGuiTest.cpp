@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ TEST_F(SubfileTreeCells, ALevelTreeDrawsItsLinesPerLevel) {
     EXPECT_EQ(tree->GetGridColumnWidth(1), tree->GetGridColumnWidth(2));
     EXPECT_EQ(subfile->GetColumnMainField(last - 1)->GetName(), L"NAME");
     EXPECT_GT(tree->GetGridColumnWidth(last), 3 * tree->GetGridColumnWidth(1));
-    EXPECT_TRUE(tree->grab().save(QStringLiteral(KV_BUILD_DIR "/grid-tree-levels.png")));
+    EXPECT_TRUE(tree->grab().save(kvtest::ScreenshotPath("grid-tree-levels.png")));
 }
 
 // Rows deeper than level 9 get no pictures at all.

@@ -22,6 +22,7 @@
 
 #include <map>
 #include <string>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST_F(TreeRun, SalesByRegionSendTheTypedAmountAndNoRowTheGridMade) {
     EXPECT_FALSE(tree->IsGridRowShown(centro + 3));
     kvtest::ClickCell(*tree, nord, 1);
     ASSERT_TRUE(tree->IsGridRowShown(bianchi + 2));
-    EXPECT_TRUE(tree->grab().save(QStringLiteral(KV_BUILD_DIR "/grid-demo-sales.png")));
+    EXPECT_TRUE(tree->grab().save(kvtest::ScreenshotPath("grid-demo-sales.png")));
 
     // An amount typed into Bianchi's cell, then Enter, as the user does it in the window that has the focus.
     QApplication::setActiveWindow(app->GetMainFrame());
@@ -104,7 +105,7 @@ TEST_F(TreeRun, DepartmentsSendTheTreeStatesThatChanged) {
     kvtest::ClickCell(*tree, sales, 1);
     EXPECT_FALSE(tree->IsGridRowShown(administration + 3));
     EXPECT_TRUE(tree->IsGridRowShown(sales + 3));
-    EXPECT_TRUE(tree->grab().save(QStringLiteral(KV_BUILD_DIR "/grid-demo-departments.png")));
+    EXPECT_TRUE(tree->grab().save(kvtest::ScreenshotPath("grid-demo-departments.png")));
     QTest::keyClick(tree, Qt::Key_Return);
     Settle();
 

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ TEST_F(SubfileTree, FolderRowsAreBoldDarkGreenAndSummaryRowsRed) {
     // Wide enough for every column, so the picture shows the labels and the totals.
     tree->resize(std::max(tree->width(), 520), std::max(tree->height(), 260));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(tree->grab().save(QStringLiteral(KV_BUILD_DIR "/grid-tree-fields.png")));
+    EXPECT_TRUE(tree->grab().save(kvtest::ScreenshotPath("grid-tree-fields.png")));
 }
 
 } // namespace

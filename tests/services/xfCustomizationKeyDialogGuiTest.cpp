@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ TEST_F(CustomizationKey, TextsFolderLibraryTypingAndStandardRight) {
     EXPECT_FALSE(dialog.GetKey().m_changed);
     QTest::keyClicks(Edit(dialog, 7078), "vend");
     EXPECT_TRUE(dialog.GetKey().m_changed);
-    const std::filesystem::path file = std::filesystem::path(KV_BUILD_DIR) / "help-key.png";
+    const std::filesystem::path file = kvtest::ScreenshotFile("help-key.png");
     EXPECT_TRUE(dialog.grab().save(QString::fromStdString(file.string())));
     Click(dialog, 1);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);

@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "kvScreenshot.h"
 
 namespace fs = std::filesystem;
 
@@ -201,7 +202,7 @@ TEST_F(HelpSearch, TheDocumentsFoundFillTheGridAndOnlyTheRowsChosenAreLinked) {
         EXPECT_EQ(dialog.GetSelectedDescriptors().size(), 2u);
         dialog.resize(720, 420);
         EXPECT_TRUE(dialog.grab().save(
-            QString::fromStdString((fs::path(KV_BUILD_DIR) / "help-search.png").string())));
+            QString::fromStdString((kvtest::ScreenshotFile("help-search.png")).string())));
         Click(dialog, D::kResetId);
         EXPECT_EQ(grid->rowCount(), 0);
         EXPECT_TRUE(Edit(dialog, D::kTitleId)->text().isEmpty());

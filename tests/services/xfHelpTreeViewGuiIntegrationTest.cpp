@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "kvScreenshot.h"
 
 namespace fs = std::filesystem;
 
@@ -129,7 +130,7 @@ TEST_F(HelpTree, ClassesWithTheSubjectsDocumentsUnderTheRoot) {
     EXPECT_EQ(xfHelpTreeView::GetImage(root->child(0)), 0);
     root->child(0)->setExpanded(true);
     EXPECT_TRUE(
-        tree->grab().save(QString::fromStdString((fs::path(KV_BUILD_DIR) / "help-tree.png").string())));
+        tree->grab().save(QString::fromStdString((kvtest::ScreenshotFile("help-tree.png")).string())));
 
     // Loading again rebuilds the tree rather than adding to it.
     tree->LoadTopics();

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST(HlpTmplLst, ShowsTheRegisteredTypesWithTheirIcons) {
     }
     EXPECT_EQ(dialog.GetList()->viewMode(), QListView::IconMode);
     EXPECT_EQ(dialog.GetAnswer(), -1);
-    const std::filesystem::path file = std::filesystem::path(KV_BUILD_DIR) / "template-list.png";
+    const std::filesystem::path file = kvtest::ScreenshotFile("template-list.png");
     EXPECT_TRUE(dialog.grab().save(QString::fromStdString(file.string())));
 }
 

@@ -39,6 +39,7 @@
 
 #include <fstream>
 #include <sstream>
+#include "kvScreenshot.h"
 
 namespace fs = std::filesystem;
 
@@ -215,7 +216,7 @@ TEST_F(AttachmentAcquireTest,
             EXPECT_EQ(grid.item(3, 0)->background().color(), grid.item(1, 0)->background().color());
             EXPECT_EQ(grid.selectionMode(), QAbstractItemView::SingleSelection);
             if (change == L'N') {
-                const fs::path shot = fs::path(KV_BUILD_DIR) / "printbox.png";
+                const fs::path shot = kvtest::ScreenshotFile("printbox.png");
                 grid.selectRow(1);
                 EXPECT_TRUE(box.grab().save(QString::fromStdString(shot.string())));
                 return;

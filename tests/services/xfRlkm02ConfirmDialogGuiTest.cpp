@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST(Rlkm02ConfirmDialog, ShowsItsTextsWithSaveChecked) {
     EXPECT_EQ(Button(dialog, 1)->text(), QStringLiteral("Ok"));
     EXPECT_TRUE(Button(dialog, 7162)->isChecked());
     EXPECT_EQ(dialog.GetChoice(), -1);
-    const std::filesystem::path file = std::filesystem::path(KV_BUILD_DIR) / "attachments-confirm.png";
+    const std::filesystem::path file = kvtest::ScreenshotFile("attachments-confirm.png");
     EXPECT_TRUE(dialog.grab().save(QString::fromStdString(file.string())));
 }
 

@@ -50,6 +50,7 @@
 #include <optional>
 #include <regex>
 #include <sstream>
+#include "kvScreenshot.h"
 
 namespace fs = std::filesystem;
 
@@ -281,7 +282,7 @@ TEST_F(AttachmentsFromTheEntryScreen, AbandoningAnEditAnswersK05RunsRlkr91AndDro
         auto* icon = qobject_cast<QLabel*>(dialog.GetDlgItem(7147));
         EXPECT_FALSE(icon->pixmap().isNull()) << "the document's icon is drawn";
         EXPECT_EQ(icon->size(), QSize(32, 32));
-        const fs::path shot = fs::path(KV_BUILD_DIR) / "attachments-modifica.png";
+        const fs::path shot = kvtest::ScreenshotFile("attachments-modifica.png");
         EXPECT_TRUE(dialog.grab().save(QString::fromStdString(shot.string())));
         AnswerExit(xfRlkm02ConfirmDialog::kAbandonId);
         QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -950,7 +951,7 @@ TEST_F(AttachmentDocumentsTest, AFileAttachedToANewAttachmentIsNamedByItsTitleAn
     const std::wstring local = dialog->GetLocalCopyPath();
     EXPECT_EQ(kvtest::ReadFile(xfToPath(local)), "%PDF-1.4 fattura");
     EXPECT_TRUE(xfIsWithinFolder(env->GetObjectsCacheDirectory(), local));
-    const fs::path shot = fs::path(KV_BUILD_DIR) / "attachments-aggiunta.png";
+    const fs::path shot = kvtest::ScreenshotFile("attachments-aggiunta.png");
     EXPECT_TRUE(dialog->grab().save(QString::fromStdString(shot.string())));
 
     dialog->ArchiveDocument();

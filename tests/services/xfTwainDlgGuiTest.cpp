@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include "kvScreenshot.h"
 
 namespace fs = std::filesystem;
 
@@ -155,7 +156,7 @@ TEST_F(ScannerDialogTest, PagesGoToOneTiffFileAndTheFirstOffersOkForGood) {
     ASSERT_TRUE(WaitForPages(*dialog, 2));
     EXPECT_TRUE(Button(*dialog, xfBaseDialog::kIdOk)->isEnabled());
     EXPECT_EQ(xfCountTiffPages(xfToPath(target + L".TIF")), 2);
-    const fs::path shot = fs::path(KV_BUILD_DIR) / "scanner.png";
+    const fs::path shot = kvtest::ScreenshotFile("scanner.png");
     EXPECT_TRUE(dialog->grab().save(QString::fromStdString(shot.string())));
 
     // A second acquisition appends; a scanner that gives nothing leaves OK as it is.

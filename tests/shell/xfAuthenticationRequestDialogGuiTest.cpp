@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TEST_F(SignOnDialog, ShowsItsTextsTheHistoryAndTheEnvironmentsHost) {
     EXPECT_EQ(dialog.GetEdit(7017)->echoMode(), QLineEdit::Password);
     EXPECT_EQ(dialog.GetEdit(7017)->text(), QStringLiteral("SECRET"));
 
-    const fs::path shot = fs::path(KV_BUILD_DIR) / "signon_dialog.png";
+    const fs::path shot = kvtest::ScreenshotFile("signon_dialog.png");
     ASSERT_TRUE(dialog.grab().save(QString::fromStdString(shot.string()), "PNG"));
     EXPECT_GT(fs::file_size(shot), 0u);
 }

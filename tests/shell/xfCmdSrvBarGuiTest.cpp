@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ TEST_F(CmdSrvBar, PagingStartsAPageWithTheLastFullyVisibleButtonAndGoesBackByThe
     const int last = bar->GetLastFitted();
     EXPECT_TRUE(FullyInside(last));
     EXPECT_FALSE(FullyInside(last + 1));
-    EXPECT_TRUE(bar->grab().save(QStringLiteral("cmdsrvbar-paging.png")));
+    EXPECT_TRUE(bar->grab().save(kvtest::ScreenshotPath("cmdsrvbar-paging.png")));
 
     Page(true);
     EXPECT_EQ(bar->GetFirstShown(), last);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ TEST_F(DrillDownBar, Screenshot) {
     Open(4, 196, 200);
     bar->GetButton(1)->SetHot(true);
     const QImage shot = bar->grab().toImage();
-    EXPECT_TRUE(shot.save(QStringLiteral("drilldownbar.png")));
+    EXPECT_TRUE(shot.save(kvtest::ScreenshotPath("drilldownbar.png")));
     // The panel's own face shows below the last button.
     EXPECT_EQ(shot.pixel(100, 195), bar->GetBackgroundColor().rgb());
 }

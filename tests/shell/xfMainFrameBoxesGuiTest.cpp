@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -356,7 +357,7 @@ TEST_F(FrameBoxes, Screenshot) {
     painter.end();
     box->hidePopup();
     EXPECT_EQ(box->currentText(), QStringLiteral("Demo Servizi S.r.l."));
-    EXPECT_TRUE(shot.save(QStringLiteral("companybox.png")));
+    EXPECT_TRUE(shot.save(kvtest::ScreenshotPath("companybox.png")));
     xfGetHostLink().GetServerEnvs().GetList().RemoveAndDeleteAll();
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST_F(OutputBar, UserMessagesAreRedOnYellow) {
     Announce(1, L"IIIIIIIIII ERRORE ||||||||||");
     QApplication::processEvents();
     const QImage shot = bar->GetUserMessage()->viewport()->grab().toImage();
-    EXPECT_TRUE(bar->grab().save(QStringLiteral("outputbar.png")));
+    EXPECT_TRUE(bar->grab().save(kvtest::ScreenshotPath("outputbar.png")));
     int red = 0;
     int yellow = 0;
     for (int y = 0; y < shot.height(); ++y) {

@@ -23,6 +23,7 @@
 #include <map>
 #include <set>
 #include <vector>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ TEST_F(ToolBar, TheFramesButtonsRunTheirCommands) {
     EXPECT_FALSE(xfMainFrameOnCommand(*frame, 57607));
     EXPECT_FALSE(xfMainFrameOnCommand(*frame, 4711));
 
-    EXPECT_TRUE(bar->grab().save(QStringLiteral("toolbar.png")));
+    EXPECT_TRUE(bar->grab().save(kvtest::ScreenshotPath("toolbar.png")));
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -390,7 +391,7 @@ TEST_F(WorkspaceWindow, RightClickOnAShortcutWithAttributesOpensItsProperties) {
 TEST_F(WorkspaceWindow, Screenshot) {
     SearchFor(QStringLiteral("ordini clienti"));
     QTest::mouseClick(window->GetSearchButton(), Qt::LeftButton);
-    const fs::path shot = fs::path(KV_BUILD_DIR) / "workspace-search.png";
+    const fs::path shot = kvtest::ScreenshotFile("workspace-search.png");
     EXPECT_TRUE(window->grab().save(QString::fromStdString(shot.string())));
 }
 

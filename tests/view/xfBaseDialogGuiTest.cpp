@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+#include "kvScreenshot.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST(WaitMessageTest, OneWindowWhoseTextChangesAndWhoseParentIsDisabledMeanwhile
         EXPECT_EQ(MessageLabel(wait)->text(), QStringLiteral("Caricamento menu..."));
         EXPECT_EQ(QApplication::topLevelWidgets().count(box), 1);
         const QImage shot = box->grab().toImage();
-        EXPECT_TRUE(shot.save(QStringLiteral(KV_BUILD_DIR "/wait-message.png")));
+        EXPECT_TRUE(shot.save(kvtest::ScreenshotPath("wait-message.png")));
         EXPECT_GT(shot.width(), 0);
         wait.Close();
         EXPECT_TRUE(parent.isEnabled());

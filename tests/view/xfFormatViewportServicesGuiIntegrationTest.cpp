@@ -36,6 +36,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "kvScreenshot.h"
 
 namespace fs = std::filesystem;
 
@@ -194,7 +195,7 @@ TEST_F(FormServices, RightClickOffersTheOtherFontSizesAndTheChoiceRebuildsTheFor
             painter.drawImage(0, 0, first);
             painter.drawImage(first.width(), 0, second);
             painter.end();
-            EXPECT_TRUE(shot.save(QStringLiteral(KV_BUILD_DIR "/formContextMenu.png")));
+            EXPECT_TRUE(shot.save(kvtest::ScreenshotPath("formContextMenu.png")));
             QTest::keyClick(sub, Qt::Key_Return);
         });
     });
