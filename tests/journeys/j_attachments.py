@@ -97,3 +97,10 @@ with kvjourney.Journey("attachments") as j:
         j.find("label", "Casella di stampa", within=j.main_window)
         j.find("label", re.compile(r"^FATTURE +Fatture di dicembre"), within=j.main_window)
         j.find("label", re.compile(r"^ORDINI +Ordini del giorno"), within=j.main_window)
+
+    with j.step("the print box's keys bar offers its F3=Fine, and F3 ends the print-box program: its window goes"):
+        count = len(j.sessions())
+        j.find("push button", "F3  =Fine", within=j.find("tool bar", "Function Keys Bar"))
+        j.send("F3", "KVPRTBOX", "33")
+        j.wait_for(lambda: len(j.sessions()) == count - 1, what="the print box's session window closed")
+        j.gone("label", "Casella di stampa", within=j.main_window)
