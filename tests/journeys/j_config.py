@@ -143,7 +143,7 @@ with kvjourney.Journey("config") as j:
         assert {k: helps.get(k) for k in wanted} == wanted, {k: helps.get(k) for k in wanted}
         assert list(helps)[-1] == "Informazioni su Kestrav400 Client...", list(helps)
 
-    with j.step("? > Informazioni Software starts the session's software-information program"):
+    with j.step("? > Informazioni Software starts the session's software-information program, which ends and says so"):
         assert helps.get("Informazioni Software") is True, "Informazioni Software: %s" % helps.get(
             "Informazioni Software")
         count = len(j.sessions())
@@ -151,17 +151,19 @@ with kvjourney.Journey("config") as j:
         choose(j, menu_bar, "?", "Informazioni Software")
         start = j.wait_request("STARTSEC", after=mark)
         assert j.head(start, "CMD") == "CALL PGM(KVDEMO/KVSWINFO)", j.head(start, "CMD")
-        j.wait_for(lambda: len(j.sessions()) == count + 1, what="a new session window")
+        kvjourney.program_ended(j, count)
 
-    with j.step("Strumenti > Modifica Password starts the host's password program in a session window"):
+    with j.step("Strumenti > Modifica Password starts the host's password program, which ends and says so"):
         count = len(j.sessions())
         mark = j.mark()
         choose(j, menu_bar, "Strumenti", "Modifica Password")
         start = j.wait_request("STARTSEC", after=mark)
         assert j.head(start, "CMD") == "CALL PGM(KVCHGPWDR)", j.head(start, "CMD")
-        j.wait_for(lambda: len(j.sessions()) == count + 1, what="a new session window")
+        kvjourney.program_ended(j, count)
 
-    with j.step("Strumenti > File Download lists the application's transfers; the first one chosen starts"):
+    with j.step("Strumenti > File Download lists the application's transfers; the first one chosen starts, ends "
+                "and says so"):
+        count = len(j.sessions())
         mark = j.mark()
         before = windows(j)
         choose(j, menu_bar, "Strumenti", "File Download")
@@ -172,6 +174,7 @@ with kvjourney.Journey("config") as j:
         j.key("Down", "Return")
         start = j.wait_request("START", after=mark)
         assert j.head(start, "CMD").startswith("CALL PGM(KVFTRPC) PARM('CLIENTI' "), j.head(start, "CMD")
+        kvjourney.program_ended(j, count)
 
     with j.step("Strumenti > Default > Gestione Default lists the entry screen's saved default"):
         mark = j.mark()
@@ -204,13 +207,17 @@ with kvjourney.Journey("config") as j:
         j.click(j.find("push button", "Ok", within=box))
         main_active(j)
 
-    with j.step("? > Help Navigator starts the host's help navigator for the screen's display file"):
+    with j.step("? > Help Navigator starts the host's help navigator for the screen's display file, which ends "
+                "and says so"):
+        count = len(j.sessions())
         mark = j.mark()
         choose(j, menu_bar, "?", "Help Navigator")
         start = j.wait_request("STARTSEC", after=mark)
         assert j.head(start, "CMD") == "CALL RHLPNVC PARM('KVDEMO' 'CUSTDSPF')", j.head(start, "CMD")
+        kvjourney.program_ended(j, count)
 
-    with j.step("the tool bar's system utilities button lists the jobs and messages programs"):
+    with j.step("the tool bar's system utilities button lists the jobs and messages programs; each ends and says so"):
+        count = len(j.sessions())
         for keys, program in ((("Down", "Return"), "CALL KVLISTJOBC"), (("Down", "Down", "Return"), "CALL KVMSGR")):
             mark = j.mark()
             before = windows(j)
@@ -220,6 +227,7 @@ with kvjourney.Journey("config") as j:
             j.key(*keys)
             start = j.wait_request("STARTSEC", after=mark)
             assert j.head(start, "CMD") == program, (j.head(start, "CMD"), program)
+            kvjourney.program_ended(j, count)
 
     config = None
     with j.step("Strumenti > Configurazione opens the local settings: connection, display options, recent hosts"):

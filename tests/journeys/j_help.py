@@ -207,9 +207,9 @@ with kvjourney.Journey("help") as j:
         if stray is not None:
             raise stray
 
-    with j.step("? > Help Navigator starts the host's help navigator for the screen in a session window"):
+    with j.step("? > Help Navigator starts the host's help navigator for the screen, which ends and says so"):
         menu_bar = j.find("menu bar", within=j.main_window)
-        before = len(j.find_all("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window))
+        before = len(j.sessions())
         j.click(j.find("menu item", "?", within=menu_bar))
         popup = j.find("popup menu", within=j.find("menu item", "?", within=menu_bar))
         mark = j.mark()
@@ -217,5 +217,4 @@ with kvjourney.Journey("help") as j:
         start = j.wait_request("STARTSEC", after=mark)
         assert j.head(start, "CMD") == "CALL RHLPNVC PARM('KVDEMO' 'CUSTDSPF')", j.head(start, "CMD")
         assert start["status"] == 200, start["status"]
-        j.wait_for(lambda: len(j.find_all("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window))
-                   > before, what="a new session window")
+        kvjourney.program_ended(j, before)

@@ -1193,3 +1193,17 @@ def _address(acc):
     if not bus_name or not path:
         raise JourneyError("the accessibility library gives no bus address for %s" % acc)
     return bus_name, path
+
+
+PROGRAM_ENDED = "Elaborazione richiesta terminata regolarmente.\nNessun codice di errore rilevato."
+
+
+def program_ended(j, sessions):
+    """A host program that ends without a screen of its own: the client says it ended normally, OK closes
+    the box, and no session window stays for it (as many as `sessions` before)."""
+    box = j.wait_for(lambda: next(iter(j.alerts()), None), what="the box saying the program ended")
+    said = [j.text(label) for label in j.find_all("label", None, box)]
+    assert PROGRAM_ENDED in said, said
+    j.click(j.find("push button", "OK", within=box))
+    j.wait_for(lambda: not j.alerts(), what="the box to close")
+    j.wait_for(lambda: len(j.sessions()) == sessions, what="no session window left for the ended program")
