@@ -127,10 +127,11 @@ with kvjourney.Journey("customer_list") as j:
         assert rows.get("2", {}).get("OPT") == "5", rows
         assert all(fields.get("OPT", "").strip() in ("",) for rrn, fields in rows.items() if rrn != "2"), rows
 
-    with j.step("the detail window opens again, with the customer"):
+    with j.step("the detail window opens again, with the customer chosen: Bianchi's, not the first one's"):
         detail = j.find("label", "Telefono . . :", within=session).parent
-        j.find("label", "Rossi Forniture S.r.l.", within=detail)
-        j.find("label", "02 1234567", within=detail)
+        j.find("label", "Bianchi & Figli", within=detail)
+        j.find("label", "011 7654321", within=detail)
+        j.gone("label", "Rossi Forniture S.r.l.", within=detail)
         # Its box is the size it had on the first visit.
         box = detail.parent
         assert tuple(kvjourney.extents(box))[2:] == first_box, (tuple(kvjourney.extents(box)), first_box)

@@ -147,6 +147,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self._cut = None
         self._trickle = None
         self._pad = 0
+        self._rows = []
         self._unframed = False
         try:
             try:
@@ -290,7 +291,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except wire.BadRequest as e:
             return 400, "text/html", error_page(400, str(e)), {}
 
-        x = Exchange(method, path, action, values)
+        x = Exchange(method, path, action, values, self._rows)
         fault = scenario.take_fault(x)
         if fault is not None:
             if fault.delay_ms:
@@ -370,6 +371,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         entry["encoding"] = doc.transport
         entry["body"] = wire.mask_text(doc.text, passwords)
         values = wire.header_values(doc)
+        self._rows = wire.subfile_rows(doc)
         return values.get("ACTION", ""), values
 
     def _static(self, path):

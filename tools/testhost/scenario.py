@@ -18,7 +18,7 @@ ZIP_ARCHIVE = "application/octet-stream"
 
 _TOP_KEYS = {"base", "users", "service_user", "rules", "faults", "certificate_name", "dds", "start"}
 DDS_FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dds")
-_MATCH_KEYS = {"method", "path", "action", "when", "when_starts"}
+_MATCH_KEYS = {"method", "path", "action", "when", "when_starts", "when_row"}
 _RULE_KEYS = _MATCH_KEYS | {"answer", "type", "status", "zip", "empty", "headers", "count", "pad_to", "unframed"}
 _FAULT_KEYS = _MATCH_KEYS | {"count", "status", "delay_ms", "drop", "cut", "garbage", "trickle"}
 # How a cut answer ends early: "close" sends no Content-Length and closes the connection half-way through
@@ -41,11 +41,12 @@ class ScenarioError(Exception):
 class Exchange:
     """What the rules look at in a request."""
 
-    def __init__(self, method, path, action="", values=None):
+    def __init__(self, method, path, action="", values=None, rows=None):
         self.method = method
         self.path = path
         self.action = action
         self.values = values or {}
+        self.rows = rows or []  # the subfile records the request carries
 
 
 class _Matcher:
@@ -56,6 +57,8 @@ class _Matcher:
         self.when = entry.get("when", {})
         # Names -> the texts their values begin with (a command whose values the user typed).
         self.when_starts = entry.get("when_starts", {})
+        # Field values that one subfile record of the request holds together (an option on a record).
+        self.when_row = entry.get("when_row", {})
         if self.method is not None and self.method not in ("GET", "POST"):
             raise ScenarioError("%s: method must be GET or POST" % where)
         for key in ("path", "action"):
@@ -65,13 +68,17 @@ class _Matcher:
             raise ScenarioError("%s: when must map names to texts" % where)
         if not isinstance(self.when_starts, dict) or not all(isinstance(v, str) for v in self.when_starts.values()):
             raise ScenarioError("%s: when_starts must map names to texts" % where)
+        if not isinstance(self.when_row, dict) or not all(isinstance(v, str) for v in self.when_row.values()):
+            raise ScenarioError("%s: when_row must map names to texts" % where)
 
     def matches(self, x: Exchange) -> bool:
         return ((self.method is None or self.method == x.method)
                 and (self.path is None or self.path == x.path)
                 and (self.action is None or self.action == x.action)
                 and all(x.values.get(k, "") == v for k, v in self.when.items())
-                and all(x.values.get(k, "").startswith(v) for k, v in self.when_starts.items()))
+                and all(x.values.get(k, "").startswith(v) for k, v in self.when_starts.items())
+                and (not self.when_row
+                     or any(all(row.get(k, "").strip() == v for k, v in self.when_row.items()) for row in x.rows)))
 
 
 def _check_keys(entry, allowed, where):

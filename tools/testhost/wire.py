@@ -109,6 +109,16 @@ def header_values(doc: Document) -> dict:
     return values
 
 
+def subfile_rows(doc: Document) -> list:
+    """The subfile records a request carries, each as {field: value} (KVROW elements anywhere under
+    KVFMTS); a row's fields are its element children."""
+    try:
+        root = ET.fromstring(doc.data)
+    except ET.ParseError:
+        return []
+    return [{child.tag: child.text or "" for child in row} for row in root.iter("KVROW")]
+
+
 class Upload:
     def __init__(self, name: str, content: Document | None, raw: bytes):
         self.name = name

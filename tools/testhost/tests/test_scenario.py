@@ -42,6 +42,7 @@ class ScenarioTest(unittest.TestCase):
             ("bad method", {"rules": [dict(ok, method="PUT")]}, {"a.xml": XML}),
             ("bad when", {"rules": [dict(ok, when={"A": 1})]}, {"a.xml": XML}),
             ("bad when_starts", {"rules": [dict(ok, when_starts=["A"])]}, {"a.xml": XML}),
+            ("bad when_row", {"rules": [dict(ok, when_row={"OPT": 5})]}, {"a.xml": XML}),
             ("fault without effect", {"faults": [{"action": "X"}]}, {}),
             ("fault count 0", {"faults": [{"status": 500, "count": 0}]}, {}),
             ("unknown cut", {"faults": [{"cut": "half"}]}, {}),
@@ -75,6 +76,8 @@ class ScenarioTest(unittest.TestCase):
         s = Scenario(self.folder({"rules": [
             {"method": "POST", "action": "PROCEED", "when": {"MSTFMTN": "A", "DSPAID": ""}, "answer": "a.xml"},
             {"method": "POST", "action": "START", "when_starts": {"CMD": "<CMD1>CALL"}, "answer": "a.xml", "status": 202},
+            {"method": "POST", "action": "PROCEED", "when": {"MSTFMTN": "L"}, "when_row": {"RRN": "2", "OPT": "5"},
+             "answer": "a.xml", "status": 203},
             {"method": "GET", "path": CGI, "answer": "a.xml", "status": 201},
         ]}, {"a.xml": XML}))
         cases = [
@@ -83,6 +86,9 @@ class ScenarioTest(unittest.TestCase):
             (Exchange("POST", CGI, "PROCEED", {"MSTFMTN": "A"}), 200),
             (Exchange("POST", CGI, "PROCEED", {"MSTFMTN": "A", "DSPAID": "33"}), None),
             (Exchange("POST", CGI, "START", {"MSTFMTN": "A"}), None),
+            (Exchange("POST", CGI, "PROCEED", {"MSTFMTN": "L"}, [{"RRN": "1", "OPT": ""}, {"RRN": "2", "OPT": "5 "}]), 203),
+            (Exchange("POST", CGI, "PROCEED", {"MSTFMTN": "L"}, [{"RRN": "1", "OPT": "5"}, {"RRN": "2", "OPT": ""}]), None),
+            (Exchange("POST", CGI, "PROCEED", {"MSTFMTN": "L"}), None),
             (Exchange("GET", CGI, "ANY"), 201),
             (Exchange("GET", "/elsewhere", "ANY"), None),
         ]
