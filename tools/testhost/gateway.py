@@ -4,6 +4,7 @@ answers chosen by the scenario's rules, and a request log of JSON lines."""
 import argparse
 import base64
 import binascii
+import errno
 import hashlib
 import html
 import http.server
@@ -462,7 +463,9 @@ class Gateway(http.server.ThreadingHTTPServer):
 
     def server_close(self):
         super().server_close()
-        self.log.close()
+        # A port that cannot be bound closes the server before it has its log.
+        if getattr(self, "log", None) is not None:
+            self.log.close()
 
 
 def make_certificate(folder, name=None):
@@ -486,6 +489,7 @@ def make_certificate(folder, name=None):
 def main(argv=None):
     parser = argparse.ArgumentParser(prog="testhost", description="Simulated host gateway.")
     parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1 (0: a free one)")
+    parser.add_argument("--or-free", action="store_true", help="listen on a free port when --port is taken")
     parser.add_argument("--scenario", metavar="DIR", help="scenario folder (default: the bundled default)")
     parser.add_argument("--tls", action="store_true", help="serve HTTPS with a certificate made for the run")
     parser.add_argument("--log", metavar="FILE", help="request log, one JSON text per request")
@@ -501,7 +505,13 @@ def main(argv=None):
     server = None
     try:
         scenario = Scenario(args.scenario) if args.scenario else Scenario()
-        server = Gateway(scenario, args.port, args.log, tls_folder, args.dds, args.start)
+        try:
+            server = Gateway(scenario, args.port, args.log, tls_folder, args.dds, args.start)
+        except OSError as e:
+            if not (args.or_free and args.port and e.errno == errno.EADDRINUSE):
+                raise
+            print("testhost: port %d is taken; listening on a free port" % args.port, file=sys.stderr, flush=True)
+            server = Gateway(scenario, 0, args.log, tls_folder, args.dds, args.start)
     except (ScenarioError, OSError) as e:
         print("testhost: %s" % e, file=sys.stderr)
         if tls_folder:

@@ -2,6 +2,7 @@ import base64
 import http.client
 import os
 import signal
+import socket
 import ssl
 import subprocess
 import sys
@@ -13,8 +14,8 @@ HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 class CommandLineTest(unittest.TestCase):
-    def start(self, *args):
-        proc = subprocess.Popen([sys.executable, HERE, "--port", "0", *args],
+    def start(self, *args, port="0"):
+        proc = subprocess.Popen([sys.executable, HERE, "--port", port, *args],
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         watchdog = threading.Timer(20, proc.kill)  # a hung gateway must not hang the suite
         watchdog.start()
@@ -58,6 +59,24 @@ class CommandLineTest(unittest.TestCase):
             proc = self.start("--scenario", tmp)
             self.assertEqual(proc.wait(10), 2)
             self.assertIn("rules.json", proc.stderr.read())
+
+
+    def test_a_taken_port_ends_with_a_message_or_gives_way_to_a_free_one(self):
+        with socket.socket() as taken:
+            taken.bind(("127.0.0.1", 0))
+            taken.listen()
+            port = str(taken.getsockname()[1])
+            proc = self.start(port=port)
+            self.assertEqual(proc.wait(10), 2)
+            said = proc.stderr.read()
+            self.assertIn("testhost:", said)
+            self.assertNotIn("Traceback", said)
+            proc = self.start("--or-free", port=port)
+            line = proc.stdout.readline()
+            self.assertTrue(line.startswith("listening on 127.0.0.1:"), line)
+            self.assertNotEqual(line.rsplit(":", 1)[1].strip(), port)
+            proc.send_signal(signal.SIGTERM)
+            self.assertEqual(proc.wait(10), 0)
 
 
 if __name__ == "__main__":
