@@ -47,9 +47,8 @@ xfChildFrame::xfChildFrame(QWidget* parent) : QMdiSubWindow(parent) {
     setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     move(0, 0);
-    if (MaximisesSessions()) {
-        setWindowState(Qt::WindowMaximized);
-    }
+    // Maximised only once it is shown (ActivateFrame): a subwindow already in the maximised state when it
+    // is first shown is never laid out to the area and stays an invisible, empty window in front.
     // Every activation maximises a session window while the environment asks for maximised sessions.
     connect(this, &QMdiSubWindow::aboutToActivate, this, [this] {
         if (MaximisesSessions() && !isMaximized()) {

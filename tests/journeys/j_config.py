@@ -293,13 +293,21 @@ with kvjourney.Journey("config") as j:
         start = j.wait_request("START", after=mark)
         assert j.head(start, "CMD") == "CALL KVRTVM PARM('QPADEV0001' '123456' 'DEMO')", j.head(start, "CMD")
         j.wait_for(lambda: len(j.sessions()) == count + 1, what="the job log's session window")
-        # Among so many windows it opens small: a double click on its title makes it whole.
-        frame = j.sessions()[-1]
-        box = kvjourney.extents(frame)
-        j.click_at(box.x + box.width // 2, box.y + 8, repeat=2)
+        # Maximised, as the sessions are since Maximize Session was ticked, and in front.
         j.find("label", "Log del lavoro", within=j.main_window)
         j.find("label", re.compile(r"^CPF1124 +Lavoro 123456/DEMO/QPADEV0001 avviato"), within=j.main_window)
         assert len(j.gateway_requests("START", mark)) == 1, [j.head(e, "CMD") for e in j.gateway_requests("START", mark)]
+
+    with j.step("the job log in front takes the keys: its keys bar offers its F3=Fine, and F3 ends the job log "
+                "program, not the entry screen behind it"):
+        count = len(j.sessions())
+        mark = j.mark()
+        j.find("push button", "F3  =Fine", within=j.find("tool bar", "Function Keys Bar"))
+        j.send("F3", "KVJOBLOG", "33")
+        j.wait_for(lambda: len(j.sessions()) == count - 1, what="the job log's session window closed")
+        j.gone("label", "Log del lavoro", within=j.main_window)
+        assert [j.head(e, "MSTFMTN") for e in j.gateway_requests("PROCEED", mark)] == ["KVJOBLOG"], \
+            [j.head(e, "MSTFMTN") for e in j.gateway_requests("PROCEED", mark)]
 
     with j.step("Strumenti > Cache > Gestione cache empties the objects cache and the user's host folder, keeps "
                 "its settings, and downloads the command list and the user menu again"):
