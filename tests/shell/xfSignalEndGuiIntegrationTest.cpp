@@ -211,10 +211,12 @@ TEST_F(SignalEnd, WhileAnAnswersQuestionWaitsTheRunEndsWithoutTouchingTheGoneFor
 // The answer to Enter comes 2 bytes a second, and the signal comes while it does: the request ends at once
 // (its time limit is far off) and so does the run, the host job quit.
 TEST_F(SignalEnd, WhileTheAnswerToEnterTricklesInTheRequestAndTheRunEndAtOnce) {
+    constexpr int kLimitSeconds = 120;
     gateway = std::make_unique<kvtest::TestGateway>(kvtest::TestGateway::Options{kvtest::WriteScenario(
         scratch.path() / "trickle", R"("faults": [{"action": "PROCEED", "trickle": 2}])")});
     ASSERT_TRUE(gateway->running());
     bool raisedWhileWaiting = false;
+    std::chrono::steady_clock::time_point raisedAt{};
     // Queued before the Enter, it runs while the request waits: once the host has the Enter, the signal.
     std::function<void()> raiseOnceSent = [&] {
         if (Count("PROCEED") == 0) {
@@ -222,19 +224,21 @@ TEST_F(SignalEnd, WhileTheAnswerToEnterTricklesInTheRequestAndTheRunEndAtOnce) {
             return;
         }
         raisedWhileWaiting = xfRequestWaiting();
+        raisedAt = std::chrono::steady_clock::now();
         raise(SIGTERM);
     };
     QTimer::singleShot(0, qApp, [&] {
-        xfWriteProfileInt(xfGetProfileApplicationName(), kRequestTimeLimitKey, 30);
+        xfWriteProfileInt(xfGetProfileApplicationName(), kRequestTimeLimitKey, kLimitSeconds);
         const QList<QMdiSubWindow*> windows = app->GetMainFrame()->GetMdiArea()->subWindowList();
         if (windows.size() == 1 && windows[0]->focusWidget() != nullptr) {
             QMetaObject::invokeMethod(qApp, raiseOnceSent, Qt::QueuedConnection);
             QTest::keyClick(windows[0]->focusWidget(), Qt::Key_Return);
         }
     });
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Run(DemoSwitches(L"DEMO1234")), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15))
+    // Counted from the signal, against a limit far beyond what a loaded machine takes to end the run: a
+    // request that ran to its limit ends only after it.
+    EXPECT_LT(std::chrono::steady_clock::now() - raisedAt, std::chrono::seconds(kLimitSeconds / 2))
         << "the request ran to its limit";
     xfWriteProfileInt(xfGetProfileApplicationName(), kRequestTimeLimitKey, 0);
     EXPECT_TRUE(raisedWhileWaiting);
