@@ -484,6 +484,17 @@ class CommandLine(unittest.TestCase):
             "testhost: DATES: keywords without an id, left out: TIMFMT (1)"])
 
 
+    def test_a_member_not_in_its_encoding_stops_the_gateway_with_its_name(self):
+        with tempfile.TemporaryDirectory() as folder:
+            latin = os.path.join(folder, "NOTE.dspf")
+            with open(latin, "wb") as f:
+                f.write("\n".join([line(nt="R", name="REC"), line(row=2, col=2, kw="'Città'")]).encode("latin-1"))
+            proc = subprocess.run([sys.executable, os.path.dirname(FIXTURES), "--port", "0", "--dds", latin],
+                                  capture_output=True, text=True, timeout=30)
+        self.assertEqual((proc.returncode, proc.stdout), (2, ""))
+        self.assertTrue(proc.stderr.startswith("testhost: NOTE.dspf: line 2 is not UTF-8 (byte 0xE0)"), proc.stderr)
+
+
 class ServedThroughTheGateway(GatewayCase):
     def scenario(self):
         folder = tempfile.mkdtemp(prefix="testhost-dds-")
