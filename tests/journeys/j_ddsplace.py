@@ -1,15 +1,15 @@
 """Fields placed as a host places them (scenario ddsplace, DDS member PLACES, written in Latin-1): a field
 with a blank line and a "+n" position shows on the line of the constant before it, just after it; the
 title of the display size served shows and the other size's does not; the Latin-1 texts show as written;
-the footer of key legends the member has before the item list (OVERLAY) shows on the item list's screen,
-whose keys reach the host from the list's control record."""
+the footer the member has before the item list (OVERLAY: its options and its legend of keys) shows on the
+item list's screen, whose keys reach the host from the list's control record."""
 
 import re
 
 import kvjourney
 
 TITLE, WIDE_TITLE = "Documento di trasporto", "Documento di trasporto (132)"
-LIST_TITLE, FOOTER = "Articoli del documento", "F3=Fine  F12=Indietro"
+LIST_TITLE, FOOTER = "Articoli del documento", "Opzioni: 5=Visualizza"
 DESIGN, CITY, QUANTITY, DATE = "Designação . . :", "Città  . . . . :", "Quantità . . . :", "Data . . . . . :"
 ENTER_AID, F3_AID, F12_AID = "F1", "33", "3C"
 
@@ -57,9 +57,11 @@ with kvjourney.Journey("ddsplace", scenario="ddsplace") as j:
 
     with j.step("a description typed after its Latin-1 label reaches the host with Enter and the item list comes"):
         j.click(j.field_of(session, DESIGN))
+        j.key("ctrl+a")
         j.type("Consegna rapida")
         sent = j.send("Return", "KVDOCUM", ENTER_AID)
-        assert j.sent_field(sent, "DESIGN") == "Consegna rapida", j.sent_field(sent, "DESIGN")
+        # Without CHECK(LC) the field takes capitals, as on the host's terminal.
+        assert j.sent_field(sent, "DESIGN") == "CONSEGNA RAPIDA", j.sent_field(sent, "DESIGN")
         j.find("label", LIST_TITLE, within=session)
 
     with j.step("the footer the program writes before the item list shows under it"):
@@ -77,7 +79,7 @@ with kvjourney.Journey("ddsplace", scenario="ddsplace") as j:
     with j.step("F12 on the item list reaches the host from the list and the delivery note comes back as typed"):
         j.click(footer)
         j.send("F12", "KVELENCO", F12_AID)
-        j.wait_text(lambda: j.field_of(session, DESIGN), re.compile(r"^Consegna rapida *$"), "the description kept")
+        j.wait_text(lambda: j.field_of(session, DESIGN), re.compile(r"^CONSEGNA RAPIDA *$"), "the description kept")
 
     with j.step("F3 on the delivery note reaches the host, which ends the program"):
         j.click(j.find("label", TITLE, within=session))
