@@ -2,8 +2,9 @@
 formats one after the other, so any DDS screen can be opened in the client
 without a host.
 
-START shows the first screen of a member (a record with the overlays that
-follow it; a subfile control record brings its subfile with generated rows);
+START shows the first screen of a member (a record it reads with the records
+written with it, see screens(); a subfile control record brings its subfile
+with generated rows);
 Enter shows the next screen in member order, a window record opening over the
 screen before it; F12 goes back; F3 ends the program with QUIT; ROLLNEXT
 gives the next page of a subfile until its size. What the user typed comes
@@ -50,7 +51,7 @@ class Screen:
 
 def screens(member):
     out = []
-    written = []   # (screens before it, record): records a program only writes, placed once the screens are
+    written = []   # (screens before it, record): records a program only writes, placed once the rest are
     for record in member.records:
         if record.is_subfile:
             continue
