@@ -75,11 +75,12 @@ class DdsError(Exception):
 
 
 class Keyword:
-    def __init__(self, name, params, condition, line):
+    def __init__(self, name, params, condition, line, sizes=()):
         self.name = name          # upper case; "" for a constant literal
         self.params = params      # text between the parentheses (or the literal), None without any
         self.condition = condition
         self.line = line
+        self.sizes = sizes        # display size condition names ("*DS4") it is shown under; () for any
 
 
 class Field:
@@ -97,6 +98,8 @@ class Field:
         self.condition = ""
         self.keywords = []
         self.relative = {}        # "row"/"col" -> step after the field before it
+        self.sizes = ()           # display size condition names it is shown under; () for any size
+        self.size_places = {}     # display size condition name -> (line, position) for that size
 
     @property
     def is_input(self):
@@ -159,6 +162,7 @@ class Member:
         self.keywords = []          # file-level keywords
         self.records = []
         self.errors = []            # (line number, reason)
+        self.size_names = {"*DS3"}  # display size condition names true for the size served
         self.without_id = collections.Counter()  # keyword name -> count, kept out of the description
         self.stamp = ("240115", "093000")
 
@@ -193,7 +197,10 @@ def _number(text, low, high, what):
 
 
 def _conditions(columns):
-    """The indicators of columns 8-16 as tokens ("30", "N31")."""
+    """The indicators of columns 8-16 as tokens ("30", "N31"), or the display size condition name written
+    there ("*DS4"), which stands alone on its line."""
+    if "*" in columns:
+        return [_size_condition(columns)]
     tokens = []
     for start in (0, 3, 6):
         part = columns[start:start + 3]
@@ -212,8 +219,93 @@ def _chained(before, line, tokens):
 
 
 def _condition_text(tokens):
-    """Indicator tokens as a condition text: ANDed ones apart, an OR between two sets ("30 N31O40")."""
-    return " ".join(tokens).replace(" O ", "O")
+    """Indicator tokens as a condition text: ANDed ones apart, an OR between two sets ("30 N31O40").
+    Display size condition names are not indicators: they choose the size an item is shown on."""
+    tokens = [t for t in tokens if not t.startswith("*")]
+    while tokens and tokens[0] == "O":
+        tokens.pop(0)
+    while tokens and tokens[-1] == "O":
+        tokens.pop()
+    return " ".join(tokens).replace(" O O ", " O ").replace(" O ", "O")
+
+
+# -- display sizes ------------------------------------------------------------
+
+_SIZE_NAME = re.compile(r"^\*[A-Z0-9@#$]{1,7}$")
+
+
+def _size_condition(columns):
+    """The display size condition name of a line's columns 8-16 ("*DS3", "*DS4" or one DSPSIZ names)."""
+    name = columns.strip().upper()
+    if not _SIZE_NAME.match(name):
+        raise DdsError("%r is neither indicators nor a display size condition name" % columns.strip())
+    return name
+
+
+def _sizes(tokens):
+    """The display size condition names among a line's condition tokens."""
+    return tuple(t for t in tokens if t.startswith("*"))
+
+
+def _screen_size(member):
+    """The size the member is served at, from DSPSIZ: its first (primary) size, 24 x 80 without one; and the
+    display size condition names true at that size (*DS3 or *DS4, and a name DSPSIZ gives that size)."""
+    dspsiz = next((k for k in member.keywords if k.name == "DSPSIZ"), None)
+    sizes = []   # [(rows, cols), names]
+    if dspsiz is not None and dspsiz.params:
+        parts = dspsiz.params.upper().split()
+        i = 0
+        while i < len(parts):
+            if parts[i] in SCREEN_SIZES:
+                sizes.append([SCREEN_SIZES[parts[i]], {parts[i]}])
+                i += 1
+            elif i + 1 < len(parts) and parts[i].isdigit() and parts[i + 1].isdigit():
+                rows, cols = int(parts[i]), int(parts[i + 1])
+                i += 2
+                if (rows, cols) not in SCREEN_SIZES.values():
+                    member.errors.append((dspsiz.line, "DSPSIZ %d %d is not a 5250 screen size" % (rows, cols)))
+                    continue
+                names = {n for n, size in SCREEN_SIZES.items() if size == (rows, cols)}
+                if i < len(parts) and _SIZE_NAME.match(parts[i]) and parts[i] not in SCREEN_SIZES:
+                    names.add(parts[i])
+                    i += 1
+                sizes.append([(rows, cols), names])
+            else:
+                member.errors.append((dspsiz.line, "DSPSIZ holds %r, not a screen size" % parts[i]))
+                break
+    if not sizes:
+        sizes = [[(24, 80), {"*DS3"}]]
+    (member.rows, member.cols), member.size_names = sizes[0]
+    return {name for _, names in sizes for name in names} | set(SCREEN_SIZES)
+
+
+def _select_size(member):
+    """Keeps the keywords, fields and constants of the size served and drops those of the other size: a
+    subfile's page, a title or a field's place may differ between 24 x 80 and 27 x 132. A field placed
+    anew for the size served ("*DS4" with a line and position under it) takes that place."""
+    known = _screen_size(member)
+
+    def shown(item):
+        unknown = [n for n in item.sizes if n not in known]
+        if unknown:
+            member.errors.append((item.line, "display size condition name %s is not one DSPSIZ gives" % unknown[0]))
+            return False
+        return not item.sizes or any(n in member.size_names for n in item.sizes)
+
+    member.keywords = [k for k in member.keywords if shown(k)]
+    for record in member.records:
+        record.keywords = [k for k in record.keywords if shown(k)]
+        kept = []
+        for field in record.fields:
+            if not shown(field):
+                continue
+            field.keywords = [k for k in field.keywords if shown(k)]
+            for name, (row, col) in field.size_places.items():
+                if name in member.size_names:
+                    field.row, field.col = row, col
+                    field.relative = {}
+            kept.append(field)
+        record.fields = kept
 
 
 def split_keywords(text):
@@ -362,6 +454,9 @@ def parse(source, name="MEMBER"):
                 current = _Item(None)
             elif name_type != " ":
                 raise DdsError("column 17 holds %r, not R, H or blank" % name_type)
+            elif _is_size_place(name, tokens, line, keywords):
+                _size_place(line, tokens, record)
+                continue
             elif name or line[38:44].strip():
                 if record is None:
                     raise DdsError("a field or constant before the first record format")
@@ -407,7 +502,8 @@ def parse(source, name="MEMBER"):
                 member.errors.append((line_number, str(e)))
                 continue
             for kname, params in entries:
-                item.target.keywords.append(Keyword(kname, params, _condition_text(tokens), line_number))
+                item.target.keywords.append(Keyword(kname, params, _condition_text(tokens), line_number,
+                                                    _sizes(tokens)))
 
     _settle(member)
     return member
@@ -440,10 +536,33 @@ def _read_field(number, line, name, tokens, record):
     field.usage = "O" if usage == " " else usage
     field.row = _position(line[38:41], MAX_ROWS, "line", record, field, "row")
     field.col = _position(line[41:44], MAX_COLUMNS, "position", record, field, "col")
+    if not line[38:41].strip() and line[41:44].strip():
+        # A blank line goes on with the line of the field before it.
+        field.relative.setdefault("row", 0)
     field.condition = _condition_text(tokens)
+    field.sizes = _sizes(tokens)
     if not name:
         field.constant = ""   # the literal or constant keyword comes with the keywords
     return field
+
+
+def _is_size_place(name, tokens, line, keywords):
+    """A line of a display size condition name and a line and position alone: where the field above it
+    goes on that display size."""
+    return not name and bool(_sizes(tokens)) and bool(line[38:44].strip()) and not line[16:38].strip() \
+        and not keywords.strip()
+
+
+def _size_place(line, tokens, record):
+    located = [f for f in record.fields if f.row or f.relative] if record is not None else []
+    if not located:
+        raise DdsError("a line and position for a display size with no field before it")
+    row = _number(line[38:41], 1, MAX_ROWS, "line")
+    col = _number(line[41:44], 1, MAX_COLUMNS, "position")
+    if row is None or col is None:
+        raise DdsError("a line and position for a display size needs both")
+    for name in _sizes(tokens):
+        located[-1].size_places[name] = (row, col)
 
 
 def _position(text, high, what, record, field, attr):
@@ -453,15 +572,24 @@ def _position(text, high, what, record, field, attr):
         return 0
     if text.startswith("+"):
         step = _number(text[1:], 0, high, what) or 0
-        if not record.fields or not (record.fields[-1].row or record.fields[-1].relative):
+        if not any(f.row or f.relative for f in record.fields):
             raise DdsError("relative %s with no field before it" % what)
         field.relative[attr] = step
         return 0
     return _number(text, 1, high, what)
 
 
+def _placed_before(kept):
+    """The field or constant a relative place counts from: the last one before it that has a place on the
+    screen (hidden and program-to-system fields have none)."""
+    return next((f for f in reversed(kept) if f.row), None)
+
+
 def _place(field, before, high_row, high_col):
-    """A relative line or column from the field before it: the next line, or the columns after it."""
+    """A relative line or column from the field before it: the lines below it, or the columns after its end.
+    A blank line is the line of the field before it (a step of 0)."""
+    if before is None:
+        raise DdsError("relative place with no field on the screen before it")
     if "row" in field.relative:
         field.row = before.row + field.relative["row"]
     if "col" in field.relative:
@@ -472,19 +600,7 @@ def _place(field, before, high_row, high_col):
 
 def _settle(member):
     """Everything that needs the whole member: screen size, references, constants' texts, row positions."""
-    dspsiz = next((k for k in member.keywords if k.name == "DSPSIZ"), None)
-    if dspsiz is not None and dspsiz.params:
-        first = dspsiz.params.split()[0].upper()
-        if first in SCREEN_SIZES:
-            member.rows, member.cols = SCREEN_SIZES[first]
-        else:
-            parts = dspsiz.params.split()
-            if len(parts) >= 2 and parts[0].isdigit() and parts[1].isdigit():
-                rows, cols = int(parts[0]), int(parts[1])
-                if (rows, cols) in SCREEN_SIZES.values():
-                    member.rows, member.cols = rows, cols
-                else:
-                    member.errors.append((dspsiz.line, "DSPSIZ %d %d is not a 5250 screen size" % (rows, cols)))
+    _select_size(member)
     text = next((k for k in member.keywords if k.name == "TEXT"), None)
     member.text = unquote(text.params) if text else ""
 
@@ -524,7 +640,7 @@ def _settle(member):
                     continue
             if field.relative:
                 try:
-                    _place(field, kept[-1] if kept else field, member.rows, member.cols)
+                    _place(field, _placed_before(kept), member.rows, member.cols)
                 except DdsError as e:
                     member.errors.append((field.line, str(e)))
                     continue
@@ -571,6 +687,49 @@ def _shown_width(field):
     return min(width, MAX_COLUMNS)
 
 
+# The CCSIDs a source member may name, as Python codecs: ASCII-based ones only, as the marker itself must
+# be readable before the encoding is known.
+SOURCE_CCSIDS = {367: "ascii", 819: "latin-1", 923: "iso8859-15", 1208: "utf-8", 1252: "cp1252"}
+_CCSID_MARK = re.compile(rb"^.{5}[ Aa]\*.*?\bCCSID\(\s*(\d{1,5})\s*\)", re.IGNORECASE)
+
+
+def source_ccsid(data):
+    """The CCSID a member names in a comment line of its leading comment block ("     A* CCSID(819)"),
+    or None."""
+    for raw in data.split(b"\n", 40)[:40]:
+        text = raw.rstrip(b"\r")
+        if not text.strip():
+            continue
+        if len(text) < 7 or text[6:7] != b"*":
+            return None
+        m = _CCSID_MARK.match(text)
+        if m is not None:
+            return int(m.group(1))
+    return None
+
+
+def decode_source(data, name):
+    """The text of a member's bytes: in the CCSID its leading comments name, else UTF-8. A member that is
+    not valid in its encoding is refused, never shown with replacement characters."""
+    if data.startswith(b"\xef\xbb\xbf"):
+        data = data[3:]
+    ccsid = source_ccsid(data)
+    if ccsid is not None and ccsid not in SOURCE_CCSIDS:
+        raise DdsError("%s: CCSID %d is not one a member can be read in (%s)" % (
+            name, ccsid, ", ".join(str(c) for c in sorted(SOURCE_CCSIDS))))
+    codec = SOURCE_CCSIDS[ccsid] if ccsid is not None else "utf-8"
+    try:
+        return data.decode(codec)
+    except UnicodeDecodeError as e:
+        line = data.count(b"\n", 0, e.start) + 1
+        if ccsid is None:
+            raise DdsError("%s: line %d is not UTF-8 (byte 0x%02X); name the member's CCSID in a comment on its "
+                           "first line, for example \"     A* CCSID(819)\" for Latin-1" % (
+                               name, line, data[e.start])) from None
+        raise DdsError("%s: line %d is not valid in CCSID %d (byte 0x%02X)" % (name, line, ccsid, data[e.start])) \
+            from None
+
+
 def load(path):
     """The member in a file, named after the file."""
     base = os.path.basename(path)
@@ -580,7 +739,10 @@ def load(path):
             data = f.read(MAX_LINES * 100 + 1)
     except OSError as e:
         raise DdsError("%s: %s" % (path, e.strerror)) from None
-    member = parse(data.decode("utf-8", errors="replace"), stem)
+    if len(data) > MAX_LINES * 100:
+        # Past the lines read: cut at a line's end, never inside a character.
+        data = data[:data.rfind(b"\n") + 1]
+    member = parse(decode_source(data, base), stem)
     try:
         stamp = time.localtime(os.path.getmtime(path))
         member.stamp = (time.strftime("%y%m%d", stamp), time.strftime("%H%M%S", stamp))

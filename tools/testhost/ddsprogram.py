@@ -2,8 +2,9 @@
 formats one after the other, so any DDS screen can be opened in the client
 without a host.
 
-START shows the first screen of a member (a record with the overlays that
-follow it; a subfile control record brings its subfile with generated rows);
+START shows the first screen of a member (a record it reads with the records
+written with it, see screens(); a subfile control record brings its subfile
+with generated rows);
 Enter shows the next screen in member order, a window record opening over the
 screen before it; F12 goes back; F3 ends the program with QUIT; ROLLNEXT
 gives the next page of a subfile until its size. What the user typed comes
@@ -44,22 +45,74 @@ class Screen:
     def master(self):
         if self.window:
             return self.records[0]
-        return next((r for r in self.records if r.control_of), self.records[0])
+        return next((r for r in self.records if r.control_of),
+                    next((r for r in self.records if not only_written(r)), self.records[0]))
 
 
 def screens(member):
     out = []
+    written = []   # (screens before it, record): records a program only writes, placed once the rest are
     for record in member.records:
         if record.is_subfile:
             continue
         if record.is_window:
             under = next((s for s in reversed(out) if not s.window), None)
             out.append(Screen([record], under))
-        elif record.has("OVERLAY") and out and not out[-1].window:
+        elif only_written(record):
+            written.append((len(out), record))
+        elif record.has("OVERLAY") and out and not out[-1].window and not _clash(member, out[-1].records, record):
             out[-1].records.append(record)
         else:
             out.append(Screen([record]))
+    _place_written(member, out, written)
     return out
+
+
+def only_written(record):
+    """A record a program writes and never reads: no input field, no key of its own, no subfile (a footer
+    of key legends, a heading)."""
+    return not (record.control_of or record.is_window or any(f.is_input for f in record.fields)
+                or any(dds._function_key(k.name) for k in record.keywords))
+
+
+def _place_written(member, out, written):
+    """A record only written goes on the screen the program reads after writing it, the next one, when it
+    stays there: when either carries OVERLAY and they share no line; else on the screen before it (written
+    over what was read), else on a screen of its own. Records of a screen keep their member order."""
+    for position, record in reversed(written):
+        for candidate in out[position:position + 1] + out[max(0, position - 1):position]:
+            if candidate.window or _clash(member, candidate.records, record):
+                continue
+            if record.has("OVERLAY") or any(r.has("OVERLAY") for r in candidate.records):
+                candidate.records.append(record)
+                candidate.records.sort(key=member.records.index)
+                break
+        else:
+            out.insert(position, Screen([record]))
+
+
+def _span(member, record):
+    """(first, last) line a record takes on the screen, its subfile's page included; None without a line."""
+    rows = [f.row for f in record.fields if f.row]
+    subfile = member.subfile_of(record)
+    if subfile is not None:
+        lines = [f.row for f in subfile.fields if f.row]
+        if lines:
+            page, _ = subfile_extent(member, subfile)
+            rows += [min(lines), min(lines) + page * (max(lines) - min(lines) + 1) - 1]
+    return (min(rows), max(rows)) if rows else None
+
+
+def _clash(member, records, record):
+    """Whether the record takes a line of one of the records: written with OVERLAY it would erase it."""
+    mine = _span(member, record)
+    if mine is None:
+        return False
+    for other in records:
+        theirs = _span(member, other)
+        if theirs is not None and theirs[0] <= mine[1] and mine[0] <= theirs[1]:
+            return True
+    return False
 
 
 def _file_tags(member):

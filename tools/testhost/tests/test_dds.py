@@ -215,6 +215,173 @@ class LineErrors(unittest.TestCase):
         self.assertEqual(sorted(found), ["CONST001", "CONST002", "CONST003"])
 
 
+def size_line(name, text):
+    """The line with a display size condition name ("*DS4") in its condition columns."""
+    return text[:8] + name.ljust(8) + text[16:]
+
+
+def places(m, record):
+    return {n: (int(f.get("XFPOSY")), int(f.get("XFPOSX"))) for n, f in fields(m, record)[0].items()}
+
+
+PLACES = os.path.join(os.path.dirname(FIXTURES), "scenarios", "ddsplace", "PLACES.dspf")
+
+
+class Placing(unittest.TestCase):
+    def test_a_blank_line_goes_on_with_the_line_of_the_field_before_it(self):
+        m = member(line(nt="R", name="REC"),
+                   line(row=10, col=2, kw="'Data:'"),                                # 5 wide: ends at 6
+                   line(name="DAT", dtype="L", usage="B", col="+ 1"),                # 10 wide from 8
+                   line(name="HID", length=4, usage="H"),                            # no place
+                   line(col="+ 3", kw="'Ora'"),                                      # after DAT, not HID
+                   line(name="ORA", dtype="T", usage="O", col="+ 1"),
+                   line(name="AMT", length=7, dtype="S", dec=2, usage="O", col=60, kw="EDTCDE(1)"),
+                   line(name="NEXT", length=3, usage="B", row="+1", col=2),
+                   line(name="TAIL", length=3, usage="B", col="+ 2"),
+                   line(nt="R", name="SFL", kw="SFL"),
+                   line(name="OPT", length=1, usage="B", row=6, col=3),
+                   line(name="DESC", length=20, usage="O", col="+ 2"))
+        self.assertEqual(m.errors, [])
+        found = places(m, "REC")
+        self.assertEqual({n: p for n, p in found.items() if not n.startswith("CONST")},
+                         {"DAT": (10, 8), "HID": (0, 0), "ORA": (10, 25), "AMT": (10, 60), "NEXT": (11, 2),
+                          "TAIL": (11, 7)})
+        self.assertEqual(sorted(p for n, p in found.items() if n.startswith("CONST")), [(10, 2), (10, 21)])
+        self.assertEqual(places(m, "SFL"), {"OPT": (1, 3), "DESC": (1, 6)})
+
+        # A relative place with nothing placed before it, or one past the screen's end, is a line reported.
+        for what, lines, reason in (
+                ("nothing before", [line(name="A", length=3, usage="B", col="+ 1")], "no field"),
+                ("hidden before", [line(name="H", length=3, usage="H"), line(name="A", length=3, usage="B", col=5)],
+                 "no field"),
+                ("past the end", [line(row=2, col=70, kw="'Long text'"),
+                                  line(name="A", length=10, usage="B", col="+ 2")], "past the screen")):
+            with self.subTest(what):
+                m = member(line(nt="R", name="REC"), *lines, line(name="GOOD", length=2, usage="B", row=3, col=2))
+                self.assertEqual(len(m.errors), 1, m.errors)
+                self.assertIn(reason, m.errors[0][1])
+                self.assertIn("GOOD", places(m, "REC"))
+
+    def test_display_size_condition_names_choose_what_the_size_served_shows(self):
+        def body(small, large):
+            return [line(nt="R", name="SFL", kw="SFL"), line(name="OPT", length=1, usage="B", row=6, col=3),
+                    line(nt="R", name="CTL", kw="SFLCTL(SFL)"),
+                    size_line(small, line(kw="SFLPAG(0008)")),
+                    size_line(large, line(kw="SFLPAG(0012)")),
+                    line(kw="SFLSIZ(0030)"),
+                    size_line(small, line(row=1, col=30, kw="'Narrow'")),
+                    size_line(large, line(row=1, col=60, kw="'Wide'")),
+                    line(row=2, col=2, kw="'Both'"),
+                    size_line(large, line(kw="COLOR(RED)")),
+                    line(name="FLD", length=5, usage="B", row=3, col=2),
+                    size_line(large, line(row=3, col=100)),
+                    size_line(small, line(row=4, col=10))]
+        cases = [
+            # DSPSIZ, the names of each size, (rows, cols), page, title, the field's place
+            ("24 80 *DS3 27 132 *DS4", ("*DS3", "*DS4"), (24, 80), 8, "Narrow", (4, 10)),
+            ("*DS3 *DS4", ("*DS3", "*DS4"), (24, 80), 8, "Narrow", (4, 10)),
+            ("*DS4 *DS3", ("*DS3", "*DS4"), (27, 132), 12, "Wide", (3, 100)),
+            ("27 132 *WIDE 24 80 *NORM", ("*NORM", "*WIDE"), (27, 132), 12, "Wide", (3, 100)),
+            ("24 80 *NORM 27 132 *WIDE", ("*NORM", "*WIDE"), (24, 80), 8, "Narrow", (4, 10)),
+        ]
+        for dspsiz, (small, large), size, page, title, place in cases:
+            with self.subTest(dspsiz):
+                m = member(line(kw="DSPSIZ(%s)" % dspsiz), *body(small, large))
+                self.assertEqual(m.errors, [])
+                self.assertEqual((m.rows, m.cols), size)
+                self.assertEqual(ddsprogram.subfile_extent(m, m.record("SFL")), (page, 30))
+                found, _ = fields(m, "CTL")
+                texts = sorted(t for f in found.values() for i, t in attrs(f) if i == 101)
+                self.assertEqual(texts, sorted(["T();R(%s);E()" % title, "T();R(Both);E()"]))
+                both = next(f for f in found.values() if (101, "T();R(Both);E()") in attrs(f))
+                self.assertEqual((2031, "T();R(RED);E()") in attrs(both), size == (27, 132))
+                self.assertEqual((int(found["FLD"].get("XFPOSY")), int(found["FLD"].get("XFPOSX"))), place)
+
+        # A name DSPSIZ does not give, and a name with indicators, are lines reported; the rest is served.
+        m = member(line(kw="DSPSIZ(24 80 *NORM)"), line(nt="R", name="REC"),
+                   size_line("*WIDE", line(row=1, col=2, kw="'Wide'")),
+                   size_line("*DS4 31", line(row=2, col=2, kw="'Thirty'")),
+                   line(name="GOOD", length=2, usage="B", row=3, col=2))
+        self.assertEqual(sorted(m.errors)[0][0], 3)
+        self.assertIn("*WIDE", sorted(m.errors)[0][1])
+        self.assertEqual(sorted(m.errors)[1][0], 4)
+        self.assertIn("GOOD", places(m, "REC"))
+
+    def test_a_member_is_read_in_its_own_encoding_or_refused_by_name(self):
+        text = "\n".join([line(nt="R", name="REC"), line(row=2, col=2, kw="'Designação'")]) + "\n"
+        marker = "     A* Bolla di consegna, CCSID(%d)\n"
+        with tempfile.TemporaryDirectory() as folder:
+            def load(name, data):
+                path = os.path.join(folder, name)
+                with open(path, "wb") as f:
+                    f.write(data)
+                m = dds.load(path)
+                return [t for f in fields(m, "REC")[0].values() for i, t in attrs(f) if i == 101]
+
+            shown = ["T();R(Designação);E()"]
+            self.assertEqual(load("UTF8.dspf", text.encode("utf-8")), shown)
+            self.assertEqual(load("BOM.dspf", b"\xef\xbb\xbf" + text.encode("utf-8")), shown)
+            self.assertEqual(load("LATIN.dspf", (marker % 819 + text).encode("latin-1")), shown)
+            self.assertEqual(load("WIN.dspf", ("\n" + marker % 1252 + text).encode("cp1252")), shown)
+            refused = [
+                ("NOMARK.dspf", text.encode("latin-1"), ["NOMARK.dspf", "line 2", "not UTF-8", "CCSID(819)"]),
+                ("LATE.dspf", (text + marker % 819).encode("latin-1"), ["LATE.dspf", "not UTF-8"]),
+                ("EBCDIC.dspf", (marker % 37 + text).encode("latin-1"), ["EBCDIC.dspf", "CCSID 37"]),
+                ("WRONG.dspf", (marker % 1208 + text).encode("latin-1"), ["WRONG.dspf", "line 3", "CCSID 1208"]),
+            ]
+            for name, data, parts in refused:
+                with self.subTest(name):
+                    with self.assertRaises(dds.DdsError) as caught:
+                        load(name, data)
+                    for part in parts:
+                        self.assertIn(part, str(caught.exception))
+
+    def test_records_written_together_are_one_screen(self):
+        sfl = [line(nt="R", name="SFL", kw="SFL"), line(name="OPT", length=1, usage="B", row=6, col=3)]
+
+        def ctl(*more):
+            return [line(nt="R", name="CTL", kw="SFLCTL(SFL)"), line(kw="SFLPAG(0010)"),
+                    line(kw="CF12(12 'Back') " + " ".join(more)), line(row=1, col=30, kw="'List'")]
+        overlay = "OVERLAY"
+
+        def footer(row=23, *more):
+            return [line(nt="R", name="FKEYS", kw=" ".join(more)), line(row=row, col=2, kw="'F3=Exit  F12=Back'")]
+        entry = [line(nt="R", name="ENTRY"), line(name="CODE", length=5, usage="B", row=3, col=2)]
+        head = [line(nt="R", name="HEAD"), line(row=1, col=2, kw="'Heading'")]
+        body = [line(nt="R", name="BODY", kw="OVERLAY"), line(name="CODE", length=5, usage="B", row=3, col=2)]
+        cases = [
+            # what, the member's records, its screens (the master first)
+            ("a footer after its control, written before it", sfl + ctl(overlay) + footer(),
+             [["CTL", "FKEYS"]]),
+            ("a footer with OVERLAY before its control, after another screen",
+             entry + footer(23, "OVERLAY") + sfl + ctl(overlay), [["ENTRY"], ["CTL", "FKEYS"]]),
+            ("a footer with OVERLAY after its control without", sfl + ctl() + footer(23, "OVERLAY"),
+             [["CTL", "FKEYS"]]),
+            ("neither with OVERLAY", sfl + ctl() + footer(), [["CTL"], ["FKEYS"]]),
+            ("a footer on a line of the subfile's page", sfl + ctl(overlay) + footer(12), [["CTL"], ["FKEYS"]]),
+            ("a heading over the record read after it", head + body, [["BODY", "HEAD"]]),
+            ("a record read with OVERLAY over another read on the same lines", entry + body, [["ENTRY"], ["BODY"]]),
+        ]
+        for what, lines, expected in cases:
+            with self.subTest(what):
+                m = member(*lines)
+                self.assertEqual(m.errors, [])
+                got = [[s.master.name] + [r.name for r in s.records if r is not s.master]
+                       for s in ddsprogram.screens(m)]
+                self.assertEqual(got, expected)
+
+    def test_the_delivery_note_and_its_item_list_as_the_program_answers_them(self):
+        program, report = ddsprogram.load_program([PLACES])
+        self.assertEqual(report, ["PLACES: keywords without an id, left out: OVERLAY (2), SFLDSP (1), "
+                                  "SFLDSPCTL (1), SFLPAG (1), SFLSIZ (1), TIMFMT (1)"])
+        start = ET.fromstring(program.answer("POST", "START", {"CMD": "CALL PGM(KVDDS/PLACES)"}, "", "DEMO")[2])
+        self.assertEqual(Program.shown(start), ("PROCEED", "KVDOCUM", "N", ["KVDOCUM"]))
+        values = {"DSPFNAME": "PLACES", "KVDSPFLIB": "KVDDS", "DSPAID": "F1"}
+        listed = ET.fromstring(program.answer("POST", "PROCEED", values, "<KVDOC/>", "DEMO")[2])
+        self.assertEqual(Program.shown(listed), ("NEWFORMAT", "KVELENCO", "N", ["KVPIEDE", "KVELENCO", "KVRIGA"]))
+        self.assertEqual(len(listed.find("KVFMTS/KVRIGA").findall("KVROW")), 8)
+
+
 class Program(unittest.TestCase):
     def setUp(self):
         self.program, self.report = ddsprogram.load_program(
@@ -315,6 +482,17 @@ class CommandLine(unittest.TestCase):
             "testhost: BROKEN: line 2: keyword DSPATR is missing its closing parenthesis",
             "testhost: BROKEN: keywords without an id, left out: BLINK (1)",
             "testhost: DATES: keywords without an id, left out: TIMFMT (1)"])
+
+
+    def test_a_member_not_in_its_encoding_stops_the_gateway_with_its_name(self):
+        with tempfile.TemporaryDirectory() as folder:
+            latin = os.path.join(folder, "NOTE.dspf")
+            with open(latin, "wb") as f:
+                f.write("\n".join([line(nt="R", name="REC"), line(row=2, col=2, kw="'Città'")]).encode("latin-1"))
+            proc = subprocess.run([sys.executable, os.path.dirname(FIXTURES), "--port", "0", "--dds", latin],
+                                  capture_output=True, text=True, timeout=30)
+        self.assertEqual((proc.returncode, proc.stdout), (2, ""))
+        self.assertTrue(proc.stderr.startswith("testhost: NOTE.dspf: line 2 is not UTF-8 (byte 0xE0)"), proc.stderr)
 
 
 class ServedThroughTheGateway(GatewayCase):

@@ -1,0 +1,86 @@
+"""Fields placed as a host places them (scenario ddsplace, DDS member PLACES, written in Latin-1): a field
+with a blank line and a "+n" position shows on the line of the constant before it, just after it; the
+title of the display size served shows and the other size's does not; the Latin-1 texts show as written;
+the footer the member has before the item list (OVERLAY: its options and its legend of keys) shows on the
+item list's screen, whose keys reach the host from the list's control record."""
+
+import re
+
+import kvjourney
+
+TITLE, WIDE_TITLE = "Documento di trasporto", "Documento di trasporto (132)"
+LIST_TITLE, FOOTER = "Articoli del documento", "Opzioni: 5=Visualizza"
+DESIGN, CITY, QUANTITY, DATE = "Designação . . :", "Città  . . . . :", "Quantità . . . :", "Data . . . . . :"
+ENTER_AID, F3_AID, F12_AID = "F1", "33", "3C"
+
+
+def middle(acc):
+    box = kvjourney.extents(acc)
+    return box.y + box.height // 2
+
+
+def left_to_right(*objects):
+    """Whether the objects are on one line of the screen, each starting after the one before it ends."""
+    boxes = [kvjourney.extents(o) for o in objects]
+    line = middle(objects[0])
+    return all(b.width > 0 and b.y <= line <= b.y + b.height for b in boxes) and \
+        all(a.x + a.width <= b.x + 2 for a, b in zip(boxes, boxes[1:]))
+
+
+def item_cells(j, session):
+    return [c.name for c in j.find_all("table cell", None, j.find("table", within=session))
+            if (c.name or "").startswith("Articolo")]
+
+
+with kvjourney.Journey("ddsplace", scenario="ddsplace") as j:
+    session = j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window)
+    keys_bar = j.find("tool bar", "Function Keys Bar")
+
+    with j.step("the delivery note's texts, written in Latin-1, show as written"):
+        for text in (DESIGN, CITY, QUANTITY):
+            j.find("label", text, within=session)
+
+    with j.step("the title of the screen's size shows, the wide screen's title does not"):
+        j.find("label", TITLE, within=session)
+        assert not j.find_all("label", WIDE_TITLE, session), "the 27 x 132 title shows on a 24 x 80 screen"
+
+    with j.step("fields with a blank line and '+n' show on their constant's line, each just after the one before"):
+        for text in (DESIGN, CITY, QUANTITY):
+            label = j.find("label", text, within=session)
+            j.wait_for(lambda: left_to_right(label, j.field_of(session, text, roles=("text", "label"))),
+                       what="the field right after %r on its line" % text)
+        date_label = j.find("label", DATE, within=session)
+        time_label = j.find("label", "Ora:", within=session)
+        date = j.field_of(session, DATE)
+        j.wait_for(lambda: left_to_right(date_label, date, time_label), what="the date and 'Ora:' on the date's line")
+        j.wait_text(lambda: j.field_of(session, "Ora:", roles=("text", "label")), "12:30:00", "the time after 'Ora:'")
+
+    with j.step("a description typed after its Latin-1 label reaches the host with Enter and the item list comes"):
+        j.click(j.field_of(session, DESIGN))
+        j.key("ctrl+a")
+        j.type("Consegna rapida")
+        sent = j.send("Return", "KVDOCUM", ENTER_AID)
+        # Without CHECK(LC) the field takes capitals, as on the host's terminal.
+        assert j.sent_field(sent, "DESIGN") == "CONSEGNA RAPIDA", j.sent_field(sent, "DESIGN")
+        j.find("label", LIST_TITLE, within=session)
+
+    with j.step("the footer the program writes before the item list shows under it"):
+        footer = j.find("label", FOOTER, within=session)
+        assert middle(footer) > middle(j.find("table", within=session)), "the footer is not under the list"
+
+    with j.step("the item list shows its page for the screen's size, eight items"):
+        j.wait_for(lambda: "Articolo 8" in item_cells(j, session), what="the eighth item")
+        assert "Articolo 9" not in item_cells(j, session), item_cells(j, session)
+
+    with j.step("the item list offers F3 and F12 on the keys bar"):
+        j.find("push button", re.compile(r"^F3 *=Fine$"), within=keys_bar)
+        j.find("push button", re.compile(r"^F12 *=Indietro$"), within=keys_bar)
+
+    with j.step("F12 on the item list reaches the host from the list and the delivery note comes back as typed"):
+        j.click(footer)
+        j.send("F12", "KVELENCO", F12_AID)
+        j.wait_text(lambda: j.field_of(session, DESIGN), re.compile(r"^CONSEGNA RAPIDA *$"), "the description kept")
+
+    with j.step("F3 on the delivery note reaches the host, which ends the program"):
+        j.click(j.find("label", TITLE, within=session))
+        j.send("F3", "KVDOCUM", F3_AID)
