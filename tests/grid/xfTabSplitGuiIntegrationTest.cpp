@@ -100,7 +100,9 @@ TEST_F(TabSplitRun, F11ShowsTheStatisticsWithTwoQueryTabsAndAChosenTabStartsItsQ
     EXPECT_EQ(starts, std::vector<std::wstring>{L"DSF_QRYREGION"});
     xfDynamicSQLControl* orders = tabs->GetQueryGrid(1);
     ASSERT_NE(orders, nullptr);
-    EXPECT_NE(orders->GetQueryModel()->GetQueryField()->GetShownText().find(L"&CUSTNO."), std::wstring::npos);
+    // The statement names the screen's customer number, which the grid puts in when it runs it.
+    EXPECT_NE(orders->GetQueryModel()->GetQueryField()->GetShownText().find(L"= &KVSTATS.CUSTNO"),
+              std::wstring::npos);
 
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(1).center());
     Settle();
