@@ -767,6 +767,10 @@ void xfFiltersGrid::OnScrolled() {
     }
     m_aligning = true;
     splitter->RedrawSecondPaneRow(m_leftColumn, std::max(-columnViewportPosition(left), 0));
+    // The grid scrolls no further than its own end: the pane stays over it.
+    if (const xfSubfileControl* grid = GetSubfileGrid()) {
+        horizontalScrollBar()->setValue(grid->horizontalScrollBar()->value());
+    }
     m_aligning = false;
 }
 
