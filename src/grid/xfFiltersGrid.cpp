@@ -751,16 +751,27 @@ void xfFiltersGrid::updateGeometries() {
 
 void xfFiltersGrid::scrollContentsBy(int dx, int dy) {
     QTableView::scrollContentsBy(dx, dy);
-    if (dx == 0 || m_aligning) {
+    if (dx != 0 && !m_aligning) {
+        OnScrolled();
+    }
+}
+
+void xfFiltersGrid::OnScrolled() {
+    // A sideways scroll of the pane (the current cell moved out of sight, the wheel) gives the subfile grid
+    // the same left column, as far into it as the pane shows it.
+    const int left = std::max(columnAt(0), 0);
+    m_leftColumn = left + 1;
+    xfSplitterControl* splitter = GetSplitter();
+    if (splitter == nullptr) {
         return;
     }
-    // A sideways scroll of the pane (the current cell moved out of sight) takes the subfile grid along.
-    if (xfSubfileControl* grid = GetSubfileGrid()) {
-        m_aligning = true;
-        grid->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
-        m_aligning = false;
-        m_leftColumn = std::max(columnAt(0), 0) + 1;
+    m_aligning = true;
+    splitter->RedrawSecondPaneRow(m_leftColumn, std::max(-columnViewportPosition(left), 0));
+    // The grid scrolls no further than its own end: the pane stays over it.
+    if (const xfSubfileControl* grid = GetSubfileGrid()) {
+        horizontalScrollBar()->setValue(grid->horizontalScrollBar()->value());
     }
+    m_aligning = false;
 }
 
 void xfFiltersGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

@@ -136,6 +136,8 @@ public:
     [[nodiscard]] int GetFilterListBuilds() const { return m_filterListBuilds; }
     [[nodiscard]] int GetRowModelCalls() const { return m_rowModelCalls; }
     [[nodiscard]] int GetLeftColumn() const { return m_leftColumn; }
+    // After the pane scrolled sideways: the subfile grid gets the pane's left column.
+    void OnScrolled();
 
     // The pane closes to nothing: the splitter alone decides its height.
     [[nodiscard]] QSize minimumSizeHint() const override { return {0, 0}; }

@@ -8,9 +8,13 @@
 #include "xfTrace.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSplitterHandle>
+
+#include <algorithm>
 
 namespace {
 
@@ -335,13 +339,15 @@ void xfSplitterControl::ClearSecondPaneList() {
     }
 }
 
-void xfSplitterControl::RedrawSecondPaneRow(int column) {
-    if (xfSubfileControlEx* grid = GetSubfileGrid()) {
-        const QModelIndex cell = grid->IndexOfCell(grid->GetTopRow(), column);
-        if (cell.isValid()) {
-            grid->scrollTo(cell, QAbstractItemView::PositionAtTop);
-        }
+void xfSplitterControl::RedrawSecondPaneRow(int column, int offset) {
+    xfSubfileControlEx* grid = GetSubfileGrid();
+    if (grid == nullptr || column < 1 || column > grid->horizontalHeader()->count()) {
+        return;
     }
+    const QHeaderView* heading = grid->horizontalHeader();
+    const int start = heading->sectionPosition(column - 1);
+    const int inside = std::clamp(offset, 0, std::max(heading->sectionSize(column - 1) - 1, 0));
+    grid->horizontalScrollBar()->setValue(start + inside);
 }
 
 void xfSplitterControl::ForwardToFirstPane(int leftColumn, int scrollOnly) {

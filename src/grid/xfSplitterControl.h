@@ -51,7 +51,8 @@ public:
     void FocusSecondPaneRow(int column);
     void AddToSecondPaneList(const std::wstring& text);
     void ClearSecondPaneList();
-    void RedrawSecondPaneRow(int column);
+    // The subfile grid's left column becomes `column`, `offset` pixels into it.
+    void RedrawSecondPaneRow(int column, int offset = 0);
     void ForwardToFirstPane(int leftColumn, int scrollOnly);
     void SetFilterAreaHeight(int height);
     [[nodiscard]] int GetFilterAreaHeight() const;

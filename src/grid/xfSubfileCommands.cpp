@@ -699,12 +699,13 @@ int xfSubfileControl::CountHelpTopics() {
 }
 
 int xfSubfileControl::FindHelpTopic() {
-    const za400EnvironmentControl* environment = xfGetEnvironment();
-    if (m_subfile == nullptr || environment == nullptr || environment->GetSessionConfig().KVSCMD == 0) {
-        return -1;
-    }
     const auto [row, column] = GetCurrentCell();
-    if (row < 0) {
+    return FindHelpTopicAt(row, column);
+}
+
+int xfSubfileControl::FindHelpTopicAt(int row, int column) {
+    const za400EnvironmentControl* environment = xfGetEnvironment();
+    if (m_subfile == nullptr || environment == nullptr || environment->GetSessionConfig().KVSCMD == 0 || row < 0) {
         return -1;
     }
     const xfToolbarCatalogue catalogue = CopyCommandCatalogue();
@@ -717,6 +718,16 @@ int xfSubfileControl::FindHelpTopic() {
         ++position;
     }
     return position;
+}
+
+bool xfSubfileControl::FindHelpTopicCaption(std::wstring& caption) {
+    const int index = FindHelpTopicAt(m_contextRow, m_contextColumn);
+    const xfToolbarCatalogue catalogue = CopyCommandCatalogue();
+    if (index < 0 || static_cast<std::size_t>(index) >= catalogue.helpTopics.size()) {
+        return false;
+    }
+    caption = catalogue.all[catalogue.helpTopics[static_cast<std::size_t>(index)]].caption;
+    return true;
 }
 
 int xfSubfileControl::CollectDroppedCommands(int row, int column, const std::wstring& droppedText) {

@@ -273,8 +273,8 @@ public:
     // The heading spans go; the saved layout is read again.
     void ClearCoveredHeaders();
     // Drops: only this program's drags carrying commands. The drag's key question over a cell: 1 when a
-    // drop may come (Tab + Ctrl brings the next session forward), else 0. The grid as drag source: its
-    // drag text into the data; 1 when there was one.
+    // drop may come (Tab + Ctrl brings the next session forward), else 0. The grid as drag source, as its
+    // drag starts: its drag text into the data (1 when there was one) and the last drag of commands ended.
     [[nodiscard]] bool OnDropQueryAccept(const QDropEvent& event) const;
     [[nodiscard]] static bool AcceptsDrop(bool ownDrag, const QMimeData* data);
     int OnDragQueryKey(int row, int column);
@@ -532,6 +532,11 @@ public:
     // number of help topics when none does; -1 without a cell.
     int CountHelpTopics();
     int FindHelpTopic();
+    // The same test on a cell: the index of the first help topic that applies, the number of topics when
+    // none does; -1 with the commands service off or without a cell.
+    int FindHelpTopicAt(int row, int column);
+    // The menus' topic of the cell the menu was built for: the text of the first help topic that applies.
+    bool FindHelpTopicCaption(std::wstring& caption) override;
     // The catalogue as it stands, copied under the commands lock.
     [[nodiscard]] static xfToolbarCatalogue CopyCommandCatalogue();
     // Text lists: texts compare exactly. RemoveText removes the first entry equal to the text (1 when one
@@ -596,9 +601,6 @@ public:
         return kind == 2186 ? m_hiddenLinks : m_hiddenCommands;
     }
     virtual void RebuildHiddenFieldCommands(int kind);
-    // The help topic a cell's field offers in the cell menu (its path), empty for none; empty restores
-    // the default, which finds none.
-    static void SetHelpTopicFinder(std::function<std::wstring(const xfFieldModel& field)> finder);
 
 private:
     QObject* InstallMenuFilter();
@@ -713,6 +715,8 @@ public:
     void OnPutCommand(int x, int y, int id) override;
     // The first help topic that applies to the current cell runs; 1 when one ran.
     int RunDefaultCommand() override;
+    // The same for a cell (the one whose menu offered the topic).
+    int RunHelpTopicAt(int row, int column);
     // The commands (9200) or attachment commands (9201) of the hidden columns that apply to the record of
     // the grid row, as a menu at the screen point; the id chosen, 0 for none.
     int ShowRowCommandsMenu(int row, int x, int y, int kind);

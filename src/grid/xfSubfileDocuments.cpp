@@ -538,12 +538,16 @@ int xfSubfileControl::CheckAttachmentsAllRows(const std::vector<std::wstring>& k
 }
 
 int xfSubfileControl::RunDefaultCommand() {
+    const auto [row, column] = GetCurrentCell();
+    return RunHelpTopicAt(row, column);
+}
+
+int xfSubfileControl::RunHelpTopicAt(int row, int column) {
     const za400EnvironmentControl* environment = xfGetEnvironment();
     if (m_subfile == nullptr || environment == nullptr || environment->GetSessionConfig().KVSCMD == 0) {
         return 0;
     }
     const xfWaitCursor wait;
-    const auto [row, column] = GetCurrentCell();
     if (!TakeContextCell(row, column)) {
         return 0;
     }

@@ -318,19 +318,21 @@ int xfSubfileControl::OnDragQueryKey(int row, int column) {
 }
 
 int xfSubfileControl::OnDrop(QMimeData& data) {
-    const std::wstring text = RenderDragText();
+    // The grid's own drag text (its commands file or its columns), else a text dropped on it.
+    const std::wstring text = !m_dragText.empty() ? m_dragText : RenderDragText();
     if (!text.empty()) {
         data.setData(QString::fromLatin1(kDropCommandsMimeType), QString::fromStdWString(text).toUtf8());
     }
-    // The drag of commands on the form ends with this drop.
+    // The last drag of commands on the form ends here: the services bar offers this drag's services again
+    // once it leaves the grid.
     xfMainFrameServices* services = xfGetMainFrameServices();
     if (xfServicesCommandsBar* bar = services != nullptr ? services->GetServicesCommandsBar() : nullptr;
         bar != nullptr && bar->IsCommandsDragged()) {
         bar->SetCommandsDragged(false);
     }
     StopCommandsTimer();
-    AddServiceCommands();
-    ClearDropText();
+    // The commands file stays until the next drag: the drop target reads it.
+    xfFieldViewport::ClearDropText();
     return text.empty() ? 0 : 1;
 }
 

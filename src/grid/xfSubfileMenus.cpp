@@ -56,11 +56,6 @@ constexpr unsigned kMsgHideColumn = 57377;
 constexpr int kKindHiddenCommands = 2185;
 constexpr int kKindHiddenLinks = 2186;
 
-std::function<std::wstring(const xfFieldModel&)>& HelpTopicFinder() {
-    static std::function<std::wstring(const xfFieldModel&)> finder;
-    return finder;
-}
-
 QAction* AddItem(QMenu& menu, int id, const std::wstring& text) {
     QAction* action = menu.addAction(QString::fromStdWString(text));
     action->setData(id);
@@ -163,9 +158,6 @@ QObject* xfSubfileControl::InstallMenuFilter() {
     return new xfGridMenuFilter(*this);
 }
 
-void xfSubfileControl::SetHelpTopicFinder(std::function<std::wstring(const xfFieldModel& field)> finder) {
-    HelpTopicFinder() = std::move(finder);
-}
 
 int xfSubfileControl::OnContextMenu(int x, int y) {
     // The point is the form window's, as the controller gives every field's right click.
@@ -352,8 +344,9 @@ bool xfSubfileControl::BuildCellMenu(QMenu& menu, int row, int column) {
         }
     }
     const bool commandsService = config.KVSCMD != 0;
-    if (commandsService && rules->AllowsCommands() && rules->GetCommandFlag(3) > 0 && HelpTopicFinder()) {
-        if (const std::wstring path = HelpTopicFinder()(*rules); !path.empty()) {
+    if (std::wstring path; commandsService && rules->AllowsCommands() && rules->GetCommandFlag(3) > 0) {
+        // The cell's own topic: the first help topic whose parameters this record fills.
+        if (FindHelpTopicCaption(path)) {
             std::wstring name = path.substr(path.find_last_of(L'/') == std::wstring::npos ? 0 : path.find_last_of(L'/') + 1);
             if (name.empty()) {
                 name = L"MoreInfo";
@@ -492,6 +485,9 @@ int xfSubfileControl::OnCommand(int id) {
     case kCmdCommands:
     case kCmdLinks:
         (void)OnCommandsMenu(m_menuPoint.x(), m_menuPoint.y(), id);
+        return 1;
+    case kCmdHelpTopic:
+        (void)RunHelpTopicAt(m_contextRow, m_contextColumn);
         return 1;
     // Spreadsheet export.
     case kCmdExportExcel:

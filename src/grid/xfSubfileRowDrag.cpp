@@ -469,9 +469,7 @@ int xfSubfileControl::OnStartRecordsDrag(int viewRow) {
 
 void xfSubfileControl::RunGridDrag() {
     auto* data = new QMimeData;
-    if (!m_dragText.empty()) {
-        data->setData(QString::fromLatin1(kDropCommandsMimeType), QString::fromStdWString(m_dragText).toUtf8());
-    }
+    (void)OnDrop(*data);
     const QPointer<QDrag> drag = new QDrag(this);
     drag->setMimeData(data);
     // Out of the grid, wherever the drag began (a cell or a row heading), the services bar offers the

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include "kvScreenshot.h"
@@ -105,7 +107,6 @@ protected:
     void TearDown() override {
         xfSetMenuChooser(nullptr);
         xfFieldViewport::SetMailAvailability(nullptr);
-        xfSubfileControl::SetHelpTopicFinder(nullptr);
         xfSetCommandCatalogue(nullptr);
         xfGetHostLink().GetCommands().RemoveAll();
         xfWriteProfileBool(kUserSection, L"SignatureTools", false);
@@ -244,7 +245,7 @@ TEST_F(GridMenus, TheCellMenuOffersWhatTheCellsFieldAndTheSessionAllow) {
 TEST_F(GridMenus, TheCellMenuTextsAndTheHelpTopicItem) {
     catalogue.commands = true;
     RefreshCommandFlags();
-    // Help topics come from category "3"; the finder stands in for the topic list.
+    // Help topics come from category "3": the field is marked as having some.
     struct Topics final : xfCommandCatalogue {
         bool AnyCommand(std::wstring_view category,
                         const std::function<bool(const xfCommandRule&)>&) const override {
@@ -254,7 +255,20 @@ TEST_F(GridMenus, TheCellMenuTextsAndTheHelpTopicItem) {
     } topics;
     xfSetCommandCatalogue(&topics);
     Rules(L"DUE")->UpdateCommonActionFlags();
-    xfSubfileControl::SetHelpTopicFinder([](const xfFieldModel&) { return std::wstring(L"Guide/Scadenze"); });
+    // The session's help topics: the first whose parameter the cell's record fills is the cell's.
+    const auto topic = [this](const char* caption) {
+        const std::filesystem::path file = scratch.path() / "kvcmd.xml";
+        std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><XFCMDDOC>"
+                               "<XFCMD><CMDKEY>NOHELP</CMDKEY><TEXT>Guide/Altro</TEXT><KVCMD>CALL H0 PARM('%1')"
+                               "</KVCMD><KVCMDCATG>3</KVCMDCATG><V1 N=\"NOPE\" T=\"A\" LF=\"1\" LT=\"4\" D=\"0\""
+                               " LO=\"4\"/></XFCMD><XFCMD><CMDKEY>DUEHELP</CMDKEY><TEXT>"
+                            << caption
+                            << "</TEXT><KVCMD>CALL H1 PARM('%1')</KVCMD><KVCMDCATG>3</KVCMDCATG><V1 N=\"CODE\" "
+                               "T=\"A\" LF=\"1\" LT=\"6\" D=\"0\" LO=\"6\"/></XFCMD></XFCMDDOC>";
+        xfGetHostLink().GetCommands().RemoveAll();
+        ASSERT_EQ(xfGetHostLink().GetCommands().ParseFile(file.wstring()), 1);
+    };
+    topic("Guide/Scadenze");
     QMenu menu;
     ASSERT_TRUE(grid->BuildCellMenu(menu, 2, Col(L"DUE")));
     QStringList texts;
@@ -266,7 +280,7 @@ TEST_F(GridMenus, TheCellMenuTextsAndTheHelpTopicItem) {
     EXPECT_EQ(Describe(menu), "9039 9040 9206 - 9041 9207");
 
     // A topic path ending in "/" shows "MoreInfo".
-    xfSubfileControl::SetHelpTopicFinder([](const xfFieldModel&) { return std::wstring(L"Guide/"); });
+    topic("Guide/");
     QMenu again;
     ASSERT_TRUE(grid->BuildCellMenu(again, 2, Col(L"DUE")));
     EXPECT_EQ(again.actions().at(2)->text(), QStringLiteral("MoreInfo"));

@@ -18,6 +18,29 @@ LISTS = "Lists, SQL grids and the settings bar as a user works them"
 POPUPS = "Popups, links, sessions and dialogs as a user meets them"
 
 
+def drag_onto_service(j, session, bar, number, service="Elimina"):
+    """The selected customers pulled away by the row heading `number`: out of the grid the drag offers the
+    services its commands carry on the bar, and the service's button is dropped on once there."""
+    x0, y0 = j.centre(j.row_heading(session, number))
+    j.move_to(x0, y0)
+    j.xdotool("mousedown", "1")
+    try:
+        for i in range(1, 13):
+            j.xdotool("mousemove", str(x0), str(y0 - (y0 - 60) * i // 12))
+            time.sleep(0.03)
+        button = j.find("push button", service, within=bar)
+        x1, y1 = j.centre(button)
+        for i in range(1, 7):
+            j.xdotool("mousemove", str(x0 + (x1 - x0) * i // 6), str(60 + (y1 - 60) * i // 6))
+            time.sleep(0.03)
+        # A few small moves over the button: the toolkit hears where the drag is before the release.
+        for dx in (2, -2, 1):
+            j.xdotool("mousemove", str(x1 + dx), str(y1))
+            time.sleep(0.1)
+    finally:
+        j.xdotool("mouseup", "1")
+
+
 # The desktop has a browser of its own here: an opener that notes what it is asked to open.
 with kvjourney.Journey("customer_grid", opener=True) as j:
     popups = kvjourney.Popups(j)
@@ -100,6 +123,23 @@ with kvjourney.Journey("customer_grid", opener=True) as j:
         j.click(j.find("push button", "OK", within=answer.parent))
         j.gone("label", "Comando interattivo lanciato correttamente.")
 
+    with j.step("a right click on a customer's code offers its help topic Scheda cliente"):
+        popups.close_all()
+        code = j.find("table cell", re.compile(r"^0*103$"), within=grid)
+        menu = popups.open(lambda: j.right_click(code))
+        got = j.items(menu)
+        assert "Scheda cliente" in got and got[-2:] == ["Proprietà", "Help"], got
+
+    with j.step("Scheda cliente starts that customer's card on the host"):
+        mark = j.mark()
+        j.click(j.find("menu item", "Scheda cliente", within=menu))
+        started = j.wait_request("STARTSEC", after=mark, where=lambda e: "CUSTINF" in (e.get("body") or ""))
+        assert re.fullmatch(r"CALL PGM\(KVDEMO/CUSTINF\) PARM\('0*103'\)", j.head(started, "CMD")), \
+            j.head(started, "CMD")
+        answer = j.find("label", "Comando interattivo lanciato correttamente.")
+        j.click(j.find("push button", "OK", within=answer.parent))
+        j.gone("label", "Comando interattivo lanciato correttamente.")
+
     with j.step("the first customer's Documento cell offers Salva con Nome"):
         popups.close_all()
         document = j.find("table cell", "/kvdemo/docs/ord101.pdf", within=grid)
@@ -120,33 +160,33 @@ with kvjourney.Journey("customer_grid", opener=True) as j:
             j.xdotool("keyup", "shift")
         bar = j.find("tool bar", "Services Commands Bar")
         mark = j.mark()
-        # The three customers pulled away by the second one's row heading.
-        x0, y0 = j.centre(j.row_heading(session, 2))
-        j.move_to(x0, y0)
-        j.xdotool("mousedown", "1")
-        try:
-            # Out of the grid the drag offers the services its commands carry on the bar: the customers'
-            # drag commands delete (Elimina cliente) and copy; the button is dropped on once there.
-            for i in range(1, 13):
-                j.xdotool("mousemove", str(x0), str(y0 - (y0 - 60) * i // 12))
-                time.sleep(0.03)
-            button = j.find("push button", "Elimina", within=bar)
-            x1, y1 = j.centre(button)
-            for i in range(1, 7):
-                j.xdotool("mousemove", str(x0 + (x1 - x0) * i // 6), str(60 + (y1 - 60) * i // 6))
-                time.sleep(0.03)
-            # A few small moves over the button: the toolkit hears where the drag is before the release.
-            for dx in (2, -2, 1):
-                j.xdotool("mousemove", str(x1 + dx), str(y1))
-                time.sleep(0.1)
-        finally:
-            j.xdotool("mouseup", "1")
+        # The three customers pulled away by the second one's row heading; the customers' drag commands
+        # delete (Elimina cliente) and copy.
+        drag_onto_service(j, session, bar, 2)
         started = j.wait_request("STARTSEC", after=mark)
         # One request with the three customers' "Elimina cliente", each with its customer number.
         for n, number in enumerate(("101", "102", "103"), 1):
             assert re.search(r"<CMD%d>CALL PGM\(KVDEMO/CUSTDLT\) PARM\('000%s'\)</CMD%d>" % (n, number, n),
                              started["body"]), started["body"][-800:]
         assert "<CMD4>" not in started["body"], started["body"][-800:]
+
+    with j.step("customers dragged a second time find the services on the bar again"):
+        bar = j.find("tool bar", "Services Commands Bar")
+        j.click(j.row_heading(session, 1))
+        # The bar shows the customer's own commands, not the services of the last drag.
+        j.gone("push button", "Elimina", within=bar)
+        mark = j.mark()
+        count = len(j.sessions())
+        drag_onto_service(j, session, bar, 1)
+        started = j.wait_request("STARTSEC", after=mark)
+        assert re.search(r"<CMD1>CALL PGM\(KVDEMO/CUSTDLT\) PARM\('000101'\)</CMD1>", started["body"]), \
+            started["body"][-800:]
+        assert "<CMD2>" not in started["body"], started["body"][-800:]
+        # The commands run in a session window of their own, opened over the list: a click on the list's
+        # title brings it back to the front.
+        j.wait_for(lambda: len(j.sessions()) == count + 1, what="the session window the commands opened")
+        box = kvjourney.extents(session)
+        j.click_at(box.x + box.width // 3, box.y + 8)
 
     with j.step("a column dragged by its heading keeps its new place and its width"):
         def headings():

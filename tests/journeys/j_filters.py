@@ -284,3 +284,42 @@ with kvjourney.Journey("filters", scenario="sflfilters") as j:
         want = passing(lambda n, r, a: n.startswith("R") or r == "CENTRO")
         j.wait_for(lambda: customers_shown(j, grid_of(j, session)) == want,
                    what=lambda: "only %s (the grid shows %s)" % (want, customers_shown(j, grid_of(j, session))))
+
+    with j.step("the filter pane scrolled sideways by its keys gives the grid the same left column"):
+        grid = grid_of(j, session)
+        last = grid.queryTable().nColumns - 1
+        # The grid is as wide as its columns: CLIENTE widened by its heading's edge gives it room to scroll.
+        c = kvjourney.extents(cell(grid, 0, COL_CUSTOMER))
+        heading = kvjourney.extents(grid.queryTable().getColumnHeader(COL_CUSTOMER))
+        y = heading.y + heading.height // 2
+        j.drag_points(c.x + c.width - 1, y, c.x + c.width + 399, y)
+        j.wait_for(lambda: kvjourney.extents(cell(grid, 0, COL_CUSTOMER)).width >= c.width + 300,
+                   what="the column CLIENTE to be about 400 pixels wider")
+        g = kvjourney.extents(grid)
+        assert kvjourney.extents(cell(grid, 0, last)).x >= g.x + g.width, "the last column shows before the scroll"
+        # Alt+F closes the pane and opens it again with the focus in its first empty row.
+        j.key("alt+f")
+        j.wait_for(lambda: no_pane(j, session), what="the filter pane to close")
+        j.key("alt+f")
+        pane = pane_of(j, session)
+        j.wait_for(lambda: owner_table(j.focused()) == pane, what="the focus in the filter pane")
+        row = j.cell_place(j.focused())[0]
+        # End goes to the row's last cell: the pane scrolls it into sight, the grid with it.
+        j.key("End")
+
+        def aligned():
+            p, s = kvjourney.extents(cell(pane, row, last)), kvjourney.extents(cell(grid, 0, last))
+            return p.width > 0 and p.x + p.width <= g.x + g.width and abs(p.x - s.x) <= 1
+        j.wait_for(aligned, what=lambda: "the grid's last column under the pane's (pane at x %d, grid at x %d)"
+                   % (kvjourney.extents(cell(pane, row, last)).x, kvjourney.extents(cell(grid, 0, last)).x))
+        # The grid's left column is the pane's: IMPORTO under IMPORTO, the start of CLIENTE out of sight.
+        p, s = kvjourney.extents(cell(pane, row, COL_AMOUNT)), kvjourney.extents(cell(grid, 0, COL_AMOUNT))
+        assert abs(p.x - s.x) <= 1 and abs(p.width - s.width) <= 1, (p, s)
+        left = kvjourney.extents(grid.queryTable().getRowHeader(0))
+        e = kvjourney.extents(cell(grid, 0, COL_CUSTOMER))
+        assert e.x < left.x + left.width, "CLIENTE's left edge still shows at x %d (cells from x %d)" \
+            % (e.x, left.x + left.width)
+        # Tab takes the pane's column on to the grid: End moved the pane's current cell.
+        j.key("Tab")
+        j.wait_for(lambda: owner_table(j.focused()) == grid_of(j, session), what="the focus in the grid")
+        assert j.cell_place(j.focused())[1] == last, j.describe(j.focused())
