@@ -182,11 +182,8 @@ with kvjourney.Journey("customer_grid", opener=True) as j:
         assert re.search(r"<CMD1>CALL PGM\(KVDEMO/CUSTDLT\) PARM\('000101'\)</CMD1>", started["body"]), \
             started["body"][-800:]
         assert "<CMD2>" not in started["body"], started["body"][-800:]
-        # The commands run in a session window of their own, opened over the list: a click on the list's
-        # title brings it back to the front.
-        j.wait_for(lambda: len(j.sessions()) == count + 1, what="the session window the commands opened")
-        box = kvjourney.extents(session)
-        j.click_at(box.x + box.width // 3, box.y + 8)
+        # The delete program runs and ends without a screen of its own: the client says so.
+        kvjourney.program_ended(j, count)
 
     with j.step("a column dragged by its heading keeps its new place and its width"):
         def headings():
