@@ -17,7 +17,7 @@ POPUPS = "Popups, links, sessions and dialogs as a user meets them"
 EVERY_PROMISE = "Journeys: every promise of the README, tried as a user tries it"
 
 
-with kvjourney.Journey("customer_list") as j:
+with kvjourney.Journey("customer_list", opener=True) as j:
     popups = kvjourney.Popups(j)
     session = grid = status = None
     keys_bar = j.find("tool bar", "Function Keys Bar")
@@ -107,8 +107,14 @@ with kvjourney.Journey("customer_list") as j:
         assert any("tel:02 1234567" in text for text in said), said
         j.click(j.find("push button", "No", within=alert))
         j.gone("alert")
-        # No means no call: the desktop is never asked, so no box of its own follows.
-        assert not j.alerts(), [j.describe(a) for a in j.alerts()]
+        # No means no call: the desktop is never asked, and no box of the client's follows. F6 again, and
+        # its question, come after whatever the No brought.
+        j.send("F6", "KVDETAIL", F6_AID)
+        alert = j.find("alert")
+        assert len(j.alerts()) == 1, [j.describe(a) for a in j.alerts()]
+        assert not j.opened(), "the desktop was asked to open %s" % j.opened()
+        j.click(j.find("push button", "No", within=alert))
+        j.gone("alert")
 
     with j.step("F12 closes the detail window, the list comes again"):
         j.send("F12", "KVDETAIL", F12_AID)

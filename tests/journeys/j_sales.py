@@ -532,7 +532,7 @@ with kvjourney.Journey("sales") as j:
 
     with j.step("Salva asks a name and keeps the lists on the host as that setting"):
         mark = j.mark()
-        j.press(j.find("push button", "Salva", within=bar))
+        j.click(j.find("push button", "Salva", within=bar))
         dialog = j.wait_for(lambda: (lambda w: w if w is not None and w.getRoleName() == "dialog" else None)(
             j.active_window()), what="the dialog that asks the setting's name")
         j.find("check box", "Utente", within=dialog)
@@ -556,7 +556,7 @@ with kvjourney.Journey("sales") as j:
         j.click(j.find("menu item", "Solo clienti", within=j.find("popup menu", within=edit, timeout=WAIT)))
         bar = settings_bar(j)
         mark = j.mark()
-        j.press(j.find("push button", "Elimina", within=bar))
+        j.click(j.find("push button", "Elimina", within=bar))
         question = j.find("alert")
         j.find("label", "Eliminare definitivamente le impostazioni correnti?", within=question)
         j.click(j.find("push button", re.compile(r"^(Sì|Si|Yes)$"), within=question))
