@@ -16,7 +16,7 @@ POPUPS = "Popups, links, sessions and dialogs as a user meets them"
 USER_FOLDER = os.path.join(".local", "share", "ZOL Srl", "Kestrav400")
 PTF_NAME = "KVPTF00001_Correzioni demo.kvptf"
 # The tool bar's system utilities, in the order the list shows them.
-UTILITIES = ["Lavori attivi", "Messaggi"]
+UTILITIES = ["Display User Jobs", "Messages Utilities"]
 
 
 def pointer_entries(j, popups, at):

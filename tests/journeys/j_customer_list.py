@@ -82,10 +82,15 @@ with kvjourney.Journey("customer_list", opener=True) as j:
 
     with j.step("Tab and Shift+Tab leave the grid, the list's one input field, and come back to it"):
         # The form holds no other input field: Tab goes round to the grid and keeps its record; it never
-        # walks the records as Right does.
+        # walks the records as Right does. Right after each key tells where it left the cursor: on the
+        # record after the one Tab came back to, and Left brings it back.
         for key in ("Tab", "shift+Tab"):
-            j.key(key)
-            j.wait_for(lambda: j.current_place(grid) == (1, 0), what="the cursor on the second record after %s" % key)
+            j.key(key, "Right")
+            j.wait_for(lambda: j.current_place(grid) == (2, 0),
+                       what=lambda: "the cursor on the third record after %s and Right (it is at %s)" % (
+                           key, j.current_place(grid)))
+            j.key("Left")
+            j.wait_for(lambda: j.current_place(grid) == (1, 0), what="the cursor back on the second record")
 
     with j.step("5 typed into the first customer's option and Enter send it: the customer's detail window opens"):
         j.key("Left")

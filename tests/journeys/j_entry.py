@@ -261,12 +261,10 @@ with kvjourney.Journey("entry") as j:
         # The pointer resting on a button shows its tip, a small window of its own at the pointer.
         for wanted in ("Aiuto", "Info connessione"):
             x, y = j.centre(j.find("push button", wanted, within=bar))
-            at = popups.mark()
             j.move_to(x, y)
             j.move_to(x + 1, y)
-            tip = popups.wait(at, role="tool tip", what="the tip of %r" % wanted)
-            shown = re.sub(r"<[^>]+>", "", tip.name or j.text(tip) or "").strip()
-            assert shown == wanted, "the tip of %r reads %r" % (wanted, shown)
+            j.wait_for(lambda: wanted in [re.sub(r"<[^>]+>", "", t or "").strip() for t in j.tips()],
+                       what=lambda: "the tip %r (tips showing: %s)" % (wanted, j.tips()))
 
     with j.step("a right click beside the fields offers Help and the font sizes; Font 12 draws the form larger"):
         customer = field(j, "Codice cliente")

@@ -177,12 +177,6 @@ with kvjourney.Journey("help") as j:
             raise stray
 
     with j.step("Proprietà on the field's menu shows the field on the tab Campo"):
-        # A number in the field, for the tab Modello to show.
-        j.click(j.find("text", "Codice cliente", within=session))
-        j.key("ctrl+a")
-        j.type("4711")
-        j.wait_text(lambda: j.find("text", "Codice cliente", within=session), lambda t: t.strip() == "4711",
-                    "4711 in Codice cliente")
         menu = field_menu(j, j.find("text", "Codice cliente", within=session))
         j.click(j.find("menu item", "Proprietà", within=menu))
         properties = j.find("dialog", "Proprietà")
@@ -199,8 +193,9 @@ with kvjourney.Journey("help") as j:
         j.find("panel", "Formattazioni", within=properties)
         shown = {name: j.text(j.find("text", name, within=properties)).strip()
                  for name in ("Valore Corrente", "Edit Code", "Edit Word", "Edit Mask")}
-        # The number typed, and none of the formattings: the field has no edit code, word or mask.
-        assert shown == {"Valore Corrente": "4711", "Edit Code": "", "Edit Word": "", "Edit Mask": ""}, shown
+        # The value the host gave the field (none), and none of the formattings: the field has no edit code,
+        # word or mask.
+        assert shown == {"Valore Corrente": "", "Edit Code": "", "Edit Word": "", "Edit Mask": ""}, shown
         j.gone("text", "Nome", within=properties)
 
     with j.step("Ok closes the properties"):

@@ -792,6 +792,11 @@ class Journey:
         return [c for c in (self._app.getChildAtIndex(i) for i in range(self._app.childCount))
                 if c is not None and c.getRoleName() == "alert" and self.showing(c)]
 
+    def tips(self):
+        """The texts of the client's showing tips (a tip is a window of its own, at the pointer)."""
+        return [c.name for c in (self._app.getChildAtIndex(i) for i in range(self._app.childCount))
+                if c is not None and c.getRoleName() == "tool tip" and self.showing(c)]
+
     def open_menu(self, title, *path, menu_bar=None):
         """Opens the main menu's title with a click, then each submenu of the path; the last popup."""
         within = menu_bar or self.find("menu bar", within=self.main_window)
