@@ -6,6 +6,7 @@ import re
 import kvjourney
 
 JOB_KEY = "A1B2C3D4E5F6G7H8I9"  # the demo job's K18, as the host gave it at the start
+ENTER_AID, F12_AID = "F1", "3C"
 CANCEL = re.compile(r"^(Annulla|Cancel)$")
 KEYS_BAR = "Function Keys Bar"
 BARS = ("ToolBar", KEYS_BAR, "Options Bar", "Services Commands Bar")
@@ -93,11 +94,15 @@ with kvjourney.Journey("closing") as j:
         j.wait_for(lambda: in_front(second) and not in_front(session), what="the second session window in front")
         j.key("ctrl+F6")
         j.wait_for(lambda: in_front(session) and not in_front(second), what="the first session window in front")
-        # A request the user makes afterwards reaches the host after any the keys caused: ? > Help Navigator.
-        j.click(j.find("menu item", "Help Navigator", within=j.open_menu("?", menu_bar=menu_bar)))
-        later = j.wait_request("STARTSEC", after=mark)
+        # Enter afterwards reaches the host after anything the keys sent: it is the first the host gets.
+        # F12 brings the entry screen back.
+        later = j.send("Return", "KVENTRY", ENTER_AID)
         sent = [e for e in j.gateway_log()[mark:] if e["seq"] < later["seq"] and j.action_of(e) == "PROCEED"]
         assert not sent, [(j.head(e, "MSTFMTN"), j.head(e, "DSPAID")) for e in sent]
+        j.find("table", within=session)
+        j.send("F12", "KVLISTCTL", F12_AID)
+        j.gone("table", within=session)
+        j.find("combo box", within=session)
 
     with j.step("Alt+F4 on the main window asks first while the session is open"):
         mark = j.mark()
