@@ -17,8 +17,10 @@ def bar_layout(j):
     or "bottom" (a hidden bar is left out)."""
     window = kvjourney.extents(j.main_window)
     found = {}
-    for bar in BARS:
-        for acc in j.find_all("tool bar", bar, j.main_window, nested=False):
+    # The bars are the main window's own children: none is looked for inside the session windows.
+    for acc in (j.main_window.getChildAtIndex(i) for i in range(j.main_window.childCount)):
+        if acc is not None and acc.getRoleName() == "tool bar" and acc.name in BARS and j.showing(acc):
+            bar = acc.name
             box = kvjourney.extents(acc)
             middle_x, middle_y = box.x + box.width // 2, box.y + box.height // 2
             if box.height > box.width:
