@@ -278,8 +278,15 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         mark = j.mark()
         j.key("F3")
         j.wait_for(lambda: not query_window_there(j), what="the query window to close")
-        # The session's program goes on: F3 was the query window's, not the entry screen's.
-        assert not j.gateway_requests("PROCEED", after=mark), j.gateway_requests("PROCEED", after=mark)
+        # The session's program goes on: F3 was the query window's, not the entry screen's. Enter afterwards
+        # is the first key the host gets; F12 brings the entry screen back.
+        j.find("label", "Anagrafica clienti - Selezione", within=session)
+        j.click(j.find("label", "Anagrafica clienti - Selezione", within=session))
+        later = j.send("Return", "KVENTRY", ENTER_AID)
+        sent = [e for e in j.gateway_requests("PROCEED", after=mark) if e["seq"] < later["seq"]]
+        assert not sent, [(j.head(e, "MSTFMTN"), j.head(e, "DSPAID")) for e in sent]
+        j.find("label", "Anagrafica clienti - Elenco", within=session)
+        j.send("F12", "KVLISTCTL", F12_AID)
         j.find("label", "Anagrafica clienti - Selezione", within=session)
 
     with j.step("a second statement opens the query window again with its own result"):
