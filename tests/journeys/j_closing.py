@@ -1,27 +1,47 @@
 """Closing: the main window asks before it closes over an open session; declining keeps everything,
 confirming ends the host job, the client and, with it, the gateway."""
 
-import os
 import re
 
 import kvjourney
 
 JOB_KEY = "A1B2C3D4E5F6G7H8I9"  # the demo job's K18, as the host gave it at the start
+ENTER_AID, F12_AID = "F1", "3C"
 CANCEL = re.compile(r"^(Annulla|Cancel)$")
-BARS = ("ToolBar", "FKeysBarPosition", "OptionsBarPosition", "ServicesCommandsBarPosition")
+KEYS_BAR = "Function Keys Bar"
+BARS = ("ToolBar", KEYS_BAR, "Options Bar", "Services Commands Bar")
 
 
 def bar_layout(j):
-    """The bars' places the client keeps in the user's settings."""
+    """The sides of the main window the bars stand on, as the user sees them: bar -> "left", "right", "top"
+    or "bottom" (a hidden bar is left out)."""
+    window = kvjourney.extents(j.main_window)
     found = {}
-    for folder, _, files in os.walk(j.home):
-        for name in files:
-            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
-                for line in f:
-                    key, _, value = line.rstrip("\n").partition("=")
-                    if key in BARS:
-                        found[key] = value
+    # The bars are the main window's own children: none is looked for inside the session windows.
+    for acc in (j.main_window.getChildAtIndex(i) for i in range(j.main_window.childCount)):
+        if acc is not None and acc.getRoleName() == "tool bar" and acc.name in BARS and j.showing(acc):
+            bar = acc.name
+            box = kvjourney.extents(acc)
+            middle_x, middle_y = box.x + box.width // 2, box.y + box.height // 2
+            if box.height > box.width:
+                found[bar] = "left" if middle_x < window.x + window.width // 2 else "right"
+            else:
+                found[bar] = "top" if middle_y < window.y + window.height // 2 else "bottom"
     return found
+
+
+def drag_keys_bar_right(j):
+    """Drags the keys bar by its handle (the strip at its head) onto the main window's right side; the
+    bars' sides once it docks there."""
+    before = bar_layout(j)
+    assert before.get(KEYS_BAR) == "left", before
+    bar = kvjourney.extents(j.find("tool bar", KEYS_BAR, within=j.main_window))
+    window = kvjourney.extents(j.main_window)
+    j.drag_points(bar.x + bar.width // 2, bar.y + 4, window.x + window.width - 12,
+                  window.y + window.height // 2, steps=24)
+    wanted = dict(before, **{KEYS_BAR: "right"})
+    return j.wait_for(lambda: (lambda now: now if now == wanted else None)(bar_layout(j)),
+                      what=lambda: "the keys bar on the right side, the others where they were (%s)" % bar_layout(j))
 
 
 def the_question(j):
@@ -38,7 +58,9 @@ with kvjourney.Journey("closing") as j:
     with j.step("the session window is open on the entry screen"):
         session = j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window)
         j.find("combo box", within=session)
-        layout_before = bar_layout(j)
+
+    with j.step("the keys bar dragged by its handle to the window's right side docks there"):
+        layout_made = drag_keys_bar_right(j)
 
     # -- more than one session window -------------------------------------------------------------------------
     menu_bar = j.find("menu bar", within=j.main_window)
@@ -74,8 +96,15 @@ with kvjourney.Journey("closing") as j:
         j.wait_for(lambda: in_front(second) and not in_front(session), what="the second session window in front")
         j.key("ctrl+F6")
         j.wait_for(lambda: in_front(session) and not in_front(second), what="the first session window in front")
-        sent = [e for e in j.gateway_requests("PROCEED", after=mark)]
+        # Enter afterwards reaches the host after anything the keys sent: it is the first the host gets.
+        # F12 brings the entry screen back.
+        later = j.send("Return", "KVENTRY", ENTER_AID)
+        sent = [e for e in j.gateway_log()[mark:] if e["seq"] < later["seq"] and j.action_of(e) == "PROCEED"]
         assert not sent, [(j.head(e, "MSTFMTN"), j.head(e, "DSPAID")) for e in sent]
+        j.find("table", within=session)
+        j.send("F12", "KVLISTCTL", F12_AID)
+        j.gone("table", within=session)
+        j.find("combo box", within=session)
 
     with j.step("Alt+F4 on the main window asks first while the session is open"):
         mark = j.mark()
@@ -98,8 +127,7 @@ with kvjourney.Journey("closing") as j:
     with j.step("File > Esci asks the same"):
         j.click(j.find("menu item", "File", within=menu_bar))
         exit_item = j.find("menu item", "Esci", within=j.find("popup menu", within=menu_bar))
-        # The question is modal: the item's action returns only once it is answered.
-        j.press(exit_item)
+        j.click(exit_item)
         alert = the_question(j)
 
     with j.step("confirming ends the host job"):
@@ -116,6 +144,7 @@ with kvjourney.Journey("closing") as j:
         j.wait_for(lambda: not j.application_present(), what="the client to leave the desktop")
 
     with j.step("the bar layout was kept for the next start"):
-        kept = bar_layout(j)
-        assert set(kept) == set(BARS), "the settings keep %s, not %s" % (kept, BARS)
-        assert kept != layout_before, "the layout in the settings did not change: %s" % kept
+        j.start_again()
+        j.find("combo box", within=j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window))
+        j.wait_for(lambda: bar_layout(j) == layout_made,
+                   what=lambda: "the bars where the user left them, %s (they stand %s)" % (layout_made, bar_layout(j)))

@@ -8,7 +8,6 @@ empties the caches and downloads the lists again; "Installazione PTF" installs a
 
 import os
 import re
-import subprocess
 
 import kvjourney
 
@@ -16,20 +15,15 @@ FIRST_SCREEN = "The first screen, the keys, the focus and the fields as a user m
 POPUPS = "Popups, links, sessions and dialogs as a user meets them"
 USER_FOLDER = os.path.join(".local", "share", "ZOL Srl", "Kestrav400")
 PTF_NAME = "KVPTF00001_Correzioni demo.kvptf"
+# The tool bar's system utilities, in the order the list shows them.
+UTILITIES = ["Display User Jobs", "Messages Utilities"]
 
 
-def windows(j, *which):
-    """The windows showing on the journey's display, by X window id: all, or the client's with "client"."""
-    scope = ["--pid", str(j.app.get_process_id())] if which == ("client",) else ["--name", ""]
-    out = subprocess.run(["xdotool", "search", "--onlyvisible"] + scope, env=j._env, capture_output=True,
-                         text=True, timeout=30)
-    return set(out.stdout.split())
-
-
-def pointer_popup(j, before):
-    """Waits for the popup a command opens at the pointer: a new window on the display (the accessibility
-    tree does not hold a popup of its own)."""
-    j.wait_for(lambda: windows(j) - before, what="the popup at the pointer")
+def pointer_entries(j, popups, at):
+    """The entries of the list a command opens at the pointer since the mark: a menu of its own, which the
+    accessibility tree holds under no window and is met through its showing."""
+    return j.wait_for(lambda: j.items(popups.wait(at, what="the list at the pointer")),
+                      what="the entries of the list at the pointer")
 
 
 def main_part(j, role, name):
@@ -57,6 +51,15 @@ def menu_states(j, menu_bar, title, *path):
         j.key("Escape")
     j.gone("popup menu", within=menu_bar)
     return items
+
+
+def ticked(j, menu_bar, title, item):
+    """Whether the main menu's item shows its tick; the menu closed again."""
+    popup = j.open_menu(title, menu_bar=menu_bar)
+    on = "checked" in j.states(j.find("menu item", item, within=popup))
+    j.key("Escape")
+    j.gone("popup menu", within=menu_bar)
+    return on
 
 
 def main_active(j):
@@ -97,6 +100,7 @@ def shows_a_file(j, menu_bar, item, holds):
 
 
 with kvjourney.Journey("config") as j:
+    popups = kvjourney.Popups(j, always=False)
     menu_bar = j.find("menu bar", within=j.main_window)
     tool_bar = j.find("tool bar", "ToolBar", within=j.main_window)
 
@@ -117,14 +121,9 @@ with kvjourney.Journey("config") as j:
             j.wait_for(lambda: all(main_part(j, role, name) for role, name in bars),
                        what="%s shown again by %r" % (bars, item))
 
-    with j.step("Visualizza > Maximize Session is ticked and kept for the next start"):
+    with j.step("Visualizza > Maximize Session is ticked"):
         choose(j, menu_bar, "Visualizza", "Maximize Session")
-        popup = j.open_menu("Visualizza", menu_bar=menu_bar)
-        ticked = "checked" in j.states(j.find("menu item", "Maximize Session", within=popup))
-        j.key("Escape")
-        j.gone("popup menu", within=menu_bar)
-        assert ticked, "Maximize Session is not ticked"
-        j.wait_for(lambda: j.settings().get("MaximizeSession") == "sz:TRUE", what="MaximizeSession kept as TRUE")
+        assert ticked(j, menu_bar, "Visualizza", "Maximize Session"), "Maximize Session is not ticked"
 
     with j.step("Strumenti offers the password change, File Download, Fast Query, the report editor and the "
                 "defaults, grayed where the demo's configuration does not offer them"):
@@ -165,12 +164,13 @@ with kvjourney.Journey("config") as j:
                 "and says so"):
         count = len(j.sessions())
         mark = j.mark()
-        before = windows(j)
+        at = popups.mark()
         choose(j, menu_bar, "Strumenti", "File Download")
         listed = j.wait_request("GETKVFTR", after=mark)
         assert j.head(listed, "LIBRARY") == "KVDEMO", j.head(listed, "LIBRARY")
         # The transfers' popup opens at the pointer; the keyboard picks its first entry.
-        pointer_popup(j, before)
+        entries = pointer_entries(j, popups, at)
+        assert entries == ["Anagrafica clienti", "Ordini di O'HARA"], entries
         j.key("Down", "Return")
         start = j.wait_request("START", after=mark)
         assert j.head(start, "CMD").startswith("CALL PGM(KVFTRPC) PARM('CLIENTI' "), j.head(start, "CMD")
@@ -220,10 +220,11 @@ with kvjourney.Journey("config") as j:
         count = len(j.sessions())
         for keys, program in ((("Down", "Return"), "CALL KVLISTJOBC"), (("Down", "Down", "Return"), "CALL KVMSGR")):
             mark = j.mark()
-            before = windows(j)
+            at = popups.mark()
             j.click(j.find("push button", "Utilità di sistema", within=tool_bar))
             # The list opens at the pointer; the keyboard picks the entry.
-            pointer_popup(j, before)
+            entries = pointer_entries(j, popups, at)
+            assert entries == UTILITIES, entries
             j.key(*keys)
             start = j.wait_request("STARTSEC", after=mark)
             assert j.head(start, "CMD") == program, (j.head(start, "CMD"), program)
@@ -243,8 +244,7 @@ with kvjourney.Journey("config") as j:
         labels = [j.text(label) for label in j.find_all("label", None, config)]
         assert labels == ["Nome Host", "Numero Porta", "Utente", "Nome Job"], "the page's labels: %s" % labels
 
-    with j.step("the job name, an Avanzate option and a recent host typed in are kept, counting from the "
-                "next start"):
+    with j.step("the job name, an Avanzate option and a recent host typed in ask for a restart"):
         j.click(j.find("page tab", "Connessione", within=config))
         j.click(j.find_all("text", None, config)[3])
         j.key("ctrl+a")
@@ -264,10 +264,6 @@ with kvjourney.Journey("config") as j:
         j.find("label", "Riavviare l'applicazione per abilitare le nuove impostazioni.", within=note)
         j.click(j.find("push button", "OK", within=note))
         main_active(j)
-        kept = j.settings()
-        assert (kept.get("Jobname"), kept.get("OptimizeGridWidth"), kept.get("Host1")) == \
-            ("sz:KVJ", "sz:TRUE", "sz:10.1.2.3"), (kept.get("Jobname"), kept.get("OptimizeGridWidth"),
-                                                  kept.get("Host1"))
 
     with j.step("the last item of ? shows the about box"):
         choose(j, menu_bar, "?", "Informazioni su Kestrav400 Client...")
@@ -383,3 +379,32 @@ with kvjourney.Journey("config") as j:
         assert commands[3].startswith("RSTOBJ OBJ(*ALL) SAVLIB(KVPTF00001) "), commands
         j.gone("dialog", "Installazione PTF")
         j.wait_for(lambda: len(j.sessions()) == count + 1, what="the load program's session window")
+
+    with j.step("closed and started again, the client opens the session window maximised, Maximize Session "
+                "ticked, and Configurazione shows the job name, the Avanzate option and the recent host typed in"):
+        j.close_client()
+        j.start_again()
+        menu_bar = j.find("menu bar", within=j.main_window)
+        mdi = j.find("layered pane", within=j.main_window)
+        j.find("text", "Codice cliente", within=j.main_window)
+        frame = j.wait_for(lambda: j.sessions(mdi), what="the session window")[0]
+
+        def filling():
+            area, box = kvjourney.extents(mdi), kvjourney.extents(frame)
+            return (box.x, box.y, box.width, box.height) == (area.x, area.y, area.width, area.height)
+        j.wait_for(filling, what=lambda: "the session window %s filling the window area %s" % (
+            tuple(kvjourney.extents(frame)), tuple(kvjourney.extents(mdi))))
+        assert ticked(j, menu_bar, "Visualizza", "Maximize Session"), "Maximize Session is not ticked"
+        choose(j, menu_bar, "Strumenti", "Configurazione")
+        config = dialog(j, "Configurazione Client Kestrav400")
+        j.wait_for(lambda: "KVJ" in [j.text(t) for t in j.find_all("text", None, config)],
+                   what=lambda: "the job name KVJ (the page shows %s)" % [j.text(t) for t in j.find_all("text", None, config)])
+        j.click(j.find("page tab", "Avanzate", within=config))
+        optimise = j.find("check box", "Ottimizza larghezza  Griglia", within=config)
+        j.wait_for(lambda: "checked" in j.states(optimise), what="Ottimizza larghezza Griglia ticked")
+        j.click(j.find("page tab", "IPs", within=config))
+        j.find("label", "Indirizzo  1", within=config)
+        j.wait_for(lambda: j.text(j.find_all("text", None, config)[0]) == "10.1.2.3",
+                   what=lambda: "10.1.2.3 in Indirizzo 1 (it shows %r)" % j.text(j.find_all("text", None, config)[0]))
+        j.key("Escape")
+        main_active(j)

@@ -219,8 +219,14 @@ with kvjourney.Journey("customer_grid", opener=True) as j:
         x, y, w, h = kvjourney.extents(j.row_heading(session, 8))
         cell_x = j.centre(j.find("table cell", "Bruno Tessuti S.r.l.", within=grid))[0]
         j.click_at(cell_x, y + h + h // 2)
-        j.wait_for(lambda: j.current_place(grid) is not None, what="the grid's current cell")
-        assert j.current_place(grid) == (4, 0), j.current_place(grid)
+        # Up, handled after the click, moves from wherever the click left the cursor: one record above
+        # Ricci Meccanica's only if the click left it there. Down brings it back.
+        j.key("Up")
+        j.wait_for(lambda: j.current_place(grid) == (3, 0),
+                   what=lambda: "the cursor one record above Ricci Meccanica's option (it is at %s)" % (
+                       j.current_place(grid),))
+        j.key("Down")
+        j.wait_for(lambda: j.current_place(grid) == (4, 0), what="the cursor back on Ricci Meccanica's option")
 
     with j.step("the wheel past the last page shows the last customers, no blank rows while customers are above"):
         mark = j.mark()

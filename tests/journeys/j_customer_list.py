@@ -17,7 +17,7 @@ POPUPS = "Popups, links, sessions and dialogs as a user meets them"
 EVERY_PROMISE = "Journeys: every promise of the README, tried as a user tries it"
 
 
-with kvjourney.Journey("customer_list") as j:
+with kvjourney.Journey("customer_list", opener=True) as j:
     popups = kvjourney.Popups(j)
     session = grid = status = None
     keys_bar = j.find("tool bar", "Function Keys Bar")
@@ -82,10 +82,15 @@ with kvjourney.Journey("customer_list") as j:
 
     with j.step("Tab and Shift+Tab leave the grid, the list's one input field, and come back to it"):
         # The form holds no other input field: Tab goes round to the grid and keeps its record; it never
-        # walks the records as Right does.
+        # walks the records as Right does. Right after each key tells where it left the cursor: on the
+        # record after the one Tab came back to, and Left brings it back.
         for key in ("Tab", "shift+Tab"):
-            j.key(key)
-            j.wait_for(lambda: j.current_place(grid) == (1, 0), what="the cursor on the second record after %s" % key)
+            j.key(key, "Right")
+            j.wait_for(lambda: j.current_place(grid) == (2, 0),
+                       what=lambda: "the cursor on the third record after %s and Right (it is at %s)" % (
+                           key, j.current_place(grid)))
+            j.key("Left")
+            j.wait_for(lambda: j.current_place(grid) == (1, 0), what="the cursor back on the second record")
 
     with j.step("5 typed into the first customer's option and Enter send it: the customer's detail window opens"):
         j.key("Left")
@@ -107,8 +112,14 @@ with kvjourney.Journey("customer_list") as j:
         assert any("tel:02 1234567" in text for text in said), said
         j.click(j.find("push button", "No", within=alert))
         j.gone("alert")
-        # No means no call: the desktop is never asked, so no box of its own follows.
-        assert not j.alerts(), [j.describe(a) for a in j.alerts()]
+        # No means no call: the desktop is never asked, and no box of the client's follows. F6 again, and
+        # its question, come after whatever the No brought.
+        j.send("F6", "KVDETAIL", F6_AID)
+        alert = j.find("alert")
+        assert len(j.alerts()) == 1, [j.describe(a) for a in j.alerts()]
+        assert not j.opened(), "the desktop was asked to open %s" % j.opened()
+        j.click(j.find("push button", "No", within=alert))
+        j.gone("alert")
 
     with j.step("F12 closes the detail window, the list comes again"):
         j.send("F12", "KVDETAIL", F12_AID)

@@ -29,27 +29,22 @@ def field(j, label, role="text", within=None):
     return j.wait_for(on_row, what="the %s right of %r" % (role, label))
 
 
-def another_menu(popups, after, timeout):
-    """A further menu that pops up within the short bound, else None."""
-    try:
-        return popups.wait(after, timeout=timeout)
-    except kvjourney.JourneyError:
-        return None
-
-
-def close_edit_menu(j, popups, after):
-    """Closes the English edit menu that a known fault opens after the field's menu, if it came."""
-    extra = another_menu(popups, after, 1.5)
-    if extra is not None and j.find_all("menu item", re.compile(r"^Undo"), extra):
-        j.key("Escape")
-        j.wait_for(lambda: not j.showing(extra), what="the edit menu to close")
+def one_menu_only(j, popups, after):
+    """One menu per right click: once the user has seen the menu's end (it closed, or the dialog it opened is
+    gone), no other menu opened since the mark. One that did is closed and reported."""
+    extra = [m for m in popups.shown_since(after) if j._safe(lambda: j.showing(m), False)]
+    if extra:
+        items = j._safe(lambda: j.names("menu item", extra[-1]), [])
+        popups.close_all()
+        raise kvjourney.JourneyError("another menu opened after the field's: %s" % items)
 
 
 def choose(j, popups, menu, item):
-    """Clicks a menu's item; the English edit menu that a known fault opens after it is closed again."""
+    """Clicks a menu's item; once the menu is gone no other menu has opened."""
     mark = popups.mark()
     j.click(j.find("menu item", item, within=menu))
-    close_edit_menu(j, popups, mark)
+    j.wait_for(lambda: not j.showing(menu), what="the menu to close")
+    one_menu_only(j, popups, mark)
 
 
 def in_field(j, acc):
@@ -122,11 +117,8 @@ with kvjourney.Journey("entry") as j:
                    what="the focus in the next field")
 
     with j.step("the right click opens the field's menu alone"):
-        extra = another_menu(popups, mark + 1, 1.5)
-        if extra is not None:
-            items = j.names("menu item", extra)
-            j.key("Escape")
-            raise kvjourney.JourneyError("a second menu opened after the field's: %s" % items)
+        # The focus moved on (the step before): the right click and the Esc were handled long before.
+        one_menu_only(j, popups, mark + 1)
 
     with j.step("Proprietà shows the field CUSTNO on the tabs Campo and Modello"):
         j.click(field(j, "Codice cliente"))
@@ -140,7 +132,7 @@ with kvjourney.Journey("entry") as j:
         mark = popups.mark()
         j.click(j.find("push button", "Ok", within=dialog))
         j.gone("dialog", "Proprietà")
-        close_edit_menu(j, popups, mark)
+        one_menu_only(j, popups, mark)
 
     with j.step("Help opens Gestione Help with the field's help classes"):
         j.click(field(j, "Codice cliente"))
@@ -153,7 +145,7 @@ with kvjourney.Journey("entry") as j:
         mark = popups.mark()
         j.click(j.find("push button", "Annulla", within=dialog))
         j.gone("dialog", "Gestione Help")
-        close_edit_menu(j, popups, mark)
+        one_menu_only(j, popups, mark)
 
     with j.step("Copia on Codice cliente and Incolla on Ragione sociale carry the typed number"):
         customer = field(j, "Codice cliente")
@@ -222,7 +214,8 @@ with kvjourney.Journey("entry") as j:
         items = j.names("menu item", menu)
         mark = popups.mark()
         j.key("Escape")
-        close_edit_menu(j, popups, mark)
+        j.wait_for(lambda: not j.showing(menu), what="the menu to close")
+        one_menu_only(j, popups, mark)
         assert "Proprietà" in items and "Help" in items, items
 
     with j.step("Copia on Provincia's menu copies MI, and Incolla puts it into Ragione sociale"):
@@ -265,6 +258,13 @@ with kvjourney.Journey("entry") as j:
             assert wanted in names, names
         for b in buttons:
             assert re.sub(r"<[^>]+>", "", b.description or "").strip() == b.name, (b.name, b.description)
+        # The pointer resting on a button shows its tip, a small window of its own at the pointer.
+        for wanted in ("Aiuto", "Info connessione"):
+            x, y = j.centre(j.find("push button", wanted, within=bar))
+            j.move_to(x, y)
+            j.move_to(x + 1, y)
+            j.wait_for(lambda: wanted in [re.sub(r"<[^>]+>", "", t or "").strip() for t in j.tips()],
+                       what=lambda: "the tip %r (tips showing: %s)" % (wanted, j.tips()))
 
     with j.step("a right click beside the fields offers Help and the font sizes; Font 12 draws the form larger"):
         customer = field(j, "Codice cliente")

@@ -124,7 +124,7 @@ with kvjourney.Journey("help") as j:
                    what="Gestione Help to be the active window")
 
     with j.step("Aggiungi opens the help editor on the field"):
-        j.press(j.find("push button", "Aggiungi", within=manager))
+        j.click(j.find("push button", "Aggiungi", within=manager))
         editor = j.find("dialog", EDITOR)
         marks = j.find("panel", "Estremi Funzione", within=editor)
         checked = [b.name for b in j.find_all("check box", None, marks) if "checked" in j.states(b)]
@@ -191,8 +191,11 @@ with kvjourney.Journey("help") as j:
         j.click(j.find("page tab", "Modello", within=properties))
         j.find("panel", "Valore", within=properties)
         j.find("panel", "Formattazioni", within=properties)
-        for name in ("Valore Corrente", "Edit Code", "Edit Word", "Edit Mask"):
-            j.find("text", name, within=properties)
+        shown = {name: j.text(j.find("text", name, within=properties)).strip()
+                 for name in ("Valore Corrente", "Edit Code", "Edit Word", "Edit Mask")}
+        # The value the host gave the field (none), and none of the formattings: the field has no edit code,
+        # word or mask.
+        assert shown == {"Valore Corrente": "", "Edit Code": "", "Edit Word": "", "Edit Mask": ""}, shown
         j.gone("text", "Nome", within=properties)
 
     with j.step("Ok closes the properties"):

@@ -13,6 +13,22 @@ ENTRY_TITLE = "Anagrafica clienti - Selezione"
 COMPANIES = ["Demo S.p.A.", "Demo Servizi S.r.l."]
 
 
+def workbook_ticked(j, menu_bar):
+    """Whether Visualizza's Workbook Mode shows its tick; the menu closed again."""
+    item = j.find("menu item", "Workbook Mode", within=j.open_menu("Visualizza", menu_bar=menu_bar))
+    ticked = "checked" in j.states(item)
+    j.key("Escape")
+    j.gone("popup menu", within=menu_bar)
+    return ticked
+
+
+def tabbed(j, mdi, frame):
+    """The strip's height when the session window fills the window area above a strip of tabs, else None."""
+    area, e = kvjourney.extents(mdi), kvjourney.extents(frame)
+    strip = area.y + area.height - (e.y + e.height)
+    return e.x == area.x and e.width == area.width and e.y == area.y and 12 <= strip <= 60 and strip
+
+
 with kvjourney.Journey("menutree", session="DEMO03") as j:
     mdi = j.find("layered pane", within=j.main_window)
     tool_bar = j.find("tool bar", "ToolBar", within=j.main_window)
@@ -91,12 +107,6 @@ with kvjourney.Journey("menutree", session="DEMO03") as j:
         j.find("table cell", "Servizi", within=tree)
         j.gone("table cell", "Vendite", within=tree)
 
-    with j.step("the company chosen is remembered for this gateway"):
-        kept = j.wait_for(lambda: {k: v for k, v in j.settings().items()
-                                   if re.fullmatch(r"LastInformationSystem-127\.0\.0\.1:\d+", k)} or None,
-                          what="the company kept for the gateway 127.0.0.1")
-        assert set(kept.values()) == {"sz:002"}, kept
-
     with j.step("no company is kept under an empty gateway name"):
         kept = j.settings()
         assert "LastInformationSystem-" not in kept, "LastInformationSystem-=%s" % kept["LastInformationSystem-"]
@@ -108,12 +118,8 @@ with kvjourney.Journey("menutree", session="DEMO03") as j:
         assert before.width < area.width, "the session window already fills the area before"
         j.click(j.find("menu item", "Workbook Mode", within=j.open_menu("Visualizza", menu_bar=menu_bar)))
 
-        def tabbed():
-            e = kvjourney.extents(front)
-            strip = area.y + area.height - (e.y + e.height)
-            return e.x == area.x and e.width == area.width and e.y == area.y and 12 <= strip <= 60 and strip
-
-        strip = j.wait_for(tabbed, what="the front session window filling the area above a strip of tabs")
+        strip = j.wait_for(lambda: tabbed(j, mdi, front),
+                           what="the front session window filling the area above a strip of tabs")
         # The first tab, at the strip's left end, brings the first program's window to the front.
         orders = [f for f in j.sessions(mdi) if f.name.startswith("ORD01")][0]
         x, y = area.x + 30, area.y + area.height - strip // 2
@@ -123,13 +129,8 @@ with kvjourney.Journey("menutree", session="DEMO03") as j:
                    what="the orders window in front, as wide as the area")
         j.find("label", ENTRY_TITLE, within=orders)
 
-    with j.step("Workbook Mode is ticked and kept for the next start"):
-        item = j.find("menu item", "Workbook Mode", within=j.open_menu("Visualizza", menu_bar=menu_bar))
-        ticked = "checked" in j.states(item)
-        j.key("Escape")
-        j.gone("popup menu", within=menu_bar)
-        assert ticked, j.states(item)
-        j.wait_for(lambda: j.settings().get("WorkBookMode") == "sz:TRUE", what="WorkBookMode kept as TRUE")
+    with j.step("Workbook Mode is ticked"):
+        assert workbook_ticked(j, menu_bar), "Workbook Mode is not ticked"
 
     with j.step("? > Installazione PTF is grayed: the session DEMO03 does not offer it"):
         popup = j.open_menu("?", menu_bar=menu_bar)
@@ -157,3 +158,31 @@ with kvjourney.Journey("menutree", session="DEMO03") as j:
         j.click(j.find("push button", "OK", within=alert))
         j.gone("alert")
         assert len(j.sessions(mdi)) == count, [j.describe(f) for f in j.sessions(mdi)]
+
+    # -- the next start ---------------------------------------------------------------------------------------
+    with j.step("the company chosen is remembered for this gateway",
+                known_fault="Journeys that fail when their behaviour breaks, and a demo that shows what it says"):
+        j.close_client()
+        j.start_again()
+        tool_bar = j.find("tool bar", "ToolBar", within=j.main_window)
+        menu_bar = j.find("menu bar", within=j.main_window)
+        mdi = j.find("layered pane", within=j.main_window)
+        tree = j.find("tree", within=j.find("frame", "Workspace", within=j.main_window))
+        j.find("combo box", "Demo Servizi S.r.l.", within=tool_bar, timeout=10)
+        j.find("table cell", "Menu Demo Servizi S.r.l.", within=tree)
+
+    with j.step("Workbook Mode is kept for the next start: ticked, the session window opened fills the area above "
+                "a strip of tabs"):
+        assert workbook_ticked(j, menu_bar), "Workbook Mode is not ticked"
+        company = j.find("combo box", within=tool_bar)
+        if company.name != COMPANIES[0]:
+            j.click(company)
+            j.click(j.find("list item", COMPANIES[0], within=company))
+            j.find("combo box", COMPANIES[0], within=tool_bar)
+        tree = j.find("tree", within=j.find("frame", "Workspace", within=j.main_window))
+        j.click(j.find("table cell", "Vendite", within=tree))
+        j.key("Right")
+        j.double_click(j.find("table cell", "Gestione Ordini Clienti", within=tree))
+        front = j.wait_for(lambda: j.sessions(mdi), what="a session window")[0]
+        j.wait_for(lambda: tabbed(j, mdi, front), what=lambda: "the session window %s filling the area %s above "
+                   "a strip of tabs" % (tuple(kvjourney.extents(front)), tuple(kvjourney.extents(mdi))))

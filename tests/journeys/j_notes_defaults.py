@@ -162,7 +162,7 @@ with kvjourney.Journey("notes_defaults") as j:
     with j.step("Strumenti > Default > Gestione Default lists the screen's saved default"):
         clear_name()
         mark = j.mark()
-        j.press(menu_item(j, "Strumenti", "Default", "Gestione Default"))
+        j.click(menu_item(j, "Strumenti", "Default", "Gestione Default"))
         manage = window(j, MANAGE_TITLE)
         listed = j.wait_request("GETDFTLST", after=mark)
         assert (j.head(listed, "DFTKEY") or "").startswith(ENTRY_KEY), j.head(listed, "DFTKEY")
@@ -182,7 +182,7 @@ with kvjourney.Journey("notes_defaults") as j:
     def open_manager():
         j.wait_for(lambda: j.active_window() == j.main_window, what="the main window active again")
         clear_name()
-        j.press(menu_item(j, "Strumenti", "Default", "Gestione Default"))
+        j.click(menu_item(j, "Strumenti", "Default", "Gestione Default"))
         return window(j, MANAGE_TITLE)
 
     with j.step("a code typed in Gestione Default and Enter apply that default"):
@@ -239,13 +239,13 @@ with kvjourney.Journey("notes_defaults") as j:
         j.click(customer())
         j.send("F6", "KVENTRY", F6_AID)
         j.find("label", ORDER_TITLE, within=session)
-        j.press(menu_item(j, "Strumenti", "Default", "Salvataggio Default"))
+        j.click(menu_item(j, "Strumenti", "Default", "Salvataggio Default"))
         extent = window(j, SAVE_TITLE, holding="Estremi Personalizzazione")
         for box in ("Lingua", "Sis.informativo", "Gruppo", "Utente"):
             j.find("check box", box, within=extent)
         j.click(j.find("check box", "Utente", within=extent))
         j.wait_for(lambda: "checked" in j.states(j.find("check box", "Utente", within=extent)), what="Utente ticked")
-        j.press(j.find("push button", "Conferma", within=extent))
+        j.click(j.find("push button", "Conferma", within=extent))
 
     with j.step("it asks a code and a description"):
         dialog = window(j, SAVE_TITLE, holding="Identificazione Default")
@@ -256,7 +256,7 @@ with kvjourney.Journey("notes_defaults") as j:
         type_into(j, description, "Ordine urgente")
         j.wait_text(lambda: description, "Ordine urgente", "the description")
         mark = j.mark()
-        j.press(j.find("push button", "Conferma", within=dialog))
+        j.click(j.find("push button", "Conferma", within=dialog))
 
     with j.step("it offers the shipping date as a relative date"):
         dates = window(j, DATES_TITLE)
@@ -279,7 +279,7 @@ with kvjourney.Journey("notes_defaults") as j:
         j.key("Tab")
         j.wait_for(lambda: [table.getAccessibleAt(row, c).name for c in (2, 3, 4)] == ["*TODAY", "+", "10"],
                    what="*TODAY + 10 in the shipping date's row")
-        j.press(j.find("push button", "Salva", within=dates))
+        j.click(j.find("push button", "Salva", within=dates))
         saved = j.wait_request("KVDFTSAVE", after=mark)
         assert (j.head(saved, "DFTID"), j.head(saved, "DFTDES")) == ("O1", "Ordine urgente"), \
             (j.head(saved, "DFTID"), j.head(saved, "DFTDES"))

@@ -502,6 +502,14 @@ with kvjourney.Journey("sales") as j:
                     target.x + target.width // 2, target.y + target.height // 2, steps=20)
         j.wait_for(lambda: bar_list(j, bar, "Raggruppamento") == ["REGIONE", "CLIENTE"],
                    what="CLIENTE in the grouping list")
+        # Regrouped: within each region a folder for each customer, with its own summary row; the labels
+        # of the deeper level stand in the next column.
+        j.wait_for(lambda: {"Riepilogo - Conti Alimentari", "Riepilogo - Greco Tessuti"} <=
+                   set(column_texts(grid, COL_AMOUNT, 40)),
+                   what=lambda: "a summary for each customer of CENTRO (the grid reads %s)" % column_texts(grid, COL_AMOUNT, 40))
+        labels = column_texts(grid, COL_AMOUNT, 40)
+        assert labels.index("Conti Alimentari") < labels.index("Riepilogo - Conti Alimentari") < \
+            labels.index("Greco Tessuti"), labels
 
     with j.step("the list strip moves an entry up and deletes the totals and the grouping: the grid is flat"):
         # The grouping leads the sort list and stays put there: the grouping list is where an entry moves.
@@ -532,7 +540,7 @@ with kvjourney.Journey("sales") as j:
 
     with j.step("Salva asks a name and keeps the lists on the host as that setting"):
         mark = j.mark()
-        j.press(j.find("push button", "Salva", within=bar))
+        j.click(j.find("push button", "Salva", within=bar))
         dialog = j.wait_for(lambda: (lambda w: w if w is not None and w.getRoleName() == "dialog" else None)(
             j.active_window()), what="the dialog that asks the setting's name")
         j.find("check box", "Utente", within=dialog)
@@ -556,7 +564,7 @@ with kvjourney.Journey("sales") as j:
         j.click(j.find("menu item", "Solo clienti", within=j.find("popup menu", within=edit, timeout=WAIT)))
         bar = settings_bar(j)
         mark = j.mark()
-        j.press(j.find("push button", "Elimina", within=bar))
+        j.click(j.find("push button", "Elimina", within=bar))
         question = j.find("alert")
         j.find("label", "Eliminare definitivamente le impostazioni correnti?", within=question)
         j.click(j.find("push button", re.compile(r"^(Sì|Si|Yes)$"), within=question))

@@ -39,6 +39,19 @@ def shows_rows(j, table):
             j.find("table cell", cell, within=table)
 
 
+# What the statistics tabs' queries give today: the demo answers every statement but the orders' with the
+# help classes' two rows.
+TAB_CELLS = ("GEN", "/kvhelp/gen", "ORD", "/kvhelp/ord")
+
+
+def tab_result(j, session, cells):
+    """Waits for the showing tab's grid to show the query's result, cell by cell."""
+    table = j.shows_cell(session, cells[0])
+    for text in cells[1:]:
+        j.find("table cell", text, within=table)
+    assert not j.find_all("table cell", "Caricamento in corso...", table), "the placeholder still shows"
+
+
 def query_window(j):
     """The query window's inside. The window itself may say it is not showing (Qt calls a sub-window that
     does not fit the work area off the screen), so it is looked for among all the work area's windows and
@@ -178,7 +191,7 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
             j.head(query, "CMD")
 
     with j.step("the sales tab shows its query's result"):
-        j.gone("table cell", "Caricamento in corso...", within=session)
+        tab_result(j, session, TAB_CELLS)
 
     with j.step("choosing the tab Ordini del cliente starts the customer's orders"):
         mark = j.mark()
@@ -188,7 +201,7 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
             j.head(query, "CMD")
 
     with j.step("the orders tab shows its query's result"):
-        j.gone("table cell", "Caricamento in corso...", within=session)
+        tab_result(j, session, TAB_CELLS)
 
     with j.step("F12 leaves the statistics for the entry screen"):
         mark = j.mark()
@@ -200,7 +213,7 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
 
     with j.step("Comandi > Generic Query Prompt asks for a statement"):
         popup = j.open_menu("Comandi")
-        j.press(j.find("menu item", "Generic Query Prompt", within=popup))
+        j.click(j.find("menu item", "Generic Query Prompt", within=popup))
         prompt = j.find("dialog", "Esecuzione Query")
         j.find("push button", "Ok", within=prompt)
         j.find("push button", "Annulla", within=prompt)
@@ -265,13 +278,20 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         mark = j.mark()
         j.key("F3")
         j.wait_for(lambda: not query_window_there(j), what="the query window to close")
-        # The session's program goes on: F3 was the query window's, not the entry screen's.
-        assert not j.gateway_requests("PROCEED", after=mark), j.gateway_requests("PROCEED", after=mark)
+        # The session's program goes on: F3 was the query window's, not the entry screen's. Enter afterwards
+        # is the first key the host gets; F12 brings the entry screen back.
+        j.find("label", "Anagrafica clienti - Selezione", within=session)
+        j.click(j.find("label", "Anagrafica clienti - Selezione", within=session))
+        later = j.send("Return", "KVENTRY", ENTER_AID)
+        sent = [e for e in j.gateway_requests("PROCEED", after=mark) if e["seq"] < later["seq"]]
+        assert not sent, [(j.head(e, "MSTFMTN"), j.head(e, "DSPAID")) for e in sent]
+        j.find("label", "Anagrafica clienti - Elenco", within=session)
+        j.send("F12", "KVLISTCTL", F12_AID)
         j.find("label", "Anagrafica clienti - Selezione", within=session)
 
     with j.step("a second statement opens the query window again with its own result"):
         popup = j.open_menu("Comandi")
-        j.press(j.find("menu item", "Generic Query Prompt", within=popup))
+        j.click(j.find("menu item", "Generic Query Prompt", within=popup))
         prompt = j.find("dialog", "Esecuzione Query")
         box = j.find("text", "Query", within=prompt)
         j.click(box)

@@ -323,16 +323,24 @@ class Journey:
             import pyatspi as module
             pyatspi = module
 
-        run_env = dict(env, KV_CLIENT=self.args.client, KV_GATEWAY_LOG=self.gateway_log_path,
+        self._start_client()
+
+    def _start_client(self):
+        """scripts/run: the gateway and the client, until the client's main window is active."""
+        run_env = dict(self._env, KV_CLIENT=self.args.client, KV_GATEWAY_LOG=self.gateway_log_path,
                        QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         if self.scenario:
             run_env["KV_SCENARIO"] = self.scenario
         if self.session:
             run_env["KV_SESSION"] = self.session
-        self._output = open(self.client_output, "wb")
+        # Each start's output follows the one before's: the checks at the end read them all.
+        if getattr(self, "_output", None):
+            self._output.close()
+        self._output = open(self.client_output, "ab")
         self._run = self._spawn("scripts/run", [os.path.join(self.args.root, "scripts", "run")] + self.client_args,
                                 env=run_env, stdout=self._output, stderr=subprocess.STDOUT)
-
+        self.client_exit = None
+        self._app = None
         self._app = self.wait_for(self._find_application, START_TIMEOUT, "the client on the accessibility bus")
         self.main_window = self.wait_for(self._active_frame, START_TIMEOUT, "the client's main window to be active")
 
@@ -784,6 +792,11 @@ class Journey:
         return [c for c in (self._app.getChildAtIndex(i) for i in range(self._app.childCount))
                 if c is not None and c.getRoleName() == "alert" and self.showing(c)]
 
+    def tips(self):
+        """The texts of the client's showing tips (a tip is a window of its own, at the pointer)."""
+        return [c.name for c in (self._app.getChildAtIndex(i) for i in range(self._app.childCount))
+                if c is not None and c.getRoleName() == "tool tip" and self.showing(c)]
+
     def open_menu(self, title, *path, menu_bar=None):
         """Opens the main menu's title with a click, then each submenu of the path; the last popup."""
         within = menu_bar or self.find("menu bar", within=self.main_window)
@@ -920,14 +933,6 @@ class Journey:
             time.sleep(pause)  # pacing, not waiting: the toolkit reads the moves as a drag
         self.xdotool("mouseup", "1")
 
-    def press(self, acc):
-        """The object's first action (a button's press, a menu item's click), without waiting for its end:
-        one that opens a modal dialog returns only once the dialog closes."""
-        action = acc.queryAction()
-        if action.nActions < 1:
-            raise JourneyError("%s has no action" % self.describe(acc))
-        _call_without_reply(acc, "org.a11y.atspi.Action", "DoAction", "(i)", (0,))
-
     # -- the gateway's request log -------------------------------------------------------------------------
 
     def gateway_log(self):
@@ -1016,6 +1021,39 @@ class Journey:
             raise JourneyError("the client was still running after %.0f s" % timeout) from None
         self.client_exit = self._run.returncode
         return self._run.returncode
+
+    def close_client(self, timeout=WAIT_TIMEOUT):
+        """Closes the client as its user does: Alt+F4 on the main window, and OK to the question it asks
+        while a session is open; waits for the client and its gateway to end, and for the client to leave
+        the desktop."""
+        self.wait_for(lambda: self.active_window() == self.main_window, what="the main window to be active")
+        self.key("alt+F4")
+
+        def answered():
+            if self._run.poll() is not None:
+                return True
+            for alert in self.alerts():
+                ok = self.find_all("push button", "OK", alert)
+                if ok:
+                    self.click(ok[0])
+                    return True
+            return False
+        self.client_exit = "ending"
+        self.wait_for(answered, timeout, "the client to end or ask before it ends")
+        status = self.wait_client_end(timeout)
+        if status != 0:
+            raise JourneyError("the client ended with status %d" % status)
+        self.wait_for(lambda: not self.application_present(), timeout, "the client to leave the desktop")
+
+    def start_again(self):
+        """The user's next start: the client (and a gateway of its own, whose log begins anew: marks taken
+        before no longer hold) started as the first time, with the same home and so the settings the one
+        before kept. The main window is the new one's."""
+        if self._run is not None and self._run.poll() is None:
+            raise JourneyError("the client is still running: close it first")
+        began = time.monotonic()
+        self._start_client()
+        self.timings["restart"] = time.monotonic() - began
 
     def application_present(self):
         """Whether the client is on the accessibility bus."""
@@ -1139,6 +1177,16 @@ class Popups:
         at = self.mark()
         action()
         return self.wait(at, timeout=timeout, what=what)
+
+    def shown_since(self, after, role="popup menu"):
+        """The popups of that role that showed since the mark, asked once the user has seen what came before
+        (a menu closed, a dialog gone): the client is asked a few questions first, each answered in a later
+        turn of its event loop than the one before, and a popup it showed before an answer sent its event
+        ahead of the answer on the same connection. No wait: an empty list is the answer."""
+        for _ in range(3):
+            self.j.active_window()
+        self.pump()
+        return [acc for kind, acc in self.shown[after:] if kind == role]
 
     def menus(self):
         """The popup menus heard of, in the order they showed."""
