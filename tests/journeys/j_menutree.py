@@ -160,8 +160,7 @@ with kvjourney.Journey("menutree", session="DEMO03") as j:
         assert len(j.sessions(mdi)) == count, [j.describe(f) for f in j.sessions(mdi)]
 
     # -- the next start ---------------------------------------------------------------------------------------
-    with j.step("the company chosen is remembered for this gateway",
-                known_fault="Journeys that fail when their behaviour breaks, and a demo that shows what it says"):
+    with j.step("the company chosen is remembered for this gateway"):
         j.close_client()
         j.start_again()
         tool_bar = j.find("tool bar", "ToolBar", within=j.main_window)

@@ -41,7 +41,9 @@ def shows_rows(j, table):
 
 # What the statistics tabs' queries give today: the demo answers every statement but the orders' with the
 # help classes' two rows.
-TAB_CELLS = ("GEN", "/kvhelp/gen", "ORD", "/kvhelp/ord")
+# The statistics' tabs: the sales by region under their headings, and the orders of the customer shown.
+REGION_CELLS = ("NORD", "24900.50", "CENTRO", "9640.25", "SUD", "19290.00")
+ORDER_CELLS = ("101", "2024-01-08", "4500.00", "117", "6200.00", "132")
 
 
 def tab_result(j, session, cells):
@@ -191,17 +193,21 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
             j.head(query, "CMD")
 
     with j.step("the sales tab shows its query's result"):
-        tab_result(j, session, TAB_CELLS)
+        tab_result(j, session, REGION_CELLS)
+        j.find("table column header", "REGIONE", within=session)
+        j.find("table column header", "VENDUTO", within=session)
 
     with j.step("choosing the tab Ordini del cliente starts the customer's orders"):
         mark = j.mark()
         j.click(j.find("page tab", "Ordini del cliente", within=session))
         query = j.wait_request("SQLI", after=mark)
-        assert j.head(query, "CMD").startswith("SELECT ORDNO, ORDDATE, AMOUNT FROM KVDEMO/ORDINI WHERE CUSTNO ="), \
+        # The statement's reference to the screen's customer number is replaced by its value.
+        assert j.head(query, "CMD") == "SELECT ORDNO, ORDDATE, AMOUNT FROM KVDEMO/ORDINI WHERE CUSTNO = 1", \
             j.head(query, "CMD")
 
     with j.step("the orders tab shows its query's result"):
-        tab_result(j, session, TAB_CELLS)
+        tab_result(j, session, ORDER_CELLS)
+        j.find("table column header", "IMPORTO", within=session)
 
     with j.step("F12 leaves the statistics for the entry screen"):
         mark = j.mark()

@@ -29,6 +29,7 @@ import re
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -329,6 +330,13 @@ class Journey:
         """scripts/run: the gateway and the client, until the client's main window is active."""
         run_env = dict(self._env, KV_CLIENT=self.args.client, KV_GATEWAY_LOG=self.gateway_log_path,
                        QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        # Every start of the journey's client finds its gateway on the same port, as the user's does: what the
+        # client keeps per gateway (the company chosen) is found again at the next start.
+        if getattr(self, "_port", None) is None:
+            with socket.socket() as probe:
+                probe.bind(("127.0.0.1", 0))
+                self._port = probe.getsockname()[1]
+        run_env["KV_PORT"] = str(self._port)
         if self.scenario:
             run_env["KV_SCENARIO"] = self.scenario
         if self.session:
