@@ -57,6 +57,7 @@ set(KV_UNITY_SKIP
   tests/grid/xfSubfileTreeGuiTest.cpp
   tests/host/xfKestrav400ResponseTest.cpp
   tests/host/xfKvCmdTest.cpp
+  tests/controls/xfHostTextGuiTest.cpp
   tests/host/xfObjectURLIntegrationTest.cpp
   tests/host/xfQueryProgramIntegrationTest.cpp
   tests/host/xfSubfileRollIntegrationTest.cpp

@@ -8,6 +8,7 @@
 #include "xfHostEnvironmentLink.h"
 #include "xfKvCmd.h"
 #include "xfMainFrameServices.h"
+#include "xfPlainText.h"
 #include "xfResourceString.h"
 #include "xfTrace.h"
 #include "xfWaitMessage.h"
@@ -169,7 +170,7 @@ bool xfBarButton::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
         const auto* help = static_cast<QHelpEvent*>(event);
         if (m_captionCut && !GetCaption().isEmpty()) {
-            QToolTip::showText(help->globalPos(), GetCaption(), this);
+            xfShowPlainTip(help->globalPos(), GetCaption(), this);
         } else {
             QToolTip::hideText();
             event->ignore();

@@ -3,6 +3,7 @@
 #include "xfEditControl.h"
 #include "xfFieldModel.h"
 #include "xfFormatModel.h"
+#include "xfPlainText.h"
 #include "za400EnvironmentControl.h"
 
 #include <QApplication>
@@ -93,7 +94,7 @@ xfCalcolatrice::xfCalcolatrice(xfFieldModel& field, xfEditControl* edit, QWidget
     setAttribute(Qt::WA_DeleteOnClose);
     setFrameShape(QFrame::Box);
     auto* grid = new QGridLayout(this);
-    m_label = new QLabel(this);
+    m_label = xfPlainLabel(new QLabel(this));
     m_label->setObjectName(QStringLiteral("display"));
     m_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_label->setFrameShape(QFrame::Panel);

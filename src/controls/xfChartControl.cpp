@@ -2,6 +2,7 @@
 
 #include "xfFieldModel.h"
 #include "xfFormatModel.h"
+#include "xfPlainText.h"
 #include "xfSubfileCell.h"
 #include "xfSubfileModel.h"
 #include "xfSubfileRow.h"
@@ -172,7 +173,8 @@ void xfChartControl::ShowData() {
         if (m_seriesLabels[s].empty()) {
             continue;
         }
-        auto* set = new QBarSet(QString::fromStdWString(m_seriesLabels[s]));
+        // The chart reads its texts as HTML: the host's labels are escaped to show as they stand.
+        auto* set = new QBarSet(xfHtmlShownAsText(QString::fromStdWString(m_seriesLabels[s])));
         std::vector<double> values = m_values[s];
         values.resize(rows, 0.0);
         for (const double value : values) {
@@ -182,7 +184,11 @@ void xfChartControl::ShowData() {
     }
     m_chart->addSeries(bars);
     auto* axis = new QBarCategoryAxis();
-    axis->append(GetCategories());
+    QStringList categories = GetCategories();
+    for (QString& category : categories) {
+        category = xfHtmlShownAsText(category);
+    }
+    axis->append(categories);
     m_chart->addAxis(axis, Qt::AlignBottom);
     bars->attachAxis(axis);
     auto* values = new QValueAxis();

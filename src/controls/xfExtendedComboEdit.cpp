@@ -5,6 +5,7 @@
 #include "xfFormatModel.h"
 #include "xfFormatViewport.h"
 #include "xfMainFrameServices.h"
+#include "xfPlainText.h"
 #include "xfTrace.h"
 #include "xfUpperCaseEdit.h"
 
@@ -491,10 +492,7 @@ QString xfExtendedComboEdit::ToolTipText() {
     if (kept.isEmpty()) {
         return {};
     }
-    // Markup of our own around the escaped host text: a tooltip never reads the host's text as markup.
-    QString escaped = kept.toHtmlEscaped();
-    escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    return QStringLiteral("<p style=\"white-space:pre\">") + escaped + QStringLiteral("</p>");
+    return xfPlainTipText(kept);
 }
 
 bool xfExtendedComboEdit::event(QEvent* event) {

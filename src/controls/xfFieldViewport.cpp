@@ -18,6 +18,7 @@
 #include "xfJobModel.h"
 #include "xfKvCmd.h"
 #include "xfMessages.h"
+#include "xfPlainText.h"
 #include "xfPopupMenu.h"
 #include "xfMultilineEditControl.h"
 #include "xfObjectURL.h"
@@ -362,7 +363,8 @@ bool xfFieldViewport::RefuseKeyedCharacter(QKeyEvent& event, bool overwrite) {
     // As a workstation does: the character is not taken, and the user is told which field refused it.
     event.accept();
     QApplication::beep();
-    QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), QString::fromStdWString(NotValidMessage()), edit);
+    // The message names the field by its label, which the display file wrote: it shows as text.
+    xfShowPlainTip(edit->mapToGlobal(QPoint(0, edit->height())), QString::fromStdWString(NotValidMessage()), edit);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "xfShockwaveFlash.h"
 
+#include "xfPlainText.h"
 #include "xfText.h"
 
 #include <QAreaSeries>
@@ -35,7 +36,9 @@ QColor ColourOf(const std::wstring& text) {
 QStringList PointLabels(const xfChartData& data, std::size_t points) {
     QStringList labels;
     for (std::size_t i = 0; i < points; ++i) {
-        QString label = i < data.categories.size() ? QString::fromStdWString(data.categories[i]) : QString();
+        // The chart reads its texts as HTML: the host's label is escaped to show as it stands.
+        QString label =
+            i < data.categories.size() ? xfHtmlShownAsText(QString::fromStdWString(data.categories[i])) : QString();
         if (label.isEmpty() || labels.contains(label)) {
             label += QStringLiteral(" (%1)").arg(i + 1);
         }
@@ -113,7 +116,7 @@ void xfShockwaveFlash::BuildChart() {
     const QStringList labels = PointLabels(m_chart, points);
 
     auto* chart = new QChart();
-    chart->setTitle(QString::fromStdWString(m_chart.caption));
+    chart->setTitle(xfHtmlShownAsText(QString::fromStdWString(m_chart.caption)));
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setAlignment(Qt::AlignBottom);
     // A field is small: the chart takes all of it.
@@ -163,7 +166,7 @@ void xfShockwaveFlash::BuildChart() {
                 line->setParent(area);
                 series = area;
             }
-            series->setName(QString::fromStdWString(data.name));
+            series->setName(xfHtmlShownAsText(QString::fromStdWString(data.name)));
             chart->addSeries(series);
             if (const QColor colour = ColourOf(data.colour); colour.isValid()) {
                 if (auto* area = qobject_cast<QAreaSeries*>(series)) {
@@ -187,7 +190,7 @@ void xfShockwaveFlash::BuildChart() {
                                        ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries())
                                        : static_cast<QAbstractBarSeries*>(new QBarSeries());
         for (const xfChartSeries& data : m_chart.series) {
-            auto* set = new QBarSet(QString::fromStdWString(data.name));
+            auto* set = new QBarSet(xfHtmlShownAsText(QString::fromStdWString(data.name)));
             for (const double value : data.values) {
                 set->append(value);
             }

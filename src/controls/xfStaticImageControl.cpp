@@ -11,6 +11,7 @@
 #include "xfJobModel.h"
 #include "xfKvCmd.h"
 #include "xfObjectURL.h"
+#include "xfPlainText.h"
 #include "xfRunLinkedObject.h"
 #include "xfShockwaveFlash.h"
 #include "xfStaticTextControl.h"
@@ -411,7 +412,7 @@ bool xfStaticImageControl::event(QEvent* event) {
             event->ignore();
         } else {
             // Plain text: a host text is never taken for markup.
-            QToolTip::showText(help->globalPos(), tip.toHtmlEscaped(), this);
+            xfShowPlainTip(help->globalPos(), tip, this);
         }
         return true;
     }

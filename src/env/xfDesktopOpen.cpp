@@ -11,10 +11,9 @@
 
 namespace {
 
-// Addresses the desktop shows in a browser, a mail client or the document viewer, or hands to its
-// telephone program.
-constexpr std::array<std::wstring_view, 6> kAllowedSchemes = {L"HTTP",  L"HTTPS", L"MAILTO",
-                                                              L"NOTES", L"TEL",   L"SIP"};
+// Addresses the desktop shows in a browser or a mail client, or hands to its telephone program. A NOTES
+// document goes to the document viewer, never to the desktop's opener.
+constexpr std::array<std::wstring_view, 5> kAllowedSchemes = {L"HTTP", L"HTTPS", L"MAILTO", L"TEL", L"SIP"};
 
 // Names the desktop runs, installs or hands to an interpreter.
 constexpr std::array<std::wstring_view, 27> kProgramExtensions = {

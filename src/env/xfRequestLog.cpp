@@ -140,6 +140,24 @@ std::string xfMaskRequestPasswords(std::string_view document) {
     return masked.empty() ? std::string(kRequestLogUnreadable) : masked;
 }
 
+std::string xfMaskedDocumentHead(std::string_view document, std::size_t limit) {
+    if (document.size() <= limit) {
+        return xfMaskRequestPasswords(document);
+    }
+    const std::string_view head = document.substr(0, limit);
+    if (!isMarkup(head)) {
+        return std::string(head);
+    }
+    // Only what parsed is shown: a password cut at the end is never shown half masked.
+    xfXmlDocument doc(xfXmlParseMemory(head, true, true));
+    if (!doc) {
+        return kRequestLogUnreadable;
+    }
+    maskTree(doc.get());
+    std::string masked = serialise(doc.get(), head);
+    return masked.empty() ? std::string(kRequestLogUnreadable) : masked;
+}
+
 namespace {
 
 // The masked document into the file (replaced whole, mode 0600). A failed write leaves the log as it was;

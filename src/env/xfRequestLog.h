@@ -13,6 +13,7 @@
 // no markup at all (a GET query) holds no element and is copied as it is.
 #include <libxml/xmlstring.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -31,3 +32,12 @@ inline constexpr char kRequestLogUnreadable[] = "(not copied: the document does 
 // else its top-level nodes alone; in ISO-8859-1 when it declares that, else in UTF-8; a trailing line break
 // only when the original had one.
 [[nodiscard]] std::string xfMaskRequestPasswords(std::string_view document);
+
+// The most of a document the debugging views show, and so the most of its last answer a session keeps for
+// them (one byte more tells them the answer was longer).
+inline constexpr std::size_t kShownDocumentMaxBytes = 8u << 20;
+
+// What a debugging view shows of a document, passwords masked, the work bounded by the limit: the document
+// as xfMaskRequestPasswords gives it when it is no longer than `limit`; else its first `limit` bytes, read as
+// far as they parse (the element cut at the end ends there), masked and serialised again.
+[[nodiscard]] std::string xfMaskedDocumentHead(std::string_view document, std::size_t limit);

@@ -280,7 +280,7 @@ int xfXmlParseStream(std::string_view bytes, xfXmlStreamHandler& handler) {
     return parsed ? 1 : 0;
 }
 
-xmlDocPtr xfXmlParseMemory(std::string_view bytes, bool keepBlanks) {
+xmlDocPtr xfXmlParseMemory(std::string_view bytes, bool keepBlanks, bool recover) {
     xfXmlInitLibrary();
     if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) {
         return nullptr;
@@ -298,7 +298,8 @@ xmlDocPtr xfXmlParseMemory(std::string_view bytes, bool keepBlanks) {
     ctxt->sax->unparsedEntityDecl = refuseUnparsedEntity;
     ctxt->sax->reference = refuseReference;
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                                      kParseOptions | (keepBlanks ? 0 : XML_PARSE_NOBLANKS));
+                                      kParseOptions | (keepBlanks ? 0 : XML_PARSE_NOBLANKS) |
+                                          (recover ? XML_PARSE_RECOVER : 0));
     xmlFreeParserCtxt(ctxt);
     if (guard.refused) {
         if (doc) {

@@ -32,7 +32,7 @@ void xfXmlSetUtf8(int flag);
 // read as usual. Blank text nodes are dropped unless `keepBlanks` is set.
 // None when the input does not parse or is refused (traced).
 [[nodiscard]] xmlDocPtr xfXmlParseFile(const std::filesystem::path& path);
-[[nodiscard]] xmlDocPtr xfXmlParseMemory(std::string_view bytes, bool keepBlanks = false);
+[[nodiscard]] xmlDocPtr xfXmlParseMemory(std::string_view bytes, bool keepBlanks = false, bool recover = false);
 
 // A value as a document can carry it, in UTF-8: every character XML 1.0
 // does not allow (the C0 controls other than tab, line feed and carriage

@@ -12,6 +12,7 @@
 #include "xfObjectURL.h"
 #include "xfPathConfinement.h"
 #include "xfPicture.h"
+#include "xfPlainText.h"
 #include "xfSubfileControl.h"
 #include "xfSubfileItemModel.h"
 #include "xfSubfileModelEx.h"
@@ -588,10 +589,6 @@ QRect xfSubfileHeaderControl::TipRect(const QRect& cell, const QPoint& pointer, 
     const int width = textSize.width() + 6;
     const int height = textSize.height() + 4;
     return {cell.center().x() - width / 2, pointer.y() - 5 - height, width, height};
-}
-
-QString xfPlainTipText(const QString& text) {
-    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 // ---------------------------------------------------------------------------

@@ -151,9 +151,6 @@ public:
 // as it is, without asking for it again.
 bool xfCellObjectArrived(const std::wstring& reference, const std::wstring& library, std::wstring& local);
 
-// The tip's text as rich text that shows the host's text literally (never read as markup).
-[[nodiscard]] QString xfPlainTipText(const QString& text);
-
 // The grid's delegate: paints every cell and makes the editor of an input cell by its control id.
 class xfSubfileCellDelegate final : public QStyledItemDelegate {
 public:

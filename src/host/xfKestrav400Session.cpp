@@ -583,6 +583,11 @@ void xfKestrav400Session::ConfigureConnection() {
     xfTrustHostAuthorities(h, m_server, m_port, m_caFile);
 }
 
+void xfKestrav400Session::KeepLastAnswerDocument() {
+    const std::string_view answer = GetAnswer();
+    m_lastAnswerDocument.assign(answer.substr(0, std::min(answer.size(), kShownDocumentMaxBytes + 1)));
+}
+
 void xfKestrav400Session::CloseConnection() {
     if (!m_connection) {
         return;
@@ -956,7 +961,7 @@ long xfKestrav400Session::ProcessResponse(const fs::path& targetFile) {
             }
             LoadResponseFile(destination);
             xfGetEnvironment()->LogDocument(L"rsp_.txt", GetAnswer(), kLastAnswerFile);
-            m_lastAnswerDocument = GetAnswer();
+            KeepLastAnswerDocument();
             DeleteResponseFile();
             m_answerFile = destination;
         }
@@ -974,7 +979,7 @@ long xfKestrav400Session::ProcessResponse(const fs::path& targetFile) {
         // not parse from one that is not XML at all.
         LoadResponseFile(m_answerFile);
         xfGetEnvironment()->KeepLastDocument(kLastAnswerFile, GetAnswer());
-        m_lastAnswerDocument = GetAnswer();
+        KeepLastAnswerDocument();
         return m_answerSize;
     }
     if (isXmlType(m_contentType)) {

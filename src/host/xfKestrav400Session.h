@@ -280,7 +280,8 @@ public:
     [[nodiscard]] long GetBufferCapacity() const { return m_bufferCapacity; }
     [[nodiscard]] const std::filesystem::path& GetAnswerFile() const { return m_answerFile; }
     // The last request document posted and the last answer document read by this session, as they were
-    // (the debugging views show them, passwords masked); empty until there is one.
+    // (the debugging views show them, passwords masked); empty until there is one. Of the answer only what
+    // the views show is kept: its first kShownDocumentMaxBytes bytes and one more when it was longer.
     [[nodiscard]] const std::string& GetLastRequestDocument() const { return m_lastRequestDocument; }
     [[nodiscard]] const std::string& GetLastAnswerDocument() const { return m_lastAnswerDocument; }
     // The error of the last failed request (kErrorNone after a request that got an answer) and its text.
@@ -317,6 +318,8 @@ private:
     void Fail(long error, std::wstring text);
     void FailOnStatus();
     [[nodiscard]] static bool IsWellFormedAnswer(std::string_view answer);
+    // The answer just read, as much of it as the debugging views show, becomes the last answer document.
+    void KeepLastAnswerDocument();
 
     std::wstring m_url;
     std::wstring m_server;
@@ -328,6 +331,7 @@ private:
     std::filesystem::path m_answerFile;
     std::string m_lastRequestDocument;
     std::string m_lastAnswerDocument;
+
     bool m_noEntry = false;
     std::wstring m_contentType;
     std::wstring m_contentLength;

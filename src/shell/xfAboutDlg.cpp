@@ -3,6 +3,7 @@
 #include "xfFileVersionInfo.h"
 #include "xfMainFrame.h"
 #include "xfMainMenu.h"
+#include "xfPlainText.h"
 #include "xfWinApp.h"
 
 #include <QDialogButtonBox>
@@ -65,7 +66,7 @@ xfAboutDlg::xfAboutDlg(QWidget* parent, int windowsVersion)
     SetCaptionText(picture ? L"Informazioni su Kestrav400 Client" : L"Informazioni su Kestrav400");
     auto* texts = new QVBoxLayout;
     for (std::size_t i = 0; i < m_labels.size(); ++i) {
-        m_labels[i] = new QLabel(this);
+        m_labels[i] = xfPlainLabel(new QLabel(this));
         m_labels[i]->setProperty(kControlId, kTextIds[i]);
         m_labels[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
         texts->addWidget(m_labels[i]);

@@ -8,6 +8,7 @@
 #include "xfFileHelpers.h"
 #include "xfMessages.h"
 #include "xfPathConfinement.h"
+#include "xfPlainText.h"
 #include "za400UIEnvironmentControl.h"
 
 #include <QApplication>
@@ -157,7 +158,7 @@ void xfButtonsBarViewport::ShowButtons(int start, int end) {
             button->SetCaption(QString::fromStdWString(item.m_caption));
             button->SetToolTipText(tip);
             // A host text is never read as markup.
-            button->setToolTip(tip.isEmpty() ? QString() : Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal));
+            button->setToolTip(xfPlainTipText(tip, Qt::WhiteSpaceNormal));
         };
         below = xfLayButtonRows(cell, Panel()->rect(), first, std::min(last, static_cast<int>(m_items.size())),
                                 m_buttonWidth, m_rowHeight, m_rowGap, m_paging, button, fill);

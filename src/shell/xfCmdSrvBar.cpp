@@ -7,6 +7,7 @@
 #include "xfFileHelpers.h"
 #include "xfMessages.h"
 #include "xfPathConfinement.h"
+#include "xfPlainText.h"
 #include "xfText.h"
 #include "xfUpdateSender.h"
 #include "za400UIEnvironmentControl.h"
@@ -225,7 +226,7 @@ void xfCmdSrvBar::ShowButtons(int start, int end) {
             button->setText(caption);
             button->SetToolTipText(tip);
             // A host text is never read as markup.
-            button->setToolTip(tip.isEmpty() ? QString() : Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal));
+            button->setToolTip(xfPlainTipText(tip, Qt::WhiteSpaceNormal));
         };
         below = xfLayButtonRows(cell, rect(), first, std::min(last, static_cast<int>(m_commands.size())),
                                 m_buttonWidth, m_rowHeight, m_rowGap, m_paging, button, fill);

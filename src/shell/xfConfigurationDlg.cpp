@@ -3,6 +3,7 @@
 #include "xfHostEnvironmentLink.h"
 #include "xfMainFrame.h"
 #include "xfMainMenu.h"
+#include "xfPlainText.h"
 #include "xfProfile.h"
 #include "xfResourceString.h"
 #include "za400UIEnvironmentControl.h"
@@ -63,7 +64,8 @@ void TakeValue(const QComboBox* combo, int& value) {
 class xfWebAddressLabel final : public QLabel {
 public:
     xfWebAddressLabel(std::wstring address, QWidget* parent)
-        : QLabel(QString::fromStdWString(address), parent), m_address(std::move(address)) {
+        : QLabel(parent), m_address(std::move(address)) {
+        xfPlainLabel(this)->setText(QString::fromStdWString(m_address));
         setCursor(Qt::PointingHandCursor);
         QFont underlined = font();
         underlined.setUnderline(true);

@@ -1,6 +1,7 @@
 #include "xfToolBar.h"
 
 #include "xfBarPosition.h"
+#include "xfPlainText.h"
 #include "xfProfile.h"
 #include "xfResourceString.h"
 #include "xfToolBarBitmaps.h"
@@ -161,7 +162,7 @@ xfToolBar::xfToolBar(int resourceId, std::wstring settingsSection, QWidget* pare
             continue;
         }
         const QString tip = ToolTipOf(id);
-        action->setToolTip(tip.isEmpty() ? QString() : Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal));
+        action->setToolTip(xfPlainTipText(tip, Qt::WhiteSpaceNormal));
         action->setText(tip);
         connect(action, &QAction::triggered, this, [this, id] { emit Command(id); });
         auto* button = new xfToolBarButton(action, xfToolBarImage(id), this);

@@ -1,5 +1,7 @@
 #include "xfBaseDialog.h"
 
+#include "xfPlainText.h"
+
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -43,7 +45,7 @@ void xfBaseDialog::SetItemText(int controlId, unsigned stringId, std::wstring_vi
     if (auto* button = qobject_cast<QAbstractButton*>(item)) {
         button->setText(shown);
     } else if (auto* label = qobject_cast<QLabel*>(item)) {
-        label->setText(shown);
+        xfPlainLabel(label)->setText(shown);
     } else if (auto* edit = qobject_cast<QLineEdit*>(item)) {
         edit->setText(shown);
     } else if (auto* group = qobject_cast<QGroupBox*>(item)) {

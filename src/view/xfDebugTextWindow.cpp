@@ -17,8 +17,8 @@ constexpr std::size_t kDeclarationLength = 200;
 
 } // namespace
 
-QString xfDebugText(std::string_view document) {
-    const bool cut = document.size() > kDebugTextMaxBytes;
+QString xfDebugText(std::string_view document, bool cut) {
+    cut = cut || document.size() > kDebugTextMaxBytes;
     const std::string_view shown = document.substr(0, std::min(document.size(), kDebugTextMaxBytes));
     const QString head =
         QString::fromLatin1(shown.data(), static_cast<qsizetype>(std::min(shown.size(), kDeclarationLength)));

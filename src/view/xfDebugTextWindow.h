@@ -9,12 +9,13 @@
 
 class QWidget;
 
-// The most of a document the window shows; a longer one is cut there, and says so at its end.
+// The most of a document the window shows (what a session keeps of its last answer, kShownDocumentMaxBytes);
+// a longer one is cut there, and says so at its end.
 inline constexpr std::size_t kDebugTextMaxBytes = 8u << 20;
 
 // The document's text as the window shows it: decoded as its declaration says (ISO-8859-1, else UTF-8),
-// cut at kDebugTextMaxBytes.
-[[nodiscard]] QString xfDebugText(std::string_view document);
+// cut at kDebugTextMaxBytes; said to be cut when it was longer or `cut` says the document it came from was.
+[[nodiscard]] QString xfDebugText(std::string_view document, bool cut = false);
 
 // Opens a window titled `title` over `owner`'s window showing the text; it closes with Esc or "Chiudi" and
 // deletes itself. The window made.

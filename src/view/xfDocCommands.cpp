@@ -246,6 +246,8 @@ bool xfDoc::OnCommand(int id) {
     }
 }
 
+static_assert(kDebugTextMaxBytes == kShownDocumentMaxBytes, "a session keeps what its debugging views show");
+
 void xfDoc::ShowLastExchange(bool answer) {
     const xfKestrav400Session* session = m_job->GetSession();
     const std::string none;
@@ -263,7 +265,8 @@ void xfDoc::ShowLastExchange(bool answer) {
     (void)xfShowDebugText(GetFirstView(),
                           answer ? QStringLiteral("Host Response (Debug)")
                                  : QStringLiteral("Client Request (Debug)"),
-                          xfDebugText(xfMaskRequestPasswords(document)));
+                          xfDebugText(xfMaskedDocumentHead(document, kDebugTextMaxBytes),
+                                      document.size() > kDebugTextMaxBytes));
 }
 
 void xfDoc::ShowDisplayFileDescription() {

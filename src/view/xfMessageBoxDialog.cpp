@@ -1,5 +1,6 @@
 #include "xfMessageBoxDialog.h"
 
+#include "xfPlainText.h"
 #include "xfResourceString.h"
 
 #include <QDialogButtonBox>
@@ -20,7 +21,8 @@ xfMessageBoxDialog::xfMessageBoxDialog(QWidget* parent) : xfBaseDialog(kTemplate
     setModal(true);
     SetCaptionText(xfLoadString(59020, L"Kestrav400 Message Box"));
     auto* layout = new QVBoxLayout(this);
-    m_text = new QLabel(QStringLiteral("This is a message box dialog"), this);
+    // The message often quotes the display file's values (a COMP or RANGE check): it shows as text.
+    m_text = xfPlainLabel(new QLabel(QStringLiteral("This is a message box dialog"), this));
     m_text->setProperty("controlId", kMessageId);
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setWordWrap(true);

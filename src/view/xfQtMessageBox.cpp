@@ -3,6 +3,7 @@
 #include "xfKestrav400Session.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QThread>
 
@@ -60,6 +61,30 @@ int EscapeAnswer(xfMsgButtons buttons) {
     return escape;
 }
 
+// A box answers only a deliberate key. QMessageBox presses the button whose mnemonic letter is typed without
+// a modifier ("s" for "&Sì"), so a letter the user typed ahead, meant for the screen behind, would answer a
+// question the host raised before it was read. Letters and digits typed alone (Shift or not) answer nothing;
+// the button's own Alt shortcut, Tab, Space, Enter and Esc work as always.
+class xfTypedAheadGuard final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The key reaches the box once the focused button has passed it on.
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool chord = (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) != 0;
+            const QString text = key->text();
+            if (!chord && text.size() == 1 && text.front().isLetterOrNumber()) {
+                event->accept();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 bool OnUiThread() {
     return QCoreApplication::instance() != nullptr &&
            QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -84,6 +109,7 @@ std::unique_ptr<QMessageBox> xfQtMessageBox::Build(const xfMessageBoxRequest& re
     }
     box->setStandardButtons(buttons);
     box->setDefaultButton(ButtonOf(xfButtonAnswer(request.buttons, request.defaultButton)));
+    box->installEventFilter(new xfTypedAheadGuard(box.get()));
     return box;
 }
 

@@ -13,6 +13,7 @@
 #include "xfFormatViewport.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfKvCmd.h"
+#include "xfPlainText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -368,7 +369,8 @@ TEST(xfBarButton, ACutCaptionIsShownWholeAsTheTip) {
         bool cut;
         QString tip;
     } cases[] = {
-        {"too narrow", 40, QString(), true, QStringLiteral("F12=Ritorno")},
+        // The caption shows as written, whatever it holds: escaped in a tip of the program's own markup.
+        {"too narrow", 40, QString(), true, xfPlainTipText(QStringLiteral("F12=Ritorno"))},
         {"wide enough", 200, QString(), false, QString()},
         {"a tip of its own", 40, QStringLiteral("Torna indietro"), true, QStringLiteral("Torna indietro")},
     };

@@ -65,6 +65,23 @@ TEST(RequestLogMask, DocumentsKeepTheirDeclarationEncodingAndLayout) {
                                               "  </KVHEAD>\n</KVDOC>\n");
 }
 
+// A debugging view shows at most a limit of a document: a longer one is masked as far as its head parses,
+// the element cut at the limit ending there, so no password of it shows, whole or in part.
+TEST(RequestLogMask, AShownHeadIsMaskedAsFarAsItParses) {
+    const std::string document = "<KVDOC><U>ROSSI</U><P>first-secret</P><PWD>second-secret</PWD></KVDOC>";
+    EXPECT_EQ(xfMaskedDocumentHead(document, document.size()), xfMaskRequestPasswords(document));
+    for (const std::size_t limit : {document.find("first"), document.find("first") + 5, document.find("-secret"),
+                                    document.find("second") + 3, document.size() - 3}) {
+        SCOPED_TRACE(limit);
+        const std::string shown = xfMaskedDocumentHead(document, limit);
+        EXPECT_EQ(shown.find("first"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("sec"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("<U>ROSSI</U>"), 7u) << shown;
+    }
+    // A head that holds no markup is shown as it stands; a long one is cut at the limit.
+    EXPECT_EQ(xfMaskedDocumentHead("ACTION=GETIFSOBJ&IFSOBJNAME=/x", 6), "ACTION");
+}
+
 class RequestLog : public EnvironmentTest {
 protected:
     void SetUp() override {

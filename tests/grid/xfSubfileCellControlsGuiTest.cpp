@@ -6,6 +6,7 @@
 #include "xfDrawingAndFormatting.h"
 #include "xfMessageBox.h"
 #include "xfMessages.h"
+#include "xfPlainText.h"
 #include "xfSubfileCellControls.h"
 #include "xfSubfileItemModel.h"
 #include "xfSubfileRow.h"

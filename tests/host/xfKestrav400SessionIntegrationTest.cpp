@@ -8,6 +8,7 @@
 #include "xfHostCodeTables.h"
 #include "xfMessageBox.h"
 #include "xfProfile.h"
+#include "xfRequestLog.h"
 #include "xfTempNames.h"
 #include "xfText.h"
 #include "xfXml.h"
@@ -622,6 +623,24 @@ TEST_F(SessionIntegration, AnswersBeyondWhatTheirKindHoldsAreRefused) {
     EXPECT_EQ(session->Get(L"ACTION=SCREEN"), 2 * mebibyte);
     EXPECT_EQ(session->GetAnswer().substr(0, kXmlAnswer.size()), kXmlAnswer);
     xfWriteProfileInt(L"KESTRAV400", kMaxDownloadSizeKey, 0);
+}
+
+// The debugging views show the first kShownDocumentMaxBytes of the last answer: the session keeps that
+// much of a longer one, and one byte more to tell it was cut, not a second copy of the whole answer.
+TEST_F(SessionIntegration, TheLastAnswerKeptForTheDebuggingViewsIsWhatTheyShow) {
+    const std::string rules = R"("rules": [
+        {"action": "SCREEN", "when": {"OVER": "Y"}, "answer": "doc.xml", "pad_to": )" +
+                              std::to_string(kShownDocumentMaxBytes + 4096) + R"(},
+        {"action": "SCREEN", "answer": "doc.xml"}
+    ])";
+    kvtest::TestGateway gateway({Scenario(rules, {{"doc.xml", kXmlAnswer}})});
+    ASSERT_TRUE(gateway.running());
+    auto session = Open(gateway);
+    EXPECT_EQ(session->Get(L"ACTION=SCREEN&OVER=Y"), static_cast<long>(kShownDocumentMaxBytes + 4096));
+    EXPECT_EQ(session->GetLastAnswerDocument().size(), kShownDocumentMaxBytes + 1);
+    EXPECT_EQ(session->GetLastAnswerDocument().substr(0, kXmlAnswer.size()), kXmlAnswer);
+    EXPECT_EQ(session->Get(L"ACTION=SCREEN"), static_cast<long>(kXmlAnswer.size()));
+    EXPECT_EQ(session->GetLastAnswerDocument(), kXmlAnswer);
 }
 
 void Record(const std::wstring& text, void* argument) {
