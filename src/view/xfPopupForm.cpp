@@ -137,7 +137,8 @@ void xfPopupForm::PlaceAtGridOrigin() {
     // A window stands where its WINDOW puts it on the screen, also over another window: the session's own
     // grid places it, not the window it was opened from. The popup's own cell sizes its inside.
     xfPixelRect origin;
-    m_session.GetCanvas().GridToPixels({format->GetPosX(), format->GetPosY(), format->GetPosX() + format->GetSizeX(),
+    m_session.GetCanvas().GridToPixels({format->GetPosX(), format->GetPosY(),
+                                        format->GetPosX() + format->GetSizeX(),
                                         format->GetPosY() + format->GetSizeY()},
                                        origin, kGridToPixels);
     // The window is its area, and more only where a control reaches past it (a subfile's grid does).
@@ -147,8 +148,8 @@ void xfPopupForm::PlaceAtGridOrigin() {
     ComputeContentExtent();
     const QPoint at(origin.left, origin.top);
     const int width = std::max(area.width(), reach.width() + kInsideMargin) + 2 * frameWidth();
-    const int height =
-        std::max(area.height(), reach.height() + kInsideMargin) + 2 * frameWidth() + m_caption->sizeHint().height();
+    const int height = std::max(area.height(), reach.height() + kInsideMargin) + 2 * frameWidth() +
+                       m_caption->sizeHint().height();
     setGeometry(at.x(), at.y(), width, height);
     format->SetWindowRect({at.x(), at.y(), at.x() + width, at.y() + height});
 }
