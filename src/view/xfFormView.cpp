@@ -663,6 +663,21 @@ void xfFormView::AdoptPopup(xfPopupForm* popup) {
     if (std::find(m_popups.begin(), m_popups.end(), popup) == m_popups.end()) {
         m_popups.push_back(popup);
     }
+    HoldWindow(*popup);
+}
+
+void xfFormView::HoldWindow(const xfPopupForm& popup) {
+    xfFormatModel* format = m_canvas->GetFormat();
+    const QRect place = popup.geometry();
+    if (format == nullptr || m_closing || m_canvas->rect().contains(place)) {
+        return;
+    }
+    // A window that reaches past the canvas (one opened over nothing but a smaller window) grows the
+    // session window to hold it where it stands, as the first window of such a program sized it.
+    const xfPixelRect& held = format->GetWindowRect();
+    format->SetWindowRect({0, 0, std::max({held.right, m_canvas->width(), place.x() + place.width()}),
+                           std::max({held.bottom, m_canvas->height(), place.y() + place.height()})});
+    ApplyWindowGeometry();
 }
 
 void xfFormView::ForgetPopup(xfPopupForm* popup) {

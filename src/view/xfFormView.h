@@ -230,6 +230,7 @@ public:
 
     // A popup form of this view (or of one of its popups) goes: it is dropped from the list.
     void ForgetPopup(xfPopupForm* popup);
+    // A popup of this view (or of one of its popups) comes: listed, and held whole by the session window.
     void AdoptPopup(xfPopupForm* popup);
 
 protected:
@@ -244,6 +245,8 @@ private:
     // it was there, or nowhere, before.
     void OnWindowActivated();
     [[nodiscard]] bool HoldsWidget(const QWidget* widget) const;
+    // The canvas grows to hold the popup where it stands when it reaches past the canvas's edge.
+    void HoldWindow(const xfPopupForm& popup);
 
     xfDoc& m_document;
     xfFormCanvas* m_canvas = nullptr;

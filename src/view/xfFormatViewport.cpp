@@ -1391,6 +1391,14 @@ void xfFormatViewport::ResetContentExtent() {
     m_masterRight = 0;
 }
 
+QSize xfFormatViewport::MeasureComponents() {
+    ResetContentExtent();
+    MeasureInto(*this);
+    const QSize reach(m_extentWidth, m_extentHeight);
+    ResetContentExtent();
+    return reach;
+}
+
 void xfFormatViewport::Extend(const xfPixelRect& rect, xfFormatViewport& target) {
     target.m_extentWidth = std::max(target.m_extentWidth, rect.right);
     target.m_extentHeight = std::max(target.m_extentHeight, rect.bottom);

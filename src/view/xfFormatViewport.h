@@ -298,6 +298,10 @@ protected:
     // The control of the kind's registered creator, registered here; the plain text view without one.
     xfBaseViewport* CreateRegistered(xfControlKind kind, xfFieldModel& field);
 
+    // How far right and down the components reach, in pixels, without the margins of the scroll extent.
+    // It leaves the content extent reset.
+    [[nodiscard]] QSize MeasureComponents();
+
     // The screen and the part of it the main frame leaves to session windows.
     [[nodiscard]] virtual QSize GetScreenSize() const;
     [[nodiscard]] virtual QRect GetClientArea() const;

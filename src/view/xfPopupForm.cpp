@@ -22,6 +22,11 @@
 namespace {
 
 constexpr std::wstring_view kNoTitlePrefix = L"*FKEY:";
+// The largest 5250 screen.
+constexpr int kMaxWindowColumns = 132;
+constexpr int kMaxWindowRows = 27;
+// The margin the grid leaves before the first cell of a window, kept after the last one too.
+constexpr int kInsideMargin = 3;
 
 const std::wstring* TitleKeywordOf(const xfFormatModel& record) {
     const xfAttribute* entry = record.FindAttribute(kKeywordWindowTitle);
@@ -129,24 +134,35 @@ void xfPopupForm::PlaceAtGridOrigin() {
     if (format == nullptr) {
         return;
     }
-    // The owner converts the window's place on its grid; the popup's own cell sizes its inside.
+    // A window stands where its WINDOW puts it on the screen, also over another window: the session's own
+    // grid places it, not the window it was opened from. The popup's own cell sizes its inside.
     xfPixelRect origin;
-    m_ownerView.GridToPixels({format->GetPosX(), format->GetPosY(), format->GetPosX() + format->GetSizeX(),
-                              format->GetPosY() + format->GetSizeY()},
-                             origin, kGridToPixels);
+    m_session.GetCanvas().GridToPixels({format->GetPosX(), format->GetPosY(),
+                                        format->GetPosX() + format->GetSizeX(),
+                                        format->GetPosY() + format->GetSizeY()},
+                                       origin, kGridToPixels);
+    // The window is its area, and more only where a control reaches past it (a subfile's grid does).
+    const QSize reach = MeasureComponents();
+    const QSize area = WindowArea(*format);
     ResetContentExtent();
     ComputeContentExtent();
-    const QRect extent = GetContentExtent();
-    QPoint at(origin.left, origin.top);
-    if (QWidget* ownerWindow = m_ownerView.GetWindow();
-        ownerWindow != nullptr && ownerWindow != parentWidget()) {
-        at = ownerWindow->mapTo(parentWidget(), at);
-    }
-    const int width = std::max(extent.x() + extent.width(), 0) + 2 * frameWidth();
-    const int height =
-        std::max(extent.y() + extent.height(), 0) + 2 * frameWidth() + m_caption->sizeHint().height();
+    const QPoint at(origin.left, origin.top);
+    const int width = std::max(area.width(), reach.width() + kInsideMargin) + 2 * frameWidth();
+    const int height = std::max(area.height(), reach.height() + kInsideMargin) + 2 * frameWidth() +
+                       m_caption->sizeHint().height();
     setGeometry(at.x(), at.y(), width, height);
     format->SetWindowRect({at.x(), at.y(), at.x() + width, at.y() + height});
+}
+
+QSize xfPopupForm::WindowArea(const xfFormatModel& container) {
+    // The whole area the window's description gives, whatever its records hold: the lines a record leaves
+    // blank are the window's too. The description's size, not the one the screen's layout made of it; no
+    // window is larger than the largest screen.
+    xfPixelRect area;
+    const int columns = std::clamp(container.xfFormat::GetSizeX(), 0, kMaxWindowColumns);
+    const int rows = std::clamp(container.xfFormat::GetSizeY(), 0, kMaxWindowRows);
+    GridToPixels({1, 1, 1 + columns, 1 + rows}, area, kGridToPixels);
+    return {area.right + kInsideMargin, area.bottom + kInsideMargin};
 }
 
 QRect xfPopupForm::GetScreenRect() const {

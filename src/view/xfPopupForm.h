@@ -1,9 +1,9 @@
 #pragma once
 // A window record format shown over its session: a frame on the session's canvas with a caption strip of
-// its own and a body that is the format view of the window's container, with its own controller. The view
-// that opened it (its owner) places it by its own character grid; popups stack, each owned by the view
-// that opened it. A window of another display file lives in a format model of its own, which the popup
-// then owns and deletes when it closes.
+// its own and a body that is the format view of the window's container, with its own controller. The
+// session's grid places it, also when another popup opened it, and it shows at least its window's whole
+// area; popups stack, each owned by the view that opened it. A window of another display file lives in a
+// format model of its own, which the popup then owns and deletes when it closes.
 //
 // The user cannot close a popup: it goes only when its controller or its owner closes it.
 #include "xfFieldParentView.h"
@@ -92,6 +92,8 @@ protected:
 
 private:
     void PlaceAtGridOrigin();
+    // The pixel size of the window's described area, by the popup's own cell.
+    [[nodiscard]] QSize WindowArea(const xfFormatModel& container);
     void FitToScreen();
 
     xfFormView& m_session;

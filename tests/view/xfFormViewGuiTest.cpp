@@ -487,6 +487,34 @@ TEST_F(FormView, APopupOpenedFromAPopupTakesTheInputFromIt) {
     EXPECT_FALSE(lower->GetBody()->isEnabled()) << "the popup below waits";
 }
 
+// A window shows the whole area its description gives, however little its record holds, and a window
+// opened from a window stands where its own description puts it on the screen, not offset by the window
+// it was opened from.
+TEST_F(FormView, AWindowShowsItsWholeAreaAndAWindowOverItStandsAtItsOwnPlace) {
+    host.window.show();
+    const kvtest::FlowSession session = Open();
+    xfPopupForm* lower = OpenNoteWindow(session);
+    ASSERT_NE(lower, nullptr);
+    // The note window is 40 columns by 6 lines; its one field lies on line 2.
+    EXPECT_GE(lower->GetBody()->width(), static_cast<int>(40 * lower->GetCellWidth()));
+    EXPECT_GE(lower->GetBody()->height(), static_cast<int>(6 * lower->GetCellHeight()));
+
+    auto own = std::make_unique<xfFormatModel>();
+    kvtest::LoadFlowScreen(*own, "window.xml");
+    xfFormatModel* container = own->FindFormat(L"NOTEWIN");
+    ASSERT_NE(container, nullptr);
+    container->SetPosX(12);
+    container->SetPosY(4);
+    container->SetEnabled(1);
+    auto* upper = dynamic_cast<xfPopupForm*>(lower->CreatePopupForm(*container, std::move(own)));
+    ASSERT_NE(upper, nullptr);
+    xfPixelRect origin;
+    session.view->GetCanvas().GridToPixels({12, 4, 52, 10}, origin, kGridToPixels);
+    EXPECT_EQ(upper->pos(), QPoint(origin.left, origin.top));
+    EXPECT_GE(upper->GetBody()->width(), static_cast<int>(40 * upper->GetCellWidth()));
+    EXPECT_GE(upper->GetBody()->height(), static_cast<int>(6 * upper->GetCellHeight()));
+}
+
 TEST_F(FormView, ActivatingASessionHidesTheOtherSessionsPopupsAndShowsItsOwn) {
     host.window.show();
     const kvtest::FlowSession first = Open("detail.xml");

@@ -881,6 +881,32 @@ def _window(record, member):
     return line, col, lines, cols
 
 
+def _description_order(member):
+    """The records in member order, except that the subfile of a control record shown in a window comes
+    right after its control record: it is described inside that window."""
+    windowed = {r.control_of for r in member.records if r.is_window and r.control_of}
+    out = []
+    for record in member.records:
+        if record.is_subfile and record.name in windowed:
+            continue
+        out.append(record)
+        subfile = member.subfile_of(record) if record.is_window else None
+        if subfile is not None and subfile.is_subfile:
+            out.append(subfile)
+    return out
+
+
+def _subfile_window(subfile, member, windows, attrs):
+    """The CHILDREN of the window a subfile shows in (its control record's), or None. Inside a window the
+    subfile's place counts from the window's border, as its fields' do, and it is as wide as the window."""
+    control = next((r for r in member.records if r.control_of == subfile.name and r.name in windows), None)
+    if control is None:
+        return None
+    children, cols = windows[control.name]
+    attrs["XFSIZX"] = str(cols)
+    return children
+
+
 # A legend of function keys: it begins with a key (F1 to F24) and "=" or ":".
 KEY_LEGEND = re.compile(r"^\s*F([1-9]|1[0-9]|2[0-4])\s*[=:]", re.IGNORECASE)
 
@@ -895,7 +921,8 @@ def describe(member):
     for k in member.keywords:
         if _function_key(k.name) is None and k.name not in STRUCTURAL:
             member.without_id[k.name] += 1
-    for record in member.records:
+    windows = {}  # a window record's name -> the CHILDREN of its window and the window's columns
+    for record in _description_order(member):
         parent = children
         attrs = {"XFSTYP": "0", "XFFMTN": record.served_name, "XFFMTT": record.served_name, "XFTYPE": "1",
                  "XFPOSX": "1", "XFPOSY": "1", "XFSIZX": str(member.cols), "XFSIZY": str(member.rows)}
@@ -907,11 +934,15 @@ def describe(member):
                 "XFTYPE": "6", "XFPOSX": str(col), "XFPOSY": str(line), "XFSIZX": str(cols), "XFSIZY": str(lines)})
             parent = ET.SubElement(win, "CHILDREN")
             attrs.update({"XFSIZX": str(cols), "XFSIZY": str(lines)})
+            windows[record.name] = (parent, cols)
+            if record.control_of:
+                attrs["XFTYPE"] = "4"
         elif record.is_subfile:
             rows = [f.row for f in record.fields if f.row]
             first = min(rows) if rows else 1
             row_offset = first - 1
             attrs.update({"XFTYPE": "2", "XFPOSY": str(first), "XFSIZY": str(max(rows) - first + 1 if rows else 1)})
+            parent = _subfile_window(record, member, windows, attrs) or parent
         elif record.control_of:
             attrs["XFTYPE"] = "4"
         text = record.keyword("TEXT")

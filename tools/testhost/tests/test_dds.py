@@ -382,6 +382,38 @@ class Placing(unittest.TestCase):
         self.assertEqual(len(listed.find("KVFMTS/KVRIGA").findall("KVROW")), 8)
 
 
+
+class Windows(unittest.TestCase):
+    def test_a_window_keeps_its_area_and_a_subfile_shown_in_a_window_is_described_inside_it(self):
+        m = member(line(nt="R", name="TITLEWIN", kw="WINDOW(2 45 19 25)"),
+                   line(row=1, col=7, kw="'Order entry'"),
+                   line(nt="R", name="ORDWIN", kw="WINDOW(TITLEWIN)"),
+                   line(name="CONFIRM", length=1, usage="B", row=17, col=15),
+                   line(nt="R", name="LISTWIN", kw="WINDOW(5 10 18 64)"),
+                   line(nt="R", name="LISTSFL", kw="SFL"),
+                   line(name="LOPT", length=1, usage="B", row=4, col=2),
+                   line(name="LNAME", length=30, row=4, col=13),
+                   line(nt="R", name="LISTCTL", kw="SFLCTL(LISTSFL)"),
+                   line(kw="WINDOW(LISTWIN)"),
+                   line(row=1, col=2, kw="'Open orders'"))
+        self.assertEqual(m.errors, [])
+        root = dds.describe(m)
+        place = lambda f: (f.get("XFTYPE"), f.get("XFPOSX"), f.get("XFPOSY"), f.get("XFSIZX"), f.get("XFSIZY"))
+        tops = {f.get("XFFMTN"): f for f in root.find("CHILDREN").findall("FORMAT")}
+        # A window holding only its title, and the window shown in its place, have the same whole area.
+        self.assertEqual(place(tops["KVTITLEWIN_W"]), ("6", "45", "2", "25", "19"))
+        self.assertEqual(place(tops["KVORDWIN_W"]), ("6", "45", "2", "25", "19"))
+        # The subfile of a control record shown in a window is in that window, after its control record,
+        # placed from the window's border and as wide as the window; the control record stays one.
+        self.assertNotIn("KVLISTSFL", tops)
+        inside = tops["KVLISTCTL_W"].find("CHILDREN").findall("FORMAT")
+        self.assertEqual([f.get("XFFMTN") for f in inside], ["KVLISTCTL", "KVLISTSFL"])
+        self.assertEqual(place(inside[0]), ("4", "1", "1", "64", "18"))
+        self.assertEqual(place(inside[1]), ("2", "1", "4", "64", "1"))
+        opt = next(f for f in inside[1].iter("FIELD") if f.get("XFFLDN") == "LOPT")
+        self.assertEqual((opt.get("XFPOSX"), opt.get("XFPOSY")), ("2", "1"))
+
+
 class Program(unittest.TestCase):
     def setUp(self):
         self.program, self.report = ddsprogram.load_program(
