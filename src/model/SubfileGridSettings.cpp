@@ -16,6 +16,7 @@ constexpr wchar_t kHiddenFieldsKey[] = L"HiddenFields";
 constexpr wchar_t kZoomFactorKey[] = L"ZoomFactor";
 constexpr wchar_t kEasyReadingKey[] = L"EasyReading";
 constexpr wchar_t kFlatColumnsKey[] = L"FlatColumnArrangement";
+constexpr wchar_t kColumnsMovedKey[] = L"ColumnsMoved";
 constexpr int kDefaultZoomFactor = 100;
 constexpr int kKindNoCell = 805;
 constexpr int kKindNoDefaultEntry = 47;
@@ -165,6 +166,20 @@ void xfSubfileModel::SetFlatColumnArrangement(int flat) {
 void xfSubfileModel::SaveFlatColumnArrangement(int flat) const {
     if (!m_settingsPath.empty() && !m_settingsSection.empty()) {
         xfWriteProfileBoolToFile(m_settingsPath, m_settingsSection, kFlatColumnsKey, flat != 0);
+    }
+}
+
+bool xfGetColumnsMoved(const xfSubfileModel& subfile) {
+    const std::wstring& path = subfile.GetSettingsPath();
+    const std::wstring& section = subfile.GetSettingsSection();
+    return !path.empty() && !section.empty() && xfGetProfileBoolFromFile(path, section, kColumnsMovedKey, false);
+}
+
+void xfSetColumnsMoved(const xfSubfileModel& subfile, bool moved) {
+    const std::wstring& path = subfile.GetSettingsPath();
+    const std::wstring& section = subfile.GetSettingsSection();
+    if (!path.empty() && !section.empty()) {
+        xfWriteProfileBoolToFile(path, section, kColumnsMovedKey, moved);
     }
 }
 
