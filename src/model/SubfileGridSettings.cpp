@@ -8,6 +8,7 @@
 #include "xfSubfileModel.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -172,7 +173,12 @@ void xfSubfileModel::SaveFlatColumnArrangement(int flat) const {
 bool xfGetColumnsMoved(const xfSubfileModel& subfile) {
     const std::wstring& path = subfile.GetSettingsPath();
     const std::wstring& section = subfile.GetSettingsSection();
-    return !path.empty() && !section.empty() && xfGetProfileBoolFromFile(path, section, kColumnsMovedKey, false);
+    if (path.empty() || section.empty()) {
+        return false;
+    }
+    // Read without writing a missing key back: a file nobody arranged stays as it was written.
+    const std::optional<std::wstring> value = xfIniReadValue(xfToPath(path), section, kColumnsMovedKey);
+    return value.has_value() && (*value == L"TRUE" || *value == L"1");
 }
 
 void xfSetColumnsMoved(const xfSubfileModel& subfile, bool moved) {

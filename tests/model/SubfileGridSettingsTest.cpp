@@ -442,7 +442,8 @@ TEST_F(GridSettings, MovedColumnsStandOverTheSortFieldsAndALabelColumnGoesOnceUn
         const bool label = c.columns[1] == L"XFSUMLABEL";
         EXPECT_EQ(model.FindColumnField(L"XFSUMLABEL") != nullptr, label);
         EXPECT_EQ(model.GetRow(0)->FindCellIndex(L"XFSUMLABEL") >= 0, label);
-        EXPECT_EQ(model.GetSummaryDefinitions().GetLabel(), label ? L"XFSUMLABEL" : L"NDF");
+        // The labels go to the column after the key.
+        EXPECT_EQ(model.GetSummaryDefinitions().GetLabel(), c.columns[1]);
     }
 }
 
