@@ -82,9 +82,10 @@ int xfSubfileControl::TakeHeadingDropDestination(int from, int to) {
     if (under < 0 || under == from) {
         return to > from ? to + 2 : to + 1;
     }
-    // Dropped on a heading's right half the column goes after that heading, on its left half before it.
+    // Dropped on a heading's right half the column goes after that heading, on its left half (its middle
+    // point included) before it.
     const int logical = header->logicalIndex(under);
-    const bool after = x >= header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2;
+    const bool after = x > header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2;
     return (after ? under + 1 : under) + 1;
 }
 

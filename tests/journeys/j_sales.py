@@ -637,3 +637,21 @@ with kvjourney.Journey("sales") as j:
             j.wait_for(lambda: labelled(grid, 2, 3, label, amount),
                        what=lambda: "SUD's %s beside its label (the grid shows %s)"
                        % (label, sorted(set(t for t in all_texts(grid) if t))))
+
+    with j.step("Salva on the settings bar asks in a dialog whose title shows whole in its window's bar"):
+        j.click(j.find("push button", "Salva", within=bar))
+        dialog = j.wait_for(lambda: (lambda w: w if w is not None and w.getRoleName() == "dialog" else None)(
+            j.active_window()), what="the dialog that asks the setting's name")
+        assert dialog.name == "Kestrav400 - Impostazione Estremi Di Personalizzazione", dialog.name
+        d = kvjourney.extents(dialog)
+        # The window manager writes the title in light letters, centred in the bar above the dialog, between
+        # the window's icon on the left and its three buttons on the right; a title cut to the bar fills it.
+        left, right = d.x + 24, d.x + d.width - 64
+        strip = j.pixels(left, d.y - 18, right - left, 13)
+
+        lit = [c for c in range(right - left) if any(min(row[c]) > 215 for row in strip)]
+        assert lit, "no title in the dialog's bar"
+        spare = min(lit[0], right - left - 1 - lit[-1])
+        assert spare >= 15, "the title fills its bar (%d pixels spare beside it)" % spare
+        j.click(j.find("push button", re.compile(r"Esci / Annulla"), within=dialog))
+        j.gone("dialog", dialog.name)
