@@ -5,8 +5,8 @@
 // their widths.
 #include "xfSubfileControl.h"
 
-#include "xfFieldModel.h"
 #include "SubfileColumnOrder.h"
+#include "xfFieldModel.h"
 #include "xfJobModel.h"
 #include "xfSubfileModelEx.h"
 #include "xfSubfileRow.h"
