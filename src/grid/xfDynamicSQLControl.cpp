@@ -491,6 +491,7 @@ int xfDynamicSQLControl::OnTimerEvent(xfTimerEvent& event) {
                 model.ApplyFieldsOrder();
                 SetEasyReadingOn(true);
                 SetupColumns();
+                WidenToColumns();
             } else {
                 // Nothing readable: the program ended without a result (or never ran).
                 ShowInFirstCell(model, kTimerExpired);

@@ -571,6 +571,8 @@ void xfSflSettingsBar::ApplyRules(const std::vector<std::wstring>& rules) {
 
 void xfSflSettingsBar::Refresh() {
     if (xfSubfileControl* grid = GetGrid()) {
+        // The grid's columns follow the lists: a grouping's key column, the totals' label column.
+        grid->RebuildColumns();
         (void)grid->DoDataExchange(0);
         (void)grid->UpdateState();
     }

@@ -4,12 +4,16 @@
 #include "xfMessageBox.h"
 #include "za400EnvironmentControl.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -94,7 +98,12 @@ bool xfSflSettingsSaveDlg::OnInitDialog() {
     if (layout() != nullptr) {
         layout()->activate();
     }
-    resize(sizeHint().expandedTo(QSize(460, 0)));
+    // The title shows whole in the window's bar, beside the bar's icon and buttons.
+    constexpr int kTitleBarRoom = 140;
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + kTitleBarRoom;
+    resize(sizeHint().expandedTo(QSize(std::max(460, titleWidth), 0)));
     if (QLineEdit* description = Edit(kDescriptionId)) {
         description->setFocus();
     }

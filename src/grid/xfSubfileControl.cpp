@@ -4,6 +4,7 @@
 #include "xfDrawingStyle.h"
 #include "xfFieldModel.h"
 #include "xfFiltersGrid.h"
+#include "xfFormView.h"
 #include "xfFormatViewport.h"
 #include "xfMainFrameServices.h"
 #include "xfMessageBox.h"
@@ -212,6 +213,14 @@ xfSubfileControl::xfSubfileControl(QWidget* parent) : xfGridWnd(parent) {
                 }
             });
         }
+        // A step down ends, as the wheel does, with the last record at the bottom: the blank block under
+        // the records is never a page of its own. The step's new place is taken before the bar moves.
+        if (down || action == QAbstractSlider::SliderMove) {
+            const int top = GetLastRecordsTop();
+            if (top >= 0 && verticalScrollBar()->sliderPosition() > top) {
+                verticalScrollBar()->setSliderPosition(top);
+            }
+        }
     });
     // Alt + click on a heading sorts by its column; a plain click is the heading's own.
     QObject::connect(m_heading, &QHeaderView::sectionClicked, this, [this](int section) {
@@ -268,6 +277,32 @@ void xfSubfileControl::Reposition() {
     const xfSubfileGridFacts& facts = m_subfile->GetGridFacts();
     const xfPixelRect& r = facts.hasOverrideRect ? facts.overrideRect : m_subfile->GetPixelRect();
     setGeometry(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+}
+
+void xfSubfileControl::WidenToColumns() {
+    // The widest right edge of a grid sized to its columns, in characters.
+    constexpr int kMaxGridColumns = 133;
+    QWidget* window = parentWidget();
+    if (m_subfile == nullptr || window == nullptr || dynamic_cast<xfSplitterControl*>(window) != nullptr) {
+        return;
+    }
+    int needed = 2 * frameWidth() + verticalScrollBar()->sizeHint().width() +
+                 (m_rowHeaderHidden ? 0 : Scaled(4 * m_charWidth, m_zoom));
+    for (const int width : m_columnWidths) {
+        needed += Scaled(width, m_zoom);
+    }
+    xfPixelRect rect = m_subfile->GetPixelRect();
+    // As far as a grid of the form may reach (the rule of the grids sized at their start); the session
+    // window then grows around the form where the screen has room.
+    const int width = std::min(needed, kMaxGridColumns * m_charWidth - rect.left);
+    if (width > rect.right - rect.left) {
+        rect.right = rect.left + width;
+        m_subfile->SetPixelRect(rect);
+        Reposition();
+        if (xfFormView* form = FindOutermostView()) {
+            form->SizeToScreen();
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -674,21 +709,29 @@ void xfSubfileControl::ResetLayout() {
     m_rowCount = 0;
     m_columnCount = 0;
     m_subfile->SaveFieldsOrder(L"");
+    xfSetColumnsMoved(*m_subfile, false);
     ReapplyFieldsOrder();
+}
+
+void xfSubfileControl::RebuildColumns() {
+    if (m_subfile == nullptr) {
+        return;
+    }
+    m_subfile->ApplyFieldsOrder();
+    m_layoutText = LayoutText();
+    if (m_flat) {
+        SetupColumns();
+    } else {
+        SetupColumnsMultiRow();
+    }
 }
 
 void xfSubfileControl::ReapplyFieldsOrder() {
     if (m_subfile == nullptr) {
         return;
     }
-    m_subfile->ApplyFieldsOrder();
-    m_layoutText = LayoutText();
     setUpdatesEnabled(false);
-    if (m_flat) {
-        SetupColumns();
-    } else {
-        SetupColumnsMultiRow();
-    }
+    RebuildColumns();
     DoDataExchange(0);
     setUpdatesEnabled(true);
     viewport()->update();
@@ -920,6 +963,7 @@ int xfSubfileControl::OnOwnCommand(int id) {
         return 1;
     case kCommandResetColumns:
         m_subfile->SaveFieldsOrder(L"");
+        xfSetColumnsMoved(*m_subfile, false);
         m_subfile->SaveHiddenFields(L"");
         ShowBox(kMsgReloadForChanges, kReloadText, 1);
         return 1;
@@ -979,13 +1023,20 @@ void xfSubfileControl::wheelEvent(QWheelEvent* event) {
 }
 
 void xfSubfileControl::KeepBlankBlockOutOfView() {
+    const int top = GetLastRecordsTop();
+    if (top >= 0 && verticalScrollBar()->value() > top) {
+        verticalScrollBar()->setValue(top);
+    }
+}
+
+int xfSubfileControl::GetLastRecordsTop() const {
     // The blank block below the last record: its first row in the view.
     int blank = m_items->rowCount();
     while (blank > 0 && GetCellKind(GridRowOfView(blank - 1), 1) == CellKind::EndBlock) {
         --blank;
     }
     if (blank == m_items->rowCount() || blank == 0) {
-        return;
+        return -1;
     }
     // The highest top that still ends the view at the last record.
     const int room = viewport()->height();
@@ -995,9 +1046,7 @@ void xfSubfileControl::KeepBlankBlockOutOfView() {
         used += rowHeight(top - 1);
         --top;
     }
-    if (verticalScrollBar()->value() > top) {
-        verticalScrollBar()->setValue(top);
-    }
+    return top;
 }
 
 void xfSubfileControl::mouseMoveEvent(QMouseEvent* event) {

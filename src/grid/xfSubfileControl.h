@@ -89,6 +89,9 @@ public:
     void Reposition() override;
     int DoDataExchange(int save) override;
     int UpdateState() override;
+    // The columns built again from the model's saved order after its grouping, sorting or totals changed
+    // (key and label columns, widths, the labels of the totals); the rows follow with the next exchange.
+    void RebuildColumns();
     void OnModelUpdate(xfBaseModel& model, const xfModelMessage& message) override;
     int OnOwnCommand(int id) override;
     // Alt+X on a numeric input cell opens the calculator; its result goes into the cell's record.
@@ -397,6 +400,9 @@ protected:
     virtual void OnRowsLoaded() {}
     // The model's saved column order taken again: its columns, their widths and the rows laid out anew.
     void ReapplyFieldsOrder();
+    // A grid kept at its field's rectangle grows to show its columns whole, as far as its window has room;
+    // it never shrinks below the rectangle.
+    void WidenToColumns();
     // The view forgets its rows while `change` changes which grid rows it shows, then asks again; the
     // column widths are laid out again, the current cell and the top row kept when they are still shown.
     void RemapViewRows(const std::function<void()>& change);
@@ -442,6 +448,9 @@ private:
     // The wheel shows records: it scrolls the view no further than to end at the last record, above the
     // blank block that follows it, and after a roll it shows the new records that way.
     void KeepBlankBlockOutOfView();
+    // The highest top row (of the view) that still ends the view at the last record, when a blank block
+    // lies below the records; -1 without one.
+    [[nodiscard]] int GetLastRecordsTop() const;
     int m_columnCount = 0;
     int m_zoom = 100;
     bool m_headingRowsHidden = false;

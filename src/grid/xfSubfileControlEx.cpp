@@ -1,5 +1,6 @@
 #include "xfSubfileControlEx.h"
 
+#include "SubfileColumnOrder.h"
 #include "xfMessages.h"
 #include "xfSubfileModelEx.h"
 #include "xfSubfileRow.h"
@@ -407,19 +408,27 @@ bool xfSubfileControlEx::StoreMoveCols(int first, int last, int destination) {
     }
     xfSubfileModelEx* model = GetSubfile();
     if (IsFlat() != 0) {
-        std::wstring old = model->GetColumnOrder();
+        // The widths the user gave: the column order in use holds the model's own widths of the key and
+        // label columns.
+        std::wstring old;
+        model->LoadFieldsOrder(old);
         if (old.empty()) {
-            model->LoadFieldsOrder(old);
+            old = model->GetColumnOrder();
         }
-        // The data columns in their new order; the model puts the tree columns in front again itself.
+        // The columns in their new order. A grouping's key columns are fields of the record and keep their
+        // entries in front, so that the saved order counts every column the grid shows before the moved
+        // one; a level tree's columns and the summary label column are the model's own, made again by it.
         std::vector<xfLayoutColumn> columns;
-        for (int column = trees + 1; column <= GetGridColumnCount(); ++column) {
+        const int from = model->GetTreeLevelFieldName().empty() ? 1 : trees + 1;
+        for (int column = from; column <= GetGridColumnCount(); ++column) {
             const int shown = GetMappedCol(column);
-            if (const xfFieldModel* field = GetColumnFieldAt(GetCellFieldIndex(GetFirstDataRow(), shown))) {
+            const xfFieldModel* field = GetColumnFieldAt(GetCellFieldIndex(GetFirstDataRow(), shown));
+            if (field != nullptr && field->GetName() != kSummaryLabelColumn) {
                 columns.push_back({field->GetName(), field->GetSizeX()});
             }
         }
         model->SaveFieldsOrder(xfRebuildColumnLayout(old, columns));
+        xfSetColumnsMoved(*model, true);
     }
     GetOrderMaps().ClearColumns();
     // The columns change, not the rows: the folders stay as the user left them.

@@ -5,6 +5,7 @@
 // their widths.
 #include "xfSubfileControl.h"
 
+#include "SubfileColumnOrder.h"
 #include "xfFieldModel.h"
 #include "xfJobModel.h"
 #include "xfSubfileModelEx.h"
@@ -73,11 +74,19 @@ void xfSubfileControl::ConnectOptionHooks() {
 }
 
 int xfSubfileControl::TakeHeadingDropDestination(int from, int to) {
-    const int under = m_headingRelease.x() >= 0 ? horizontalHeader()->visualIndexAt(m_headingRelease.x()) : -1;
+    const QHeaderView* header = horizontalHeader();
+    const int x = m_headingRelease.x();
+    const int under = x >= 0 ? header->visualIndexAt(x) : -1;
     m_headingRelease = QPoint(-1, -1);
-    const int target = under >= 0 && under != from ? under : to;
     // Grid columns count from 1 after the row headings; the destination is the column it goes before.
-    return target > from ? target + 2 : target + 1;
+    if (under < 0 || under == from) {
+        return to > from ? to + 2 : to + 1;
+    }
+    // Dropped on a heading's right half the column goes after that heading, on its left half (its middle
+    // point included) before it.
+    const int logical = header->logicalIndex(under);
+    const bool after = x > header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2;
+    return (after ? under + 1 : under) + 1;
 }
 
 void xfSubfileControl::SetOptionField(std::wstring name, std::vector<std::wstring> values) {
@@ -261,6 +270,7 @@ int xfSubfileControl::OnMoveColumns(int first, int last, int destination, int /*
             }
         }
         m_subfile->SaveFieldsOrder(xfRebuildColumnLayout(old, columns));
+        xfSetColumnsMoved(*m_subfile, true);
         GetOrderMaps().ClearColumns();
         ReapplyFieldsOrder();
     }

@@ -154,6 +154,8 @@ void xfSubfileControl::ApplySettingText(const std::wstring& setting) {
     m_subfile->ApplySettings(setting);
     m_subfile->SetUserSettingActive(1);
     m_subfile->SetApplyingUserSetting(0);
+    // A new grouping or new totals bring their key and label columns, and the totals their labels.
+    RebuildColumns();
     if (!m_noRefreshAfterSettings) {
         (void)DoDataExchange(0);
         (void)UpdateState();

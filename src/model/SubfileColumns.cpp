@@ -13,7 +13,7 @@ constexpr int kTreeColumns = 10;
 constexpr int kGroupKeyWidth = 5;
 constexpr int kLabelWidth = 12;
 constexpr int kNarrowLabel = 10;
-constexpr wchar_t kSummaryLabelName[] = L"XFSUMLABEL";
+constexpr const wchar_t* kSummaryLabelName = kSummaryLabelColumn;
 // Columns states: -1 not built yet, 0 group columns built, 1 tree columns made.
 constexpr int kColumnsUnbuilt = -1;
 constexpr int kColumnsGrouped = 0;
@@ -124,8 +124,10 @@ void xfSubfileModelEx::BuildSummaryColumns(std::vector<std::wstring>& entries) {
         return;
     }
 
-    // The sort fields lead, in their order.
-    for (std::size_t k = 0; k < GetSortFieldNames().size(); ++k) {
+    // The sort fields lead, in their order, unless the user has placed the columns himself: a heading
+    // dragged behind a sort field's column stays where it was dropped.
+    const std::size_t leading = xfGetColumnsMoved(*this) ? 0 : GetSortFieldNames().size();
+    for (std::size_t k = 0; k < leading; ++k) {
         const std::size_t at = FindEntry(entries, GetSortFieldNames()[k]);
         if (at < entries.size()) {
             std::wstring entry = std::move(entries[at]);
@@ -251,6 +253,14 @@ void xfSubfileModelEx::ApplyFieldsOrder() {
         SaveFieldsOrder(kept);
     }
     BuildSummaryColumns(entries);
+    // A label column made while a summed column stood first is dropped once a column of the record holds
+    // the labels again, or no total is left: it would stay as an empty, unnamed column for as long as the screen lives.
+    if ((GetSummaryDefinitions().IsEmpty() || GetSummaryDefinitions().GetLabel() != kSummaryLabelName) &&
+        FindColumnField(kSummaryLabelName) != nullptr) {
+        std::erase_if(entries, [](const std::wstring& e) { return xfColumnOrderName(e) == kSummaryLabelName; });
+        RemoveGeneratedColumn(kSummaryLabelName);
+        SetColumnOrder(xfJoinColumnOrder(entries));
+    }
     ApplyColumnOrder(entries, true);
 }
 

@@ -8,6 +8,7 @@
 #include "xfSubfileModel.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -16,6 +17,7 @@ constexpr wchar_t kHiddenFieldsKey[] = L"HiddenFields";
 constexpr wchar_t kZoomFactorKey[] = L"ZoomFactor";
 constexpr wchar_t kEasyReadingKey[] = L"EasyReading";
 constexpr wchar_t kFlatColumnsKey[] = L"FlatColumnArrangement";
+constexpr wchar_t kColumnsMovedKey[] = L"ColumnsMoved";
 constexpr int kDefaultZoomFactor = 100;
 constexpr int kKindNoCell = 805;
 constexpr int kKindNoDefaultEntry = 47;
@@ -165,6 +167,25 @@ void xfSubfileModel::SetFlatColumnArrangement(int flat) {
 void xfSubfileModel::SaveFlatColumnArrangement(int flat) const {
     if (!m_settingsPath.empty() && !m_settingsSection.empty()) {
         xfWriteProfileBoolToFile(m_settingsPath, m_settingsSection, kFlatColumnsKey, flat != 0);
+    }
+}
+
+bool xfGetColumnsMoved(const xfSubfileModel& subfile) {
+    const std::wstring& path = subfile.GetSettingsPath();
+    const std::wstring& section = subfile.GetSettingsSection();
+    if (path.empty() || section.empty()) {
+        return false;
+    }
+    // Read without writing a missing key back: a file nobody arranged stays as it was written.
+    const std::optional<std::wstring> value = xfIniReadValue(xfToPath(path), section, kColumnsMovedKey);
+    return value.has_value() && (*value == L"TRUE" || *value == L"1");
+}
+
+void xfSetColumnsMoved(const xfSubfileModel& subfile, bool moved) {
+    const std::wstring& path = subfile.GetSettingsPath();
+    const std::wstring& section = subfile.GetSettingsSection();
+    if (!path.empty() && !section.empty()) {
+        xfWriteProfileBoolToFile(path, section, kColumnsMovedKey, moved);
     }
 }
 

@@ -9,7 +9,9 @@
 #include "xfSubfileRow.h"
 #include "za400EnvironmentControl.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -463,6 +465,12 @@ TEST_F(SettingsSaveDialog, TheSessionDecidesWhatMayBeChosen) {
         EXPECT_EQ(Item<QLineEdit>(*dialog, xfSflSettingsSaveDlg::kUserId)->text(), QStringLiteral("DEMO")) << what;
         EXPECT_EQ(Item<QCheckBox>(*dialog, xfSflSettingsSaveDlg::kStandardId)->text(),
                   QStringLiteral("Funzione Standard"));
+        // The title, in the bold face a window bar shows it in, fits the dialog with room for the bar's
+        // icon and buttons.
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        EXPECT_GE(dialog->width(), QFontMetrics(bold).horizontalAdvance(dialog->windowTitle()) + 100)
+            << Narrow(dialog->windowTitle().toStdWString());
     }
 }
 

@@ -383,9 +383,9 @@ TEST_F(GridOptions, TheFormsGridMovesDraggedHeadingsAndAnswersDoubleClicks) {
     EXPECT_FALSE(heading.sectionsMovable());
 }
 
-// Released anywhere on a heading, the dragged column takes that heading's place: the header alone would
-// put it after a heading whose right half it was let go on.
-TEST_F(GridOptions, ADraggedHeadingTakesThePlaceOfTheHeadingItIsReleasedOn) {
+// Released on a heading's right half the dragged column goes after that heading, on its left half before
+// it, whichever way it was dragged.
+TEST_F(GridOptions, ADraggedHeadingGoesAfterTheRightHalfItIsReleasedOnAndBeforeTheLeftHalf) {
     struct Case {
         const char* what;
         int from;
@@ -395,8 +395,9 @@ TEST_F(GridOptions, ADraggedHeadingTakesThePlaceOfTheHeadingItIsReleasedOn) {
     };
     const Case cases[] = {
         {"to the left, on the left half", 4, 3, 0.25, L"OPT:W3;XCODE:W9;NOTE:W12;CODE:W4;LINK:W20;REF:W8;"},
-        {"to the left, on the right half", 5, 3, 0.75, L"OPT:W3;XCODE:W9;LINK:W20;CODE:W4;NOTE:W12;REF:W8;"},
-        {"to the right, on the left half", 2, 5, 0.25, L"OPT:W3;CODE:W4;NOTE:W12;LINK:W20;XCODE:W9;REF:W8;"},
+        {"to the left, on the right half", 5, 3, 0.75, L"OPT:W3;XCODE:W9;CODE:W4;LINK:W20;NOTE:W12;REF:W8;"},
+        {"to the right, on the left half", 2, 5, 0.25, L"OPT:W3;CODE:W4;NOTE:W12;XCODE:W9;LINK:W20;REF:W8;"},
+        {"to the right, on the right half", 2, 5, 0.75, L"OPT:W3;CODE:W4;NOTE:W12;LINK:W20;XCODE:W9;REF:W8;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

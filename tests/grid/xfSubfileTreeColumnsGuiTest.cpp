@@ -179,8 +179,9 @@ TEST_F(SubfileTreeColumns, DraggingAHeadingMovesDataColumnsOnlyAndSavesTheirOrde
         EXPECT_EQ(Columns(*tree), columns) << c.what;
         EXPECT_EQ(Setting(L"FieldsOrder"), saved) << c.what;
 
-        // The amount moved in front of the first data column: the data columns' order is saved without
-        // the tree columns, each with the width saved for its own name; the folders stay as they were.
+        // The amount moved in front of the first data column: the order is saved with the grouping's key
+        // column in front (a field of the record, counted where the grid shows it) and without the level
+        // tree's own columns, each with the width saved for its own name; the folders stay as they were.
         tree->OnExpandAll();
         ASSERT_TRUE(tree->OnLButtonClickedRowCol(2, 1)) << c.what;
         const std::vector<bool> hidden = Hidden(*tree);
@@ -195,7 +196,7 @@ TEST_F(SubfileTreeColumns, DraggingAHeadingMovesDataColumnsOnlyAndSavesTheirOrde
             << c.what;
         EXPECT_EQ(Names(now.begin() + c.trees, now.end()), moved) << c.what;
         const std::wstring expected =
-            std::wstring(c.trees == 10 ? L"AMOUNT:W11;REGION:W5;" : L"AMOUNT:W11;") + L"XNAME:W3;NAME:W14;";
+            std::wstring(c.trees == 10 ? L"AMOUNT:W11;REGION:W5;" : L"REGION:W5;AMOUNT:W11;") + L"XNAME:W3;NAME:W14;";
         EXPECT_EQ(Setting(L"FieldsOrder"), expected) << c.what;
         EXPECT_EQ(tree->GetGridColumnWidth(amount), nameWidth) << c.what << ": NAME keeps its width";
     }

@@ -158,8 +158,8 @@ with kvjourney.Journey("customer_list", opener=True) as j:
         form = j.find("form", within=session)
         j.wait_for(lambda: not j.find_all("frame", None, form), what="no window box over the list")
 
-    with j.step("the pointer resting on the keys bar's F12=Ritorno, cut on the narrow bar, shows its tip"):
-        button = j.find("push button", "F12=Ritorno", within=keys_bar)
+    with j.step("the pointer resting on the services bar's Visualizza ordini, cut on its button, shows its tip"):
+        button = j.find("push button", "Visualizza ordini", within=j.find("tool bar", "Services Commands Bar"))
 
         def client_windows():
             out = j.xdotool("search", "--onlyvisible", "--pid", str(j.app.get_process_id()))
@@ -207,3 +207,65 @@ with kvjourney.Journey("customer_list", opener=True) as j:
         # The customers are all here: PageUp asks the host for nothing.
         sent = [j.action_of(e) for e in j.gateway_requests(after=mark)]
         assert "PROCEED" not in sent and "ROLLNEXT" not in sent, sent
+
+    # The scroll bar bounded as the wheel is, and the bars as wide as their captions.
+    with j.step("after the last page a click in the scroll bar's trough shows the last customers, no page of blank rows"):
+        gx, gy, gw, gh = kvjourney.extents(grid)
+        last = j.find("table cell", "Mancini Edilizia", within=grid)
+        # The trough's lowest part, above its down arrow; each click is a page down.
+        for _ in range(3):
+            j.click_at(gx + gw - 9, gy + gh - 30)
+
+        def lowest_row_text():
+            strip = j.pixels(gx + 40, gy + gh - 45, gw - 70, 41)
+            return sum(1 for row in strip for r, g, b in row if r < 100 and g < 100 and b < 100)
+
+        def last_at_bottom():
+            e = kvjourney.extents(last)
+            return e.height > 0 and gy + gh - 3 * e.height <= e.y <= gy + gh - e.height
+        j.wait_for(last_at_bottom, what=lambda: "Mancini Edilizia in the grid's lowest rows (at %s, grid at %s)" % (
+            kvjourney.extents(last), (gx, gy, gw, gh)))
+        assert lowest_row_text() > 30, "the grid's lowest row shows %d dark points" % lowest_row_text()
+
+    def caption_room(j, button):
+        """The pixels between the end of a button's caption and its right edge: a caption cut to the button
+        runs on to its edge."""
+        x, y, width, height = kvjourney.extents(button)
+        rows = j.pixels(x + 3, y + 3, width - 6, height - 6)
+        inked = [c for c in range(width - 6) if any(sum(row[c]) < 300 for row in rows)]
+        assert inked, "the button %r shows no caption" % button.name
+        return width - 6 - 1 - inked[-1]
+
+    with j.step("the keys bar and the options bar show every caption whole"):
+        for name in ("Function Keys Bar", "Options Bar"):
+            bar = j.find("tool bar", name)
+            buttons = [b for b in j.find_all("push button", None, bar) if b.name and kvjourney.extents(b).width > 0]
+            assert buttons, "no button on the %s" % name
+            for button in buttons:
+                room = caption_room(j, button)
+                assert room >= 8, "%r on the %s ends %d pixels from its edge, cut" % (button.name, name, room)
+
+    # The orders grid as wide as its columns where its window has room.
+    with j.step("F12, then F9 on the entry screen: the orders grid shows its last column QUANTITÀ whole, inside its window"):
+        # The list's F12 leads back to the entry screen, where F9 shows the orders.
+        mark = j.mark()
+        j.key("F12")
+        j.wait_request("PROCEED", after=mark, where=lambda e: j.head(e, "DSPAID") == F12_AID)
+        j.find("text", "Codice cliente", within=session)
+        mark = j.mark()
+        j.key("F9")
+        j.wait_request("PROCEED", after=mark, where=lambda e: j.head(e, "DSPAID") == "39")
+        j.find("label", "Anagrafica clienti - Ordini (SQL)", within=session)
+        grid = j.find("table", within=session)
+        j.find("table cell", "Gialli Arredamenti", within=grid)
+
+        def last_column_inside():
+            g = kvjourney.extents(grid)
+            h = kvjourney.extents(j.find("table column header", "QUANTITÀ", within=grid))
+            # The grid's right side beside its rows holds the scroll bar down, about 16 pixels wide.
+            return h.width > 0 and h.x + h.width <= g.x + g.width - 14
+        j.wait_for(last_column_inside, what=lambda: "QUANTITÀ (at %s) inside the grid (at %s)" % (
+            kvjourney.extents(j.find("table column header", "QUANTITÀ", within=grid)), kvjourney.extents(grid)))
+        g, form = kvjourney.extents(grid), kvjourney.extents(j.find("form", within=session))
+        assert g.x + g.width <= form.x + form.width, "the grid ends at %d, its window at %d" % (
+            g.x + g.width, form.x + form.width)

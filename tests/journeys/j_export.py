@@ -176,3 +176,67 @@ with kvjourney.Journey("export", opener=True) as j:
         written = [cells.get(c, ("",))[0] for c in ("A1", "A2", "A3", "A4", "A5", "B1", "B2", "B3", "B4", "B5")]
         assert written == ["CLIENTE", "CENTRO", "Conti Alimentari", "Greco Tessuti", "Riepilogo - CENTRO",
                            "IMPORTO", "", 6750.0, 2890.25, ""], cells
+
+    # The grouped grid's columns moved by their headings: a heading dropped on another's right half goes after
+    # it, on its left half before it, and the region's key column stays in front.
+    MOVED = ("CLIENTE", "IMPORTO", "ANDAMENTO")
+
+    def headings(grid):
+        table = grid.queryTable()
+        return [table.getColumnDescription(c) for c in range(table.nColumns)]
+
+    def moved_order(grid):
+        return [h for h in headings(grid) if h in MOVED]
+
+    def drop_heading(j, grid, name, onto, half):
+        """Drags the heading `name` onto the `half` ("left" or "right") of the heading `onto`."""
+        source = kvjourney.extents(j.find("table column header", name, within=grid))
+        target = kvjourney.extents(j.find("table column header", onto, within=grid))
+        y = source.y + source.height // 2
+        x = target.x + (target.width * 3 // 4 if half == "right" else target.width // 4)
+        j.drag_points(source.x + source.width // 2, y, x, y, steps=20)
+
+    def moves_to(j, grid, name, onto, half, order, columns):
+        """The drop, then the order the headings read; the grid keeps its columns: no column added, none
+        unnamed that was not, the region's key column first."""
+        drop_heading(j, grid, name, onto, half)
+        j.wait_for(lambda: moved_order(grid) == order,
+                   what=lambda: "the headings to read %s (they read %s)" % (order, headings(grid)))
+        shown = headings(grid)
+        assert shown[0] == "REG.." and sorted(shown) == sorted(columns), \
+            "the grid's headings read %s after the move, %s before" % (shown, columns)
+
+    with j.step("IMPORTO dropped on the right half of ANDAMENTO's heading goes after it: CLIENTE, ANDAMENTO, IMPORTO"):
+        columns = headings(grid)
+        assert moved_order(grid) == ["CLIENTE", "IMPORTO", "ANDAMENTO"], headings(grid)
+        moves_to(j, grid, "IMPORTO", "ANDAMENTO", "right", ["CLIENTE", "ANDAMENTO", "IMPORTO"], columns)
+
+    with j.step("ANDAMENTO dropped on the left half of IMPORTO's heading goes before IMPORTO, not before CLIENTE"):
+        moves_to(j, grid, "ANDAMENTO", "IMPORTO", "right", ["CLIENTE", "IMPORTO", "ANDAMENTO"], columns)
+        moves_to(j, grid, "ANDAMENTO", "IMPORTO", "left", ["CLIENTE", "ANDAMENTO", "IMPORTO"], columns)
+
+    with j.step("CLIENTE dropped on the right half of IMPORTO's heading goes after it: ANDAMENTO, IMPORTO, CLIENTE"):
+        moves_to(j, grid, "CLIENTE", "IMPORTO", "right", ["ANDAMENTO", "IMPORTO", "CLIENTE"], columns)
+
+    with j.step("after the moves a region exported writes its customers' names under CLIENTE and its total under IMPORTO"):
+        # CENTRO is open: its summary folder opens by its tree column and shows the region's total.
+        x = kvjourney.extents(j.find("table column header", "REG..", within=grid)).x
+        j.click_at(x + 6, j.centre(j.find("table cell", "Riepilogo - CENTRO", within=grid))[1])
+        total = j.find("table cell", re.compile(r"^9\.?640[.,]25$"), within=grid)
+        cell = cells_of(j, grid)
+        start = j.find("table column header", "ANDAMENTO", within=grid)
+        end = j.find("table column header", "CLIENTE", within=grid)
+        j.click_at(j.centre(start)[0], j.centre(cell["Conti Alimentari"])[1])
+        j.xdotool("keydown", "shift")
+        try:
+            j.click_at(j.centre(end)[0], j.centre(total)[1])
+        finally:
+            j.xdotool("keyup", "shift")
+        j.wait_for(lambda: corner_mark(j, grid) > 10, what="the export mark in the grid's corner")
+        book = export(j, popups, grid)
+        close_box_left(j)
+        cells = sheet(book)
+        by_heading = {cells.get(c + "1", ("",))[0]: [cells.get("%s%d" % (c, r), ("",))[0] for r in range(2, 6)]
+                      for c in "ABC"}
+        assert by_heading.get("CLIENTE") == ["Conti Alimentari", "Greco Tessuti", "", ""], cells
+        assert by_heading.get("IMPORTO") == [6750.0, 2890.25, "", 9640.25], cells

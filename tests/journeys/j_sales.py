@@ -580,6 +580,86 @@ with kvjourney.Journey("sales") as j:
         j.click(j.find("menu item", "Per cliente", within=submenu))
         asked = j.wait_request("GETDFT", after=mark)
         assert j.head(asked, "DFTKEY") == "CUSTDSPF  SALES     CLI", j.head(asked, "DFTKEY")
-        j.wait_for(lambda: (lambda names: len(names) >= 2 and names[0] == names[1] and names[0] in CUSTOMERS)(
+        # The customer's key column leads; the folder's label runs on over the row's region.
+        j.wait_for(lambda: (lambda names: len(names) >= 2 and names[0] in CUSTOMERS and names[1] in REGIONS)(
             column_texts(grid, COL_CUSTOMER)), what="each customer a folder of its own over its row")
-        assert "NORD" not in column_texts(grid, COL_CUSTOMER), column_texts(grid, COL_CUSTOMER)
+        assert headings(grid)[:2] == ["CLI..", "REGIONE"], headings(grid)
+
+    # Settings that regroup or total the grid bring their columns and labels at once.
+    def all_texts(grid, rows=60):
+        table = grid.queryTable()
+        out = []
+        for r in range(min(rows, table.nRows)):
+            for c in range(table.nColumns):
+                acc = table.getAccessibleAt(r, c)
+                out.append(acc.name if acc is not None else "")
+        return out
+
+    def labelled(grid, label_column, amount_column, label, amount):
+        """Whether a row shows the label in one column and an amount matching the pattern in another."""
+        table = grid.queryTable()
+        for r in range(min(80, table.nRows)):
+            a, b = table.getAccessibleAt(r, label_column), table.getAccessibleAt(r, amount_column)
+            if a is not None and b is not None and a.name == label and re.fullmatch(amount, b.name or ""):
+                return True
+        return False
+
+    def open_summaries(j, grid):
+        """The tool bar's Espandi griglia, then Espandi un livello until no closed summary folder is left."""
+        tool_bar = j.find("tool bar", "ToolBar")
+        j.click(j.find("push button", "Espandi griglia", within=tool_bar))
+        j.click(j.find("push button", "Espandi un livello", within=tool_bar))
+
+    with j.step("Per regione chosen again: the region's total shows beside the label Totale"):
+        submenu = hierarchies(j, grid)
+        mark = j.mark()
+        j.click(j.find("menu item", "Per regione", within=submenu))
+        asked = j.wait_request("GETDFT", after=mark)
+        assert j.head(asked, "DFTKEY") == "CUSTDSPF  SALES     REG", j.head(asked, "DFTKEY")
+        j.wait_for(lambda: row_of(grid, "Riepilogo - SUD") is not None, what="the regions' summaries")
+        open_summaries(j, grid)
+        j.wait_for(lambda: labelled(grid, COL_CUSTOMER, COL_AMOUNT, "Totale", r"19\.?290[.,]00"),
+                   what=lambda: "SUD's total 19290.00 beside Totale (the grid shows %s)"
+                   % sorted(set(t for t in all_texts(grid) if t)))
+
+    with j.step("a grouping level and an average added on the settings bar: a key column of their own, the totals labelled Totale and Media"):
+        columns = len(headings(grid))
+        submenu = hierarchies(j, grid)
+        j.click(j.find("menu item", "Aggiunta", within=submenu))
+        bar = settings_bar(j)
+        source = kvjourney.extents(cell(grid, 0, COL_CUSTOMER))
+        for page in ("Raggruppamento", "Media"):
+            target = kvjourney.extents(j.find("push button", page, within=bar))
+            heading = "CLIENTE" if page == "Raggruppamento" else "IMPORTO"
+            source = kvjourney.extents(j.find("table column header", heading, within=grid))
+            j.drag_points(source.x + source.width // 2, source.y + source.height // 2,
+                          target.x + target.width // 2, target.y + target.height // 2, steps=20)
+            j.wait_for(lambda: heading in bar_list(j, bar, page), what="%s on the page %s" % (heading, page))
+        open_summaries(j, grid)
+        # The customer's key column follows the region's; the sums stand right after the keys, so the labels
+        # get a column of their own before them.
+        j.wait_for(lambda: headings(grid)[:4] == ["REG..", "CLI..", "", "IMPORTO"],
+                   what=lambda: "the key column CLI.. and the labels' column (headings %s)" % headings(grid))
+        assert len(headings(grid)) == columns + 1, (headings(grid), columns)
+        for label, amount in (("Totale", r"19\.?290[.,]00"), ("Media", r"6\.?430[.,]00")):
+            j.wait_for(lambda: labelled(grid, 2, 3, label, amount),
+                       what=lambda: "SUD's %s beside its label (the grid shows %s)"
+                       % (label, sorted(set(t for t in all_texts(grid) if t))))
+
+    with j.step("Salva on the settings bar asks in a dialog whose title shows whole in its window's bar"):
+        j.click(j.find("push button", "Salva", within=bar))
+        dialog = j.wait_for(lambda: (lambda w: w if w is not None and w.getRoleName() == "dialog" else None)(
+            j.active_window()), what="the dialog that asks the setting's name")
+        assert dialog.name == "Kestrav400 - Impostazione Estremi Di Personalizzazione", dialog.name
+        d = kvjourney.extents(dialog)
+        # The window manager writes the title in light letters, centred in the bar above the dialog, between
+        # the window's icon on the left and its three buttons on the right; a title cut to the bar fills it.
+        left, right = d.x + 24, d.x + d.width - 64
+        strip = j.pixels(left, d.y - 18, right - left, 13)
+
+        lit = [c for c in range(right - left) if any(min(row[c]) > 215 for row in strip)]
+        assert lit, "no title in the dialog's bar"
+        spare = min(lit[0], right - left - 1 - lit[-1])
+        assert spare >= 15, "the title fills its bar (%d pixels spare beside it)" % spare
+        j.click(j.find("push button", re.compile(r"Esci / Annulla"), within=dialog))
+        j.gone("dialog", dialog.name)

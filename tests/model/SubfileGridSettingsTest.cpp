@@ -1,6 +1,7 @@
 // The per-user grid settings of a subfile (column order and widths, hidden columns, zoom, reading
 // options), the generated columns of the extended model and the grouped rows export, over the records
 // of data/grid.
+#include "SubfileColumnOrder.h"
 #include "ZXMLWriter.h"
 #include "kvGridFixture.h"
 #include "kvSubfileFixture.h"
@@ -399,6 +400,50 @@ TEST_F(GridSettings, SortGroupAndSummaryKeywordsShapeTheOrder) {
         const bool labelColumn = std::wstring_view(c.label) == L"XFSUMLABEL";
         EXPECT_EQ(m.GetContainedModels().GetSize(), labelColumn ? 8U : 7U) << "a label column is made once";
         EXPECT_EQ(m.GetRow(0)->FindCellIndex(L"XFSUMLABEL") >= 0, labelColumn);
+    }
+}
+
+TEST_F(GridSettings, MovedColumnsStandOverTheSortFieldsAndALabelColumnGoesOnceUnneeded) {
+    Load(model, "grid/exportRecord.xml");
+    model.NewRow(1);
+    model.LoadGridSettings();
+    model.SetFlatColumnArrangement(1);
+    Keyword(model, kKeywordSortFields, L"AGT;");
+    Keyword(model, kKeywordGroupFields, L"REG;");
+    Keyword(model, kKeywordSummaries, L"QT$<SUM>;");
+    const auto first = [this](std::size_t n) {
+        std::vector<std::wstring> names = Columns(model);
+        names.resize(std::min(n, names.size()));
+        return names;
+    };
+    struct Case {
+        const char* what;
+        bool moved;
+        const wchar_t* saved;
+        std::vector<std::wstring> columns;
+    };
+    const Case cases[] = {
+        {"the sort field leads an order nobody arranged", false, L"REG:W4;NDF:W4;QT$:W7;AGT:W4;",
+         {L"REG", L"AGT", L"NDF", L"QT$"}},
+        {"a column the user put behind the sum stays there", true, L"REG:W4;NDF:W4;QT$:W7;AGT:W4;",
+         {L"REG", L"NDF", L"QT$", L"AGT"}},
+        {"the sum dragged next to the key gets a label column", true, L"REG:W4;QT$:W7;NDF:W4;AGT:W4;",
+         {L"REG", L"XFSUMLABEL", L"QT$", L"NDF"}},
+        {"and loses it when a column of the record holds the labels again", true, L"REG:W4;NDF:W4;QT$:W7;AGT:W4;",
+         {L"REG", L"NDF", L"QT$", L"AGT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        xfSetColumnsMoved(model, c.moved);
+        EXPECT_EQ(xfGetColumnsMoved(model), c.moved);
+        model.SaveFieldsOrder(c.saved);
+        model.ApplyFieldsOrder();
+        EXPECT_EQ(first(c.columns.size()), c.columns);
+        const bool label = c.columns[1] == L"XFSUMLABEL";
+        EXPECT_EQ(model.FindColumnField(L"XFSUMLABEL") != nullptr, label);
+        EXPECT_EQ(model.GetRow(0)->FindCellIndex(L"XFSUMLABEL") >= 0, label);
+        // The labels go to the column after the key.
+        EXPECT_EQ(model.GetSummaryDefinitions().GetLabel(), c.columns[1]);
     }
 }
 
