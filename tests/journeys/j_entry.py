@@ -211,6 +211,29 @@ with kvjourney.Journey("entry") as j:
                    what="the fields named Codice cliente and Ragione sociale")
         j.find("combo box", "Provincia", within=session)
 
+    with j.step("Cerca once more, back from the list: the list has the cursor, the status bar names its format, "
+                "and 5 with Enter sends the option of the first customer"):
+        name = field(j, "Ragione sociale")
+        j.click(name)
+        in_field(j, name)
+        j.key("ctrl+a", "BackSpace")
+        j.wait_for(lambda: not j.text(name).strip(), what="Ragione sociale empty")
+        choose(j, popups, popups.menu_of(name), "Cerca")
+        grid = j.find("table", within=session)
+        j.find("table cell", "Rossi Forniture S.r.l.", within=grid)
+        j.wait_for(lambda: j.current_place(grid) == (0, 0), what="the cursor in the first customer's option")
+        j.find("label", "KVLIST", within=status)
+        j.type("5")
+        sent = j.send("Return", "KVLISTCTL", ENTER_AID)
+        assert j.sent_rows(sent).get("1", {}).get("OPT") == "5", j.sent_rows(sent)
+        j.find("label", "Telefono . . :", within=session)
+        j.send("F12", "KVDETAIL", F12_AID)
+        j.gone("label", "Telefono . . :", within=session)
+        j.click(j.find("label", "Anagrafica clienti - Elenco", within=session))
+        j.send("F12", "KVLISTCTL", F12_AID)
+        j.gone("table", within=session)
+        field(j, "Codice cliente")
+
     with j.step("Provincia is a combo box showing MI"):
         province = field(j, "Provincia", role="combo box")
         assert j.text(j.find("text", within=province)) == "MI", j.text(j.find("text", within=province))
