@@ -267,14 +267,16 @@ with kvjourney.Journey("entry") as j:
             "<CMD1>CALL PGM(KVDEMO/CUSTCPY)"))
         assert sent["status"] == 200, sent["status"]
 
-    with j.step("Alt+A shows the drill-down bar; Statistiche cliente starts on the host"):
-        j.click(field(j, "Codice cliente"))
+    with j.step("Alt+A shows the drill-down bar; Statistiche cliente starts on the host for the customer typed"):
+        customer = field(j, "Codice cliente")
+        typed(j, customer, "15")
         j.key("alt+a")
         button = j.find("push button", re.compile(r"Statistiche cliente"), within=j.main_window)
         mark = j.mark()
         j.click(button)
         sent = j.wait_request(None, after=mark, where=lambda e: "KVDEMO/CUSTSTA" in (e.get("body") or ""))
         assert sent["status"] == 200, sent["status"]
+        assert j.head(sent, "CMD") == "CALL PGM(KVDEMO/CUSTSTA) PARM('000015')", j.head(sent, "CMD")
         box = j.find("alert")
         j.find("label", "Comando interattivo lanciato correttamente.", within=box)
         j.click(j.find("push button", "OK", within=box))
