@@ -361,9 +361,18 @@ bool xfFieldViewport::RefuseKeyedCharacter(QKeyEvent& event, bool overwrite) {
     }
     // As a workstation does: the character is not taken, and the user is told which field refused it.
     event.accept();
-    QApplication::beep();
-    QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), QString::fromStdWString(NotValidMessage()), edit);
+    SignalRefusedCharacter();
     return true;
+}
+
+void xfFieldViewport::SignalRefusedCharacter() {
+    QWidget* widget = GetWidget();
+    if (widget == nullptr) {
+        return;
+    }
+    QApplication::beep();
+    QToolTip::showText(widget->mapToGlobal(QPoint(0, widget->height())), QString::fromStdWString(NotValidMessage()),
+                       widget);
 }
 
 int xfFieldViewport::OnLButtonDblClk(int /*x*/, int /*y*/) {
