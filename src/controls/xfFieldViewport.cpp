@@ -588,6 +588,9 @@ xfFieldMenuState xfFieldViewport::GetMenuState() {
     state.copyHidden = false;
     state.hasHelpTopic = FindHelpTopicCaption(state.helpTopicCaption);
     state.hasCommands = CountCommands() > 0;
+    if (state.commandsService && state.hasCommands) {
+        state.commandsApply = !FindFieldCommands(CommandList::Commands).empty();
+    }
     state.hasLinks = CountAttachments() > 0;
     const std::wstring link = GetLinkedFieldText();
     state.linkIsObject = !link.empty() && xfObjectURL::GetKind(link) == xfObjectURL::kKindWeb;
@@ -665,6 +668,10 @@ void xfFieldViewport::ShowProperties() {
     }
     xfPropertiesDlg dialog(GetWidget());
     dialog.SetField(field);
+    // What the user typed is the field's value now, though not stored yet.
+    if (IsChanged()) {
+        dialog.SetTypedValue(GetServiceText());
+    }
     // The multi-line box names the format as it is.
     if (dynamic_cast<const xfMultilineEditControl*>(this) != nullptr) {
         dialog.SetFullFormatName(format->GetName());

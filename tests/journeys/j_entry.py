@@ -167,6 +167,36 @@ with kvjourney.Journey("entry") as j:
         j.wait_for(lambda: j.text(name).strip() == "4711",
                    what=lambda: "4711 in Ragione sociale (it holds %r)" % j.text(name))
 
+    with j.step("Proprietà on Codice cliente shows the number typed into it as the current value on the tab Modello"):
+        customer = field(j, "Codice cliente")
+        typed(j, customer, "4711")
+        choose(j, popups, popups.menu_of(customer), "Proprietà")
+        dialog = j.find("dialog", "Proprietà")
+        j.click(j.find("page tab", "Modello", within=dialog))
+        j.wait_for(lambda: j.text(j.find("text", "Valore Corrente", within=dialog)) == "4711",
+                   what=lambda: "4711 as Valore Corrente (it shows %r)"
+                   % j.text(j.find("text", "Valore Corrente", within=dialog)))
+        mark = popups.mark()
+        j.click(j.find("push button", "Ok", within=dialog))
+        j.gone("dialog", "Proprietà")
+        close_edit_menu(j, popups, mark)
+
+    with j.step("Comandi on Ragione sociale's menu is greyed while no command applies to the empty field, "
+                "and offered once a name is typed"):
+        def commands_entry(name):
+            menu = popups.menu_of(name, keep=True)
+            enabled = "enabled" in j.states(j.find("menu item", "Comandi", within=menu))
+            j.key("Escape")
+            j.wait_for(lambda: not j.showing(menu), what="the menu to close")
+            return enabled
+        name = field(j, "Ragione sociale")
+        j.click(name)
+        j.key("ctrl+a", "BackSpace")
+        j.wait_for(lambda: not j.text(name).strip(), what="Ragione sociale empty")
+        assert not commands_entry(name), "Comandi is offered on the empty Ragione sociale"
+        typed(j, name, "ROSSI")
+        assert commands_entry(name), "Comandi is greyed on Ragione sociale holding a name"
+
     with j.step("Alt pressed and released alone leaves the cursor in Codice cliente: the keys typed next go into it"):
         customer = field(j, "Codice cliente")
         j.click(customer)
