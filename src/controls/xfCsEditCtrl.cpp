@@ -15,6 +15,7 @@
 
 #include <QDate>
 #include <QFocusEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -41,11 +42,15 @@ int xfCsEditCtrl::Create(xfFieldModel* model, xfFormatViewport* view) {
     if (!BindToView(model, view)) {
         return 0;
     }
-    const bool numeric = model->GetDataType() == L'N';
     const auto length = static_cast<std::size_t>(std::max(1, model->GetInputLength()));
-    xfSetEditMask(*this, std::wstring(length, numeric ? L'#' : L'&'), numeric ? L'_' : L'.');
+    xfSetEditMask(*this, std::wstring(length, model->GetDataType() == L'N' ? L'#' : L'&'), GetPrompt());
     UpdateFromModel();
     return 1;
+}
+
+wchar_t xfCsEditCtrl::GetPrompt() const {
+    const xfFieldModel* field = GetField();
+    return field != nullptr && field->GetDataType() == L'N' ? L'_' : L'.';
 }
 
 std::wstring xfCsEditCtrl::GetDataText() const {
@@ -119,6 +124,16 @@ void xfCsEditCtrl::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
     OnServicesFocus(m_validateOnLeave);
     m_validateOnLeave = true;
+}
+
+void xfCsEditCtrl::mousePressEvent(QMouseEvent* event) {
+    QLineEdit::mousePressEvent(event);
+    // As when the field is entered with Tab: the caret goes no further than the first empty position, so
+    // that what the user types fills the field from there and none of it runs past its end.
+    const int firstEmpty = displayText().indexOf(QChar(static_cast<char16_t>(GetPrompt())));
+    if (firstEmpty >= 0 && cursorPosition() > firstEmpty && !hasSelectedText()) {
+        setCursorPosition(firstEmpty);
+    }
 }
 
 void xfCsEditCtrl::focusOutEvent(QFocusEvent* event) {

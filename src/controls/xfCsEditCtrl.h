@@ -20,6 +20,8 @@ public:
     // the field's kind and length and shows the value. 0 without a model or a window.
     int Create(xfFieldModel* model, xfFormatViewport* view);
     void UpdateFromModel() override;
+    // The character an empty position shows: "_" in a numeric field, "." in any other.
+    [[nodiscard]] wchar_t GetPrompt() const;
     // The text without prompts: what the model is given.
     [[nodiscard]] std::wstring GetDataText() const;
 
@@ -46,6 +48,7 @@ public:
 protected:
     void OnUserEdit() override;
     void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:

@@ -86,7 +86,11 @@ void AddHelpAndServices(const xfFieldMenuState& state, xfMenuItems& menu) {
         menu.AddEntry(kCmdHelpTopic, text.empty() ? L"MoreInfo" : std::move(text), L"#Minf");
     }
     if (state.commandsService && state.hasCommands) {
-        menu.AddEntry(kCmdCommands, xfLoadString(57446, L"Comandi"));
+        if (state.commandsApply) {
+            menu.AddEntry(kCmdCommands, xfLoadString(57446, L"Comandi"));
+        } else {
+            menu.AddGrayed(xfLoadString(57446, L"Comandi"));
+        }
     }
 }
 

@@ -45,6 +45,9 @@ struct xfFieldMenuState {
     bool hasHelpTopic = false;
     std::wstring helpTopicCaption;
     bool hasCommands = false;
+    // Some command of the field applies to it now: without one "Comandi" is offered greyed, since its
+    // menu would hold nothing to choose.
+    bool commandsApply = true;
     bool hasLinks = false;
     // The field's link value is an object reference of the file kind the cache can fetch.
     bool linkIsObject = false;

@@ -362,10 +362,19 @@ bool xfFieldViewport::RefuseKeyedCharacter(QKeyEvent& event, bool overwrite) {
     }
     // As a workstation does: the character is not taken, and the user is told which field refused it.
     event.accept();
+    SignalRefusedCharacter();
+    return true;
+}
+
+void xfFieldViewport::SignalRefusedCharacter() {
+    QWidget* widget = GetWidget();
+    if (widget == nullptr) {
+        return;
+    }
     QApplication::beep();
     // The message names the field by its label, which the display file wrote: it shows as text.
-    xfShowPlainTip(edit->mapToGlobal(QPoint(0, edit->height())), QString::fromStdWString(NotValidMessage()), edit);
-    return true;
+    xfShowPlainTip(widget->mapToGlobal(QPoint(0, widget->height())), QString::fromStdWString(NotValidMessage()),
+                   widget);
 }
 
 int xfFieldViewport::OnLButtonDblClk(int /*x*/, int /*y*/) {
@@ -581,6 +590,9 @@ xfFieldMenuState xfFieldViewport::GetMenuState() {
     state.copyHidden = false;
     state.hasHelpTopic = FindHelpTopicCaption(state.helpTopicCaption);
     state.hasCommands = CountCommands() > 0;
+    if (state.commandsService && state.hasCommands) {
+        state.commandsApply = !FindFieldCommands(CommandList::Commands).empty();
+    }
     state.hasLinks = CountAttachments() > 0;
     const std::wstring link = GetLinkedFieldText();
     state.linkIsObject = !link.empty() && xfObjectURL::GetKind(link) == xfObjectURL::kKindWeb;
@@ -658,6 +670,10 @@ void xfFieldViewport::ShowProperties() {
     }
     xfPropertiesDlg dialog(GetWidget());
     dialog.SetField(field);
+    // What the user typed is the field's value now, though not stored yet.
+    if (IsChanged()) {
+        dialog.SetTypedValue(GetServiceText());
+    }
     // The multi-line box names the format as it is.
     if (dynamic_cast<const xfMultilineEditControl*>(this) != nullptr) {
         dialog.SetFullFormatName(format->GetName());

@@ -134,6 +134,8 @@ public:
     // never hold (xfFieldModel::CanTakeKeyed): the key is taken and refused with a beep and a tip naming
     // the field. `overwrite`: the key replaces the character at the caret (masked edits). True when refused.
     bool RefuseKeyedCharacter(QKeyEvent& event, bool overwrite);
+    // Tells the user that a typed character was not taken: a beep and the tip naming the field.
+    void SignalRefusedCharacter();
 
     // Field services: the context menu, properties, clipboard and put values.
     int OnContextMenu(int x, int y) override;

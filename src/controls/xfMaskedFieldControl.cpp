@@ -47,8 +47,20 @@ void xfMaskedFieldControl::StoreText(const std::wstring& text) {
 }
 
 void xfMaskedFieldControl::keyPressEvent(QKeyEvent* event) {
-    if (!RefuseKeyedCharacter(*event, true)) {
-        QLineEdit::keyPressEvent(event);
+    if (RefuseKeyedCharacter(*event, true)) {
+        return;
+    }
+    const QString keyed = event->text();
+    const bool printable = keyed.size() == 1 && keyed.front().isPrint() &&
+                           (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0;
+    const QString before = displayText();
+    const int caret = cursorPosition();
+    const QPointer<xfMaskedFieldControl> self(this);
+    QLineEdit::keyPressEvent(event);
+    // The template drops a character it has no position for (past its last position, or one its position
+    // does not take) without a word: the user hears and reads that it was not taken.
+    if (printable && self != nullptr && isVisible() && displayText() == before && cursorPosition() == caret) {
+        SignalRefusedCharacter();
     }
 }
 

@@ -83,6 +83,13 @@ void xfModelProperties::LoadValues(xfFieldModel& field, bool gridCell, bool valu
     m_values = field.GetValueList();
 }
 
+void xfModelProperties::SetCurrentValue(const std::wstring& text) {
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(kCurrentValueId))) {
+        edit->setText(QString::fromStdWString(text));
+        edit->setCursorPosition(0);
+    }
+}
+
 void xfModelProperties::FillValueList() {
     m_valueList->clear();
     for (const std::wstring& value : m_values) {

@@ -22,6 +22,8 @@ public:
 
     // Takes the field's values. A grid cell whose record does not show the field gives no current value.
     void LoadValues(xfFieldModel& field, bool gridCell, bool valueShown);
+    // Shows the text as the field's current value.
+    void SetCurrentValue(const std::wstring& text);
     // The value list, in the field's order, into the combo box.
     void FillValueList();
     [[nodiscard]] QString GetValue(int controlId) const;

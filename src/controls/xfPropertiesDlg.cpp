@@ -63,6 +63,9 @@ void xfPropertiesDlg::CreatePages() {
     if (m_field != nullptr && (m_pages & kValuePage) != 0) {
         m_valuePage = new xfModelProperties(m_tabs);
         m_valuePage->LoadValues(*m_field, m_gridCell, m_valueShown);
+        if (m_typedValue.has_value() && (!m_gridCell || m_valueShown)) {
+            m_valuePage->SetCurrentValue(*m_typedValue);
+        }
         m_valuePage->FillValueList();
         m_tabs->addTab(m_valuePage, QStringLiteral("Modello"));
     }

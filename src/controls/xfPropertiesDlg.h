@@ -5,6 +5,7 @@
 #include "xfBaseDialog.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class QFrame;
@@ -39,6 +40,9 @@ public:
         m_valueShown = displayed != 0;
     }
     [[nodiscard]] bool IsGridCell() const { return m_gridCell; }
+    // The value the field's control shows while the user's typing is not stored yet: the current value
+    // shown in place of the model's.
+    void SetTypedValue(std::wstring text) { m_typedValue = std::move(text); }
     [[nodiscard]] int GetDisplayedValue() const { return m_valueShown ? 1 : 0; }
 
     // Builds the pages and runs the dialog modally; the dialog's answer.
@@ -62,6 +66,7 @@ private:
     int m_pages = kAllPages;
     bool m_gridCell = false;
     bool m_valueShown = true;
+    std::optional<std::wstring> m_typedValue;
     QFrame* m_frame;
     QTabWidget* m_tabs = nullptr;
     xfFieldProperties* m_fieldPage = nullptr;

@@ -57,11 +57,19 @@ std::wstring CutBlock(std::wstring& text, std::wstring_view open, std::wstring_v
 // Gathers the values of a drill-down command's parameters from the fields a format offers.
 class DrillDownCollector final : public xfCommandValueCollector {
 public:
-    DrillDownCollector(const xfCommandRule& rule, std::vector<std::wstring>& values)
-        : m_rule(rule), m_taken(rule.parameters.size(), 0), m_values(values) {
+    DrillDownCollector(const xfCommandRule& rule, std::vector<std::wstring>& values,
+                       const xfJobModel::TypedText* typed = nullptr)
+        : m_rule(rule), m_taken(rule.parameters.size(), 0), m_values(values), m_typed(typed) {
         m_values.assign(rule.parameters.size(), std::wstring());
     }
-    bool Offer(xfFieldModel& field) override { return field.CollectCommandValues(m_rule, m_taken, m_values); }
+    bool Offer(xfFieldModel& field) override {
+        if (m_typed != nullptr && *m_typed) {
+            if (const std::optional<std::wstring> shown = (*m_typed)(field)) {
+                return field.CollectCommandValues(m_rule, m_taken, m_values, *shown);
+            }
+        }
+        return field.CollectCommandValues(m_rule, m_taken, m_values);
+    }
     [[nodiscard]] bool AllFound() const override {
         return std::all_of(m_taken.begin(), m_taken.end(), [](int taken) { return taken != 0; });
     }
@@ -70,6 +78,7 @@ private:
     const xfCommandRule& m_rule;
     std::vector<int> m_taken;
     std::vector<std::wstring>& m_values;
+    const xfJobModel::TypedText* m_typed;
 };
 
 xfFormatModel* AsFormat(xfBaseModel* model) {
@@ -439,6 +448,24 @@ void xfJobModel::RefreshDrillDowns() {
         model.m_button.m_owner = m_master.get();
         model.m_format = m_master.get();
     }
+}
+
+std::vector<std::wstring> xfJobModel::CollectDrillDownValues(const xfDrillDownModel& model,
+                                                             const TypedText& typed) const {
+    std::vector<std::wstring> values;
+    if (m_master == nullptr) {
+        return values;
+    }
+    for (std::size_t i = 0; i < m_drillDowns.GetSize() && i < m_drillDownRules.size(); ++i) {
+        if (m_drillDowns.GetAt(i) != &model) {
+            continue;
+        }
+        DrillDownCollector collector(m_drillDownRules[i], values, &typed);
+        m_master->CollectCommandValues(collector);
+        values.resize(std::max<std::size_t>(values.size(), 10));
+        break;
+    }
+    return values;
 }
 
 // ---------------------------------------------------------------------------

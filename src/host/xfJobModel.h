@@ -24,6 +24,7 @@
 #include "za400UIEnvironmentControl.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -136,6 +137,13 @@ public:
     // Drill-down entries.
     [[nodiscard]] const xfObjectArray<xfDrillDownModel>& GetDrillDowns() const { return m_drillDowns; }
     void RefreshDrillDowns();
+    // The text a field shows while the user has typed into it and the value is not stored yet; none when
+    // the field holds what it shows.
+    using TypedText = std::function<std::optional<std::wstring>(const xfFieldModel&)>;
+    // The parameter values of the drill-down as the screen's fields hold them now, a field's typed text
+    // before its stored value; empty when the model is none of this job's.
+    [[nodiscard]] std::vector<std::wstring> CollectDrillDownValues(const xfDrillDownModel& model,
+                                                                   const TypedText& typed) const;
 
     [[nodiscard]] xfKestrav400Request& GetRequest() { return m_request; }
     [[nodiscard]] xfKestrav400Response& GetResponse() { return m_response; }

@@ -2,6 +2,7 @@
 
 #include "xfDrillDownButton.h"
 #include "xfDrillDownModel.h"
+#include "xfFieldModel.h"
 #include "xfFieldViewport.h"
 #include "xfFormatModel.h"
 #include "xfJobModel.h"
@@ -9,8 +10,23 @@
 #include "za400UIEnvironmentControl.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
+
+// What the user typed into the field's control and has not stored yet: the control shows it, and a
+// command picked now is meant for it.
+std::optional<std::wstring> TypedTextOf(const xfFieldModel& field) {
+    for (xfModelObserver* observer : field.GetObservers()) {
+        auto* control = dynamic_cast<xfFieldViewport*>(observer);
+        if (control != nullptr && control->GetField() == &field && control->IsChanged()) {
+            return control->GetServiceText();
+        }
+    }
+    return std::nullopt;
+}
 
 // The model events that rebind the buttons: the values changed, and the linked fields were refreshed
 // after an answer.
@@ -140,6 +156,15 @@ void xfDrillDownBar::SendItemCommand(int id, const xfButtonInfo& /*item*/) {
         return;
     }
     const xfCommandValues& values = model->m_command;
+    // The values are the screen's as the user picks the command: the fields may have changed since the
+    // buttons were bound.
+    std::vector<std::wstring> texts = values.m_texts;
+    if (auto* owner = dynamic_cast<xfJobModel*>(job)) {
+        std::vector<std::wstring> now = owner->CollectDrillDownValues(*model, TypedTextOf);
+        if (!now.empty()) {
+            texts = std::move(now);
+        }
+    }
     xfFieldCommand command;
     command.key = values.m_names[0];
     command.icon = values.m_names[1];
@@ -151,9 +176,9 @@ void xfDrillDownBar::SendItemCommand(int id, const xfButtonInfo& /*item*/) {
     command.startMode = values.m_flags[1];
     command.id = values.m_flags[2];
     const std::size_t count = std::min({static_cast<std::size_t>(std::clamp(values.m_flags[3], 0, 10)),
-                                        values.m_texts.size(), values.m_parameterTexts.size()});
+                                        texts.size(), values.m_parameterTexts.size()});
     for (std::size_t i = 0; i < count; ++i) {
-        command.values.push_back(values.m_texts[i]);
+        command.values.push_back(texts[i]);
         command.types.push_back(values.m_parameterTexts[i]);
         command.lengths.push_back(values.m_parameterValues[i]);
     }

@@ -1192,6 +1192,13 @@ void xfFormatViewport::ChooseInitialFocus(xfFormatViewport& chooser, const xfFoc
             field->IsNotDAttribute() == 0) {
             continue;
         }
+        // A control the screen does not show (a record format of the display file that is not on screen
+        // now keeps its hidden fields) can never take the cursor: chosen, it would leave the new screen
+        // without one.
+        if (const QWidget* control = component->GetWidget();
+            control != nullptr && !control->isVisibleTo(control->window())) {
+            continue;
+        }
         if (field->IsDisplayed() == 0 && field->GetComponentKind() != kComponentInput) {
             continue;
         }

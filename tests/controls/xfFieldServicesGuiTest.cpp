@@ -76,6 +76,8 @@ TEST(xfFieldServices, TheMenusOfferTheirEntriesInOrder) {
     xfFieldMenuState commandsOnly = NothingOn();
     commandsOnly.commandsService = true;
     commandsOnly.hasCommands = true;
+    xfFieldMenuState noneApplies = commandsOnly;
+    noneApplies.commandsApply = false;
     const Case cases[] = {
         {"all on with a file link", false, AllOn(),
          L"9206, 9200, 9201, 9046, 9049, \u2014, 9041, 9207, \u2014, 9042"},
@@ -89,6 +91,8 @@ TEST(xfFieldServices, TheMenusOfferTheirEntriesInOrder) {
         {"a plain edit", true, plainEdit, L"9041, 9207, \u2014, 9042, 9043"},
         {"commands alone earn the separator", true, commandsOnly,
          L"9200, \u2014, 9041, 9207, \u2014, 9042, 9043"},
+        {"commands of which none applies now: Comandi greyed", true, noneApplies,
+         L"Comandi, \u2014, 9041, 9207, \u2014, 9042, 9043"},
     };
     for (const Case& c : cases) {
         xfMenuItems menu;

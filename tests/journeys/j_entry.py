@@ -159,6 +159,36 @@ with kvjourney.Journey("entry") as j:
         j.wait_for(lambda: j.text(name).strip() == "4711",
                    what=lambda: "4711 in Ragione sociale (it holds %r)" % j.text(name))
 
+    with j.step("Proprietà on Codice cliente shows the number typed into it as the current value on the tab Modello"):
+        customer = field(j, "Codice cliente")
+        typed(j, customer, "4711")
+        choose(j, popups, popups.menu_of(customer), "Proprietà")
+        dialog = j.find("dialog", "Proprietà")
+        j.click(j.find("page tab", "Modello", within=dialog))
+        j.wait_for(lambda: j.text(j.find("text", "Valore Corrente", within=dialog)) == "4711",
+                   what=lambda: "4711 as Valore Corrente (it shows %r)"
+                   % j.text(j.find("text", "Valore Corrente", within=dialog)))
+        mark = popups.mark()
+        j.click(j.find("push button", "Ok", within=dialog))
+        j.gone("dialog", "Proprietà")
+        one_menu_only(j, popups, mark)
+
+    with j.step("Comandi on Ragione sociale's menu is greyed while no command applies to the empty field, "
+                "and offered once a name is typed"):
+        def commands_entry(name):
+            menu = popups.menu_of(name, keep=True)
+            enabled = "enabled" in j.states(j.find("menu item", "Comandi", within=menu))
+            j.key("Escape")
+            j.wait_for(lambda: not j.showing(menu), what="the menu to close")
+            return enabled
+        name = field(j, "Ragione sociale")
+        j.click(name)
+        j.key("ctrl+a", "BackSpace")
+        j.wait_for(lambda: not j.text(name).strip(), what="Ragione sociale empty")
+        assert not commands_entry(name), "Comandi is offered on the empty Ragione sociale"
+        typed(j, name, "ROSSI")
+        assert commands_entry(name), "Comandi is greyed on Ragione sociale holding a name"
+
     with j.step("Alt pressed and released alone leaves the cursor in Codice cliente: the keys typed next go into it"):
         customer = field(j, "Codice cliente")
         j.click(customer)
@@ -203,6 +233,29 @@ with kvjourney.Journey("entry") as j:
                    what="the fields named Codice cliente and Ragione sociale")
         j.find("combo box", "Provincia", within=session)
 
+    with j.step("Cerca once more, back from the list: the list has the cursor, the status bar names its format, "
+                "and 5 with Enter sends the option of the first customer"):
+        name = field(j, "Ragione sociale")
+        j.click(name)
+        in_field(j, name)
+        j.key("ctrl+a", "BackSpace")
+        j.wait_for(lambda: not j.text(name).strip(), what="Ragione sociale empty")
+        choose(j, popups, popups.menu_of(name), "Cerca")
+        grid = j.find("table", within=session)
+        j.find("table cell", "Rossi Forniture S.r.l.", within=grid)
+        j.wait_for(lambda: j.current_place(grid) == (0, 0), what="the cursor in the first customer's option")
+        j.find("label", "KVLIST", within=status)
+        j.type("5")
+        sent = j.send("Return", "KVLISTCTL", ENTER_AID)
+        assert j.sent_rows(sent).get("1", {}).get("OPT") == "5", j.sent_rows(sent)
+        j.find("label", "Telefono . . :", within=session)
+        j.send("F12", "KVDETAIL", F12_AID)
+        j.gone("label", "Telefono . . :", within=session)
+        j.click(j.find("label", "Anagrafica clienti - Elenco", within=session))
+        j.send("F12", "KVLISTCTL", F12_AID)
+        j.gone("table", within=session)
+        field(j, "Codice cliente")
+
     with j.step("Provincia is a combo box showing MI"):
         province = field(j, "Provincia", role="combo box")
         assert j.text(j.find("text", within=province)) == "MI", j.text(j.find("text", within=province))
@@ -237,14 +290,16 @@ with kvjourney.Journey("entry") as j:
             "<CMD1>CALL PGM(KVDEMO/CUSTCPY)"))
         assert sent["status"] == 200, sent["status"]
 
-    with j.step("Alt+A shows the drill-down bar; Statistiche cliente starts on the host"):
-        j.click(field(j, "Codice cliente"))
+    with j.step("Alt+A shows the drill-down bar; Statistiche cliente starts on the host for the customer typed"):
+        customer = field(j, "Codice cliente")
+        typed(j, customer, "15")
         j.key("alt+a")
         button = j.find("push button", re.compile(r"Statistiche cliente"), within=j.main_window)
         mark = j.mark()
         j.click(button)
         sent = j.wait_request(None, after=mark, where=lambda e: "KVDEMO/CUSTSTA" in (e.get("body") or ""))
         assert sent["status"] == 200, sent["status"]
+        assert j.head(sent, "CMD") == "CALL PGM(KVDEMO/CUSTSTA) PARM('000015')", j.head(sent, "CMD")
         box = j.find("alert")
         j.find("label", "Comando interattivo lanciato correttamente.", within=box)
         j.click(j.find("push button", "OK", within=box))

@@ -130,11 +130,23 @@ with kvjourney.Journey("forms") as j:
     with j.step("the agent code is typed over its prompts"):
         agent = lambda: j.field_of(session, "Codice agente . . . :")
         assert j.text(agent()) == "", j.text(agent())
+        # A click in the middle of the empty field: the code still goes from its first position.
         j.click(agent())
-        # The click leaves the cursor where it fell; the code goes from the field's first position.
-        j.key("Home")
         j.type("AB1")
         j.wait_text(agent, "AB1", "the agent code")
+
+    with j.step("a character past the agent code's last position is refused with a tip under the field"):
+        j.type("CD")
+        j.wait_text(agent, "AB1CD", "the agent code filled")
+        field_box = kvjourney.extents(agent())
+        tip = lambda: any(abs(x - field_box.x) <= 24 and field_box.y < y <= field_box.y + field_box.height + 40
+                          for x, y, w, h in popups(j))
+        j.type("E")
+        j.wait_for(tip, what="a tip under the agent code")
+        assert j.text(agent()) == "AB1CD", j.text(agent())
+        # The next key takes the tip away.
+        j.key("Home")
+        j.wait_for(lambda: not tip(), what="the tip to go")
 
     with j.step("the shipping date shows in the user's own order"):
         shipping = lambda: j.field_of(session, "Data spedizione . :")
@@ -179,7 +191,7 @@ with kvjourney.Journey("forms") as j:
     with j.step("Enter sends the order to the host and the entry screen comes back"):
         sent = j.send("Return", "KVORDER", ENTER_AID)
         day, month, year = chosen_day.split("/")
-        wanted = {"DELDT": "%s.%s.%s" % (day, month, year), "CODE": "AB1", "SHIPDT": "270316", "PRIO": "U"}
+        wanted = {"DELDT": "%s.%s.%s" % (day, month, year), "CODE": "AB1CD", "SHIPDT": "270316", "PRIO": "U"}
         got = {name: j.sent_field(sent, name) for name in wanted}
         assert got == wanted, got
         assert re.sub(r"\D", "", j.sent_field(sent, "AMOUNT") or "").lstrip("0") == "12500", j.sent_field(sent, "AMOUNT")

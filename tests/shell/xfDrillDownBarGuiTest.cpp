@@ -4,6 +4,8 @@
 #include "../env/kvUIEnvironmentFixture.h"
 #include "xfButton.h"
 #include "xfDrillDownBar.h"
+#include "xfFieldModel.h"
+#include "xfFormatModel.h"
 #include "xfDrillDownButton.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfJobModel.h"
@@ -167,7 +169,18 @@ TEST_F(DrillDownBar, AClickHandsTheCommandToTheJobAndSendsItsMenuIdToTheActiveFo
     job->SetCurrentFormat(&screen);
     env->SetActiveJob(job.get());
     xfDrillDownModel& second = *job->GetDrillDowns().GetAt(1);
-    second.m_command.m_texts = {L"000042"};
+    // Bound before the screen's customer number changed: the click takes the number the screen holds now.
+    second.m_command.m_texts = {L"000007"};
+    auto entry = std::make_unique<xfFormatModel>();
+    entry->SetName(L"KVENTRY");
+    entry->SetRecordType(kRecordTypePlain);
+    auto number = std::make_unique<xfFieldModel>(L"CUSTNO", L'N');
+    number->SetLength(6);
+    number->SetValue(L"000042", false);
+    entry->AddFieldModel(std::move(number));
+    xfFormatModel* shown = entry.get();
+    screen.AddFormatModel(std::move(entry));
+    screen.SetMasterFormat(shown);
     const int menuId = second.m_command.m_flags[2];
     EXPECT_GE(menuId, 15000);
 
