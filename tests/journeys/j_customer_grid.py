@@ -182,8 +182,10 @@ with kvjourney.Journey("customer_grid", opener=True) as j:
         assert re.search(r"<CMD1>CALL PGM\(KVDEMO/CUSTDLT\) PARM\('000101'\)</CMD1>", started["body"]), \
             started["body"][-800:]
         assert "<CMD2>" not in started["body"], started["body"][-800:]
-        # The delete program runs and ends without a screen of its own: the client says so.
-        kvjourney.program_ended(j, count)
+        # The delete program runs and ends without a screen of its own: no session window stays for it.
+        j.wait_for(lambda: any(e.get("answer") == "ended.xml" for e in j.gateway_requests("STARTSEC", mark)),
+                   what="the host's answer that the delete program ended")
+        j.wait_for(lambda: len(j.sessions()) == count, what="no session window left for the ended program")
 
     with j.step("a column dragged by its heading keeps its new place and its width"):
         def headings():

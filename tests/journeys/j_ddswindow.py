@@ -91,7 +91,7 @@ with kvjourney.Journey("ddswindow", scenario="ddswindow", client_args=["/P"]) as
     with j.step("a program started from the command prompt opens a window holding only its title: the window "
                 "shows the whole 25 columns by 19 lines of its WINDOW, within its session window"):
         count = len(j.sessions())
-        j.press(j.find("menu item", "Generic Command Prompt", within=j.open_menu("Comandi")))
+        j.click(j.find("menu item", "Generic Command Prompt", within=j.open_menu("Comandi")))
         prompt = j.find("dialog", "Prompt esecuzione comandi")
         command = j.find("text", None, within=prompt)
         j.click(command)
