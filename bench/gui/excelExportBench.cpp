@@ -36,7 +36,7 @@ class NotingDesktop final : public xfUiDesktop {
 public:
     void OpenCommandWindow(const std::wstring&, bool) override {}
     int ShellExecute(const std::wstring&, const std::wstring& file, const std::wstring&, const std::wstring&,
-                     int) override {
+                     int, std::function<void(int)>) override {
         last = xfToPath(file);
         return 42;
     }

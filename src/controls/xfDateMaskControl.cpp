@@ -7,6 +7,7 @@
 #include "xfFormatViewport.h"
 #include "xfMaskEdit.h"
 #include "xfText.h"
+#include "xfTrace.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -109,8 +110,24 @@ int xfDateMaskControl::StoreValue() {
         return 0;
     }
     // An emptied mask (nothing but blanks and separators) is the field's blank value.
-    std::wstring text = xfMaskDataText(*this);
+    const std::wstring typed = xfMaskDataText(*this);
+    std::wstring text = typed;
     field->GetBlankText(text);
+    if (text == typed) {
+        // A half-typed date reaches the store only behind a key that skipped validation (a command key):
+        // the field keeps its last value rather than send the host what is no date, and the key goes on.
+        std::wstring composed = text;
+        std::wstring day;
+        std::wstring month;
+        std::wstring year;
+        field->FormatDateParts(composed, day, month, year);
+        if (field->Validate(composed, false) != 1) {
+            xfTraceFormat(L"xfDateMaskControl::StoreValue: %s is no date, the field keeps its value",
+                          field->GetName());
+            SetChanged(false);
+            return 0;
+        }
+    }
     std::replace(text.begin(), text.end(), field->GetDateSeparator(), field->GetStandardDateSeparator());
     StoreText(text);
     return 1;

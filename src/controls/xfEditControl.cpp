@@ -440,7 +440,7 @@ void xfEditControl::OnEnKillFocus() {
         const int result = field->Validate(text().toStdWString(), true);
         if (result != 1) {
             std::wstring message;
-            (void)field->GetValidationMessage(result, message);
+            (void)field->GetValidationMessage(result, message, GetShownName());
             RefuseValue(message);
             return;
         }
@@ -487,7 +487,7 @@ int xfEditControl::ValidateInput() {
         const int result = field->Validate(text().toStdWString(), strict);
         if (result != 1) {
             std::wstring message;
-            (void)field->GetValidationMessage(result, message);
+            (void)field->GetValidationMessage(result, message, GetShownName());
             if (!message.empty()) {
                 (void)xfMessageBox(message, L"", xfMsgButtons::Ok, xfMsgIcon::Error);
             }

@@ -67,7 +67,7 @@ void xfMaskedFieldControl::keyPressEvent(QKeyEvent* event) {
 void xfMaskedFieldControl::RefuseValue(int result, RefusalReport report) {
     std::wstring message;
     if (xfFieldModel* field = GetField()) {
-        (void)field->GetValidationMessage(result, message);
+        (void)field->GetValidationMessage(result, message, GetShownName());
     }
     if (!message.empty()) {
         if (report == RefusalReport::MessageDialog) {

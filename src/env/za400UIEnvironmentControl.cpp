@@ -30,7 +30,9 @@ namespace {
 constexpr unsigned kMsgAttachmentsMissing = 57368;
 constexpr unsigned kMsgCommandFailed = 57465;
 constexpr int kShellSuccess = 42;
+constexpr int kShellFileNotFound = 2;
 constexpr int kShellDenied = 5;
+constexpr int kShellNoAssociation = 31;
 // The shell's results up to this one are failures.
 constexpr int kShellFailureLimit = 32;
 
@@ -102,14 +104,33 @@ std::vector<std::wstring> splitWords(std::wstring_view line) {
 
 } // namespace
 
-int xfOpenWithDesktop(const std::wstring& file) {
+int xfOpenerResult(int exitCode) {
+    switch (exitCode) {
+    case 0:
+        return kShellSuccess;
+    case 2:
+        return kShellFileNotFound;
+    default:
+        return kShellNoAssociation;
+    }
+}
+
+int xfOpenWithDesktop(const std::wstring& file, std::function<void(int result)> ended) {
     if (xfCheckDesktopOpen(file) != xfDesktopOpenVerdict::Open) {
         xfTraceFormat(L"xfOpenWithDesktop: %s is not handed to the opener", file);
         return kShellDenied;
     }
     xfProcessRequest request;
     request.argv = {L"xdg-open", xfDesktopOpenTarget(file)};
-    return xfStartProcess(request) > 0 ? kShellSuccess : 2;
+    xfProcessLauncher& launcher = xfGetProcessLauncher();
+    const pid_t pid = launcher.Start(request);
+    if (pid <= 0) {
+        return kShellFileNotFound;
+    }
+    if (ended) {
+        launcher.WhenEnded(pid, [ended = std::move(ended)](int exitCode) { ended(xfOpenerResult(exitCode)); });
+    }
+    return kShellSuccess;
 }
 
 za400UIEnvironmentControl::za400UIEnvironmentControl() {
@@ -286,9 +307,20 @@ int za400UIEnvironmentControl::ShellOpen(const std::wstring& verb, const std::ws
         return kShellDenied;
     }
     const std::wstring target = xfDesktopOpenTarget(file);
-    const int result = m_desktop ? m_desktop->ShellExecute(verb, target, parameters, folder, showMode)
+    // An opener that started may still find nothing to open the file with: its end says so, later, and
+    // the user is told then; the user interface does not wait for it.
+    const auto report = [written, file](int result) { ReportShellResult(result, written, file); };
+    const int result = m_desktop ? m_desktop->ShellExecute(verb, target, parameters, folder, showMode, report)
                                  : xfOpenWithDesktop(target);
-    if (written && result <= kShellFailureLimit) {
+    ReportShellResult(result, written, file);
+    return result;
+}
+
+void za400UIEnvironmentControl::ReportShellResult(int result, bool written, const std::wstring& file) {
+    if (result > kShellFailureLimit) {
+        return;
+    }
+    if (written) {
         xfMessageBoxRequest box;
         box.messageId = kMsgWrittenNotOpened;
         box.text = xfLoadString(kMsgWrittenNotOpened, L"Il file è stato scritto, ma nessun programma del desktop lo "
@@ -296,7 +328,7 @@ int za400UIEnvironmentControl::ShellOpen(const std::wstring& verb, const std::ws
                    L"\n\n" + file;
         box.icon = xfMsgIcon::Information;
         xfMessageBox(box);
-        return result;
+        return;
     }
     for (const auto& m : kShellMessages) {
         if (m.result == result) {
@@ -308,7 +340,6 @@ int za400UIEnvironmentControl::ShellOpen(const std::wstring& verb, const std::ws
             break;
         }
     }
-    return result;
 }
 
 void za400UIEnvironmentControl::OpenMailReference(const std::wstring& reference) {

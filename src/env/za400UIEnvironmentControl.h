@@ -32,9 +32,13 @@ public:
     virtual ~xfUiDesktop() = default;
     // Opens a session window (query = false) or a query window for the command.
     virtual void OpenCommandWindow(const std::wstring& command, bool query) = 0;
-    // The desktop's opening of a file or address; the shell's result (above 32 for success).
+    // The desktop's opening of a file or address; the shell's result (above 32 for success). A start is
+    // not yet an opening: when an opener program was started, `ended` is later given its final result
+    // (42 when it opened, a failure such as 31 when nothing opens the file) on the user-interface thread;
+    // a desktop whose result is final at once never calls it.
     virtual int ShellExecute(const std::wstring& verb, const std::wstring& file,
-                             const std::wstring& parameters, const std::wstring& folder, int showMode) = 0;
+                             const std::wstring& parameters, const std::wstring& folder, int showMode,
+                             std::function<void(int result)> ended) = 0;
     virtual void SetWaitCursor(bool /*on*/) {}
     // True when the desktop, by what it knows of the file's type, would run the file instead of showing
     // it. Asked before ShellExecute, besides the environment's own check (xfCheckDesktopOpen).
@@ -242,6 +246,9 @@ private:
     // The one opening behind ShellExecuteWithMessage and OpenWrittenFile.
     int ShellOpen(const std::wstring& verb, const std::wstring& file, const std::wstring& parameters,
                   const std::wstring& folder, int showMode, bool written);
+    // The box a failed opening shows (none for a success): for a written file that it was written and
+    // where, else the shell's own message. Needs no environment: it may come once the opener has ended.
+    static void ReportShellResult(int result, bool written, const std::wstring& file);
     // Starts the request; true when it started.
     bool Start(xfProcessRequest request, const std::wstring& password, pid_t* pid = nullptr);
     [[nodiscard]] std::wstring SecureFlag() const { return IsSecure() ? L"Y" : L"N"; }
@@ -261,8 +268,13 @@ private:
 
 // The desktop's opening of a file or address: "xdg-open" (found on PATH) with the file as its one
 // argument, never a shell, and only what xfCheckDesktopOpen lets through. The shell's result: 42 when it
-// started, 2 when it did not, 5 when it was refused.
-int xfOpenWithDesktop(const std::wstring& file);
+// started, 2 when it did not, 5 when it was refused. Once a started opener has ended, `ended` (when given)
+// gets the shell's result its exit status means (xfOpenerResult), on the thread that saw the end; the
+// opener is reaped in any case.
+int xfOpenWithDesktop(const std::wstring& file, std::function<void(int result)> ended = {});
+// The shell's result an ended opener's exit status means: 42 for 0 (opened), 2 for 2 (no such file), 31
+// for any other (nothing opens it: xdg-open's 3, no method available, among them).
+[[nodiscard]] int xfOpenerResult(int exitCode);
 
 // The switches another client instance is started with: the arguments as the switch parser reads them,
 // without a password switch, whose value goes to `password` when given.

@@ -291,8 +291,9 @@ int xfFieldModel::CheckTextComparison(const xfAttribute& entry, std::wstring_vie
     return PassesComparison(op, Sign(value.compare(comparand))) ? 1 : 0;
 }
 
-int xfFieldModel::GetValidationMessage(int id, std::wstring& out) {
+int xfFieldModel::GetValidationMessage(int id, std::wstring& out, std::wstring_view shownName) {
     int message = 0;
+    const std::wstring name = shownName.empty() ? GetName() : std::wstring(shownName);
     std::wstring text;
     const int decimals = GetDecimals();
     const wchar_t point = xfGetUserSeparators().decimal;
@@ -310,7 +311,7 @@ int xfFieldModel::GetValidationMessage(int id, std::wstring& out) {
                 SplitAtFirstBlank(entry->value, before, comparand);
                 const bool quoted = entry->value.find(L'\'') != std::wstring::npos;
                 text =
-                    xfFormatMessage(xfValidationMessageText(message), {GetName(), shown(comparand, quoted)});
+                    xfFormatMessage(xfValidationMessageText(message), {name, shown(comparand, quoted)});
             }
         }
     } else if (id == kKeywordRange) {
@@ -321,11 +322,11 @@ int xfFieldModel::GetValidationMessage(int id, std::wstring& out) {
             const bool quoted = entry->value.find(L'\'') != std::wstring::npos;
             message = kMsgValueNotInRange;
             text = xfFormatMessage(xfValidationMessageText(message),
-                                   {GetName(), shown(low, quoted), shown(high, quoted)});
+                                   {name, shown(low, quoted), shown(high, quoted)});
         }
     } else if (id == kKeywordDateFormat) {
         message = kMsgValueNotADate;
-        text = xfFormatMessage(xfValidationMessageText(message), {GetName()});
+        text = xfFormatMessage(xfValidationMessageText(message), {name});
     }
     if (!text.empty()) {
         out = std::move(text);

@@ -309,8 +309,9 @@ public:
     [[nodiscard]] bool CanTakeKeyed(wchar_t keyed, std::wstring_view after) const;
     // The message for a refused value: for kKeywordComparison, kKeywordRange and kKeywordDateFormat its
     // text replaces `out` and its message id is returned; other ids leave `out` and give 0. The edit-armed
-    // flag is cleared in every case.
-    int GetValidationMessage(int id, std::wstring& out);
+    // flag is cleared in every case. The message names the field as the user sees it (`shownName`, its
+    // label on the screen) when given, else by its name.
+    int GetValidationMessage(int id, std::wstring& out, std::wstring_view shownName = {});
     // The range and comparison rules of one entry: 1 or the entry's keyword id.
     [[nodiscard]] int CheckKeyword2115(const xfAttribute& entry, std::wstring_view value);
     [[nodiscard]] int CheckKeyword2032(const xfAttribute& entry, std::wstring_view value);

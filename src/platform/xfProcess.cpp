@@ -5,8 +5,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <fcntl.h>
+#include <map>
 #include <spawn.h>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +19,54 @@ namespace {
 
 xfSpawnLauncher g_spawn;
 std::atomic<xfProcessLauncher*> g_launcher{nullptr};
+
+// The processes this program started, as their reapers see them. Made once and never destroyed: a reaper
+// may still be waiting while the program ends.
+struct Child {
+    bool ended = false;
+    int exitCode = -1;
+    std::vector<std::function<void(int)>> whenEnded;
+};
+struct Children {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::map<pid_t, Child> byPid;
+};
+Children& children() {
+    static auto* all = new Children;
+    return *all;
+}
+
+// The exit code of a process that has ended, as waitpid's status gives it.
+int exitCodeOf(pid_t reaped, pid_t pid, int status) {
+    return reaped == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+pid_t waitFor(pid_t pid, int& status, int options) {
+    pid_t r;
+    do {
+        r = ::waitpid(pid, &status, options);
+    } while (r < 0 && errno == EINTR);
+    return r;
+}
+
+void reap(pid_t pid) {
+    int status = 0;
+    const int code = exitCodeOf(waitFor(pid, status, 0), pid, status);
+    Children& all = children();
+    std::vector<std::function<void(int)>> told;
+    {
+        std::lock_guard lock(all.mutex);
+        Child& child = all.byPid[pid];
+        child.ended = true;
+        child.exitCode = code;
+        told.swap(child.whenEnded);
+    }
+    all.ended.notify_all();
+    for (auto& ended : told) {
+        ended(code);
+    }
+}
 
 std::vector<char*> pointers(std::vector<std::string>& items) {
     std::vector<char*> p;
@@ -60,34 +111,69 @@ pid_t xfSpawnLauncher::Start(const xfProcessRequest& request) {
         xfPlatformTrace(L"Start process failed: " + request.argv.front() + L" error " + std::to_wstring(rc));
         return -1;
     }
+    {
+        Children& all = children();
+        std::lock_guard lock(all.mutex);
+        // A pid comes back only once its earlier process was reaped: what is known of that one goes.
+        all.byPid[pid] = Child{};
+    }
+    std::thread([pid] { reap(pid); }).detach();
     return pid;
 }
 
 int xfSpawnLauncher::Wait(pid_t pid) {
-    int status = 0;
-    pid_t r;
-    do {
-        r = ::waitpid(pid, &status, 0);
-    } while (r < 0 && errno == EINTR);
-    if (r != pid || !WIFEXITED(status)) {
+    Children& all = children();
+    std::unique_lock lock(all.mutex);
+    const auto known = all.byPid.find(pid);
+    if (known == all.byPid.end()) {
+        lock.unlock();
+        int status = 0;
+        return exitCodeOf(waitFor(pid, status, 0), pid, status);
+    }
+    all.ended.wait(lock, [&] {
+        const auto child = all.byPid.find(pid);
+        return child == all.byPid.end() || child->second.ended;
+    });
+    // Another waiter that took the end first leaves nothing to read, as waitpid would.
+    const auto child = all.byPid.find(pid);
+    if (child == all.byPid.end()) {
         return -1;
     }
-    return WEXITSTATUS(status);
+    const int code = child->second.exitCode;
+    all.byPid.erase(child);
+    return code;
 }
 
 int xfSpawnLauncher::GetExitCode(pid_t pid) {
-    int status = 0;
-    pid_t r;
-    do {
-        r = ::waitpid(pid, &status, WNOHANG);
-    } while (r < 0 && errno == EINTR);
-    if (r == 0) {
+    Children& all = children();
+    std::unique_lock lock(all.mutex);
+    const auto known = all.byPid.find(pid);
+    if (known == all.byPid.end()) {
+        lock.unlock();
+        int status = 0;
+        const pid_t r = waitFor(pid, status, WNOHANG);
+        return r == 0 ? kStillActive : exitCodeOf(r, pid, status);
+    }
+    if (!known->second.ended) {
         return kStillActive;
     }
-    if (r != pid || !WIFEXITED(status)) {
-        return -1;
+    const int code = known->second.exitCode;
+    all.byPid.erase(known);
+    return code;
+}
+
+void xfSpawnLauncher::WhenEnded(pid_t pid, std::function<void(int exitCode)> ended) {
+    Children& all = children();
+    std::unique_lock lock(all.mutex);
+    const auto known = all.byPid.find(pid);
+    if (known != all.byPid.end() && !known->second.ended) {
+        known->second.whenEnded.push_back(std::move(ended));
+        return;
     }
-    return WEXITSTATUS(status);
+    // Ended already, or never ours: what is known is told now.
+    const int code = known != all.byPid.end() ? known->second.exitCode : -1;
+    lock.unlock();
+    ended(code);
 }
 
 pid_t xfRecordingLauncher::Start(const xfProcessRequest& request) {
@@ -113,9 +199,35 @@ void xfRecordingLauncher::End(pid_t pid) {
     End(pid, m_exitCode);
 }
 
+void xfRecordingLauncher::WhenEnded(pid_t pid, std::function<void(int exitCode)> ended) {
+    std::unique_lock lock(m_mutex);
+    for (const auto& [gone, code] : m_ended) {
+        if (gone == pid) {
+            lock.unlock();
+            ended(code);
+            return;
+        }
+    }
+    m_waiting.emplace_back(pid, std::move(ended));
+}
+
 void xfRecordingLauncher::End(pid_t pid, int exitCode) {
-    std::lock_guard lock(m_mutex);
-    m_ended.emplace_back(pid, exitCode);
+    std::vector<std::function<void(int)>> told;
+    {
+        std::lock_guard lock(m_mutex);
+        m_ended.emplace_back(pid, exitCode);
+        for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+            if (it->first == pid) {
+                told.push_back(std::move(it->second));
+                it = m_waiting.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& ended : told) {
+        ended(exitCode);
+    }
 }
 
 std::vector<xfProcessRequest> xfRecordingLauncher::Started() const {

@@ -2,6 +2,7 @@
 // Starting other programs. Always an argument vector, never a shell: no
 // value that reaches an argument can change what runs.
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
@@ -25,14 +26,20 @@ public:
     // exit code (-1 when it did not exit normally). A launcher that cannot look without waiting waits.
     static constexpr int kStillActive = 259;
     virtual int GetExitCode(pid_t pid) { return Wait(pid); }
+    // Calls `ended` with the exit code of a started process once it has ended (at once when it already
+    // has), on whatever thread sees the end: never blocks. A launcher that cannot tell never calls it.
+    virtual void WhenEnded(pid_t /*pid*/, std::function<void(int exitCode)> /*ended*/) {}
 };
 
-// posix_spawn underneath.
+// posix_spawn underneath. Every started process is reaped when it ends, whether anyone waits for it or not
+// (a worker thread waits for each), so none is left behind as a zombie; Wait and GetExitCode read what
+// the reaper saw, once.
 class xfSpawnLauncher final : public xfProcessLauncher {
 public:
     pid_t Start(const xfProcessRequest& request) override;
     int Wait(pid_t pid) override;
     int GetExitCode(pid_t pid) override;
+    void WhenEnded(pid_t pid, std::function<void(int exitCode)> ended) override;
 };
 
 // Records each request and starts nothing; Start answers the given pid (-1 makes every start fail), each
@@ -45,7 +52,9 @@ public:
     pid_t Start(const xfProcessRequest& request) override;
     int Wait(pid_t) override { return m_exitCode; }
     int GetExitCode(pid_t pid) override;
-    // The process of that pid has ended with that exit code (the launcher's own when none is given).
+    void WhenEnded(pid_t pid, std::function<void(int exitCode)> ended) override;
+    // The process of that pid has ended with that exit code (the launcher's own when none is given); what
+    // waits for its end is told, on the caller's thread.
     void End(pid_t pid);
     void End(pid_t pid, int exitCode);
     [[nodiscard]] std::vector<xfProcessRequest> Started() const;
@@ -57,6 +66,7 @@ private:
     int m_pidStep;
     std::vector<xfProcessRequest> m_started;
     std::vector<std::pair<pid_t, int>> m_ended;
+    std::vector<std::pair<pid_t, std::function<void(int)>>> m_waiting;
 };
 
 // The launcher in force (not owned); nullptr restores posix_spawn.

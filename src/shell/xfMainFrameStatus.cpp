@@ -2,6 +2,7 @@
 // the two arrow panes walk, and the environment's notifications that refresh them.
 #include "xfMainFrame.h"
 
+#include "xfFieldModel.h"
 #include "xfFormatModel.h"
 #include "xfJobModel.h"
 #include "xfMessages.h"
@@ -36,6 +37,26 @@ constexpr int kErrorMessageCleared = 2;
 constexpr int kShowHideWorkspace = 1;
 constexpr int kShowShowWorkspace = 2;
 constexpr int kModelEventFieldHelp = 7;
+
+// The field's text as its control shows it: a date in its display order and separator, an empty date
+// (the host's blank value) empty; any other field its value.
+std::wstring ShownInField(xfFieldModel& field) {
+    std::wstring shown = field.GetShownText();
+    if (field.FindAttribute(kKeywordDateFormat) == nullptr) {
+        return shown;
+    }
+    std::wstring display = shown;
+    field.FormatForDisplay(display, shown);
+    if (field.FindAttribute(kKeywordBlankDate) != nullptr) {
+        std::wstring blank(1, L' ');
+        field.GetBlankText(blank);
+        if (display == blank || shown == blank) {
+            return {};
+        }
+    }
+    std::replace(display.begin(), display.end(), field.GetStandardDateSeparator(), field.GetDateSeparator());
+    return display;
+}
 
 xfColorRef ButtonFace(const QWidget& widget) {
     const QColor colour = widget.palette().color(QPalette::Button);
@@ -142,7 +163,7 @@ void xfMainFrame::RefreshJobPanes(xfJobModel* job) {
                     continue;
                 }
                 if (xfFieldModel* found = where->FindField(name, true)) {
-                    field = found->GetShownText();
+                    field = ShownInField(*found);
                     break;
                 }
             }

@@ -55,6 +55,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -233,10 +234,42 @@ void xfQtDesktop::OpenCommandWindow(const std::wstring& command, bool query) {
     m_app.OpenSession(command);
 }
 
+// Tasks of other threads for the user-interface thread: each goes into the event loop of the context
+// object, which lives on that thread until the desktop closes the way (under the lock, so that no task is
+// posted to an object being deleted).
+struct xfUiThreadPost {
+    std::mutex mutex;
+    std::unique_ptr<QObject> context;
+
+    void Post(std::function<void()> task) {
+        std::lock_guard lock(mutex);
+        if (context != nullptr) {
+            QMetaObject::invokeMethod(context.get(), std::move(task), Qt::QueuedConnection);
+        }
+    }
+};
+
+xfQtDesktop::xfQtDesktop(xfWinApp& app) : m_app(app), m_post(std::make_shared<xfUiThreadPost>()) {
+    m_post->context = std::make_unique<QObject>();
+}
+
+xfQtDesktop::~xfQtDesktop() {
+    std::unique_ptr<QObject> context;
+    {
+        std::lock_guard lock(m_post->mutex);
+        context.swap(m_post->context);
+    }
+}
+
 int xfQtDesktop::ShellExecute(const std::wstring& /*verb*/, const std::wstring& file,
                               const std::wstring& /*parameters*/, const std::wstring& /*folder*/,
-                              int /*showMode*/) {
-    return xfOpenWithDesktop(file);
+                              int /*showMode*/, std::function<void(int result)> ended) {
+    if (!ended) {
+        return xfOpenWithDesktop(file);
+    }
+    return xfOpenWithDesktop(file, [post = m_post, ended = std::move(ended)](int result) {
+        post->Post([ended, result] { ended(result); });
+    });
 }
 
 bool xfQtDesktop::WouldRun(const std::wstring& file) {

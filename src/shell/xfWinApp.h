@@ -31,10 +31,14 @@ class xfMessageBoxHandler;
 // run, and the wait cursor is Qt's.
 class xfQtDesktop final : public xfUiDesktop {
 public:
-    explicit xfQtDesktop(class xfWinApp& app) : m_app(app) {}
+    explicit xfQtDesktop(class xfWinApp& app);
+    ~xfQtDesktop() override;
+    xfQtDesktop(const xfQtDesktop&) = delete;
+    xfQtDesktop& operator=(const xfQtDesktop&) = delete;
     void OpenCommandWindow(const std::wstring& command, bool query) override;
+    // The opener's end is handed to the user-interface thread, as long as the desktop lives.
     int ShellExecute(const std::wstring& verb, const std::wstring& file, const std::wstring& parameters,
-                     const std::wstring& folder, int showMode) override;
+                     const std::wstring& folder, int showMode, std::function<void(int result)> ended) override;
     void SetWaitCursor(bool on) override;
     // By the desktop's file types (Qt's MIME database, by name and content): executables, shared
     // libraries, scripts, desktop entries and installers.
@@ -42,6 +46,8 @@ public:
 
 private:
     xfWinApp& m_app;
+    // The way from another thread into the user-interface thread's event loop; closed with the desktop.
+    std::shared_ptr<struct xfUiThreadPost> m_post;
 };
 
 // The start-mode flags the command line and the sign-on set, read when the main frame is made.

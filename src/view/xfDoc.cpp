@@ -110,10 +110,22 @@ bool xfDoc::RunFirstRequest(const std::wstring& command) {
     if (succeeded || last == kActionProgramError) {
         ReportProgramError();
         CheckErrorCode();
+        ShowWorkspaceAgain();
         return false;
     }
     ReportHttpFailure();
+    ShowWorkspaceAgain();
     return false;
+}
+
+void xfDoc::ShowWorkspaceAgain() {
+    // The start of the program hid the menu tree; with no window of its own the user goes back to it.
+    // With one job of its own the client keeps the menu away while another session window is open.
+    xfMainFrameServices* frame = xfGetMainFrameServices();
+    if (frame != nullptr && frame->IsWorkspaceEnabled() &&
+        (!IsPersistentJobMode() || frame->GetOpenSessionCount() == 0)) {
+        xfGetEnvironment()->UpdateAllObservers(nullptr, xfShowMessage(2, 0, 0, 0));
+    }
 }
 
 // Software-change notes: the installed dialog answers the notes; its last answer stays in the job.

@@ -149,6 +149,9 @@ private:
     void CheckErrorCode();
     void ReportHttpFailure();
     bool ReportQuit(bool failed, const std::wstring& command);
+    // A first request that failed gives the menu tree back: the workspace window, hidden while the
+    // program started, shows again.
+    void ShowWorkspaceAgain();
     [[nodiscard]] const std::wstring& Answered(std::string_view name) const;
 
     // The session's last answer (true) or request, passwords masked, in a window of its own.

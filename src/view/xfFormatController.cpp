@@ -428,8 +428,11 @@ int xfFormatController::OnFunctionKey(int keyId, int shiftState, bool fromBar) {
             if (fromBar) {
                 master->SetAidKey(keyId - 5000, (shiftState & kShiftStateShift) != 0);
             }
-            // The flags beyond the shift bit mark a key that sends no new data: it skips validation.
-            return Submit(keyId, shiftState, static_cast<int>(key->keyFlags >> 1));
+            // The flags beyond the shift bit mark a key that sends no new data, and a command-attention key
+            // leaves whatever the fields hold: either skips validation.
+            const int flags = static_cast<int>(key->keyFlags >> 1) |
+                              (key->commandAttention != 0 ? kKeyFlagCommandAttention : 0);
+            return Submit(keyId, shiftState, flags);
         }
     }
     if (fromBar) {

@@ -44,6 +44,9 @@ inline constexpr int kKeyIdF12 = 5123;
 inline constexpr int kShiftStateShift = 1;
 inline constexpr int kShiftStateCtrl = 2;
 inline constexpr int kShiftStateAlt = 0x10;
+// A key flag of Submit beyond the display file's own: a command-attention key ("CA;"), which, as on the
+// terminal, leaves the screen whatever its fields hold.
+inline constexpr int kKeyFlagCommandAttention = 0x100;
 // Commands.
 inline constexpr int kCommandEnterButton = 9000;
 inline constexpr int kCommandFirstFunctionKey = 9001;

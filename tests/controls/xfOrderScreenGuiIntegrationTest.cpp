@@ -206,7 +206,9 @@ TEST_F(OrderScreen, ADateRefusedAtTheSubmitIsReportedInTheMessageDialogAndNothin
     EXPECT_EQ(PressOn(L"DELDT", Qt::Key_Return), "<none>");
     EXPECT_EQ(Requests("PROCEED").size(), sent);
     std::wstring expected;
-    (void)Model(L"DELDT")->GetValidationMessage(kKeywordDateFormat, expected);
+    // The box names the field by its label, as the screen shows it.
+    (void)Model(L"DELDT")->GetValidationMessage(kKeywordDateFormat, expected, L"Data consegna");
+    EXPECT_EQ(expected, L"Il valore del campo Data consegna non \u00e8 una data consentita.");
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(dialogs, std::vector<std::wstring>{expected});
     EXPECT_EQ(dialogTitles, std::vector<std::wstring>{L"Kestrav400 Message Box"});

@@ -26,12 +26,14 @@ public:
         opened.push_back(command + (query ? L"?" : L""));
     }
     int ShellExecute(const std::wstring&, const std::wstring& file, const std::wstring&, const std::wstring&,
-                     int) override {
+                     int, std::function<void(int)> opened) override {
+        ended = std::move(opened);
         files.push_back(file);
         return result;
     }
     std::vector<std::wstring> opened, files;
     int result = 42;
+    std::function<void(int)> ended; // what the last opening tells once its opener has ended
 };
 
 class UIEnvironmentTest : public ::testing::Test {

@@ -330,6 +330,57 @@ TEST_F(UIEnvironment, AMailAddressReachesTheDesktopWithoutLocalFiles) {
     }
 }
 
+// A started opener is not yet an opening: what its end means decides the box, shown once it has ended and
+// not before; an opener that opened shows nothing. The opener's exit status is read as the shell's result.
+TEST_F(UIEnvironment, TheOpenersEndDecidesTheBox) {
+    const std::wstring written = xfFromPath(scratch.path() / "Clienti.xlsx");
+    const struct {
+        bool written;
+        std::wstring target;
+        int ended;
+        unsigned box; // 0: none
+    } cases[] = {
+        {true, written, 31, kMsgWrittenNotOpened},
+        {true, written, 2, kMsgWrittenNotOpened},
+        {true, written, 42, 0},
+        {false, L"http://example.com/page.htm", 31, 57420},
+        {false, L"http://example.com/page.htm", 42, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ended);
+        desktop.ended = nullptr;
+        const std::size_t shown = box.Shown().size();
+        EXPECT_EQ(c.written ? env->OpenWrittenFile(c.target) : env->ShellExecuteWithMessage(L"", c.target, L"", L"", 1),
+                  42);
+        EXPECT_EQ(box.Shown().size(), shown);
+        ASSERT_TRUE(desktop.ended);
+        desktop.ended(c.ended);
+        ASSERT_EQ(box.Shown().size(), shown + (c.box != 0 ? 1 : 0));
+        if (c.box != 0) {
+            EXPECT_EQ(box.Shown().back().messageId, c.box);
+        }
+        if (c.box == kMsgWrittenNotOpened) {
+            EXPECT_NE(box.Shown().back().text.find(written), std::wstring::npos);
+        }
+    }
+
+    // xdg-open's exit status as the shell's result: 0 opened, 2 no such file, 3 (no method) and the rest
+    // nothing opens it.
+    xfRecordingLauncher openers(600, 0, 1);
+    xfSetProcessLauncher(&openers);
+    pid_t pid = 600;
+    for (auto [exitCode, result] : {std::pair{0, 42}, {2, 2}, {3, 31}, {4, 31}, {-1, 31}}) {
+        int told = 0;
+        EXPECT_EQ(xfOpenWithDesktop(L"http://example.com/", [&told](int r) { told = r; }), 42);
+        EXPECT_EQ(told, 0);
+        openers.End(pid++, exitCode);
+        EXPECT_EQ(told, result) << exitCode;
+        EXPECT_EQ(xfOpenerResult(exitCode), result);
+    }
+    EXPECT_EQ(openers.Started().size(), 5u);
+    xfSetProcessLauncher(&launcher);
+}
+
 TEST_F(UIEnvironment, ShellResultsAndPrograms) {
     for (auto [result, id] : {std::pair{2, 57346u}, {5, 57415u}, {31, 57420u}, {32, 57419u}}) {
         desktop.result = result;

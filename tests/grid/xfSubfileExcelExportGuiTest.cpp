@@ -38,12 +38,14 @@ class RecordingDesktop final : public xfUiDesktop {
 public:
     void OpenCommandWindow(const std::wstring&, bool) override {}
     int ShellExecute(const std::wstring&, const std::wstring& file, const std::wstring&, const std::wstring&,
-                     int) override {
+                     int, std::function<void(int)> opened) override {
+        ended = std::move(opened);
         files.push_back(xfToPath(file));
         return result;
     }
     std::vector<fs::path> files;
     int result = 42; // the shell's result: above 32 it opened
+    std::function<void(int)> ended; // what the last opening tells once its opener has ended
 };
 
 // The label and number cells of a BIFF2 sheet by "row,column" (labels as their bytes, numbers as "=n").

@@ -15,6 +15,7 @@ ENTRY_TITLE = "Anagrafica clienti - Selezione"
 ORDER_TITLE = "Anagrafica clienti - Ordine"
 PREFS_TITLE = "Anagrafica clienti - Preferenze"
 OPTS_TITLE = "Anagrafica clienti - Opzioni"
+MESSAGE_BOX = "Kestrav400 Message Box"
 ENTER_AID, F2_AID, F6_AID, F7_AID, F12_AID = "F1", "32", "36", "37", "3C"
 F12_KEY = re.compile(r"^F12 *=")
 
@@ -77,6 +78,14 @@ with kvjourney.Journey("forms") as j:
         delivery = lambda: j.field_of(session, "Data consegna . . . :")
         j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(delivery()),
                    what="the focus in the delivery date")
+
+    with j.step("the status bar shows the empty delivery date in focus as empty, not as the host's 00.00.0000"):
+        status = j.find("status bar", within=j.main_window)
+        # The bar has taken the order's screen: its format pane names it.
+        j.wait_for(lambda: j.find_all("label", re.compile(r"^KVORDER\s*$"), status),
+                   what="the order's format KVORDER in the status bar")
+        shown = [j.text(label) for label in j.find_all("label", None, status)]
+        assert not any("00.00.0000" in text for text in shown), shown
 
     with j.step("the order's input fields are named by their labels"):
         for name in ("Data consegna", "Importo", "Note", "Codice agente", "Data spedizione", "Priorità (N/U)"):
@@ -231,6 +240,34 @@ with kvjourney.Journey("forms") as j:
         on_screen(j, session, ORDER_TITLE)
         j.send("F12", "KVORDER", F12_AID)
         on_screen(j, session, ENTRY_TITLE)
+
+    with j.step("Enter on a half-typed delivery date brings a box that names the field by its label"):
+        j.send("F6", "KVENTRY", F6_AID)
+        on_screen(j, session, ORDER_TITLE)
+        delivery = lambda: j.field_of(session, "Data consegna . . . :")
+        j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(delivery()),
+                   what="the focus in the delivery date")
+        j.type("1")
+        j.wait_text(delivery, re.compile(r"^1"), "the 1 typed into the delivery date")
+        j.key("Return")
+        box = j.find("dialog", MESSAGE_BOX)
+        j.find("label", "Il valore del campo Data consegna non è una data consentita.", within=box)
+        j.click(j.find("push button", "Ok", within=box))
+        j.gone("dialog", MESSAGE_BOX)
+
+    with j.step("a half-typed delivery date does not hold F12 back: F12 reaches the host, no box, the date "
+                "keeps its value"):
+        j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(delivery()),
+                   what="the focus back in the delivery date")
+        j.type("1")
+        j.wait_text(delivery, re.compile(r"^1"), "the 1 typed into the delivery date")
+        sent = j.send("F12", "KVORDER", F12_AID)
+        on_screen(j, session, ENTRY_TITLE)
+        # What is no date is not sent: the field keeps the value the host gave it.
+        assert j.sent_field(sent, "DELDT") in (None, "00.00.0000"), j.sent_field(sent, "DELDT")
+        said = [j.text(label) for role in ("alert", "dialog") for box in j.find_all(role)
+                for label in j.find_all("label", None, box)]
+        assert not said, "F12 brought the box %r" % said
 
     # -- the preferences -------------------------------------------------------------------------------------
     with j.step("F7 shows the customer's preferences: payment terms, categories and Stato"):

@@ -159,6 +159,11 @@ with kvjourney.Journey("menutree", session="DEMO03") as j:
         j.gone("alert")
         assert len(j.sessions(mdi)) == count, [j.describe(f) for f in j.sessions(mdi)]
 
+    with j.step("after the host's error the Workspace window shows the menu tree again"):
+        # The box is closed: the tree the program was started from is back, its entry still there.
+        workspace = j.find("frame", "Workspace", within=j.main_window)
+        j.find("table cell", "Contratti di servizio", within=j.find("tree", within=workspace))
+
     # -- the next start ---------------------------------------------------------------------------------------
     with j.step("the company chosen is remembered for this gateway"):
         j.close_client()

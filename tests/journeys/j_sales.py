@@ -13,6 +13,7 @@ Helpers the runner library does not have yet (kept here until they are folded in
 """
 
 import base64
+import os
 import re
 import time
 
@@ -252,6 +253,23 @@ def open_region(j, grid, region):
                what="the customers of %s" % region)
 
 
+def zombies(j):
+    """The client's children that ended and were never reaped (state Z), by pid."""
+    client = set(j.run_processes())
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        if fields[0] == "Z" and int(fields[1]) in client:
+            found.append(int(entry))
+    return found
+
+
 def back_to_customers(j, session):
     """Enter on the sales list: the host answers with the customer list."""
     mark = j.mark()
@@ -308,6 +326,28 @@ with kvjourney.Journey("sales") as j:
         j.wait_for(lambda: j.colour_count(graph, bar) > 20, WAIT, "the bars of Conti Alimentari's trend")
         asked = [e["path"] for e in j.gateway_log() if "ZOLICONS" in (e.get("path") or "").upper()]
         assert len(asked) <= 1, asked
+        j.click(bring_into_view(j, grid, row_of(grid, "CENTRO"), COL_TREE))
+        j.wait_for(lambda: row_of(grid, "Conti Alimentari") is None, WAIT, "CENTRO to close")
+
+    with j.step("Esporta in Excel on a desktop with no program for workbooks says the file was written and where, "
+                "and leaves no opener behind"):
+        # The journey's desktop is a fresh one: nothing there opens a workbook, so its opener finds no way.
+        open_region(j, grid, "CENTRO")
+        first = j.wait_for(lambda: row_of(grid, "Conti Alimentari"), WAIT, "the customers of CENTRO")
+        j.click(bring_into_view(j, grid, first, COL_CUSTOMER))
+        j.xdotool("keydown", "shift")
+        try:
+            j.click(bring_into_view(j, grid, row_of(grid, "Greco Tessuti"), COL_AMOUNT))
+        finally:
+            j.xdotool("keyup", "shift")
+        j.click(j.find("menu item", "Esporta in Excel", within=grid_menu(j, grid)))
+        box = j.find("alert")
+        j.find("label", re.compile(r"^Il file è stato scritto, ma nessun programma del desktop lo apre:\s+/\S+\.xlsx$"),
+               within=box)
+        j.click(j.find("push button", "OK", within=box))
+        j.gone("alert")
+        # The box came once the opener had ended: it is gone from the process table too.
+        assert not zombies(j), "openers left behind: %r" % zombies(j)
         j.click(bring_into_view(j, grid, row_of(grid, "CENTRO"), COL_TREE))
         j.wait_for(lambda: row_of(grid, "Conti Alimentari") is None, WAIT, "CENTRO to close")
 

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -212,6 +214,50 @@ TEST(xfProcess, ExitCodeWithoutWaiting) {
     pid = launcher.Start(req);
     ASSERT_GT(pid, 0);
     EXPECT_EQ(settle(pid), 3);
+}
+
+// A process nobody waits for is reaped when it ends: it is gone from the process table (a zombie would
+// still take signals), and whoever asked to be told of its end is told its exit code, at once when asked
+// after the end. A wait after the end reads the code once.
+TEST(xfProcess, EveryStartedProcessIsReapedAndItsEndTold) {
+    xfSpawnLauncher launcher;
+    xfProcessRequest req;
+    req.argv = {L"sh", L"-c", L"exit 3"};
+    const pid_t pid = launcher.Start(req);
+    ASSERT_GT(pid, 0);
+    std::promise<int> told;
+    launcher.WhenEnded(pid, [&told](int code) { told.set_value(code); });
+    EXPECT_EQ(told.get_future().get(), 3);
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+    int late = 0;
+    launcher.WhenEnded(pid, [&late](int code) { late = code; });
+    EXPECT_EQ(late, 3);
+    EXPECT_EQ(launcher.Wait(pid), 3);
+    EXPECT_EQ(launcher.GetExitCode(pid), -1);
+
+    // Many at once, none waited for: every one is reaped.
+    std::vector<pid_t> started;
+    req.argv = {L"true"};
+    for (int i = 0; i < 20; ++i) {
+        started.push_back(launcher.Start(req));
+        ASSERT_GT(started.back(), 0);
+    }
+    for (const pid_t each : started) {
+        std::promise<int> ended;
+        launcher.WhenEnded(each, [&ended](int code) { ended.set_value(code); });
+        EXPECT_EQ(ended.get_future().get(), 0);
+        EXPECT_EQ(::kill(each, 0), -1);
+    }
+
+    // The recording double tells of an end when the test ends the pid.
+    xfRecordingLauncher recorder(200);
+    std::vector<int> ends;
+    recorder.WhenEnded(200, [&ends](int code) { ends.push_back(code); });
+    EXPECT_TRUE(ends.empty());
+    recorder.End(200, 4);
+    recorder.WhenEnded(200, [&ends](int code) { ends.push_back(code); });
+    EXPECT_EQ(ends, (std::vector<int>{4, 4}));
 }
 
 TEST(xfProcess, RecordingDoubleKeepsEveryArgumentVector) {
