@@ -112,6 +112,9 @@ with kvjourney.Journey("ddswindow", scenario="ddswindow", client_args=["/P"]) as
                    what=lambda: "the window (%s) 19 lines of %d pixels tall, within the session window (%s)"
                    % (tuple(kvjourney.extents(first)), line.height, tuple(kvjourney.extents(orders))))
         first_box = tuple(kvjourney.extents(first))
+        # Its place in its session window: the keys bar beside the windows takes the width its captions need,
+        # so the session windows themselves may move from one screen to the next.
+        first_at = (first_box[0] - kvjourney.extents(orders).x, first_box[1] - kvjourney.extents(orders).y)
 
     with j.step("Enter shows the order in the first window's place: its window stands where the first stands, "
                 "as large, and its last line's field lies within the session window"):
@@ -121,7 +124,8 @@ with kvjourney.Journey("ddswindow", scenario="ddswindow", client_args=["/P"]) as
         second = window_of(confirm_label)
         confirm = j.field_of(second, CONFIRM)
         box = kvjourney.extents(second)
-        assert (box.x, box.y) == first_box[:2], (tuple(box), first_box)
+        at = kvjourney.extents(orders)
+        assert (box.x - at.x, box.y - at.y) == first_at, (tuple(box), tuple(at), first_at)
         assert box.width >= first_box[2] and box.height >= first_box[3] - line.height, (tuple(box), first_box)
         j.wait_for(lambda: inside(confirm, second) and inside(confirm, orders),
                    what=lambda: "the field of line 17 (%s) within its window (%s) and the session window (%s)"
