@@ -13,7 +13,6 @@ Helpers the runner library does not have yet (kept here until they are folded in
 """
 
 import base64
-import os
 import re
 import time
 
@@ -256,18 +255,7 @@ def open_region(j, grid, region):
 def zombies(j):
     """The client's children that ended and were never reaped (state Z), by pid."""
     client = set(j.run_processes())
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except (OSError, IndexError):
-            continue
-        if fields[0] == "Z" and int(fields[1]) in client:
-            found.append(int(entry))
-    return found
+    return [pid for pid, fields in kvjourney.process_states() if fields[0] == "Z" and int(fields[1]) in client]
 
 
 def back_to_customers(j, session):

@@ -401,19 +401,8 @@ class Journey:
 
     @staticmethod
     def _sessions_processes(sid):
-        found = []
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    fields = f.read().rsplit(")", 1)[1].split()
-            except OSError:
-                continue
-            # After the name: state, ppid, pgrp, session.
-            if int(fields[3]) == sid and fields[0] != "Z":
-                found.append(int(entry))
-        return found
+        # After the name: state, ppid, pgrp, session.
+        return [pid for pid, fields in process_states() if int(fields[3]) == sid and fields[0] != "Z"]
 
     def _end_group(self, proc):
         # Each program started its own session: it and whatever it started (the accessibility bus's
@@ -1263,3 +1252,17 @@ def program_ended(j, sessions):
     j.click(j.find("push button", "OK", within=box))
     j.wait_for(lambda: not j.alerts(), what="the box to close")
     j.wait_for(lambda: len(j.sessions()) == sessions, what="no session window left for the ended program")
+
+
+def process_states():
+    """Each process of the machine as (pid, the fields of its /proc stat after its name: state, ppid, ...)."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        if len(fields) > 3:
+            yield int(entry), fields
