@@ -7,7 +7,9 @@
 
 namespace {
 
-std::atomic<int> g_requests{0};
+// Counted per thread: a bar's click is refused while the thread it comes on waits for the host (the
+// answer's handling would run under the click), never because a worker thread fetches something.
+thread_local int t_requests = 0;
 std::array<std::atomic<int>, kFieldServicesFlags> g_fieldServices{};
 std::atomic<bool> g_barLock{false};
 std::atomic<bool> g_pointerOutside{true};
@@ -25,15 +27,15 @@ Owners& TheOwners() {
 } // namespace
 
 int xfGetRequestCount() {
-    return g_requests.load();
+    return t_requests;
 }
 
 xfRequestGuard::xfRequestGuard() {
-    ++g_requests;
+    ++t_requests;
 }
 
 xfRequestGuard::~xfRequestGuard() {
-    --g_requests;
+    --t_requests;
 }
 
 void xfSetFieldServicesFlag(int index, int on) {

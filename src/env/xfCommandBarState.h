@@ -1,8 +1,8 @@
 #pragma once
 // What the services commands bar, the field controls and the session requests share about the bars,
 // process-wide (one environment, one main frame per process):
-// - the request counter: not 0 while a host request runs (xfRequestGuard around each one); a click on a
-//   bar while it is not 0 is ignored;
+// - the request counter: not 0 while a host request runs on the calling thread (xfRequestGuard around
+//   each one); a click on a bar while the user-interface thread's is not 0 is ignored;
 // - the field-services flag and its two companions: set while a field's service buttons stand on the
 //   services commands bar, all three cleared when dropped commands run;
 // - the main frame's commands-bar lock: while it is set the services commands bar neither shows nor
