@@ -92,6 +92,21 @@ def close_box_left(j):
         j.gone("alert")
 
 
+def export_range(j, popups, grid, first, last):
+    """Selects the cells from the point `first` to `last` (a click, then a click with Shift), exports them
+    and closes the box the desktop's opening left: the workbook's cells."""
+    j.click_at(*first)
+    j.xdotool("keydown", "shift")
+    try:
+        j.click_at(*last)
+    finally:
+        j.xdotool("keyup", "shift")
+    j.wait_for(lambda: corner_mark(j, grid) > 10, what="the export mark in the grid's corner")
+    book = export(j, popups, grid)
+    close_box_left(j)
+    return sheet(book)
+
+
 with kvjourney.Journey("export", opener=True) as j:
     popups = kvjourney.Popups(j)
     session = grid = None
@@ -163,16 +178,8 @@ with kvjourney.Journey("export", opener=True) as j:
         # CENTRO is open: its folder, its two customers, then its closed summary. The labels run on across
         # the amounts' column, which shows nothing of them.
         folder, summary = cell["CENTRO"], cell["Riepilogo - CENTRO"]
-        j.click_at(j.centre(cell["Conti Alimentari"])[0], j.centre(folder)[1])
-        j.xdotool("keydown", "shift")
-        try:
-            j.click_at(j.centre(cell["6750.00"])[0], j.centre(summary)[1])
-        finally:
-            j.xdotool("keyup", "shift")
-        j.wait_for(lambda: corner_mark(j, grid) > 10, what="the export mark in the grid's corner")
-        book = export(j, popups, grid)
-        close_box_left(j)
-        cells = sheet(book)
+        cells = export_range(j, popups, grid, (j.centre(cell["Conti Alimentari"])[0], j.centre(folder)[1]),
+                             (j.centre(cell["6750.00"])[0], j.centre(summary)[1]))
         written = [cells.get(c, ("",))[0] for c in ("A1", "A2", "A3", "A4", "A5", "B1", "B2", "B3", "B4", "B5")]
         assert written == ["CLIENTE", "CENTRO", "Conti Alimentari", "Greco Tessuti", "Riepilogo - CENTRO",
                            "IMPORTO", "", 6750.0, 2890.25, ""], cells
@@ -226,16 +233,8 @@ with kvjourney.Journey("export", opener=True) as j:
         cell = cells_of(j, grid)
         start = j.find("table column header", "ANDAMENTO", within=grid)
         end = j.find("table column header", "CLIENTE", within=grid)
-        j.click_at(j.centre(start)[0], j.centre(cell["Conti Alimentari"])[1])
-        j.xdotool("keydown", "shift")
-        try:
-            j.click_at(j.centre(end)[0], j.centre(total)[1])
-        finally:
-            j.xdotool("keyup", "shift")
-        j.wait_for(lambda: corner_mark(j, grid) > 10, what="the export mark in the grid's corner")
-        book = export(j, popups, grid)
-        close_box_left(j)
-        cells = sheet(book)
+        cells = export_range(j, popups, grid, (j.centre(start)[0], j.centre(cell["Conti Alimentari"])[1]),
+                             (j.centre(end)[0], j.centre(total)[1]))
         by_heading = {cells.get(c + "1", ("",))[0]: [cells.get("%s%d" % (c, r), ("",))[0] for r in range(2, 6)]
                       for c in "ABC"}
         assert by_heading.get("CLIENTE") == ["Conti Alimentari", "Greco Tessuti", "", ""], cells
