@@ -98,7 +98,8 @@ TEST_F(GridCommandsRun, ARecordsHiddenKeyOffersItsOrdersOnTheServicesBar) {
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isVisible());
     QTest::mouseClick(button, Qt::LeftButton);
-    kvtest::SettleEvents();
+    // The command reaches the host through the form's own handling: waited for, not assumed done at once.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Started("CALL PGM(KVDEMO/ORDDSP) PARM('CK000102')") > 0; }, 20000));
     EXPECT_EQ(Started("CALL PGM(KVDEMO/ORDDSP) PARM('CK000102')"), 1U);
 }
 
