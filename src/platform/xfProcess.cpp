@@ -68,6 +68,22 @@ void reap(pid_t pid) {
     }
 }
 
+// The reapers' record of a process started here, read under `lock`. For one they do not know (started by
+// someone else, or its end read already) the lock is let go and the system itself is asked, with waitpid's
+// `options`: its answer (kStillActive while it runs) goes into `code` and nullptr comes back.
+const Child* lookUp(std::unique_lock<std::mutex>& lock, pid_t pid, int options, int& code) {
+    Children& all = children();
+    const auto known = all.byPid.find(pid);
+    if (known != all.byPid.end()) {
+        return &known->second;
+    }
+    lock.unlock();
+    int status = 0;
+    const pid_t r = waitFor(pid, status, options);
+    code = r == 0 ? xfProcessLauncher::kStillActive : exitCodeOf(r, pid, status);
+    return nullptr;
+}
+
 std::vector<char*> pointers(std::vector<std::string>& items) {
     std::vector<char*> p;
     p.reserve(items.size() + 1);
@@ -124,11 +140,9 @@ pid_t xfSpawnLauncher::Start(const xfProcessRequest& request) {
 int xfSpawnLauncher::Wait(pid_t pid) {
     Children& all = children();
     std::unique_lock lock(all.mutex);
-    const auto known = all.byPid.find(pid);
-    if (known == all.byPid.end()) {
-        lock.unlock();
-        int status = 0;
-        return exitCodeOf(waitFor(pid, status, 0), pid, status);
+    int code = -1;
+    if (lookUp(lock, pid, 0, code) == nullptr) {
+        return code;
     }
     all.ended.wait(lock, [&] {
         const auto child = all.byPid.find(pid);
@@ -139,7 +153,7 @@ int xfSpawnLauncher::Wait(pid_t pid) {
     if (child == all.byPid.end()) {
         return -1;
     }
-    const int code = child->second.exitCode;
+    code = child->second.exitCode;
     all.byPid.erase(child);
     return code;
 }
@@ -147,18 +161,16 @@ int xfSpawnLauncher::Wait(pid_t pid) {
 int xfSpawnLauncher::GetExitCode(pid_t pid) {
     Children& all = children();
     std::unique_lock lock(all.mutex);
-    const auto known = all.byPid.find(pid);
-    if (known == all.byPid.end()) {
-        lock.unlock();
-        int status = 0;
-        const pid_t r = waitFor(pid, status, WNOHANG);
-        return r == 0 ? kStillActive : exitCodeOf(r, pid, status);
+    int code = -1;
+    const Child* child = lookUp(lock, pid, WNOHANG, code);
+    if (child == nullptr) {
+        return code;
     }
-    if (!known->second.ended) {
-        return kStillActive;
+    if (!child->ended) {
+        return xfProcessLauncher::kStillActive;
     }
-    const int code = known->second.exitCode;
-    all.byPid.erase(known);
+    code = child->exitCode;
+    all.byPid.erase(pid);
     return code;
 }
 
