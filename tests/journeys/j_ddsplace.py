@@ -73,8 +73,7 @@ with kvjourney.Journey("ddsplace", scenario="ddsplace") as j:
         assert "Articolo 9" not in item_cells(j, session), item_cells(j, session)
 
     with j.step("the item list offers F3 and F12 on the keys bar"):
-        j.find("push button", re.compile(r"^F3 *=Fine$"), within=keys_bar)
-        j.find("push button", re.compile(r"^F12 *=Indietro$"), within=keys_bar)
+        kvjourney.offers_keys(j, keys_bar, "F3=Fine", "F12=Indietro")
 
     with j.step("F12 on the item list reaches the host from the list and the delivery note comes back as typed"):
         j.click(footer)

@@ -58,8 +58,7 @@ with kvjourney.Journey("ddswindow", scenario="ddswindow", client_args=["/P"]) as
                    what="the window's texts within the session window")
 
     with j.step("the window's keys bar offers F3 and F12"):
-        j.find("push button", re.compile(r"^F3 *=Exit$"), within=keys_bar)
-        j.find("push button", re.compile(r"^F12 *=Cancel$"), within=keys_bar)
+        kvjourney.offers_keys(j, keys_bar, "F3=Exit", "F12=Cancel")
 
     with j.step("Enter in the window reaches the host from the window's record and the next screen comes"):
         j.click(title)

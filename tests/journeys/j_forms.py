@@ -18,6 +18,8 @@ OPTS_TITLE = "Anagrafica clienti - Opzioni"
 MESSAGE_BOX = "Kestrav400 Message Box"
 ENTER_AID, F2_AID, F6_AID, F7_AID, F12_AID = "F1", "32", "36", "37", "3C"
 F12_KEY = re.compile(r"^F12 *=")
+# The status bar's pane of the focus field's text: the eighth, after the display file's and the format's.
+FIELD_PANE = 7
 
 
 # -- helpers this journey needs beyond the runner's ---------------------------------------------------------
@@ -64,6 +66,21 @@ def calendar_day(today):
     return "%02d/%02d/%04d" % (today.day, today.month, today.year)
 
 
+def focus_in(j, field, what):
+    """Waits for the focus in the field that `field()` finds."""
+    return j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(field()),
+                      what=what)
+
+
+def open_order(j, session):
+    """F6 on the entry screen: the new order, the cursor in its delivery date, whose finder comes back."""
+    j.send("F6", "KVENTRY", F6_AID)
+    on_screen(j, session, ORDER_TITLE)
+    delivery = lambda: j.field_of(session, "Data consegna . . . :")
+    focus_in(j, delivery, "the focus in the delivery date")
+    return delivery
+
+
 with kvjourney.Journey("forms") as j:
     session = j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window)
     keys_bar = j.find("tool bar", "Function Keys Bar")
@@ -73,19 +90,22 @@ with kvjourney.Journey("forms") as j:
 
     # -- the new order ---------------------------------------------------------------------------------------
     with j.step("F6 on the entry screen shows the new order, the cursor in the delivery date"):
-        j.send("F6", "KVENTRY", F6_AID)
-        on_screen(j, session, ORDER_TITLE)
-        delivery = lambda: j.field_of(session, "Data consegna . . . :")
-        j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(delivery()),
-                   what="the focus in the delivery date")
+        delivery = open_order(j, session)
 
     with j.step("the status bar shows the empty delivery date in focus as empty, not as the host's 00.00.0000"):
         status = j.find("status bar", within=j.main_window)
         # The bar has taken the order's screen: its format pane names it.
         j.wait_for(lambda: j.find_all("label", re.compile(r"^KVORDER\s*$"), status),
                    what="the order's format KVORDER in the status bar")
-        shown = [j.text(label) for label in j.find_all("label", None, status)]
-        assert not any("00.00.0000" in text for text in shown), shown
+        field_pane = lambda: j.text(status.getChildAtIndex(FIELD_PANE)).strip()
+        # An empty pane is also what a bar not yet told of the date shows: the pane first shows the priority's
+        # N, and its change when the date takes the focus again is the date's text.
+        j.click(j.field_of(session, "Priorità (N/U) . . :"))
+        j.wait_for(lambda: field_pane() == "N", what="the priority's N in the field pane")
+        j.click(delivery())
+        focus_in(j, delivery, "the focus back in the delivery date")
+        j.wait_for(lambda: field_pane() != "N", what="the field pane to leave the priority")
+        assert field_pane() == "", "the empty delivery date shows as %r" % field_pane()
 
     with j.step("the order's input fields are named by their labels"):
         for name in ("Data consegna", "Importo", "Note", "Codice agente", "Data spedizione", "Priorità (N/U)"):
@@ -124,8 +144,7 @@ with kvjourney.Journey("forms") as j:
     with j.step("Tab goes on to the amount, typed into its edit word"):
         amount = lambda: j.field_of(session, "Importo . . . . . . :")
         j.key("Tab")
-        j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(amount()),
-                   what="the focus in the amount")
+        focus_in(j, amount, "the focus in the amount")
         assert j.text(amount()) == "000,000", j.text(amount())
         j.type("012500")
         j.wait_text(amount, "012,500", "the amount in its edit word")
@@ -170,8 +189,7 @@ with kvjourney.Journey("forms") as j:
 
     with j.step("Alt+D on the shipping date opens its calendar there; Right and Enter take the next day"):
         j.click(shipping())
-        j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(shipping()),
-                   what="the focus in the shipping date")
+        focus_in(j, shipping, "the focus in the shipping date")
         j.key("alt+d")
         wait_popup(j, shipping(), "the calendar at the shipping date")
         j.key("Right", "Return")
@@ -209,11 +227,7 @@ with kvjourney.Journey("forms") as j:
         j.gone("label", ORDER_TITLE, within=session)
 
     with j.step("once the calendar of the delivery date's menu is closed with Esc, F12 reaches the host"):
-        j.send("F6", "KVENTRY", F6_AID)
-        on_screen(j, session, ORDER_TITLE)
-        delivery = lambda: j.field_of(session, "Data consegna . . . :")
-        j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(delivery()),
-                   what="the focus in the delivery date")
+        delivery = open_order(j, session)
         menu = kvjourney.Popups(j, always=False).menu_of(delivery())
         j.click(j.find("menu item", re.compile(r"^Calendario"), within=menu))
         wait_popup(j, delivery(), "the calendar at the delivery date")
@@ -242,11 +256,7 @@ with kvjourney.Journey("forms") as j:
         on_screen(j, session, ENTRY_TITLE)
 
     with j.step("Enter on a half-typed delivery date brings a box that names the field by its label"):
-        j.send("F6", "KVENTRY", F6_AID)
-        on_screen(j, session, ORDER_TITLE)
-        delivery = lambda: j.field_of(session, "Data consegna . . . :")
-        j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(delivery()),
-                   what="the focus in the delivery date")
+        delivery = open_order(j, session)
         j.type("1")
         j.wait_text(delivery, re.compile(r"^1"), "the 1 typed into the delivery date")
         j.key("Return")
@@ -257,8 +267,7 @@ with kvjourney.Journey("forms") as j:
 
     with j.step("a half-typed delivery date does not hold F12 back: F12 reaches the host, no box, the date "
                 "keeps its value"):
-        j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(delivery()),
-                   what="the focus back in the delivery date")
+        focus_in(j, delivery, "the focus back in the delivery date")
         j.type("1")
         j.wait_text(delivery, re.compile(r"^1"), "the 1 typed into the delivery date")
         sent = j.send("F12", "KVORDER", F12_AID)
@@ -279,8 +288,7 @@ with kvjourney.Journey("forms") as j:
         j.wait_text(terms, "30G - 30 giorni data fattura", "the payment terms")
         j.wait_text(cats, "Abbigliamento;Profumeria;", "the categories")
         j.wait_text(state, "ATTIVO", "the state")
-        j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(terms()),
-                   what="the focus in the payment terms")
+        focus_in(j, terms, "the focus in the payment terms")
 
     with j.step("the preferences' keys bar shows F12"):
         j.find("push button", F12_KEY, within=keys_bar)

@@ -1266,3 +1266,11 @@ def process_states():
             continue
         if len(fields) > 3:
             yield int(entry), fields
+
+
+def offers_keys(j, keys_bar, *captions):
+    """The keys bar shows a button for each caption ("F3=Fine"), with whatever blanks the bar puts before its
+    equals sign."""
+    for caption in captions:
+        key, text = caption.split("=", 1)
+        j.find("push button", re.compile(r"^%s *=%s$" % (re.escape(key), re.escape(text))), within=keys_bar)
