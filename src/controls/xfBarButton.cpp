@@ -165,15 +165,6 @@ void xfBarButton::DrawCaption(QPainter& painter, const QRect& rect) {
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
-int xfBarButton::WidthForCaption(const QString& caption) {
-    // Two pixels of frame on either side, the drop receiver's 12 on the left and 8 taken on the right,
-    // then the icon.
-    constexpr int kFrame = 2;
-    constexpr int kDropLead = 12;
-    const QFontMetrics metrics(QApplication::font("QMenu"));
-    return kFrame + kDropLead + kImageSize + metrics.horizontalAdvance(caption) + kFrame;
-}
-
 bool xfBarButton::event(QEvent* event) {
     // A caption the bar is too narrow for is shown whole as the tip, unless the button has a tip of its own.
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {

@@ -114,9 +114,6 @@ public:
 
     // The caption did not fit the button at its last paint: it is cut there and shown whole as the tip.
     [[nodiscard]] bool IsCaptionCut() const { return m_captionCut; }
-    // The width a bar button needs to show the caption whole: the caption in the menu font after the
-    // widest lead a caption takes (an icon, and the margins of a drop receiver).
-    [[nodiscard]] static int WidthForCaption(const QString& caption);
 
 protected:
     bool event(QEvent* event) override;

@@ -192,11 +192,6 @@ bool xfCmdSrvBar::ComputeButtonCell(Cell& cell) {
 
 void xfCmdSrvBar::ShowButtons(int start, int end) {
     ++m_layouts;
-    // New captions may want another width of a side's bar: it follows them.
-    if (const auto* bar = qobject_cast<const QToolBar*>(parentWidget());
-        bar != nullptr && bar->orientation() == Qt::Vertical && sizeHint().width() != width()) {
-        updateGeometry();
-    }
     HideButtons();
     const int first = start < 0 ? 0 : start;
     const int last = end < 0 ? m_shownCount : end;
@@ -412,12 +407,10 @@ int xfCmdSrvBar::RowsForAll(int width) const {
 QSize xfCmdSrvBar::sizeHint() const {
     const auto* bar = qobject_cast<const QToolBar*>(parentWidget());
     if (bar != nullptr && bar->orientation() == Qt::Vertical) {
-        // As wide as the longest caption needs, within the widths a button may take.
-        int captions = kMinWidth;
-        for (std::size_t i = 0; i < m_commands.size() && static_cast<int>(i) < m_shownCount; ++i) {
-            captions = std::max(captions, xfBarButton::WidthForCaption(QString::fromStdWString(m_commands[i].m_caption)));
-        }
-        const int width = std::max(bar->minimumWidth(), std::min(captions, kMaxWidth));
+        // As wide as the widest button, whatever the captions of the screen: the session windows beside
+        // the bar stay where they are from one screen to the next, and every caption has the most room a
+        // button gives.
+        const int width = std::max(bar->minimumWidth(), kMaxWidth);
         // The first row starts one pixel down; the rows after it are one pixel apart plus one gap.
         const int rows = RowsForAll(width);
         const int gap = m_rowGap && rows > 1 ? xfButtonRowsMetrics::kRowGapPixels : 0;

@@ -93,9 +93,10 @@ public:
     [[nodiscard]] int GetLayoutCount() const { return m_layouts; }
     [[nodiscard]] int GetPoolSize() const { return m_poolSize; }
 
-    // Six widest buttons across in a bar docked at the top or bottom; docked at a side, the width the bar
-    // was given (its saved size), so the buttons stack instead of widening the side, and the height of
-    // the rows that show every button without paging.
+    // Six widest buttons across in a bar docked at the top or bottom; docked at a side, the widest
+    // button's width (the saved size when that is wider) whatever the captions, so the buttons stack and
+    // the windows beside the bar keep their place from screen to screen, and the height of the rows that
+    // show every button without paging.
     [[nodiscard]] QSize sizeHint() const override;
 
 protected:

@@ -227,23 +227,10 @@ with kvjourney.Journey("customer_list", opener=True) as j:
             kvjourney.extents(last), (gx, gy, gw, gh)))
         assert lowest_row_text() > 30, "the grid's lowest row shows %d dark points" % lowest_row_text()
 
-    def caption_room(j, button):
-        """The pixels between the end of a button's caption and its right edge: a caption cut to the button
-        runs on to its edge."""
-        x, y, width, height = kvjourney.extents(button)
-        rows = j.pixels(x + 3, y + 3, width - 6, height - 6)
-        inked = [c for c in range(width - 6) if any(sum(row[c]) < 300 for row in rows)]
-        assert inked, "the button %r shows no caption" % button.name
-        return width - 6 - 1 - inked[-1]
-
     with j.step("the keys bar and the options bar show every caption whole"):
         for name in ("Function Keys Bar", "Options Bar"):
-            bar = j.find("tool bar", name)
-            buttons = [b for b in j.find_all("push button", None, bar) if b.name and kvjourney.extents(b).width > 0]
-            assert buttons, "no button on the %s" % name
-            for button in buttons:
-                room = caption_room(j, button)
-                assert room >= 8, "%r on the %s ends %d pixels from its edge, cut" % (button.name, name, room)
+            cut = kvjourney.cut_captions(j, name)
+            assert not cut, "on the %s: %s, cut" % (name, cut)
 
     # The orders grid as wide as its columns where its window has room.
     with j.step("F12, then F9 on the entry screen: the orders grid shows its last column QUANTITÀ whole, inside its window"):

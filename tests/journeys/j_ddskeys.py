@@ -42,6 +42,13 @@ with kvjourney.Journey("ddskeys", scenario="ddskeys") as j:
         key_button(j, keys_bar, 3, "Exit")
         key_button(j, keys_bar, 5, "Refresh")
 
+    def window_and_form_x():
+        """Where the session window and its form start across the screen."""
+        return kvjourney.extents(session).x, kvjourney.extents(j.find("form", within=session)).x
+
+    # Where the summary lies with its keys on the bar, to compare the item list with.
+    summary_place = window_and_form_x()
+
     with j.step("F5 on the account summary, its key text 'F5=Refresh', reaches the host and the item list comes"):
         click_beside_fields(j, session)
         j.send("F5", "KVINFO", F5_AID)
@@ -51,6 +58,16 @@ with kvjourney.Journey("ddskeys", scenario="ddskeys") as j:
     with j.step("the item list offers F3 and F12 on the keys bar"):
         key_button(j, keys_bar, 3, "Exit")
         key_button(j, keys_bar, 12, "Back")
+
+    with j.step("the item list's window and form start where the summary's did, beside the keys bar, its captions "
+                "whole"):
+        # The bar has the list's keys and no longer the summary's, and its captions are drawn.
+        j.gone("push button", re.compile(r"^F5 *="), within=keys_bar)
+        cut = kvjourney.cut_captions(j, "Function Keys Bar")
+        assert not cut, cut
+        j.wait_for(lambda: window_and_form_x() == summary_place,
+                   what=lambda: "the window and the form at x %s as on the summary (now at %s)" % (
+                       summary_place, window_and_form_x()))
 
     with j.step("F12 with the focus in the item grid reaches the host and the summary comes back"):
         j.click(grid_cells(j, session)[0])

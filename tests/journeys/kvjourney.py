@@ -1274,3 +1274,23 @@ def offers_keys(j, keys_bar, *captions):
     for caption in captions:
         key, text = caption.split("=", 1)
         j.find("push button", re.compile(r"^%s *=%s$" % (re.escape(key), re.escape(text))), within=keys_bar)
+
+
+def caption_room(j, button):
+    """The pixels between the end of a button's caption and its right edge: a caption cut to the button runs
+    on to its edge."""
+    x, y, width, height = extents(button)
+    rows = j.pixels(x + 3, y + 3, width - 6, height - 6)
+    inked = [c for c in range(width - 6) if any(sum(row[c]) < 300 for row in rows)]
+    assert inked, "the button %r shows no caption" % button.name
+    return width - 6 - 1 - inked[-1]
+
+
+def cut_captions(j, bar_name, room=8):
+    """The shown buttons of the tool bar whose captions run on to within `room` pixels of their edge (cut), each
+    told with the pixels left."""
+    bar = j.find("tool bar", bar_name)
+    buttons = [b for b in j.find_all("push button", None, bar) if b.name and extents(b).width > 0]
+    assert buttons, "no button on the %s" % bar_name
+    left = [(b.name, caption_room(j, b)) for b in buttons]
+    return ["%r ends %d pixels from its edge" % (name, pixels) for name, pixels in left if pixels < room]

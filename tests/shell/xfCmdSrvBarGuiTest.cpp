@@ -1,8 +1,8 @@
-// The services commands bar: the button width and the rows, paging (where its two buttons stand, which
-// command a page starts with, also with one button a page), a resize laying the list out again over the
-// one pool, escaped tool tips; a click that sends its command to the active job's format unless a host
-// request runs; the commands-bar lock; the environment's notifications; and the main frame's timer
-// showing the list again when the commands owner changed.
+// The services commands bar: the button width and the rows, one width docked at a side whatever the
+// captions, paging (where its two buttons stand, which command a page starts with, also with one button a
+// page), a resize laying the list out again over the one pool, escaped tool tips; a click that sends its
+// command to the active job's format unless a host request runs; the commands-bar lock; the environment's
+// notifications; and the main frame's timer showing the list again when the commands owner changed.
 #include "../env/kvUIEnvironmentFixture.h"
 #include "kvMainFrameFixture.h"
 #include "xfBarButton.h"
@@ -12,7 +12,9 @@
 #include "xfMessages.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,62 @@ TEST_F(CmdSrvBar, TheButtonWidthFollowsTheCommandsPerRowWithin75And100) {
     Show(800, 30, 1);
     // A bar whose inside starts at 0 starts its first row a pixel lower.
     EXPECT_EQ(bar->GetButton(0)->geometry(), QRect(0, 1, 100, 25));
+}
+
+// Docked at a side, the bar keeps one width whatever the captions of the screen, so the windows beside it
+// stay in place from screen to screen; a caption the widest button holds shows whole, a longer one is cut
+// (its tip shows it whole).
+TEST_F(CmdSrvBar, DockedAtASideTheBarKeepsOneWidthWhateverTheCaptions) {
+    QMainWindow window;
+    auto* side = new QToolBar(&window);
+    // The size saved for a side's bar, as the main frame docks it.
+    side->setMinimumSize(76, 0);
+    auto* docked = new xfCmdSrvBar(env.get(), side);
+    docked->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    side->addWidget(docked);
+    window.addToolBar(Qt::LeftToolBarArea, side);
+    auto* beside = new QWidget;
+    window.setCentralWidget(beside);
+    window.resize(800, 600);
+    window.show();
+    // The bars' layouts are posted: they are over once the queue is.
+    const auto besideLeft = [&] {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+        }
+        return beside->mapTo(&window, QPoint(0, 0)).x();
+    };
+    const int first = besideLeft();
+    const std::vector<std::vector<std::wstring>> screens = {
+        {L"Enter", L"F3  =Fine"},
+        {L"Enter", L"F12=Ritorno", L"F24=Altri tasti di funzione della videata"},
+        {L"Enter"},
+        {},
+        {L"Enter", L"F3  =Fine", L"F12=Ritorno"},
+    };
+    for (const auto& captions : screens) {
+        SCOPED_TRACE(testing::Message() << captions.size() << " keys");
+        std::vector<xfButtonInfo> list;
+        for (const std::wstring& caption : captions) {
+            xfButtonInfo key;
+            key.m_caption = caption;
+            key.m_tooltip = caption;
+            list.push_back(key);
+        }
+        {
+            std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+            docked->ShowCommands(list);
+        }
+        EXPECT_EQ(besideLeft(), first);
+        EXPECT_GE(docked->width(), xfCmdSrvBar::kMaxWidth);
+        for (std::size_t i = 0; i < captions.size(); ++i) {
+            xfBarButton* button = docked->GetButton(static_cast<int>(i));
+            ASSERT_NE(button, nullptr);
+            ASSERT_EQ(button->GetCaption(), QString::fromStdWString(captions[i]));
+            (void)button->grab();
+            EXPECT_EQ(button->IsCaptionCut(), captions[i].size() > 20) << button->GetCaption().toStdString();
+        }
+    }
 }
 
 TEST_F(CmdSrvBar, PagingStartsAPageWithTheLastFullyVisibleButtonAndGoesBackByThePageStep) {
