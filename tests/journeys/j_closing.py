@@ -188,10 +188,7 @@ with kvjourney.Journey("closing") as j:
         j.click(j.find("push button", "Visualizza cliente", within=services))
         sent = j.wait_request("STARTSEC", after=mark)
         assert j.head(sent, "BATCH") == "YES", j.head(sent, "BATCH")
-        box = j.find("alert")
-        j.find("label", "Comando interattivo lanciato correttamente.", within=box)
-        j.click(j.find("push button", "OK", within=box))
-        j.gone("alert")
+        kvjourney.command_started(j)
 
     with j.step("Ctrl+F6 to the second window and back: the status bar names each window's screen and the job "
                 "QPADEV0001, not the command's QPADEV0002"):

@@ -1266,3 +1266,14 @@ def process_states():
             continue
         if len(fields) > 3:
             yield int(entry), fields
+
+
+COMMAND_STARTED = "Comando interattivo lanciato correttamente."
+
+
+def command_started(j):
+    """The host's box saying that a command it runs in a job of its own has started: OK closes it."""
+    box = j.find("alert")
+    j.find("label", COMMAND_STARTED, within=box)
+    j.click(j.find("push button", "OK", within=box))
+    j.gone("alert")
