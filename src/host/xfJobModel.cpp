@@ -680,7 +680,12 @@ int xfJobModel::SubmitStartCommand(std::wstring_view program, int direct) {
     const std::wstring& jobKey = header.jobKey;
     const std::wstring& programKey = header.programKey;
     if (direct != 0) {
-        return StartProgramRequest(program, m_jobName, jobKey, programKey, L"YES", L"STARTSEC");
+        // The host runs the command in a job of its own and its answers name that job. This job stays
+        // what it was: its next screen, its status-bar pane and its next commands go by its own name.
+        const std::wstring ownName = m_jobName;
+        const int started = StartProgramRequest(program, ownName, jobKey, programKey, L"YES", L"STARTSEC");
+        m_jobName = ownName;
+        return started;
     }
     const std::wstring command = std::wstring(program) + L"###" + m_jobName + L"@" + jobKey + L"@" +
                                  programKey + L"@NO@" + m_companyId;

@@ -234,10 +234,15 @@ TEST_F(JobRequests, SubmittingAStartCommand) {
     EXPECT_EQ(Head(submitted[0], "SRVP18"), kP18);
     EXPECT_EQ(Head(submitted[0], "BATCH"), "YES");
     EXPECT_EQ(boxes.ShownIds(), std::vector<unsigned>{kMsgBatchCommandStarted});
-    EXPECT_EQ(job.GetJobName(), L"QPADEV0002");
+    // The answer names the job the host submitted (QPADEV0002); the running job keeps its own name, so
+    // the next command and the next screen still go to it.
+    EXPECT_EQ(job.GetJobName(), L"QPADEV0001");
+    EXPECT_EQ(job.SubmitStartCommand(L"CALL PGM(KVDEMO/BATCH2)", 1), 1);
+    ASSERT_EQ(Requests("STARTSEC").size(), 2u);
+    EXPECT_EQ(Head(Requests("STARTSEC")[1], "SRVJOB"), "QPADEV0001");
+    EXPECT_EQ(job.GetJobName(), L"QPADEV0001");
 
     // Otherwise a command string for a new session document, and nothing sent.
-    job.SetJobName(L"QPADEV0001");
     RecordingEnvironment recording;
     recording.SetCompanyId(L"001");
     xfSetEnvironment(&recording);

@@ -44,6 +44,19 @@ def drag_keys_bar_right(j):
                       what=lambda: "the keys bar on the right side, the others where they were (%s)" % bar_layout(j))
 
 
+def job_pane(j, status):
+    """The job the status bar's job pane names, as the user reads it."""
+    names = [acc.name for acc in j.find_all("label", re.compile(r"^QPADEV\d{4}\s*$"), status)]
+    return names[0].strip() if len(names) == 1 else names
+
+
+def names_screen(j, status, screen):
+    """Waits for the status bar to name the screen's format (the pane refreshed for the window in front), then
+    gives the job it names beside it."""
+    j.find("label", screen, within=status)
+    return job_pane(j, status)
+
+
 def the_question(j):
     """The warning about closing over a running program, and its dialog."""
     alert = j.find("alert")
@@ -148,3 +161,57 @@ with kvjourney.Journey("closing") as j:
         j.find("combo box", within=j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window))
         j.wait_for(lambda: bar_layout(j) == layout_made,
                    what=lambda: "the bars where the user left them, %s (they stand %s)" % (layout_made, bar_layout(j)))
+
+    # -- the job the status bar names, with a second session window --------------------------------------------
+    # The demo host runs a command started from a field in a job of its own, QPADEV0002; the session windows'
+    # own job is QPADEV0001.
+    session = j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window)
+    menu_bar = j.find("menu bar", within=j.main_window)
+    mdi = j.find("layered pane", within=j.main_window)
+    status = j.find("status bar", within=j.main_window)
+    services = j.find("tool bar", "Services Commands Bar", within=j.main_window)
+    ON_LIST = re.compile(r"^KVLIST")
+
+    with j.step("with a second session window on the customer list, Visualizza cliente in the first starts the "
+                "customer's display on the host"):
+        j.click(j.find("menu item", "Nuova Applicazione", within=j.open_menu("Finestra", menu_bar=menu_bar)))
+        j.wait_for(lambda: len(j.sessions(mdi)) == 2, what="two session windows")
+        second = next(f for f in j.sessions(mdi) if f != session)
+        j.wait_for(lambda: in_front(second), what="the new session window in front")
+        j.find("combo box", within=second)
+        j.send("Return", "KVENTRY", ENTER_AID)
+        j.find("table", within=second)
+        j.key("ctrl+F6")
+        j.wait_for(lambda: in_front(session) and not in_front(second), what="the first session window in front")
+        j.click(j.field_of(session, re.compile(r"^Codice cliente")))
+        mark = j.mark()
+        j.click(j.find("push button", "Visualizza cliente", within=services))
+        sent = j.wait_request("STARTSEC", after=mark)
+        assert j.head(sent, "BATCH") == "YES", j.head(sent, "BATCH")
+        kvjourney.command_started(j)
+
+    with j.step("Ctrl+F6 to the second window and back: the status bar names each window's screen and the job "
+                "QPADEV0001, not the command's QPADEV0002"):
+        j.key("ctrl+F6")
+        j.wait_for(lambda: in_front(second) and not in_front(session), what="the second session window in front")
+        assert names_screen(j, status, ON_LIST) == "QPADEV0001", job_pane(j, status)
+        j.key("ctrl+F6")
+        j.wait_for(lambda: in_front(session) and not in_front(second), what="the first session window in front")
+        assert names_screen(j, status, "KVENTRY") == "QPADEV0001", job_pane(j, status)
+
+    with j.step("F3 ends the second window's program: its window closes and the status bar names the first "
+                "window's screen and job"):
+        j.key("ctrl+F6")
+        j.wait_for(lambda: in_front(second) and names_screen(j, status, ON_LIST), what="the second window in front")
+        mark = j.mark()
+        j.key("F3")
+        j.wait_request("PROCEED", after=mark, where=lambda e: j.head(e, "DSPAID") == "33")
+        j.wait_for(lambda: len(j.sessions(mdi)) == 1, what="the second session window closed")
+        j.wait_for(lambda: in_front(session), what="the first session window in front")
+        assert names_screen(j, status, "KVENTRY") == "QPADEV0001", job_pane(j, status)
+
+    with j.step("Enter in the first window reaches the host for the window's own job, QPADEV0001"):
+        sent = j.send("Return", "KVENTRY", ENTER_AID)
+        assert j.head(sent, "JOBNAME") == "QPADEV0001", j.head(sent, "JOBNAME")
+        j.find("table", within=session)
+        assert names_screen(j, status, ON_LIST) == "QPADEV0001", job_pane(j, status)

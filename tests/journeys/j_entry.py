@@ -91,10 +91,7 @@ with kvjourney.Journey("entry") as j:
         j.click(j.find("push button", "Visualizza cliente", within=services))
         sent = j.wait_request("STARTSEC", after=mark)
         assert j.head(sent, "CMD") == "CALL PGM(KVDEMO/CUSTDSP) PARM('000000')", j.head(sent, "CMD")
-        box = j.find("alert")
-        j.find("label", "Comando interattivo lanciato correttamente.", within=box)
-        j.click(j.find("push button", "OK", within=box))
-        j.gone("alert")
+        kvjourney.command_started(j)
 
     with j.step("a right click on Codice cliente opens its menu: calculator, properties, help, copy, paste"):
         customer = field(j, "Codice cliente")
@@ -300,10 +297,7 @@ with kvjourney.Journey("entry") as j:
         sent = j.wait_request(None, after=mark, where=lambda e: "KVDEMO/CUSTSTA" in (e.get("body") or ""))
         assert sent["status"] == 200, sent["status"]
         assert j.head(sent, "CMD") == "CALL PGM(KVDEMO/CUSTSTA) PARM('000015')", j.head(sent, "CMD")
-        box = j.find("alert")
-        j.find("label", "Comando interattivo lanciato correttamente.", within=box)
-        j.click(j.find("push button", "OK", within=box))
-        j.gone("alert")
+        kvjourney.command_started(j)
 
     with j.step("the tool bar's buttons show their tips"):
         bar = j.find("tool bar", "ToolBar")

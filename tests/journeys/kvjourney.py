@@ -1294,3 +1294,14 @@ def cut_captions(j, bar_name, room=8):
     assert buttons, "no button on the %s" % bar_name
     left = [(b.name, caption_room(j, b)) for b in buttons]
     return ["%r ends %d pixels from its edge" % (name, pixels) for name, pixels in left if pixels < room]
+
+
+COMMAND_STARTED = "Comando interattivo lanciato correttamente."
+
+
+def command_started(j):
+    """The host's box saying that a command it runs in a job of its own has started: OK closes it."""
+    box = j.find("alert")
+    j.find("label", COMMAND_STARTED, within=box)
+    j.click(j.find("push button", "OK", within=box))
+    j.gone("alert")
