@@ -10,6 +10,7 @@
 #include "xfXml.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 
 namespace {
@@ -195,6 +196,18 @@ std::wstring za400EnvironmentControl::GetStoredCompanyId() {
     // A read stores the default it answers: an unknown host would leave a choice under an empty name.
     return host.empty() ? std::wstring(L"001")
                         : xfGetProfileString(kApplicationsSection, L"LastInformationSystem-" + host, L"001");
+}
+
+std::wstring za400EnvironmentControl::GetKeptCompanyId() {
+    const std::wstring host = GetHostAndPort();
+    if (host.empty()) {
+        return {};
+    }
+    // Company ids are short codes: a longer kept text is cut, never a reason to read on.
+    std::array<wchar_t, 64> buffer{};
+    const std::size_t length = xfGetPrivateProfileString(kApplicationsSection, L"LastInformationSystem-" + host, L"",
+                                                         buffer.data(), buffer.size(), xfGetIniFileName());
+    return std::wstring(buffer.data(), length);
 }
 
 void za400EnvironmentControl::SetJobName(std::wstring_view jobName) {

@@ -112,6 +112,9 @@ public:
     // The company remembered for this host ("001" when none was); before the host is known, "001" with
     // nothing read or written.
     [[nodiscard]] std::wstring GetStoredCompanyId();
+    // The company chosen for this host at an earlier run; empty when none was kept or the host is not
+    // known yet. Nothing is read without a host, nothing is ever written.
+    [[nodiscard]] std::wstring GetKeptCompanyId();
     void SetJobName(std::wstring_view jobName);
     void SetClientId(std::wstring_view clientId);
     void SetPort(int port);

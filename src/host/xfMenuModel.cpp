@@ -383,7 +383,10 @@ int xfMenuModel::Refresh(xfKestrav400Session& session, const xfSessionConfig& co
 }
 
 int xfMenuModel::LoadProfileMenu(xfKestrav400Session& session, const xfSessionConfig& config) {
-    return Refresh(session, config, {}, false, true);
+    // The company of the answer becomes the client's: asked with the host's default, the answer would put
+    // that default in place of the company the user chose for this gateway at an earlier run. Asked for
+    // the kept one, the host still decides (a company the user may no longer use comes back as another).
+    return Refresh(session, config, xfGetEnvironment()->GetKeptCompanyId(), false, true);
 }
 
 int xfMenuModel::LoadMenu(xfKestrav400Session& session, const xfSessionConfig& config) {

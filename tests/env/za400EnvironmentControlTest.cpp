@@ -88,14 +88,23 @@ TEST_F(EnvironmentTest, UserLosesTrailingBlanksAndTheCompanyIsRememberedPerHost)
     EXPECT_EQ(env->GetUser(), L"ROSSI");
     // No host yet: the choice is held, and nothing is read or kept under an empty host name.
     EXPECT_EQ(env->GetStoredCompanyId(), L"001");
+    EXPECT_EQ(env->GetKeptCompanyId(), L"");
     env->SetCompanyId(L"003");
     EXPECT_EQ(env->GetCompanyId(), L"003");
+    EXPECT_EQ(env->GetKeptCompanyId(), L"");
     EXPECT_EQ(xfGetProfileString(L"SezioneApplicazioni", L"LastInformationSystem-", L"none"), L"none");
     env->SetHost(L"srv");
+    // Nothing kept for this gateway yet, and asking keeps nothing either (no default stored).
+    EXPECT_EQ(env->GetKeptCompanyId(), L"");
+    EXPECT_EQ(xfGetProfileString(L"SezioneApplicazioni", L"LastInformationSystem-srv:4400", L"none"), L"none");
     env->SetCompanyId(L"002");
     EXPECT_EQ(env->GetCompanyId(), L"002");
     EXPECT_EQ(xfGetProfileString(L"SezioneApplicazioni", L"LastInformationSystem-srv:4400", L""), L"002");
     EXPECT_EQ(env->GetStoredCompanyId(), L"002");
+    EXPECT_EQ(env->GetKeptCompanyId(), L"002");
+    // Another port is another gateway.
+    env->SetHost(L"srv:4401");
+    EXPECT_EQ(env->GetKeptCompanyId(), L"");
 }
 
 TEST_F(EnvironmentTest, HostHistoryFillsTheFirstFreeSlotAndThenOverwritesHost1) {

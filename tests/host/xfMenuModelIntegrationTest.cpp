@@ -9,6 +9,7 @@
 #include "kvTestSupport.h"
 #include "xfFileHelpers.h"
 #include "xfKestrav400Session.h"
+#include "xfProfile.h"
 #include "xfText.h"
 #include "xfXml.h"
 #include "za400EnvironmentControl.h"
@@ -167,6 +168,47 @@ TEST_F(MenuLoads, TheProfileMenuTakesTheCompanyOfTheHeader) {
     env->SetCompanyId(L"001");
     ASSERT_EQ(Load(), 1);
     EXPECT_EQ(env->GetCompanyId(), L"001");
+}
+
+TEST_F(MenuLoads, TheProfileMenuAsksForTheCompanyKeptForThisGateway) {
+    // The host answers its default company 007 unless asked for 002, which the user may use.
+    Start(R"("rules": [{"action": "GETMNUINF", "when": {"COMPANYID": "002"}, "answer": "h002.xml"},
+                       {"action": "GETMNUINF", "answer": "h.xml"}])",
+          {{"h.xml", Header("240115", "093000", "<COMPID>007</COMPID>")},
+           {"h002.xml", Header("240115", "093000", "<COMPID>002</COMPID>")}});
+    // The company the last header request asked for.
+    const auto askedFor = [this] {
+        std::string asked = "none";
+        for (const Json& entry : kvtest::GatewayLog(*gateway)) {
+            const std::string& body = entry["body"].text;
+            const std::size_t at = body.find("<COMPANYID>");
+            if (body.find("<ACTION>GETMNUINF</ACTION>") != std::string::npos && at != std::string::npos) {
+                asked = body.substr(at + 11, body.find("</COMPANYID>", at) - at - 11);
+            }
+        }
+        return asked;
+    };
+    const struct {
+        const char* name;
+        const wchar_t* kept; // nullptr: nothing kept for this gateway
+        const char* asked;
+        const wchar_t* company;
+    } cases[] = {
+        {"the first start takes the host's default", nullptr, "*DEFAULT", L"007"},
+        {"the next start asks for the company chosen", L"002", "002", L"002"},
+        {"a company the host refuses gives way to the host's", L"009", "009", L"007"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.kept != nullptr) {
+            xfWriteProfileString(kApplicationsSection, L"LastInformationSystem-" + env->GetHostAndPort(), c.kept);
+        }
+        xfMenuModel menu;
+        ASSERT_EQ(menu.LoadProfileMenu(*session, env->GetSessionConfig()), 1);
+        EXPECT_EQ(askedFor(), c.asked);
+        EXPECT_EQ(env->GetCompanyId(), c.company);
+        EXPECT_EQ(env->GetKeptCompanyId(), c.company);
+    }
 }
 
 TEST_F(MenuLoads, LoadUserMenuChoosesBetweenMenuAndInitialCommand) {

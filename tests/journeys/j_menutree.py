@@ -165,8 +165,7 @@ with kvjourney.Journey("menutree", session="DEMO03") as j:
         j.find("table cell", "Contratti di servizio", within=j.find("tree", within=workspace))
 
     # -- the next start ---------------------------------------------------------------------------------------
-    with j.step("the company chosen is remembered for this gateway",
-                known_fault="Journeys that fail when their behaviour breaks, and a demo that shows what it says"):
+    with j.step("the company chosen is remembered for this gateway"):
         j.close_client()
         j.start_again()
         tool_bar = j.find("tool bar", "ToolBar", within=j.main_window)
@@ -175,6 +174,9 @@ with kvjourney.Journey("menutree", session="DEMO03") as j:
         tree = j.find("tree", within=j.find("frame", "Workspace", within=j.main_window))
         j.find("combo box", "Demo Servizi S.r.l.", within=tool_bar, timeout=10)
         j.find("table cell", "Menu Demo Servizi S.r.l.", within=tree)
+        # The sign-on asked the host for that company's menu, not for the host's default one.
+        header = j.wait_request("GETMNUINF", where=lambda e: j.head(e, "MMNUN") == "TREE")
+        assert j.head(header, "COMPANYID") == "002", j.head(header, "COMPANYID")
 
     with j.step("Workbook Mode is kept for the next start: ticked, the session window opened fills the area above "
                 "a strip of tabs"):
