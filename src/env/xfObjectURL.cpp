@@ -217,6 +217,29 @@ std::wstring xfObjectURL::FormatIconReference(long id) {
     return L"#BMP(" + std::to_wstring(id) + L")";
 }
 
+std::optional<long> xfObjectURL::ParseIconReference(std::wstring_view text) {
+    const std::size_t end = text.find_last_not_of(L' ');
+    text = end == std::wstring_view::npos ? std::wstring_view() : text.substr(0, end + 1);
+    constexpr std::wstring_view open = L"#BMP(";
+    if (text.size() <= open.size() + 1 || text.back() != L')' ||
+        xfAsciiUpper(text.substr(0, open.size())) != open) {
+        return std::nullopt;
+    }
+    const std::wstring_view digits = text.substr(open.size(), text.size() - open.size() - 1);
+    // Read digit by digit and stopped past the limit: a long run of digits never overflows.
+    long id = 0;
+    for (const wchar_t c : digits) {
+        if (c < L'0' || c > L'9') {
+            return std::nullopt;
+        }
+        id = id * 10 + (c - L'0');
+        if (id > kIconIdLimit) {
+            return std::nullopt;
+        }
+    }
+    return id;
+}
+
 int xfObjectURL::GetIconReference(std::wstring_view reference, std::wstring& text) {
     const int kind = GetKind(reference);
     long icon = kIconObject;

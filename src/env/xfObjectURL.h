@@ -24,6 +24,7 @@
 #include "za400UIEnvironmentControl.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,6 +117,11 @@ public:
     static int GetIconReference(std::wstring_view reference, std::wstring& text);
     // "#BMP(<id>)".
     [[nodiscard]] static std::wstring FormatIconReference(long id);
+    // The bitmap number of an icon reference ("#BMP(<id>)", "#bmp(" too, trailing blanks allowed), when
+    // the text is one whose number a bitmap can have (at most kIconIdLimit); nothing for any other text,
+    // the named form "#BMP(\"NAME\")" among them.
+    static constexpr long kIconIdLimit = 65535;
+    [[nodiscard]] static std::optional<long> ParseIconReference(std::wstring_view text);
 
     // The main entry point: the kind in `kind`, the state as the result, what to use in `text` (host
     // layer).

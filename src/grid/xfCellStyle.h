@@ -47,6 +47,8 @@ struct xfCellStyle {
     bool negative = false;
     // A tree picture drawn in the cell (only ever one of the built-in ones), and the borders left off.
     xfTreeBitmap bitmap = xfTreeBitmap::None;
+    // The bitmap number of the icon reference an image cell shows as its picture ("#BMP(2029)"); -1 none.
+    long icon = -1;
     int bordersOff = 0;
     int maxLength = 0;
     std::wstring choices; // every value followed by "\n"

@@ -9,6 +9,7 @@
 #include "xfMaskEdit.h"
 #include "xfMessageBox.h"
 #include "xfMessages.h"
+#include "xfObjectIcons.h"
 #include "xfObjectURL.h"
 #include "xfPathConfinement.h"
 #include "xfPicture.h"
@@ -145,6 +146,16 @@ QImage DecodeCellPicture(const std::filesystem::path& file, const QSize& size) {
 // cell top.
 void DrawCentred(QPainter& painter, const QRect& rect, const QPixmap& picture) {
     painter.drawPixmap(QPoint(rect.center().x() - picture.width() / 2, rect.top()), picture);
+}
+
+// The program's own picture of an icon reference, in the middle of the cell; nothing for a number that
+// has none.
+void PaintObjectIcon(QPainter& painter, const QRect& cell, long id) {
+    const QImage& image = xfObjectIconImage(id);
+    if (!image.isNull()) {
+        painter.drawImage(QPoint(cell.center().x() - image.width() / 2, cell.center().y() - image.height() / 2),
+                          image);
+    }
 }
 
 // The timer event that waits for the picture of this cell field, if one is registered.
@@ -668,6 +679,9 @@ void xfSubfileCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     }
     if (drawn) {
         // The picture or graph is the cell's content.
+    } else if (style.icon >= 0) {
+        // An object whose own picture is not (yet) to be had shows the icon that stands for it.
+        PaintObjectIcon(*painter, area, style.icon);
     } else if (style.control == kCellControlCheckBox) {
         // A check box: checked while the value is the field's first value.
         QStyleOptionButton box;

@@ -4,6 +4,7 @@
 #include "FieldAttributes.h"
 #include "SubfileDefinitions.h"
 #include "xfFieldModel.h"
+#include "xfObjectURL.h"
 #include "xfSubfileControl.h"
 #include "xfSubfileModelEx.h"
 #include "xfSubfileRow.h"
@@ -299,10 +300,25 @@ xfCellStyle xfSubfileControl::ComposeCellStyle(int row, int column, bool valueOn
                 v.erase(0, v.find_first_not_of(L' ') == std::wstring::npos ? v.size() : v.find_first_not_of(L' '));
                 style.horizontal = xfCellAlign::Right;
             }
+            if (const std::optional<long> icon = kind == kKindImage && !summary
+                                                     ? xfObjectURL::ParseIconReference(v)
+                                                     : std::nullopt) {
+                // An icon reference is a picture, never text: the cell reads as the object it stands for
+                // (empty when the host sent the reference itself).
+                style.icon = *icon;
+                v.clear();
+                if (!shown.starts_with(L'#')) {
+                    v = shown;
+                    if (v.empty()) {
+                        (void)field->GetReferencedFieldValue(v, record);
+                    }
+                }
+            }
             style.value = std::move(v);
         }
         if (!summary && Hidden(*field, *subfileRow)) {
             style.value.clear();
+            style.icon = -1;
         }
         if (!valueOnly) {
             GetCellStyle(row, subfileRow, field, style);

@@ -58,6 +58,41 @@ TEST(xfObjectURL, KindsAndIcons) {
     }
 }
 
+TEST(xfObjectURL, IconReferencesReadBackWithTheirNumberBounded) {
+    const struct {
+        const wchar_t* text;
+        long id; // -1: not an icon reference
+    } cases[] = {
+        {L"#BMP(2029)", 2029},
+        {L"#bmp(2025)", 2025},
+        {L"#BMP(2027)   ", 2027},
+        {L"#BMP(0)", 0},
+        {L"#BMP(65535)", 65535},
+        {L"#BMP(65536)", -1},
+        {L"#BMP(99999999999999999999999999)", -1},
+        {L"#BMP()", -1},
+        {L"#BMP(-1)", -1},
+        {L"#BMP(+1)", -1},
+        {L"#BMP( 1)", -1},
+        {L"#BMP(2029", -1},
+        {L"#BMP(2029)x", -1},
+        {L" #BMP(2029)", -1},
+        {L"#BMP(\"FOLDER\")", -1},
+        {L"#STAR1;#STAR2", -1},
+        {L"/kvdemo/vendite/nord.jpg", -1},
+        {L"", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(xfToUtf8(c.text));
+        const std::optional<long> id = xfObjectURL::ParseIconReference(c.text);
+        EXPECT_EQ(id.value_or(-1), c.id);
+    }
+    // What the builder makes reads back as its number.
+    for (const long id : {xfObjectURL::kIconObject, xfObjectURL::kIconHostImage, xfObjectURL::kIconExec}) {
+        EXPECT_EQ(xfObjectURL::ParseIconReference(xfObjectURL::FormatIconReference(id)), id);
+    }
+}
+
 TEST(xfPathAlternatives, PairsAndLimits) {
     xfPathAlternatives two(L"%C%D:\\OBJ\\A");
     ASSERT_EQ(two.GetCount(), 2);

@@ -137,11 +137,16 @@ TEST_F(CellControlsRun, TheSalesTrendColumnDrawsItsPicturesAndFetchesTheDownload
     ASSERT_GE(record, 0);
     int gridRow = -1;
     int gridColumn = -1;
+    // The events that wait for this picture (another sale names a picture the gateway has not).
     const auto pending = [&] {
         int n = 0;
         for (std::size_t i = 0; i < subfile->GetTimerEvents().GetSize(); ++i) {
             const xfTimerEvent* event = subfile->GetTimerEvents()[i];
-            n += event->GetKind() == xfTimerEvent::kPoll ? 1 : 0;
+            xfFieldModel* target = event->GetTarget<xfFieldModel>();
+            n += event->GetKind() == xfTimerEvent::kPoll && target != nullptr &&
+                         target->GetShownText() == L"/kvdemo/vendite/nord.jpg"
+                     ? 1
+                     : 0;
         }
         return n;
     };

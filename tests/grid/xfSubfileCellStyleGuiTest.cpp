@@ -1,8 +1,11 @@
 #include "SubfileDefinitions.h"
 #include "kvGridScreen.h"
 #include "xfAttribute.h"
+#include "xfObjectIcons.h"
+#include "xfObjectURLHost.h"
 #include "xfSubfileItemModel.h"
 #include "xfSubfileRow.h"
+#include "xfText.h"
 
 #include <QApplication>
 #include <QImage>
@@ -161,6 +164,70 @@ TEST_F(CellStyles, ValuesShowTheirDisplayForm) {
     EXPECT_EQ(Data(L"DT", Qt::DisplayRole).toString(), QString());
     Value(L"DT", L"15/12/26");
     EXPECT_EQ(Data(L"DT", Qt::DisplayRole).toString(), QStringLiteral("151226"));
+}
+
+// An object text in an image cell shows as the icon that stands for the object, from the program's own
+// pictures, and reads as the object; an icon reference the host sends is bounded before it names one.
+TEST_F(CellStyles, IconReferencesShowTheProgramsPictureNeverTheirText) {
+    Build();
+    xfSetIconReferenceSource(&xfObjectIconReferenceSource());
+    struct Uninstall {
+        ~Uninstall() { xfSetIconReferenceSource(nullptr); }
+    } uninstall;
+    const struct {
+        const wchar_t* value;
+        long picture; // the picture drawn, -1 none
+        const wchar_t* reads;
+    } cases[] = {
+        {L"/kvdemo/vendite/nord.jpg", 2029, L"/kvdemo/vendite/nord.jpg"},
+        {L"exec://CALL PGM(X)", 2025, L"exec://CALL PGM(X)"},
+        {L"/KESTRAV400/IMAGES/ILENTE2.GIF", 2027, L"/KESTRAV400/IMAGES/ILENTE2.GIF"},
+        {L"#BMP(2029)", 2029, L""},
+        {L"#bmp(2025)  ", 2025, L""},
+        // A number the program has no picture for: an empty cell.
+        {L"#BMP(4711)", -1, L""},
+        // Not an icon reference: the host's text as it came.
+        {L"#BMP(99999999999999999999)", -1, L"#BMP(99999999999999999999)"},
+    };
+    const QRect cell = grid->visualRect(grid->model()->index(0, Column(L"PIC") - 1));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(xfToUtf8(c.value));
+        Value(L"PIC", c.value);
+        EXPECT_EQ(Data(L"PIC", Qt::DisplayRole).toString().toStdWString(), c.reads);
+        EXPECT_EQ(Data(L"PIC", Qt::AccessibleTextRole).toString().toStdWString(), c.reads);
+        grid->clearSelection();
+        grid->viewport()->repaint();
+        const QImage shown = grid->viewport()->grab().toImage();
+        // The picture's opaque pixels, in the middle of the cell, as they are in the picture.
+        int matching = 0;
+        int opaque = 0;
+        if (c.picture >= 0) {
+            const QImage& picture = xfObjectIconImage(c.picture);
+            ASSERT_FALSE(picture.isNull());
+            const QPoint at(cell.center().x() - picture.width() / 2, cell.center().y() - picture.height() / 2);
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QPoint p = at + QPoint(x, y);
+                    if (qAlpha(picture.pixel(x, y)) == 255 && cell.adjusted(0, 0, -1, -1).contains(p)) {
+                        ++opaque;
+                        matching += shown.pixel(p) == picture.pixel(x, y) ? 1 : 0;
+                    }
+                }
+            }
+            EXPECT_GE(opaque, 40);
+            EXPECT_EQ(matching, opaque);
+        } else if (c.reads[0] == L'\0') {
+            // Nothing drawn: the cell inside its lines is one colour.
+            const QRgb background = shown.pixel(cell.left() + 1, cell.top() + 1);
+            int other = 0;
+            for (int y = cell.top() + 1; y < cell.bottom() - 1; ++y) {
+                for (int x = cell.left() + 1; x < cell.right() - 1; ++x) {
+                    other += shown.pixel(x, y) != background ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(other, 0);
+        }
+    }
 }
 
 TEST_F(CellStyles, ProtectionShadingAndRowHeadings) {

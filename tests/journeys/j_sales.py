@@ -198,6 +198,16 @@ def bar(r, g, b):
     return abs(r - 67) < 30 and abs(g - 128) < 30 and b > 200
 
 
+def icon_outline(r, g, b):
+    """The outline of the object icon, (31, 58, 147)."""
+    return abs(r - 31) < 8 and abs(g - 58) < 8 and abs(b - 147) < 8
+
+
+def icon_sheet(r, g, b):
+    """The sheet of the object icon, (255, 242, 184): near the rows' cream (250, 238, 198), so read closely."""
+    return r > 250 and abs(g - 242) < 3 and abs(b - 184) < 4
+
+
 def green(r, g, b):
     return g > 90 and g > r + 50 and g > b + 50
 
@@ -338,6 +348,23 @@ with kvjourney.Journey("sales") as j:
         assert not zombies(j), "openers left behind: %r" % zombies(j)
         j.click(bring_into_view(j, grid, row_of(grid, "CENTRO"), COL_TREE))
         j.wait_for(lambda: row_of(grid, "Conti Alimentari") is None, WAIT, "CENTRO to close")
+
+    with j.step("a picture the gateway cannot give shows the object icon in its cell, and reads as the picture's "
+                "name, never as the icon's token"):
+        # Romano Arredamenti's trend names a picture the gateway does not have.
+        open_region(j, grid, "SUD")
+        trend = bring_into_view(j, grid, row_of(grid, "Romano Arredamenti"), COL_TREND)
+        # The client asked the gateway for the picture, which has none (ENOENT): what the cell shows now stays.
+        j.wait_for(lambda: any(e.get("query", {}).get("IFSOBJNAME") == "/kvdemo/vendite/sud.jpg"
+                               and e.get("answer") == "enoent.xml" for e in j.gateway_log()),
+                   WAIT, "the gateway to answer that it has no picture /kvdemo/vendite/sud.jpg")
+        j.wait_for(lambda: cell(grid, row_of(grid, "Romano Arredamenti"), COL_TREND).name == "/kvdemo/vendite/sud.jpg",
+                   WAIT, "Romano Arredamenti's trend to read as its picture's name")
+        # The icon is a page: a navy outline around a cream sheet.
+        j.wait_for(lambda: j.colour_count(trend, icon_outline) >= 12 and j.colour_count(trend, icon_sheet) >= 6,
+                   WAIT, "the object icon in Romano Arredamenti's trend")
+        j.click(bring_into_view(j, grid, row_of(grid, "SUD"), COL_TREE))
+        j.wait_for(lambda: row_of(grid, "Romano Arredamenti") is None, WAIT, "SUD to close")
 
     with j.step("scrolled sideways to its last columns, the grouped grid still shows the region and summary labels"):
         # The labels start at the CLIENTE column's left edge and run on across the row: scrolled to its
