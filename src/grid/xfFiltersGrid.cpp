@@ -32,6 +32,8 @@ constexpr int kKindEdit = 1;
 // Fields of these kinds and above are no filter fields (hidden and non-cell kinds).
 constexpr int kFirstNonFilterKind = 803;
 constexpr int kMinimumListWidth = 100;
+// The widest field an editor makes room for, in characters: a screen line.
+constexpr int kMaxEditorCharacters = 132;
 constexpr const char* kCellFontFamily = "Lucida Console";
 
 QString ToQ(const std::wstring& text) {
@@ -140,8 +142,19 @@ public:
         return editor;
     }
     void setEditorData(QWidget* editor, const QModelIndex& cell) const override {
-        if (auto* combo = dynamic_cast<xfFiltersGridComboControl*>(editor)) {
-            combo->setEditText(cell.data(Qt::EditRole).toString());
+        auto* combo = dynamic_cast<xfFiltersGridComboControl*>(editor);
+        if (combo == nullptr) {
+            return;
+        }
+        const QString text = cell.data(Qt::EditRole).toString();
+        if (combo->currentText() == text) {
+            return;
+        }
+        combo->setEditText(text);
+        // The cell's filter comes selected: a key typed on the cell replaces it, as in every other grid,
+        // instead of being added to the end of a text the cell may not show whole.
+        if (QLineEdit* line = combo->lineEdit()) {
+            line->selectAll();
         }
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& cell) const override {
@@ -162,8 +175,10 @@ public:
         return QStyledItemDelegate::eventFilter(watched, event);
     }
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                              const QModelIndex& /*cell*/) const override {
-        editor->setGeometry(option.rect);
+                              const QModelIndex& cell) const override {
+        auto* combo = dynamic_cast<xfFiltersGridComboControl*>(editor);
+        editor->setGeometry(combo != nullptr ? m_grid.GetEditorPlace(option.rect, cell.column() + 1, *combo)
+                                             : option.rect);
     }
 
 private:
@@ -421,6 +436,22 @@ bool xfFiltersGrid::OnCellModified(int row, int column, const std::wstring& text
     m_filterChanged = true;
     filterRow->SetFieldValue(field, stored, true);
     return true;
+}
+
+QRect xfFiltersGrid::GetEditorPlace(const QRect& cell, int column, QComboBox& editor) const {
+    // The editor shows as many characters as the field holds beside its list's button: a column may be
+    // narrower than its field (a grouping column is 5 characters wide), and a text typed into it would
+    // scroll out of sight at its left. It is never narrower than the cell, and stays inside the pane,
+    // moved left where it would leave it.
+    const xfFieldModel* field = GetColumnField(column);
+    const int characters = field != nullptr ? std::clamp(std::max(field->GetLength(), field->GetSizeX()), 1,
+                                                         kMaxEditorCharacters)
+                                            : 1;
+    editor.setMinimumContentsLength(characters);
+    const int room = viewport()->width();
+    const int width = std::max(cell.width(), std::min(editor.minimumSizeHint().width(), room));
+    const int left = std::min(cell.left(), std::max(room - width, 0));
+    return {left, cell.top(), width, cell.height()};
 }
 
 int xfFiltersGrid::CountColumnValues(int column) const {
@@ -698,6 +729,16 @@ void xfFiltersGrid::SetCurrentCell(int row, int column) {
 bool xfFiltersGrid::RouteToForm(QKeyEvent& key) {
     xfSubfileControl* grid = GetSubfileGrid();
     return grid != nullptr && grid->RouteKeyMessage(kMsgKeyDown, &key) != 0;
+}
+
+bool xfFiltersGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // The toolkit would open the editor of a clicked current cell only once a double click can no longer
+    // come, and refuse every key typed meanwhile: the letters were lost, and the Enter after them sent the
+    // old filter. The editor opens with the click, so that what is typed next is the cell's.
+    if (trigger == QAbstractItemView::SelectedClicked) {
+        return QTableView::edit(index, QAbstractItemView::EditKeyPressed, nullptr);
+    }
+    return QTableView::edit(index, trigger, event);
 }
 
 void xfFiltersGrid::keyPressEvent(QKeyEvent* event) {

@@ -113,6 +113,9 @@ public:
     // The text as a typed cell stores it: upper-cased for an edit field that takes no lower case. False
     // outside the filter rows.
     bool OnCellModified(int row, int column, const std::wstring& text);
+    // Where a cell's editor goes (viewport coordinates): the cell, widened so that a value as long as the
+    // column's field shows whole beside the list's button, kept inside the pane.
+    [[nodiscard]] QRect GetEditorPlace(const QRect& cell, int column, QComboBox& editor) const;
     // The subfile's column field shown in a grid column, or nullptr.
     [[nodiscard]] xfFieldModel* GetColumnField(int column) const;
     // The values the drop-down list offers: one per row received (0 without a subfile or column field);
@@ -142,7 +145,11 @@ public:
     // The pane closes to nothing: the splitter alone decides its height.
     [[nodiscard]] QSize minimumSizeHint() const override { return {0, 0}; }
 
+    using QTableView::edit;
+
 protected:
+    // A click on the current cell opens its editor at once.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // Tab and Backtab reach the widget here before any key handling: in a splitter they go on to the
     // subfile grid, not to the next cell.

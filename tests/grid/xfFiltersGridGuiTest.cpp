@@ -139,6 +139,59 @@ TEST_F(FilterPane, TypedTextIsUpperCasedWhereTheFieldTakesNoLowerCaseAndTabGoesT
     EXPECT_FALSE(filters->IsFilterChanged());
 }
 
+TEST_F(FilterPane, AFilterTypedIntoANarrowColumnShowsWholeAndReplacesWhatTheCellHeld) {
+    ShowSales();
+    const int region = ColumnOf(L"REGION");
+    ASSERT_GE(region, 1);
+    // The column as narrow as a grouping column (five characters) for a field of ten.
+    const int narrow = grid->fontMetrics().horizontalAdvance(QString(5, QLatin1Char('W')));
+    grid->horizontalHeader()->resizeSection(region - 1, narrow);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(filters->columnWidth(region - 1), narrow);
+    const struct {
+        const char* typed;
+        const wchar_t* stored;
+    } cases[] = {
+        {"NORD", L"NORD"},
+        // Typed on the cell that holds NORD: the new filter in its place, not NORDSUD.
+        {"SUD", L"SUD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        OpenAt(region);
+        ASSERT_EQ(QApplication::focusWidget(), filters);
+        Type(QString::fromLatin1(c.typed));
+        auto* editor = dynamic_cast<xfFiltersGridComboControl*>(filters->indexWidget(filters->currentIndex()));
+        ASSERT_NE(editor, nullptr);
+        QLineEdit* line = editor->lineEdit();
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text(), QString::fromLatin1(c.typed));
+        // Everything typed is in sight: nothing scrolled out at the left, the cursor after the whole text.
+        EXPECT_GE(line->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(),
+                  line->fontMetrics().horizontalAdvance(line->text()));
+        // Room for as many characters as the field holds, never less than the cell, inside the pane.
+        EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(QString(10, QLatin1Char('X'))));
+        EXPECT_GE(editor->width(), filters->visualRect(filters->currentIndex()).width());
+        EXPECT_GE(editor->geometry().left(), 0);
+        EXPECT_LE(editor->geometry().right(), filters->viewport()->width())
+            << editor->geometry().x() << "+" << editor->geometry().width();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(filters->GetCellText(xfFiltersGrid::kFirstFilterRow, region), c.stored);
+        QTest::keyClick(grid, Qt::Key_F, Qt::AltModifier);
+        QCoreApplication::processEvents();
+    }
+    // A cell at the pane's right edge: its widened editor moves left to stay in the pane.
+    window->resize(360, 400);
+    splitter->resize(340, 300);
+    QCoreApplication::processEvents();
+    const QRect atEdge(filters->viewport()->width() - narrow, 0, narrow, xfFiltersGrid::kRowHeight);
+    xfFiltersGridComboControl combo(filters);
+    const QRect place = filters->GetEditorPlace(atEdge, region, combo);
+    EXPECT_GT(place.width(), narrow);
+    EXPECT_EQ(place.right(), atEdge.right());
+}
+
 TEST_F(FilterPane, ASidewaysScrollOfEitherPaneKeepsBothAligned) {
     ShowSales();
     window->resize(360, 400);

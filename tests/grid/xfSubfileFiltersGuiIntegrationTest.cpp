@@ -85,7 +85,68 @@ protected:
         QTest::keyClick(editor, Qt::Key_Return);
         kvtest::SettleEvents();
     }
+    // The user's way: Alt+F from the grid's REGION column, each letter to the widget with the focus (the
+    // first opens the cell's editor) and one Enter; the PROCEED request that Enter sent.
+    kvtest::Json TypeIntoRegionCell(const QString& text) {
+        xfSubfileControlEx* grid = Grid();
+        EXPECT_NE(grid, nullptr);
+        if (grid == nullptr) {
+            return {};
+        }
+        const int region = kvtest::CellColumnOf(*grid, L"REGION");
+        grid->setFocus();
+        grid->SetCurrentCell(grid->GetFirstDataRow(), region);
+        kvtest::SettleEvents();
+        // The pane stays open across the answer: a click on the cell then, Alt+F the first time.
+        xfFiltersGrid* filters = FiltersOf(grid);
+        auto* splitter = dynamic_cast<xfSplitterControl*>(grid->parentWidget());
+        if (splitter != nullptr && splitter->IsFilterPaneOpen() && filters != nullptr) {
+            filters->SetCurrentCell(xfFiltersGrid::kFirstFilterRow, region);
+            const QRect cell = filters->visualRect(filters->currentIndex());
+            QTest::mouseClick(filters->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        } else {
+            QTest::keyClick(grid, Qt::Key_F, Qt::AltModifier);
+        }
+        kvtest::SettleEvents();
+        // In the pane's cell; a click on the current cell has opened its editor already.
+        EXPECT_TRUE(filters != nullptr && (QApplication::focusWidget() == filters ||
+                                           filters->isAncestorOf(QApplication::focusWidget())));
+        for (const QChar c : text) {
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        }
+        const std::size_t before = kvtest::GatewayRequests(*gateway, "PROCEED").size();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        kvtest::SettleEvents();
+        const std::vector<kvtest::Json> sent = kvtest::GatewayRequests(*gateway, "PROCEED");
+        EXPECT_EQ(sent.size(), before + 1) << "one Enter, one request";
+        return sent.size() > before ? sent.back() : kvtest::Json();
+    }
 };
+
+TEST_F(SubfileFiltersRun, OneEnterOnARegionTypedIntoTheCellFiltersAndATypedRegionReplacesTheLast) {
+    StartSettingsGateway();
+    ASSERT_TRUE(StartClient());
+    kvtest::SettleEvents();
+    QApplication::setActiveWindow(app->GetMainFrame());
+    ASSERT_NE(kvtest::ShowFromTheList(app.get(), Qt::Key_F6, L"KVSALES"), nullptr);
+    const struct {
+        const char* typed;
+        const wchar_t* region;
+    } cases[] = {{"NORD", L"NORD"}, {"SUD", L"SUD"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const kvtest::Json sent = TypeIntoRegionCell(QString::fromLatin1(c.typed));
+        EXPECT_EQ(kvtest::RequestHead(sent, "MSTFMTN"), "KVSALESCTL");
+        EXPECT_EQ(kvtest::RequestHead(sent, "DSPAID"), "F1");
+        xfSubfileControlEx* grid = Grid();
+        ASSERT_NE(grid, nullptr);
+        const std::vector<std::wstring> regions = Regions(*grid);
+        ASSERT_FALSE(regions.empty());
+        EXPECT_EQ(std::set<std::wstring>(regions.begin(), regions.end()), std::set<std::wstring>{c.region});
+        EXPECT_EQ(FiltersOf(grid)->GetCellText(xfFiltersGrid::kFirstFilterRow, kvtest::CellColumnOf(*grid, L"REGION")),
+                  c.region);
+    }
+}
 
 TEST_F(SubfileFiltersRun, ARegionTypedInTheFilterPaneLeavesOnlyItsRowsAfterTheAnswer) {
     StartSettingsGateway();

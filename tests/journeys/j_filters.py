@@ -134,39 +134,37 @@ def blue(r, g, b):
     return b > 150 and b > r + 60 and b > g + 20
 
 
-def white(r, g, b):
-    return r > 230 and g > 230 and b > 230
-
-
-def open_editor(j, pane, row, column):
-    """A click on the left end of the pane's cell makes it the current one (drawn in the selection's
-    blue), a second click opens its editor (a white drop-down box; the editor is not in the accessibility
-    tree, so it is seen on the screen)."""
-    target = cell(pane, row, column)
-    e = kvjourney.extents(target)
-
-    def editing():
-        # The editor: a white box with its list's dark arrow at the right end (an empty cell that is not
-        # the current one is white too, without the arrow).
-        shown = j.snapshot(target)
-        arrow = sum(1 for row in shown for r, g, b in row[-20:] if r < 100 and g < 100 and b < 100)
-        return arrow > 4 and sum(1 for row in shown for p in row if white(*p)) > e.width * e.height // 3
-
-    j.click_at(e.x + 5, e.y + e.height // 2)
-    # A click on the cell that is current and selected already opens its editor at once, as a user sees.
-    j.wait_for(lambda: editing() or j.colour_count(target, blue) > e.width * e.height // 4,
-               what="the cell to be the current one")
-    if not editing():
-        j.click_at(e.x + 5, e.y + e.height // 2)
-        j.wait_for(editing, what="the cell's editor to open")
-
-
 def type_filter(j, pane, row, column, text):
-    """The filter typed in the pane's cell in place of what it held ("" empties it)."""
-    open_editor(j, pane, row, column)
-    j.key("ctrl+a", "BackSpace")
+    """The filter typed in the pane's cell in place of what it held ("" empties it): a click on the cell
+    and the keys at once. The click on the current cell opens its editor with the cell's text selected, on
+    another one makes it the current cell, where the first key opens the editor: either way what is typed
+    takes the place of the text."""
+    click_cell(j, pane, row, column)
     if text:
         j.type(text)
+    else:
+        j.type("x")
+        j.key("BackSpace")
+
+
+def selection_width(j, pane, row, column):
+    """Ctrl+A in the cell's editor: how wide the selection's blue shows, its longest unbroken run in a line
+    (the editor may be wider than its column: the strip reaches 300 pixels to the right of the cell; the
+    lines of the editor's blue focus frame at the top and bottom are left out)."""
+    j.key("ctrl+a")
+    e = kvjourney.extents(cell(pane, row, column))
+
+    def longest(line):
+        best = run = 0
+        for p in line:
+            run = run + 1 if blue(*p) else 0
+            best = max(best, run)
+        return best
+
+    def width():
+        shown = j.pixels(e.x, e.y, 300, e.height)
+        return max(longest(line) for line in shown[3:-3])
+    return j.wait_for(width, what="the typed text selected in the cell's editor")
 
 
 def holds(j, session, row, column, text):
@@ -224,9 +222,22 @@ with kvjourney.Journey("filters", scenario="sflfilters") as j:
         assert focus.getRoleName() == "table cell" and j.cell_place(focus)[1] == COL_TREE, \
             (j.describe(focus), j.cell_place(focus) if focus.getRoleName() == "table cell" else None)
 
-    with j.step("NORD typed under Regione keeps only the northern customers once Enter brings the list again"):
-        type_filter(j, pane, 0, COL_TREE, "NORD")
-        enter_again(j, session)
+    with j.step("NORD typed on the pane's cell under REG.. right after a click shows whole while it is typed"):
+        # The cell is the pane's current one: the click opens its editor, and the letters typed at once go in.
+        click_cell(j, pane, 0, COL_TREE)
+        j.type("N")
+        one = selection_width(j, pane, 0, COL_TREE)
+        j.key("End")
+        j.type("ORD")
+        # The column is five characters wide; the editor shows the four of NORD beside its list's button.
+        four = selection_width(j, pane, 0, COL_TREE)
+        assert four >= 3.5 * one, "NORD selected shows %d pixels wide, its N %d" % (four, one)
+        j.key("End")
+
+    with j.step("one Enter on NORD keeps only the northern customers once the list comes again"):
+        sent = enter_again(j, session)
+        # The filter stays in the client: the host gets the list's Enter without it.
+        assert "='NORD'" not in (sent.get("body") or ""), "the filter went to the host"
         grid = grid_of(j, session)
         j.wait_for(lambda: "CENTRO" not in column_texts(grid, COL_CUSTOMER), what="the region CENTRO to go")
         shown = customers_shown(j, grid)
@@ -241,6 +252,7 @@ with kvjourney.Journey("filters", scenario="sflfilters") as j:
 
     with j.step("SUD OR CENTRO typed under Regione keeps the customers of both regions"):
         pane = pane_of(j, session)
+        # Typed over the cell that holds NORD: the new filter takes its place.
         type_filter(j, pane, 0, COL_TREE, "SUD OR CENTRO")
         enter_again(j, session)
         holds(j, session, 0, COL_TREE, "SUD OR CENTRO")
