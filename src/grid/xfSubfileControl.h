@@ -305,7 +305,8 @@ private:
     bool m_readOnly = false;
     bool m_frameSelection = false;
     bool m_fillHandle = false;
-    // Lives as long as the grid: a lookup's answer queued for it is dropped once it has gone.
+    // Lives as long as the grid and counts the lookups it has begun: a lookup's answer queued for it is
+    // dropped once the grid has gone or a newer lookup has begun.
     std::shared_ptr<int> m_lookupAlive = std::make_shared<int>(0);
 
 public:

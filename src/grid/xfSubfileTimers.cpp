@@ -149,9 +149,11 @@ std::optional<std::vector<xfFieldCommand>> LookUp(za400EnvironmentControl& envir
 }
 
 // The worker: the lookup on the copy; its commands go back through the queue to the grid, which takes them
-// only while it still exists.
+// only while it still exists and has begun no lookup since this one (the ticket): an answer for a record
+// the user has left, arriving after the lookup of the record moved to, would put back the commands of the
+// record left, and a bar button would run them with that record's key.
 void LookupWorker(za400EnvironmentControl* environment, const xfGridLookupCopy& copy, std::weak_ptr<int> alive,
-                  xfSubfileControl* grid) {
+                  int ticket, xfSubfileControl* grid) {
     std::optional<std::vector<xfFieldCommand>> pending = LookUp(*environment, copy);
     QCoreApplication* application = QCoreApplication::instance();
     if (!pending || application == nullptr) {
@@ -159,8 +161,8 @@ void LookupWorker(za400EnvironmentControl* environment, const xfGridLookupCopy& 
     }
     QMetaObject::invokeMethod(
         application,
-        [alive = std::move(alive), grid, pending = std::move(*pending)]() mutable {
-            if (!alive.expired()) {
+        [alive = std::move(alive), ticket, grid, pending = std::move(*pending)]() mutable {
+            if (const std::shared_ptr<int> lookups = alive.lock(); lookups != nullptr && *lookups == ticket) {
                 grid->TakePendingCommands(std::move(pending));
             }
         },
@@ -275,6 +277,8 @@ void xfSubfileControl::RunLookupNow() {
         return;
     }
     const xfGridLookupCopy copy = TakeLookupCopy();
+    // Whatever an earlier worker still has queued is for a record the user has left.
+    ++*m_lookupAlive;
     environment->IncrementPendingLookups();
     std::optional<std::vector<xfFieldCommand>> pending = LookUp(*environment, copy, [this] {
         if (xfFormatJob* job = m_subfile != nullptr ? m_subfile->GetJob() : nullptr) {
@@ -298,10 +302,11 @@ void xfSubfileControl::OnTimer() {
         job->ClearPendingCommands();
     }
     auto done = std::make_shared<std::atomic<bool>>(false);
+    const int ticket = ++*m_lookupAlive;
     std::function<void()> body = [environment, copy = TakeLookupCopy(), alive = std::weak_ptr<int>(m_lookupAlive),
-                                  grid = this, done] {
+                                  ticket, grid = this, done] {
         try {
-            LookupWorker(environment, copy, alive, grid);
+            LookupWorker(environment, copy, alive, ticket, grid);
         } catch (...) {
             // Nothing leaves the worker: the section has restored what it took.
         }

@@ -33,6 +33,9 @@ protected:
         ClientRunTest::SetUp();
         StartScenarioGateway("gridcmds");
         ASSERT_TRUE(StartClient());
+        // Every move looks its cell up at once, from the list's first current cell on: no lookup of an
+        // earlier cell is still on its way when a test moves.
+        env->SetOption(xfUiOption::DisableCmdSrvTimer, 1);
         kvtest::SettleEvents();
         grid = kvtest::ShowTheList(app.get());
         ASSERT_NE(grid, nullptr);
@@ -81,7 +84,6 @@ TEST_F(GridCommandsRun, TheHiddenKeysCommandStartsWithTheRecordsKey) {
 // Moving onto a record looks its cell up: the services bar offers the hidden key's orders in its free
 // slots, and its button starts them with that record's key.
 TEST_F(GridCommandsRun, ARecordsHiddenKeyOffersItsOrdersOnTheServicesBar) {
-    env->SetOption(xfUiOption::DisableCmdSrvTimer, 1);
     const int number = kvtest::GridColumnOf(*grid, L"CUSTNO");
     ASSERT_GE(number, 1);
     const QPoint cell = grid->visualRect(grid->IndexOfCell(grid->GetFirstDataRow() + 1, number)).center();

@@ -7,6 +7,7 @@
 #include "kvGridScreen.h"
 #include "xfClock.h"
 #include "xfFormatJob.h"
+#include "xfJobModel.h"
 #include "xfTimerEvent.h"
 
 #include <QApplication>
@@ -251,6 +252,70 @@ TEST_F(GridTimers, TheGridGoesWhileASlowLookupRunsOnItsCopy) {
     EXPECT_EQ(env.GetPendingLookups(), 0);
     EXPECT_EQ(env.IsLookupRunning(), 0);
     EXPECT_TRUE(LockFree());
+}
+
+// A worker's answer for a record the user has left comes through the queue after the lookup of the record
+// moved to has begun: the job keeps the newest record's commands, and the older answer offers nothing
+// meanwhile, so a bar button never runs a command with the key of the record left.
+TEST_F(GridTimers, AnOlderLookupsAnswerNeverReplacesTheNewestRecordsCommands) {
+    ASSERT_NE(ShowList(), nullptr);
+    xfJobModel job;
+    master.SetJobLink(&job);
+    subfile->SetJobLink(&job);
+    struct Unlink {
+        xfFormatModel& master;
+        xfSubfileModelEx*& subfile;
+        ~Unlink() {
+            subfile->SetJobLink(nullptr);
+            master.SetJobLink(nullptr);
+        }
+    } unlink{master, subfile};
+    // Each lookup offers one command with the looked-up cell's text; the workers wait to be run by the test.
+    xfSubfileControl::SetGridLookupWork([](const xfGridLookupCopy& copy) {
+        xfFieldCommand command;
+        command.id = 15005;
+        command.values = {copy.field.shownText};
+        return std::vector<xfFieldCommand>{command};
+    });
+    std::vector<std::function<void()>> held;
+    xfSubfileControl::SetLookupThreadStarter([&held](std::function<void()> body) {
+        held.push_back(std::move(body));
+        return std::thread();
+    });
+    const auto offered = [&job] {
+        std::vector<std::wstring> values;
+        for (const xfFieldCommand& command : job.GetPendingCommands()) {
+            values.insert(values.end(), command.values.begin(), command.values.end());
+        }
+        return values;
+    };
+    for (const bool atOnce : {true, false}) {
+        SCOPED_TRACE(atOnce ? "the newer lookup at once" : "the newer lookup on a worker");
+        held.clear();
+        job.ClearPendingCommands();
+        env.SetOption(xfUiOption::DisableCmdSrvTimer, 0);
+        // The user is on record 2: its lookup's worker ends, its answer still queued.
+        grid->SetCurrentCell(3, 2);
+        clock.Advance(50ms);
+        Tick(grid, grid->GetCommandsTimerId());
+        ASSERT_EQ(held.size(), 1U);
+        held[0]();
+        // Then on record 3.
+        env.SetOption(xfUiOption::DisableCmdSrvTimer, atOnce ? 1 : 0);
+        grid->SetCurrentCell(4, 2);
+        if (!atOnce) {
+            clock.Advance(50ms);
+            Tick(grid, grid->GetCommandsTimerId());
+            ASSERT_EQ(held.size(), 2U);
+        }
+        QCoreApplication::processEvents();
+        if (!atOnce) {
+            EXPECT_EQ(offered(), std::vector<std::wstring>{}) << "record 2's answer came while record 3's ran";
+            held[1]();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(offered(), std::vector<std::wstring>{L"NAME3"});
+    }
 }
 
 TEST_F(GridTimers, TheRequeryTimerReRunsTheQueriesNamedAfterTheSubfile) {
