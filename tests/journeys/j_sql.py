@@ -179,6 +179,23 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         j.find("label", "Anagrafica clienti - Selezione", within=session)
         j.gone("table", within=session)
 
+    with j.step("F9 a second time shows the orders again in their grid, each result cell filled"):
+        mark = j.mark()
+        j.key("F9")
+        sent = proceed(j, mark, F9_AID)
+        assert j.head(sent, "MSTFMTN") == "KVENTRY", j.head(sent, "MSTFMTN")
+        j.find("label", "Anagrafica clienti - Ordini (SQL)", within=session)
+        query = j.wait_request("SQLI", after=mark)
+        assert j.head(query, "CMD").startswith(ORDERS), j.head(query, "CMD")
+        shows_rows(j, j.find("table", within=session))
+        # Back to the entry screen, as the first time.
+        mark = j.mark()
+        j.key("F12")
+        sent = proceed(j, mark, F12_AID)
+        assert j.head(sent, "MSTFMTN") == "KVSQLORD", j.head(sent, "MSTFMTN")
+        j.find("label", "Anagrafica clienti - Selezione", within=session)
+        j.gone("table", within=session)
+
     with j.step("F11 shows two query tabs, and the first one starts the sales by region"):
         mark = j.mark()
         j.key("F11")
