@@ -14,6 +14,7 @@
 #include "xfFormatJob.h"
 #include "xfFormatSessionLink.h"
 #include "xfJobModel.h"
+#include "xfMainFrameServices.h"
 #include "xfSubfileModel.h"
 #include "xfTimerEvent.h"
 #include "xfTrace.h"
@@ -985,6 +986,8 @@ bool xfFormatViewport::StartFieldDrag(xfBaseViewport& field) {
         field.ClearDropText();
         return false;
     }
+    // The last drag of commands ends here, as a grid's drag ends it.
+    xfEndCommandsDrag();
     auto* data = new QMimeData;
     data->setData(QString::fromLatin1(kDropCommandsMimeType), QString::fromStdWString(text).toUtf8());
     const QPointer<QDrag> drag = new QDrag(source);
