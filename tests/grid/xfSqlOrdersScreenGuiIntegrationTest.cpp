@@ -97,7 +97,8 @@ TEST_F(SqlOrdersScreen, EveryF9ShowsTheOrdersGridWithItsQueryStarted) {
         xfDynamicSQLControl* grid = ShownGrid(*view);
         ASSERT_NE(grid, nullptr) << "no grid shows the orders";
         EXPECT_NE(grid->GetQueryJob(), nullptr) << "no query runs for the grid";
-        EXPECT_TRUE(grid->GetLastQueryText().starts_with(L"SELECT CUSTNO, NAME, CITY, QTY FROM KVDEMO/ORDINI"))
+        EXPECT_TRUE(
+            grid->GetLastQueryText().starts_with(L"SELECT CUSTNO, NAME, CITY, QTY FROM KVDEMO/ORDINI"))
             << xfToUtf8(grid->GetLastQueryText());
 
         QWidget* focused = QApplication::focusWidget();
