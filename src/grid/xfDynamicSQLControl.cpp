@@ -204,10 +204,12 @@ void xfDynamicSQLControl::SetStartObserver(StartObserver observer) {
     Observer() = std::move(observer);
 }
 
-int xfDynamicSQLControl::CreateQueryGrid(xfDynamicSQLModel& model, xfFormatViewport& owner) {
+int xfDynamicSQLControl::CreateQueryGrid(xfDynamicSQLModel& model, xfFormatViewport& owner,
+                                         xfFormatModel* master) {
     m_query = &model;
-    // Kept here: clearing the model's columns forgets its master.
-    m_master = model.GetMasterFormat();
+    // Kept here: clearing the model's columns forgets its master, so a model an earlier grid of the field
+    // ran has none left.
+    m_master = master != nullptr ? master : model.GetMasterFormat();
     return CreateGridWindow(&model, &owner);
 }
 
@@ -726,7 +728,7 @@ xfBaseViewport* xfMakeDynamicSQLField(xfFieldModel& field, xfFormatViewport& vie
 
     auto grid = std::make_unique<xfDynamicSQLControl>();
     xfDynamicSQLControl* made = grid.get();
-    made->CreateQueryGrid(*query, *inner);
+    made->CreateQueryGrid(*query, *inner, master);
     query->SetCreated(1);
     inner->AddComponent(std::move(grid));
     return made;

@@ -61,7 +61,8 @@ public:
     ~xfDynamicSQLControl() override;
 
     // The grid in the model's rectangle, in the owner's window, bound to the model. 0 when it cannot be.
-    int CreateQueryGrid(xfDynamicSQLModel& model, xfFormatViewport& owner);
+    // `master` is the form's outermost format, whose job runs the query; without one the model's master.
+    int CreateQueryGrid(xfDynamicSQLModel& model, xfFormatViewport& owner, xfFormatModel* master = nullptr);
     // The same on a tab page.
     int CreateDynamicSQLWindow(xfDynamicSQLModel& model, xfFormatViewport& page) {
         return CreateQueryGrid(model, page);

@@ -325,11 +325,7 @@ int xfSubfileControl::OnDrop(QMimeData& data) {
     }
     // The last drag of commands on the form ends here: the services bar offers this drag's services again
     // once it leaves the grid.
-    xfMainFrameServices* services = xfGetMainFrameServices();
-    if (xfServicesCommandsBar* bar = services != nullptr ? services->GetServicesCommandsBar() : nullptr;
-        bar != nullptr && bar->IsCommandsDragged()) {
-        bar->SetCommandsDragged(false);
-    }
+    xfEndCommandsDrag();
     StopCommandsTimer();
     // The commands file stays until the next drag: the drop target reads it.
     xfFieldViewport::ClearDropText();

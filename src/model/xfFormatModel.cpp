@@ -1,5 +1,6 @@
 #include "xfFormatModel.h"
 
+#include "xfDynamicSQLModel.h"
 #include "xfXml.h"
 #include "za400EnvironmentControl.h"
 
@@ -234,6 +235,16 @@ void xfFormatModel::SetDisplayed(int displayed) {
     for (const auto& field : m_fields) {
         if (field->GetHiddenFlag() == 0) {
             field->SetDisplayed(displayed);
+        }
+    }
+    // A query model is never named by an answer: it shows in place of its field, whenever the field shows.
+    // Left out, it would stay hidden from the first time its format went, and its grid with it.
+    if (displayed != 0) {
+        for (const auto& model : m_contained) {
+            auto* query = dynamic_cast<xfDynamicSQLModel*>(model.get());
+            if (query != nullptr && query->GetQueryField() != nullptr && query->GetHiddenFlag() == 0) {
+                query->SetDisplayed(query->GetQueryField()->IsDisplayed());
+            }
         }
     }
 }

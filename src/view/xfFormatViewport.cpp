@@ -8,11 +8,13 @@
 #include "xfController.h"
 #include "xfDescriptionLimits.h"
 #include "xfDrawingAndFormatting.h"
+#include "xfDynamicSQLModel.h"
 #include "xfFieldModel.h"
 #include "xfFormatController.h"
 #include "xfFormatJob.h"
 #include "xfFormatSessionLink.h"
 #include "xfJobModel.h"
+#include "xfMainFrameServices.h"
 #include "xfSubfileModel.h"
 #include "xfTimerEvent.h"
 #include "xfTrace.h"
@@ -51,6 +53,17 @@ xfFormatModel* AsFormat(xfBaseModel* model) {
 xfFieldModel* AsField(xfBaseModel* model) {
     return model != nullptr && model->GetKind() == xfModelKind::Field ? static_cast<xfFieldModel*>(model)
                                                                       : nullptr;
+}
+
+// A model's view goes: built again, the model gets a new one. A query model stands in the view for the
+// field whose statement it runs, and that field (marked made when its grid was) gets its grid made again.
+void ForgetView(xfBaseModel& model) {
+    model.SetCreated(0);
+    if (auto* query = dynamic_cast<xfDynamicSQLModel*>(&model)) {
+        if (xfFieldModel* field = query->GetQueryField()) {
+            field->SetCreated(0);
+        }
+    }
 }
 
 bool IsWindowFormat(const xfFormatModel& format) {
@@ -739,7 +752,7 @@ void xfFormatViewport::DestroyComponents() {
         std::unique_ptr<xfBaseViewport> component = std::move(m_components.back());
         m_components.pop_back();
         if (component->GetModel() != nullptr) {
-            component->GetModel()->SetCreated(0);
+            ForgetView(*component->GetModel());
         }
         component.reset();
     }
@@ -751,7 +764,7 @@ void xfFormatViewport::DestroyAllComponentsWindow() {
     for (auto it = m_components.rbegin(); it != m_components.rend(); ++it) {
         xfBaseViewport* component = it->get();
         if (xfBaseModel* model = component->GetModel()) {
-            model->SetCreated(0);
+            ForgetView(*model);
         }
         if (auto* nested = dynamic_cast<xfFormatViewport*>(component)) {
             nested->DestroyAllComponentsWindow();
@@ -973,6 +986,8 @@ bool xfFormatViewport::StartFieldDrag(xfBaseViewport& field) {
         field.ClearDropText();
         return false;
     }
+    // The last drag of commands ends here, as a grid's drag ends it.
+    xfEndCommandsDrag();
     auto* data = new QMimeData;
     data->setData(QString::fromLatin1(kDropCommandsMimeType), QString::fromStdWString(text).toUtf8());
     const QPointer<QDrag> drag = new QDrag(source);
@@ -1216,7 +1231,7 @@ void xfFormatViewport::ClearShownFlags() {
     for (const auto& component : m_components) {
         component->SetShown(0);
         if (component->GetModel() != nullptr) {
-            component->GetModel()->SetCreated(0);
+            ForgetView(*component->GetModel());
         }
         if (auto* nested = dynamic_cast<xfFormatViewport*>(component.get())) {
             nested->ClearShownFlags();
@@ -1736,7 +1751,7 @@ void xfFormatViewport::DetachModel() {
     format->SetCreated(0);
     for (auto it = m_components.rbegin(); it != m_components.rend(); ++it) {
         if ((*it)->GetModel() != nullptr) {
-            (*it)->GetModel()->SetCreated(0);
+            ForgetView(*(*it)->GetModel());
         }
         (*it)->DetachModel();
     }

@@ -91,3 +91,14 @@ inline xfMainFrameServices*& Current() {
 inline void xfSetMainFrameServices(xfMainFrameServices* services) {
     xfMainFrameServicesDetail::Current() = services;
 }
+
+// A drag of a field's commands starts, from a form field or from grid rows: whatever the bar still offers
+// belongs to the last drag, which ends here, so that this drag's services are offered once it leaves the
+// field it started on. A drag that never clears it would find the bar taken and offer nothing.
+inline void xfEndCommandsDrag() {
+    xfMainFrameServices* services = xfGetMainFrameServices();
+    if (xfServicesCommandsBar* bar = services != nullptr ? services->GetServicesCommandsBar() : nullptr;
+        bar != nullptr && bar->IsCommandsDragged()) {
+        bar->SetCommandsDragged(false);
+    }
+}

@@ -5,6 +5,7 @@
 #include "../view/kvControllerDoubles.h"
 #include "../view/kvGatewaySessionFixture.h"
 #include "kvGatewayLog.h"
+#include "kvRecordingBar.h"
 #include "xfChildFrame.h"
 #include "xfDropCommandsFile.h"
 #include "xfFieldMenu.h"
@@ -142,6 +143,36 @@ TEST_F(EntrySession, ADropBackOnTheDraggedFieldRunsNothing) {
     QApplication::processEvents();
     EXPECT_EQ(dropped, 0);
     EXPECT_EQ(Requests("START").size(), startsBefore);
+}
+
+TEST_F(EntrySession, EachOfTwoDragsInARowOffersTheCustomerNumbersServicesOnTheBar) {
+    // A main frame with a services bar, in place of the bare one.
+    host.reset();
+    auto framed = std::make_unique<kvtest::FrameWithBar>();
+    kvtest::RecordingBar& bar = framed->bar;
+    host = std::move(framed);
+    host->window.show();
+    QApplication::setActiveWindow(&host->window);
+    ASSERT_TRUE(TypeCustomer());
+    xfFormCanvas& canvas = *this->canvas;
+    // Out of the number, over the form: the drag's services go on the bar. The drop there runs them and
+    // clears the bar, as the bar's buttons do.
+    const QPoint away = name->geometry().center();
+    std::vector<std::vector<std::wstring>> offered;
+    xfSetDragRunner([&](QDrag&) {
+        (void)canvas.OnDragOverPoint(away.x(), away.y());
+        offered.push_back(bar.captions);
+        bar.ClearCommands();
+        return Qt::CopyAction;
+    });
+    for (int drag = 0; drag < 2; ++drag) {
+        PressAndDrag(number, number->rect().center(), number->mapFrom(&canvas, away));
+        QTest::mouseRelease(number, Qt::LeftButton, {}, number->mapFrom(&canvas, away));
+        QApplication::processEvents();
+    }
+    // The customer's delete command carries the delete service.
+    const std::vector<std::wstring> elimina{L"Elimina"};
+    EXPECT_EQ(offered, (std::vector<std::vector<std::wstring>>{elimina, elimina}));
 }
 
 TEST_F(EntrySession, SavingTheCustomerListLinkFetchesItAndKeepsItsBytes) {

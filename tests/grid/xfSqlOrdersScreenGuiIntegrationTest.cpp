@@ -1,12 +1,15 @@
 // The demo's orders screen against the simulated gateway: F9 on the entry screen shows "Ordini (SQL)",
 // whose query field holds the statement of the customers' orders with a reference to the customer shown
-// (their quantities may be changed), and F12 goes back.
+// (their quantities may be changed), and F12 goes back; each later F9, and the form drawn in another font
+// size, shows the grid again, its query started.
 #include "../view/kvGatewaySessionFixture.h"
 #include "kvGatewayLog.h"
 #include "xfDoc.h"
+#include "xfDynamicSQLControl.h"
 #include "xfFieldModel.h"
 #include "xfFormView.h"
 #include "xfFormatModel.h"
+#include "xfGridControls.h"
 #include "xfJobModel.h"
 
 #include <QApplication>
@@ -18,7 +21,14 @@
 
 namespace {
 
-using SqlOrdersScreen = kvtest::GatewaySessionTest;
+class SqlOrdersScreen : public kvtest::GatewaySessionTest {
+protected:
+    void SetUp() override {
+        GatewaySessionTest::SetUp();
+        // The query field's grid, as the application's start registers it.
+        xfRegisterGridControls();
+    }
+};
 
 TEST_F(SqlOrdersScreen, F9ShowsTheOrdersStatementOfTheCustomerShownAndF12GoesBack) {
     StartGateway("sqlgrid");
@@ -47,6 +57,56 @@ TEST_F(SqlOrdersScreen, F9ShowsTheOrdersStatementOfTheCustomerShownAndF12GoesBac
     QApplication::processEvents();
     EXPECT_EQ(kvtest::RequestHead(Requests("PROCEED").back(), "DSPAID"), "3C");
     EXPECT_EQ(xfScreenHeader(*view->GetDocument().GetRootFormat()).masterFormatName, L"KVENTRY");
+}
+
+// The shown grid of the session's form and the statement it started; nullptr when none shows.
+xfDynamicSQLControl* ShownGrid(xfFormView& view) {
+    for (xfDynamicSQLControl* grid : view.findChildren<xfDynamicSQLControl*>()) {
+        if (grid->isVisibleTo(&view)) {
+            return grid;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(SqlOrdersScreen, TheOrdersGridShowsAgainWithItsQueryOnceTheFormIsDrawnInAnotherFontSize) {
+    StartGateway("sqlgrid");
+    xfFormView* view = OpenFromEntryScreen(Qt::Key_F9);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(ShownGrid(*view), nullptr);
+    // Font 12: the form's controls are made again.
+    view->GetCanvas().ChangeFontSize(9215);
+    QApplication::processEvents();
+    xfDynamicSQLControl* grid = ShownGrid(*view);
+    ASSERT_NE(grid, nullptr) << "no grid shows the orders";
+    EXPECT_NE(grid->GetQueryJob(), nullptr) << "no query runs for the grid";
+}
+
+TEST_F(SqlOrdersScreen, EveryF9ShowsTheOrdersGridWithItsQueryStarted) {
+    StartGateway("sqlgrid");
+    xfFormView* view = OpenFromEntryScreen(Qt::Key_F9);
+    ASSERT_NE(view, nullptr);
+    for (int visit = 1; visit <= 3; ++visit) {
+        SCOPED_TRACE(visit);
+        if (visit > 1) {
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused != nullptr ? focused : view, Qt::Key_F9);
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(xfScreenHeader(*view->GetDocument().GetRootFormat()).masterFormatName, L"KVSQLORD");
+        xfDynamicSQLControl* grid = ShownGrid(*view);
+        ASSERT_NE(grid, nullptr) << "no grid shows the orders";
+        EXPECT_NE(grid->GetQueryJob(), nullptr) << "no query runs for the grid";
+        EXPECT_TRUE(
+            grid->GetLastQueryText().starts_with(L"SELECT CUSTNO, NAME, CITY, QTY FROM KVDEMO/ORDINI"))
+            << xfToUtf8(grid->GetLastQueryText());
+
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused != nullptr ? focused : view, Qt::Key_F12);
+        QApplication::processEvents();
+        ASSERT_EQ(xfScreenHeader(*view->GetDocument().GetRootFormat()).masterFormatName, L"KVENTRY");
+        EXPECT_EQ(ShownGrid(*view), nullptr);
+    }
 }
 
 } // namespace

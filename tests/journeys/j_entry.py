@@ -61,6 +61,27 @@ def typed(j, acc, value):
     j.wait_for(lambda: j.text(acc).strip() == value, what="%r in the field" % value)
 
 
+def customer_onto_elimina(j, services):
+    """Codice cliente's commands pulled out of the field, down over the form: the services bar offers
+    Elimina, the service of the customer's delete command, and the drop on it sends that command alone for
+    the number shown; the delete program runs and ends without a screen of its own."""
+    customer = field(j, "Codice cliente")
+    number = "%06d" % int(j.text(customer).strip() or "0")
+    box = kvjourney.extents(customer)
+    x0, y0 = j.centre(customer)
+    count = len(j.sessions())
+    mark = j.mark()
+    kvjourney.drag_via_onto(j, (x0, y0), (x0, box.y + box.height + 30),
+                            lambda: j.find("push button", "Elimina", within=services))
+    started = j.wait_request("STARTSEC", after=mark)
+    body = html.unescape(started["body"])
+    assert "<CMD1>CALL PGM(KVDEMO/CUSTDLT) PARM('%s')</CMD1>" % number in body, body[-800:]
+    assert "<CMD2>" not in body, body[-800:]
+    j.wait_for(lambda: any(e.get("answer") == "ended.xml" for e in j.gateway_requests("STARTSEC", mark)),
+               what="the host's answer that the delete program ended")
+    j.wait_for(lambda: len(j.sessions()) == count, what="no session window left for the ended program")
+
+
 with kvjourney.Journey("entry") as j:
     popups = kvjourney.Popups(j, always=False)
     session = j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window)
@@ -286,6 +307,12 @@ with kvjourney.Journey("entry") as j:
         sent = j.wait_request("START", after=mark, where=lambda e: html.unescape(j.head(e, "CMD") or "").startswith(
             "<CMD1>CALL PGM(KVDEMO/CUSTCPY)"))
         assert sent["status"] == 200, sent["status"]
+
+    with j.step("Codice cliente dragged onto the services bar's Elimina sends the customer's delete to the host"):
+        customer_onto_elimina(j, services)
+
+    with j.step("Codice cliente dragged onto Elimina once more finds it on the bar again and sends the delete again"):
+        customer_onto_elimina(j, services)
 
     with j.step("Alt+A shows the drill-down bar; Statistiche cliente starts on the host for the customer typed"):
         customer = field(j, "Codice cliente")

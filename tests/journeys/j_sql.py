@@ -30,6 +30,27 @@ def proceed(j, mark, aid):
     return j.wait_request("PROCEED", after=mark, where=lambda e: j.head(e, "DSPAID") == aid)
 
 
+def key_on_entry(j, session, key, aid, title):
+    """A function key on the entry screen: the host gets it from KVENTRY and the screen titled `title`
+    shows. Answers the mark taken before the key."""
+    mark = j.mark()
+    j.key(key)
+    sent = proceed(j, mark, aid)
+    assert j.head(sent, "MSTFMTN") == "KVENTRY", j.head(sent, "MSTFMTN")
+    j.find("label", title, within=session)
+    return mark
+
+
+def back_to_entry(j, session, left, shown):
+    """F12 leaves the screen of the format `left` for the entry screen, and what it showed (a `shown`) goes."""
+    mark = j.mark()
+    j.key("F12")
+    sent = proceed(j, mark, F12_AID)
+    assert j.head(sent, "MSTFMTN") == left, j.head(sent, "MSTFMTN")
+    j.find("label", "Anagrafica clienti - Selezione", within=session)
+    j.gone(shown, within=session)
+
+
 def shows_rows(j, table):
     """The grid's headings and its five orders, cell by cell."""
     for heading in HEADINGS:
@@ -121,11 +142,7 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
 
     with j.step("F9 on the entry screen shows the orders from the customer shown onwards under their headings"):
         j.find("text", "Codice cliente", within=session)
-        mark = j.mark()
-        j.key("F9")
-        sent = proceed(j, mark, F9_AID)
-        assert j.head(sent, "MSTFMTN") == "KVENTRY", j.head(sent, "MSTFMTN")
-        j.find("label", "Anagrafica clienti - Ordini (SQL)", within=session)
+        mark = key_on_entry(j, session, "F9", F9_AID, "Anagrafica clienti - Ordini (SQL)")
         shown = j.find("label", re.compile(r"^ *\d+$"), within=session)
         customer = j.text(shown).strip()
         grid = j.find("table", within=session)
@@ -171,20 +188,37 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         close_record_dialog(j, dialog)
 
     with j.step("F12 leaves the orders for the entry screen"):
-        mark = j.mark()
         j.click(j.find("table cell", "Verdi Trasporti", within=grid))
-        j.key("F12")
-        sent = proceed(j, mark, F12_AID)
-        assert j.head(sent, "MSTFMTN") == "KVSQLORD", j.head(sent, "MSTFMTN")
-        j.find("label", "Anagrafica clienti - Selezione", within=session)
-        j.gone("table", within=session)
+        back_to_entry(j, session, "KVSQLORD", "table")
+
+    with j.step("F9 a second time shows the orders again in their grid, each result cell filled"):
+        mark = key_on_entry(j, session, "F9", F9_AID, "Anagrafica clienti - Ordini (SQL)")
+        query = j.wait_request("SQLI", after=mark)
+        assert j.head(query, "CMD").startswith(ORDERS), j.head(query, "CMD")
+        shows_rows(j, j.find("table", within=session))
+
+    with j.step("Font 12 from the menu beside the orders draws them again, their grid with every result cell"):
+        popups = kvjourney.Popups(j, always=False)
+        form = j.find("form", within=session)
+        label = kvjourney.extents(j.find("label", re.compile(r"^Dal cliente"), within=session))
+        fe = kvjourney.extents(form)
+        mark = popups.mark()
+        j.move_to(fe.x + fe.width - 30, label.y + label.height // 2)
+        j.xdotool("click", "3")
+        menu = popups.wait(mark, keep=True)
+        j.click(j.find("menu item", "Selezione Font", within=menu))
+        fonts = popups.wait(mark + 1)
+        sent = j.mark()
+        j.click(j.find("menu item", "Font 12", within=fonts))
+        # The form's controls are made again, the grid with them: its query runs again for the new grid.
+        query = j.wait_request("SQLI", after=sent)
+        assert j.head(query, "CMD").startswith(ORDERS), j.head(query, "CMD")
+        shows_rows(j, j.find("table", within=session))
+        # Back to the entry screen, as the first time.
+        back_to_entry(j, session, "KVSQLORD", "table")
 
     with j.step("F11 shows two query tabs, and the first one starts the sales by region"):
-        mark = j.mark()
-        j.key("F11")
-        sent = proceed(j, mark, F11_AID)
-        assert j.head(sent, "MSTFMTN") == "KVENTRY", j.head(sent, "MSTFMTN")
-        j.find("label", "Anagrafica clienti - Statistiche", within=session)
+        mark = key_on_entry(j, session, "F11", F11_AID, "Anagrafica clienti - Statistiche")
         tabs = j.find("page tab list", within=session)
         assert [t.name for t in j.find_all("page tab", None, tabs)] == ["Vendite per regione", "Ordini del cliente"], \
             j.names("page tab", tabs)
@@ -210,12 +244,7 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         j.find("table column header", "IMPORTO", within=session)
 
     with j.step("F12 leaves the statistics for the entry screen"):
-        mark = j.mark()
-        j.key("F12")
-        sent = proceed(j, mark, F12_AID)
-        assert j.head(sent, "MSTFMTN") == "KVSTATS", j.head(sent, "MSTFMTN")
-        j.find("label", "Anagrafica clienti - Selezione", within=session)
-        j.gone("page tab list", within=session)
+        back_to_entry(j, session, "KVSTATS", "page tab list")
 
     with j.step("Comandi > Generic Query Prompt asks for a statement"):
         popup = j.open_menu("Comandi")

@@ -1305,3 +1305,28 @@ def command_started(j):
     j.find("label", COMMAND_STARTED, within=box)
     j.click(j.find("push button", "OK", within=box))
     j.gone("alert")
+
+
+def drag_via_onto(j, start, away, find, steps=12, pause=0.03):
+    """A drag from the point `start` that first goes to the point `away` (out of what it started on, where
+    the drag offers what it carries), then onto the object `find()` answers from there (a target the drag
+    brings, such as a bar's button), and drops on it. Answers the target."""
+    (x0, y0), (xa, ya) = start, away
+    j.move_to(x0, y0)
+    j.xdotool("mousedown", "1")
+    try:
+        for i in range(1, steps + 1):
+            j.xdotool("mousemove", str(x0 + (xa - x0) * i // steps), str(y0 + (ya - y0) * i // steps))
+            time.sleep(pause)  # pacing, not waiting: the toolkit reads the moves as a drag
+        target = find()
+        x1, y1 = j.centre(target)
+        for i in range(1, steps // 2 + 1):
+            j.xdotool("mousemove", str(xa + (x1 - xa) * i // (steps // 2)), str(ya + (y1 - ya) * i // (steps // 2)))
+            time.sleep(pause)
+        # A few small moves over the target: the toolkit hears where the drag is before the release.
+        for dx in (2, -2, 1):
+            j.xdotool("mousemove", str(x1 + dx), str(y1))
+            time.sleep(0.1)
+    finally:
+        j.xdotool("mouseup", "1")
+    return target
