@@ -909,7 +909,22 @@ class Journey:
         self._last_click = ((x, y, button), time.monotonic())
 
     def click(self, acc, button=1, repeat=1):
+        self._settled(acc)
         self.click_at(*self.centre(acc), button=button, repeat=repeat)
+
+    def _settled(self, acc, timeout=5.0):
+        """A box or dialog just shown may not yet stand where the window manager puts it: its place is known
+        once it is active, which the window manager makes it after framing it. A user's eye waits for that
+        too; a box that stays inactive (behind another) is clicked where it stands."""
+        top = acc
+        try:
+            while top.parent is not None and top.parent.getRoleName() != "application":
+                top = top.parent
+            if top.getRoleName() not in ("alert", "dialog"):
+                return
+            self.wait_for(lambda: top.getState().contains(pyatspi.STATE_ACTIVE), timeout, "the box to be active")
+        except JourneyError:
+            pass
 
     def right_click(self, acc):
         self.click(acc, button=3)
