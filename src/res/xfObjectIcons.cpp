@@ -1,5 +1,7 @@
 #include "xfObjectIcons.h"
 
+#include "xfObjectURL.h"
+
 #include <QImage>
 #include <QString>
 
@@ -7,7 +9,7 @@
 
 namespace {
 
-constexpr std::array<long, 3> kIds = {2025, 2027, 2029};
+constexpr std::array<long, 3> kIds = {xfObjectURL::kIconExec, xfObjectURL::kIconHostImage, xfObjectURL::kIconObject};
 
 } // namespace
 
