@@ -65,7 +65,7 @@ FUNCTION_KEY_BASE = 5112  # + n for F(n+1); F13 to F24 are the shifted F1 to F12
 
 # Keywords that shape the description itself (sizes, record kinds, windows, texts, references): not
 # keyword entries, and not "without an id" either.
-STRUCTURAL = {"DSPSIZ", "SFL", "WINDOW", "TEXT", "COLHDG", "REF", "REFFLD"}
+STRUCTURAL = {"DSPSIZ", "SFL", "WINDOW", "TEXT", "COLHDG", "REF", "REFFLD", "CNTFLD", "MSGCON"}
 # Constants that stand for a value the client fills in (length of what they show).
 VALUE_CONSTANTS = {"DATE": 8, "TIME": 8, "USER": 10, "SYSNAME": 8}
 
@@ -100,6 +100,8 @@ class Field:
         self.relative = {}        # "row"/"col" -> step after the field before it
         self.sizes = ()           # display size condition names it is shown under; () for any size
         self.size_places = {}     # display size condition name -> (line, position) for that size
+        self.legend = False       # a constant the host announces as a legend of function keys
+        self.job_date = None      # (edit code, digits) of the job date the program sends edited in it
 
     @property
     def is_input(self):
@@ -119,6 +121,7 @@ class Record:
         self.line = line
         self.keywords = []
         self.fields = []
+        self.message_control = False   # the control record of a message subfile
 
     def keyword(self, name):
         return next((k for k in self.keywords if k.name == name), None)
@@ -132,12 +135,24 @@ class Record:
 
     @property
     def is_subfile(self):
-        return self.has("SFL")
+        return self.has("SFL") and not self.is_message_subfile
+
+    @property
+    def is_message_subfile(self):
+        """A subfile of the program's messages: its records are messages shown on the message line, never
+        rows of a list."""
+        return self.has("SFL") and (self.has("SFLMSGRCD") or bool(self.fields) and all(
+            f.keyword("SFLMSGKEY") or f.keyword("SFLPGMQ") for f in self.fields))
 
     @property
     def control_of(self):
         k = self.keyword("SFLCTL")
-        return (k.params or "").strip().upper() if k else None
+        return (k.params or "").strip().upper() if k and not self.message_control else None
+
+    @property
+    def is_assumed(self):
+        """A record the program never writes: it stands for what is on the screen when the file opens."""
+        return self.has("ASSUME")
 
     @property
     def is_window(self):
@@ -610,12 +625,17 @@ def _settle(member):
             if field.constant is not None:
                 literal = next((k for k in field.keywords if k.name == ""), None)
                 value = next((k for k in field.keywords if k.name in VALUE_CONSTANTS), None)
+                message = field.keyword("MSGCON")
                 if literal is not None:
                     field.constant = literal.params
                     field.length = max(1, len(field.constant))
+                elif value is not None and _job_date(field, value, record):
+                    pass
                 elif value is not None:
                     field.constant = ""
                     field.length = VALUE_CONSTANTS[value.name]
+                elif message is not None and _message_constant(field, message):
+                    pass
                 else:
                     if not any(n == field.line for n, _ in member.errors):
                         member.errors.append((field.line, "a constant without a text"))
@@ -648,8 +668,136 @@ def _settle(member):
                 member.errors.append((field.line, "%s lies outside the %dx%d screen" % (
                     field.name or "a constant", member.rows, member.cols)))
                 continue
-            kept.append(field)
+            if field.row and field.row + shown_lines(field) - 1 > member.rows:
+                member.errors.append((field.line, "%s runs on %d lines past the screen's last" % (
+                    field.name or "a constant", shown_lines(field))))
+                continue
+            kept.extend(_legend_pieces(field, member))
         record.fields = kept
+    for record in member.records:
+        subfile = member.record(record.control_of) if record.control_of else None
+        record.message_control = subfile is not None and subfile.is_message_subfile
+
+
+def _message_constant(field, keyword):
+    """A constant whose text is a message of a message file (MSGCON(length id file)). The file is not here:
+    the constant shows the message's identifier, in the length the member gives."""
+    parts = (keyword.params or "").split()
+    if len(parts) < 2 or not parts[0].isdigit() or not 1 <= int(parts[0]) <= MAX_COLUMNS:
+        return False
+    field.length = int(parts[0])
+    field.constant = parts[1].upper()[:field.length]
+    return True
+
+
+# The edit codes a job date is shown with (DATE with EDTCDE): "/" after each pair of digits, the year
+# first with W.
+DATE_EDIT_CODES = ("Y", "W")
+
+
+def _job_date(field, value, record):
+    """A DATE constant edited with EDTCDE(Y) or (W): the program sends the job date edited in a field of
+    its own, since the value the client fills such a constant with is the date unedited."""
+    code = field.keyword("EDTCDE")
+    letter = (code.params or "").strip()[:1].upper() if code is not None else ""
+    if value.name != "DATE" or letter not in DATE_EDIT_CODES:
+        return False
+    digits = 8 if "*YY" in (value.params or "").upper() else 6
+    names = {f.name for f in record.fields}
+    field.name = next(n for n in ("KVDATE%d" % i for i in range(1, len(record.fields) + 2)) if n not in names)
+    field.constant = None
+    field.type, field.usage = "A", "O"
+    field.length = len(edit_job_date(letter, digits, (2000, 1, 1)))
+    field.job_date = (letter, digits)
+    field.keywords = [k for k in field.keywords if k.name not in ("DATE", "EDTCDE")]
+    return True
+
+
+def edit_job_date(letter, digits, date):
+    """The date (year, month, day) as a DATE constant of so many digits shows it under edit code Y (day,
+    month, year, as a job dated day first) or W (year, month, day)."""
+    year, month, day = date
+    year = "%04d" % year if digits == 8 else "%02d" % (year % 100)
+    if letter == "W":
+        return "%s/%02d/%02d" % (year, month, day)
+    return "%02d/%02d/%s" % (day, month, year)
+
+
+def continued_width(field):
+    """The columns of one line of a field continued over lines (CNTFLD(n)), or 0."""
+    k = field.keyword("CNTFLD")
+    text = (k.params or "").strip() if k is not None else ""
+    if not text.isdigit() or not 1 <= int(text) <= min(field.length, MAX_COLUMNS):
+        return 0
+    return int(text)
+
+
+def shown_lines(field):
+    """Lines a field takes on the screen: a continued field's length in lines of its width, else one."""
+    width = continued_width(field) if field.constant is None else 0
+    return -(-field.length // width) if width else 1
+
+
+# A legend of function keys as hosts write them: key names ("F3", "Enter", "<Enter>", "F3/F12/Enter"), each
+# followed by "=" or ":" and what the key does, the first at the legend's start.
+_KEY_NAME = r"(?:F(?:2[0-4]|1[0-9]|[1-9])(?![0-9])|<?(?:ENTER|INVIO|INTRO)>?)"
+_KEY_ITEM = re.compile(r"(?:(?<=\s)|^)(%s(?:\s*[/,]\s*%s)*)\s*[=:]" % (_KEY_NAME, _KEY_NAME), re.IGNORECASE)
+_F_KEY = re.compile(r"^F(\d+)$", re.IGNORECASE)
+
+
+def legend_items(text):
+    """[(offset, [key names], what the keys do, the item as written)] of a legend, or None when the text is
+    not one: it does not begin with a key, or it names no function key."""
+    found = list(_KEY_ITEM.finditer(text))
+    if not found or found[0].start() != len(text) - len(text.lstrip()):
+        return None
+    items = []
+    for i, m in enumerate(found):
+        end = found[i + 1].start() if i + 1 < len(found) else len(text)
+        keys = [k.strip() for k in re.split(r"[/,]", m.group(1))]
+        items.append((m.start(), keys, text[m.end():end].strip(), text[m.start():end].strip()))
+    if not any(_F_KEY.match(k) for _, keys, _, _ in items for k in keys):
+        return None
+    return items
+
+
+def _constant_like(field, text, col):
+    """A constant with the text at the column, on the line of the field and under its conditions."""
+    piece = Field(field.line)
+    piece.constant, piece.length, piece.usage = text, max(1, len(text)), "O"
+    piece.row, piece.col, piece.condition, piece.sizes = field.row, col, field.condition, field.sizes
+    piece.keywords = [k for k in field.keywords if k.name != ""]
+    return piece
+
+
+def _legend_pieces(field, member):
+    """The field, or for a legend of keys the client cannot read whole, its pieces: one legend constant per
+    function key ("F3=Exit" for each key of "F3/F12=Exit") and the text of what names no function key
+    ("<Enter>=Confirm") as a constant of its own where it stood. A legend whose every key is a function
+    key of its own and whose texts hold no number is announced whole."""
+    items = legend_items(field.constant) if field.constant else None
+    if items is None:
+        return [field]
+    whole = all(len(keys) == 1 and _F_KEY.match(keys[0]) and not re.search(r"\d", label)
+                for _, keys, label, _ in items)
+    if whole:
+        field.legend = True
+        return [field]
+    pieces = []
+    for offset, keys, label, raw in items:
+        col = field.col + offset
+        named = [k for k in keys if _F_KEY.match(k)]
+        others = [k for k in keys if not _F_KEY.match(k)]
+        if others:
+            # What names no function key stays text: as written, or its own keys' names with the text.
+            text = "%s=%s" % ("/".join(others), label) if named else raw
+            pieces.append(_constant_like(field, text, col))
+        for key in named:
+            text = "F%d=%s" % (int(_F_KEY.match(key).group(1)), label)
+            piece = _constant_like(field, text, min(col, max(1, member.cols - len(text) + 1)))
+            piece.legend = True
+            pieces.append(piece)
+    return pieces
 
 
 def _typed_length(field):
@@ -666,6 +814,8 @@ def _shown_width(field):
     """Columns a field takes on the screen: its length, widened by what its edit code or word adds."""
     if field.constant is not None:
         return max(1, len(field.constant or "")) if field.constant else field.length
+    if continued_width(field):
+        return continued_width(field)
     if field.type != "N":
         return field.length
     word = field.keyword("EDTWRD")
@@ -799,7 +949,9 @@ def _entries(keyword, member):
         return [(keyword_id, code, "", False) for code in codes if code in CHECK_CODES]
     if name == "COLOR":
         return [(keyword_id, c, "", False) for c in p.upper().split() if c in COLOURS]
-    if name in ("ERRMSG", "SFLMSG", "WDWTITLE"):
+    if name == "WDWTITLE":
+        return _window_title(p)
+    if name in ("ERRMSG", "SFLMSG"):
         text = p
         m = re.search(r"'((?:[^']|'')*)'", p)
         if m:
@@ -813,6 +965,25 @@ def _entries(keyword, member):
     elif name == "SFLCTL":
         p = p.upper()
     return [(keyword_id, p, "", False)]
+
+
+_TITLE_TEXT = re.compile(r"\(\s*\*TEXT\s+('(?:[^']|'')*'|&[A-Z@#$][A-Z0-9@#$_]{0,9})\s*\)", re.IGNORECASE)
+
+
+def _window_title(params):
+    """The title entries of WDWTITLE((*TEXT 'text' or &field) (*COLOR ..) *LEFT *TOP): the text, or "&" and
+    the program's field that holds it. A title at the bottom that is a legend of keys is announced as the
+    window's key legend; other bottom titles are not the client's."""
+    m = _TITLE_TEXT.search(params)
+    if m is None:
+        literal = re.search(r"'((?:[^']|'')*)'", params)
+        text = literal.group(1).replace("''", "'") if literal else params
+    else:
+        text = unquote(m.group(1)) if m.group(1).startswith("'") else m.group(1).upper()
+    outside = _TITLE_TEXT.sub(" ", params).upper().split()
+    if "*BOTTOM" in outside:
+        return [(KEYWORD_IDS["WDWTITLE"], "*FKEY:" + text, "", False)] if legend_items(text) else []
+    return [(KEYWORD_IDS["WDWTITLE"], text, "", False)]
 
 
 def _add_keywords(element, keywords, member):
@@ -841,7 +1012,7 @@ def _field_element(parent, field, index, member, row_offset=0):
     if field.usage in ("H", "P"):
         attrs["XFHIDD"] = "Y"
     attrs.update({"XFPOSX": str(field.col), "XFPOSY": str(max(0, field.row - row_offset)),
-                  "XFSIZX": str(width), "XFSIZY": "1"})
+                  "XFSIZX": str(width), "XFSIZY": str(shown_lines(field))})
     text = next((k for k in field.keywords if k.name in ("TEXT", "COLHDG")), None)
     if text is not None:
         attrs["XFDESC"] = " ".join(re.findall(r"'((?:[^']|'')*)'", text.params or "")) or unquote(text.params)
@@ -881,19 +1052,96 @@ def _window(record, member):
     return line, col, lines, cols
 
 
+def _lines_taken(record):
+    """The lines a record's fields take on the screen."""
+    return {row for f in record.fields if f.row for row in range(f.row, f.row + shown_lines(f))}
+
+
+def _window_named(record):
+    """Whether a window record takes its window from another record (WINDOW(name))."""
+    parts = (record.keyword("WINDOW").params or "").split()
+    return len(parts) == 1 and parts[0].upper() != "*DFT"
+
+
+def window_owner(member, record):
+    """The window record whose window this one shares, shown with it: it names that record in its WINDOW,
+    one of the two is written with OVERLAY, and they share no line. None otherwise."""
+    if not record.is_window or not _window_named(record):
+        return None
+    owner = member.record(record.keyword("WINDOW").params.split()[0])
+    if owner is None or owner is record or not owner.is_window or _window_named(owner):
+        return None
+    if not (record.has("OVERLAY") or owner.has("OVERLAY")):
+        return None
+    return None if record_lines(member, owner) & record_lines(member, record) else owner
+
+
+def record_lines(member, record):
+    """The lines a record takes on the screen, the page of the subfile it controls included."""
+    taken = _lines_taken(record)
+    subfile = member.subfile_of(record)
+    if subfile is not None and subfile.is_subfile:
+        taken |= subfile_lines(member, subfile)
+    return taken
+
+
 def _description_order(member):
     """The records in member order, except that the subfile of a control record shown in a window comes
-    right after its control record: it is described inside that window."""
+    right after its control record, and a record that shares another's window right after that record (and
+    its subfile): they are described inside that window."""
     windowed = {r.control_of for r in member.records if r.is_window and r.control_of}
+    sharing = {r.name: window_owner(member, r) for r in member.records}
     out = []
-    for record in member.records:
-        if record.is_subfile and record.name in windowed:
-            continue
+
+    def add(record):
         out.append(record)
         subfile = member.subfile_of(record) if record.is_window else None
         if subfile is not None and subfile.is_subfile:
             out.append(subfile)
+
+    for record in member.records:
+        if record.is_subfile and record.name in windowed or sharing[record.name] is not None:
+            continue
+        add(record)
+        for other in member.records:
+            if sharing[other.name] is record:
+                add(other)
     return out
+
+
+def subfile_extent(member, subfile):
+    """(rows on a page, rows in all) of a subfile, from its control record's SFLPAG and SFLSIZ. With SFLLIN
+    a page holds as many records across as fit on a line, so it may hold more records than the screen has
+    lines."""
+    control = next((r for r in member.records if r.control_of == subfile.name), None)
+    lines = max(1, member.rows - 1) * _records_across(member, subfile, control)
+    page = control.number("SFLPAG", min(10, lines), lines) if control else min(10, lines)
+    size = control.number("SFLSIZ", page, MAX_SFLSIZ) if control else page
+    return page, max(size, page)
+
+
+def _records_across(member, subfile, control):
+    """Records a line of the subfile's page holds: with SFLLIN(n), as many as fit side by side with n
+    blanks between them; else one."""
+    spacing = control.number("SFLLIN", 0, MAX_COLUMNS) if control is not None else 0
+    placed = [f for f in subfile.fields if f.row]
+    if not spacing or not placed:
+        return 1
+    first = min(f.col for f in placed)
+    width = max(f.col + _shown_width(f) for f in placed) - first
+    return max(1, (member.cols - first + 1 + spacing) // (width + spacing))
+
+
+def subfile_lines(member, subfile):
+    """The lines a subfile's page takes on the screen."""
+    rows = sorted(_lines_taken(subfile))
+    if not rows:
+        return set()
+    control = next((r for r in member.records if r.control_of == subfile.name), None)
+    page, _ = subfile_extent(member, subfile)
+    across = _records_across(member, subfile, control)
+    height = rows[-1] - rows[0] + 1
+    return set(range(rows[0], min(member.rows, rows[0] + -(-page // across) * height - 1) + 1))
 
 
 def _subfile_window(subfile, member, windows, attrs):
@@ -902,13 +1150,9 @@ def _subfile_window(subfile, member, windows, attrs):
     control = next((r for r in member.records if r.control_of == subfile.name and r.name in windows), None)
     if control is None:
         return None
-    children, cols = windows[control.name]
+    children, cols, _ = windows[control.name]
     attrs["XFSIZX"] = str(cols)
     return children
-
-
-# A legend of function keys: it begins with a key (F1 to F24) and "=" or ":".
-KEY_LEGEND = re.compile(r"^\s*F([1-9]|1[0-9]|2[0-4])\s*[=:]", re.IGNORECASE)
 
 
 def describe(member):
@@ -921,27 +1165,34 @@ def describe(member):
     for k in member.keywords:
         if _function_key(k.name) is None and k.name not in STRUCTURAL:
             member.without_id[k.name] += 1
-    windows = {}  # a window record's name -> the CHILDREN of its window and the window's columns
+    windows = {}  # a window record's name -> the CHILDREN of its window, the window's columns and lines
     for record in _description_order(member):
         parent = children
         attrs = {"XFSTYP": "0", "XFFMTN": record.served_name, "XFFMTT": record.served_name, "XFTYPE": "1",
                  "XFPOSX": "1", "XFPOSY": "1", "XFSIZX": str(member.cols), "XFSIZY": str(member.rows)}
         row_offset = 0
-        if record.is_window:
+        owner = window_owner(member, record)
+        if owner is not None:
+            parent, cols, lines = windows[owner.name]
+            attrs.update({"XFSIZX": str(cols), "XFSIZY": str(lines)})
+            windows[record.name] = windows[owner.name]
+            if record.control_of:
+                attrs["XFTYPE"] = "4"
+        elif record.is_window:
             line, col, lines, cols = _window(record, member)
             win = ET.SubElement(children, "FORMAT", {
                 "XFSTYP": "0", "XFFMTN": record.served_name + "_W", "XFFMTT": record.served_name + "_W",
                 "XFTYPE": "6", "XFPOSX": str(col), "XFPOSY": str(line), "XFSIZX": str(cols), "XFSIZY": str(lines)})
             parent = ET.SubElement(win, "CHILDREN")
             attrs.update({"XFSIZX": str(cols), "XFSIZY": str(lines)})
-            windows[record.name] = (parent, cols)
+            windows[record.name] = (parent, cols, lines)
             if record.control_of:
                 attrs["XFTYPE"] = "4"
         elif record.is_subfile:
-            rows = [f.row for f in record.fields if f.row]
-            first = min(rows) if rows else 1
+            rows = sorted(_lines_taken(record))
+            first = rows[0] if rows else 1
             row_offset = first - 1
-            attrs.update({"XFTYPE": "2", "XFPOSY": str(first), "XFSIZY": str(max(rows) - first + 1 if rows else 1)})
+            attrs.update({"XFTYPE": "2", "XFPOSY": str(first), "XFSIZY": str(rows[-1] - first + 1 if rows else 1)})
             parent = _subfile_window(record, member, windows, attrs) or parent
         elif record.control_of:
             attrs["XFTYPE"] = "4"
@@ -951,13 +1202,15 @@ def describe(member):
         element = ET.SubElement(parent, "FORMAT", attrs)
         own = {k.name for k in record.keywords}
         inherited = [k for k in file_keys if k.name not in own]
-        _add_keywords(element, inherited + record.keywords, member)
+        # A message subfile's control record controls no list the client shows.
+        kept = [k for k in record.keywords if not (record.message_control and k.name == "SFLCTL")]
+        _add_keywords(element, inherited + kept, member)
         fields = ET.SubElement(element, "CHILDREN")
         for index, field in enumerate(record.fields, 1):
             made = _field_element(fields, field, index, member, row_offset)
             # A constant that is a legend of keys ("F3=Exit  F12=Back") is announced as the record's key
             # legend, as the host's server does, so the client shows its keys.
-            if field.constant and KEY_LEGEND.match(field.constant):
+            if field.constant and field.legend:
                 _attr(element, KEYWORD_IDS["WDWTITLE"], "", "*FKEY:&" + made.get("XFFLDN"))
     return root
 

@@ -52,10 +52,13 @@ class Screen:
 def screens(member):
     out = []
     written = []   # (screens before it, record): records a program only writes, placed once the rest are
+    sharing = []   # records shown in the window of another, with it
     for record in member.records:
-        if record.is_subfile:
+        if record.is_subfile or record.is_message_subfile or record.is_assumed:
             continue
-        if record.is_window:
+        if dds.window_owner(member, record) is not None:
+            sharing.append(record)
+        elif record.is_window:
             under = next((s for s in reversed(out) if not s.window), None)
             out.append(Screen([record], under))
         elif only_written(record):
@@ -65,6 +68,13 @@ def screens(member):
         else:
             out.append(Screen([record]))
     _place_written(member, out, written)
+    for record in sharing:
+        owner = dds.window_owner(member, record)
+        screen = next((s for s in out if s.window and s.records[0] is owner), None)
+        if screen is None:
+            out.append(Screen([record], next((s for s in reversed(out) if not s.window), None)))
+        else:
+            screen.records.append(record)
     return out
 
 
@@ -93,13 +103,7 @@ def _place_written(member, out, written):
 
 def _span(member, record):
     """(first, last) line a record takes on the screen, its subfile's page included; None without a line."""
-    rows = [f.row for f in record.fields if f.row]
-    subfile = member.subfile_of(record)
-    if subfile is not None:
-        lines = [f.row for f in subfile.fields if f.row]
-        if lines:
-            page, _ = subfile_extent(member, subfile)
-            rows += [min(lines), min(lines) + page * (max(lines) - min(lines) + 1) - 1]
+    rows = dds.record_lines(member, record)
     return (min(rows), max(rows)) if rows else None
 
 
@@ -149,8 +153,18 @@ def _in_format(field, format_keyword, separator_keyword, samples, separator):
     return samples.get(form, samples["*ISO"]).replace("{}", chosen[:1] or separator)
 
 
-def sample_value(field, n):
-    """A value made from the field's type, length and edit code for row (or screen) n."""
+def sample_value(field, n, today=None):
+    """A value made from the field's type, length and edit code for row (or screen) n. The job date is
+    today's (a (year, month, day) given, else the clock's); a message field shows the identifier of its
+    message, as the message file is not here."""
+    if field.job_date is not None:
+        if today is None:
+            now = time.localtime()
+            today = (now.tm_year, now.tm_mon, now.tm_mday)
+        return dds.edit_job_date(field.job_date[0], field.job_date[1], today)
+    message = field.keyword("MSGID")
+    if message is not None and (message.params or "").split():
+        return message.params.split()[0].lstrip("&").upper()[:field.length]
     if field.type == "N":
         integer = max(0, field.length - field.decimals)
         whole = (n * 137) % (10 ** min(integer, 9)) if integer else 0
@@ -339,7 +353,8 @@ class DdsProgram:
                 continue
             typed = job.values.get((record.name, field.name))
             if typed is None:
-                typed = "" if field.usage in ("I", "H", "P") else sample_value(field, 1)
+                # The program sets its program-to-system fields (a window's title) as it does its output.
+                typed = "" if field.usage in ("I", "H") else sample_value(field, 1)
             ET.SubElement(element, safe(field.name), {"O": field.name}).text = typed
 
     def _roll(self, values):
@@ -401,13 +416,7 @@ class DdsProgram:
                     job.values[(record.name, name)] = child.text or ""
 
 
-def subfile_extent(member, subfile):
-    """(rows on a page, rows in all) of a subfile, from its control record's SFLPAG and SFLSIZ."""
-    control = next((r for r in member.records if r.control_of == subfile.name), None)
-    lines = max(1, member.rows - 1)
-    page = control.number("SFLPAG", min(10, lines), lines) if control else min(10, lines)
-    size = control.number("SFLSIZ", page, dds.MAX_SFLSIZ) if control else page
-    return page, max(size, page)
+subfile_extent = dds.subfile_extent
 
 
 def load_program(paths, start=None):

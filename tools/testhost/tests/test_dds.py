@@ -25,6 +25,11 @@ def line(name="", nt=" ", length="", dtype=" ", dec="", usage=" ", row="", col="
             + str(dec).rjust(2) + usage + str(row).rjust(3) + str(col).rjust(3) + kw).rstrip()
 
 
+def more(text):
+    """A continuation line: its text goes on from column 45."""
+    return "     A" + " " * 38 + text
+
+
 def or_line(text):
     """The line with "O" in column 7: its indicators are ORed with those of the line before."""
     return text[:6] + "O" + text[7:]
@@ -89,7 +94,11 @@ class ImportedFixtures(unittest.TestCase):
         # The constants, the value constants and the conditioned constant.
         texts = {f.get("XFPOSY") + "," + f.get("XFPOSX"): attrs(f) for n, f in found.items() if n.startswith("CONST")}
         self.assertEqual(texts["1,28"], [(101, "T();R(Order entry);E()"), (2041, "T();R(HI);E()")])
-        self.assertEqual(texts["1,70"], [(2036, "T();R();E()"), (2046, "T();R(Y);E()")])
+        # The job date edited with Y is a field the program sends edited.
+        date = found["KVDATE1"]
+        self.assertEqual((date.get("XFPOSY"), date.get("XFPOSX"), date.get("XFLEN"), date.get("XFCTYP")),
+                         ("1", "70", "8", "2"))
+        self.assertEqual(attrs(date), [])
         self.assertEqual(texts["2,70"], [(2163, "T();R();E()")])
         self.assertEqual(texts["2,2"], [(2165, "T();R();E()")])
         self.assertEqual(texts["12,2"], [(101, "T(60);R(Credit limit exceeded);E()"), (2031, "T();R(PNK);E()")])
@@ -381,6 +390,186 @@ class Placing(unittest.TestCase):
         self.assertEqual(Program.shown(listed), ("NEWFORMAT", "KVELENCO", "N", ["KVPIEDE", "KVELENCO", "KVRIGA"]))
         self.assertEqual(len(listed.find("KVFMTS/KVRIGA").findall("KVROW")), 8)
 
+
+
+def start(m):
+    """The program's first answer over the member."""
+    program = ddsprogram.DdsProgram([m])
+    return ET.fromstring(program.answer("POST", "START", {"CMD": "CALL PGM(KVDDS/%s)" % m.name}, "", "DEMO")[2])
+
+
+def shown_screens(m):
+    return [[s.master.name] + [r.name for r in s.records if r is not s.master] for s in ddsprogram.screens(m)]
+
+
+def text_of(field):
+    return next(t for i, t in attrs(field) if i == 101)[len("T();R("):-len(");E()")]
+
+
+class RealMembers(unittest.TestCase):
+    """What display files written for real hosts hold, each in a few lines."""
+
+    def test_a_message_subfile_is_no_list_and_takes_no_line_of_the_screen(self):
+        m = member(line(nt="R", name="LIST", kw="SFL"), line(name="OPT", length=1, usage="B", row=5, col=2),
+                   line(name="ITEM", length=10, row=5, col=5),
+                   line(nt="R", name="LISTCTL", kw="SFLCTL(LIST)"),
+                   line(kw="SFLPAG(0017) SFLSIZ(0017) SFLDSP OVERLAY CF03(03 'Exit')"),
+                   line(row=1, col=30, kw="'Items'"),
+                   line(nt="R", name="MSGSFL", kw="SFL SFLMSGRCD(24)"),
+                   line(name="MSGKEY", kw="SFLMSGKEY"), line(name="PGMQ", kw="SFLPGMQ"),
+                   line(nt="R", name="MSGCTL", kw="SFLCTL(MSGSFL) OVERLAY"),
+                   line(kw="SFLDSP SFLINZ SFLEND SFLPAG(1) SFLSIZ(2)"), line(name="PGMQ", kw="SFLPGMQ"))
+        self.assertEqual(m.errors, [])
+        root = dds.describe(m)
+        kinds = {f.get("XFFMTN"): (f.get("XFTYPE"), f.get("XFPOSY"), f.get("XFSIZY")) for f in root.iter("FORMAT")}
+        # Neither the messages nor their control record are a list; the item list keeps its line 5.
+        self.assertEqual(kinds, {"KVLIST": ("2", "5", "1"), "KVLISTCTL": ("4", "1", "24"),
+                                 "KVMSGSFL": ("1", "1", "24"), "KVMSGCTL": ("1", "1", "24")})
+        msgctl = next(f for f in root.iter("FORMAT") if f.get("XFFMTN") == "KVMSGCTL")
+        self.assertNotIn(2133, [i for i, _ in attrs(msgctl)])
+        # The program writes the messages' control with the list it reads, and sends no message rows.
+        self.assertEqual(shown_screens(m), [["LISTCTL", "MSGCTL"]])
+        first = start(m)
+        self.assertEqual([e.get("O") for e in first.find("KVHEAD/KVFMTS")], ["KVLISTCTL", "KVLIST", "KVMSGCTL"])
+        self.assertEqual(len(first.find("KVFMTS/KVLIST").findall("KVROW")), 17)
+
+    def test_sfllin_puts_records_side_by_side_so_a_page_holds_more_than_the_lines(self):
+        def codes(desc_width, *control):
+            return member(line(nt="R", name="CODES", kw="SFL"),
+                          line(name="OPT", length=1, usage="B", row=4, col=2),
+                          line(name="CODE", length=10, row=4, col=5),
+                          line(name="DESC", length=desc_width, row=4, col=17),
+                          line(nt="R", name="CODECTL", kw="SFLCTL(CODES)"),
+                          line(kw="SFLSIZ(0072) SFLDSP"), *[line(kw=k) for k in control],
+                          line(row=1, col=2, kw="'Codes'"))
+        cases = [
+            # what, DESC's width, the control's keywords, (page, size), lines the page takes
+            ("two records a line on 18 lines", 20, ["SFLPAG(36)", "SFLLIN(3)"], (36, 72), (4, 21)),
+            ("a record too wide for two", 50, ["SFLPAG(36)", "SFLLIN(3)"], (10, 72), (4, 13)),
+            ("without SFLLIN a page above the lines", 20, ["SFLPAG(36)"], (10, 72), (4, 13)),
+            ("three records a line", 5, ["SFLPAG(0051)", "SFLLIN(0002)"], (51, 72), (4, 20)),
+        ]
+        for what, width, control, extent, lines in cases:
+            with self.subTest(what):
+                m = codes(width, *control)
+                self.assertEqual(m.errors, [])
+                sfl = m.record("CODES")
+                self.assertEqual(ddsprogram.subfile_extent(m, sfl), extent)
+                taken = dds.subfile_lines(m, sfl)
+                self.assertEqual((min(taken), max(taken)), lines)
+                self.assertEqual(len(start(m).find("KVFMTS/KVCODES").findall("KVROW")), extent[0])
+
+    def test_records_sharing_a_window_show_together_and_assumed_records_never_show(self):
+        def body(footer_line=9, overlay="OVERLAY"):
+            return [line(nt="R", name="ASSUMED", kw="ASSUME"), line(name="DUMMY", length=1, row=24, col=79),
+                    line(nt="R", name="WINFTR", kw="WINDOW(WINBODY) " + overlay),
+                    line(row=footer_line, col=2, kw="'F12=Cancel'"),
+                    line(nt="R", name="WINBODY", kw="WINDOW(5 10 10 40) CA12(12)"),
+                    line(row=1, col=2, kw="'Customer'"),
+                    line(name="CODE", length=5, usage="B", row=2, col=2),
+                    line(nt="R", name="NEXT"), line(name="X", length=1, usage="B", row=3, col=2)]
+        cases = [
+            ("a footer written before the window it shares", body(), [["WINBODY", "WINFTR"], ["NEXT"]]),
+            ("a footer on a line of the window", body(2), [["WINFTR"], ["WINBODY"], ["NEXT"]]),
+            ("neither with OVERLAY", body(9, ""), [["WINFTR"], ["WINBODY"], ["NEXT"]]),
+        ]
+        for what, lines, expected in cases:
+            with self.subTest(what):
+                m = member(*lines)
+                self.assertEqual(m.errors, [])
+                self.assertEqual(shown_screens(m), expected)
+        m = member(*body())
+        tops = {f.get("XFFMTN"): f for f in dds.describe(m).find("CHILDREN").findall("FORMAT")}
+        self.assertNotIn("KVWINFTR_W", tops)
+        inside = tops["KVWINBODY_W"].find("CHILDREN").findall("FORMAT")
+        self.assertEqual([(f.get("XFFMTN"), f.get("XFSIZX"), f.get("XFSIZY")) for f in inside],
+                         [("KVWINBODY", "40", "10"), ("KVWINFTR", "40", "10")])
+        self.assertEqual(Program.shown(start(m)), ("PROCEED", "KVWINBODY", "Y", ["KVWINBODY", "KVWINFTR"]))
+
+    def test_a_continued_field_takes_its_lines(self):
+        m = member(line(nt="R", name="NOTE"),
+                   line(name="NOTES", length=360, usage="B", row=5, col=10, kw="CNTFLD(60)"),
+                   line(name="AFTER", length=3, usage="B", col="+ 2"),
+                   line(name="TOOLOW", length=120, usage="B", row=24, col=2, kw="CNTFLD(60)"),
+                   line(name="WIDE", length=100, usage="B", row=13, col=2, kw="CNTFLD(100)"))
+        found, _ = fields(m, "NOTE")
+        self.assertEqual([n for n, _ in m.errors], [4])
+        self.assertIn("past the screen", m.errors[0][1])
+        size = lambda n: tuple(found[n].get(a) for a in ("XFLEN", "XFSIZX", "XFSIZY", "XFPOSX", "XFPOSY"))
+        self.assertEqual(size("NOTES"), ("360", "60", "6", "10", "5"))
+        self.assertEqual(size("AFTER"), ("3", "3", "1", "72", "5"))
+        # A width the line cannot hold is no continuation: the field stays one line.
+        self.assertEqual(size("WIDE"), ("100", "100", "1", "2", "13"))
+        self.assertEqual(m.without_id, {})
+
+    def test_window_titles_message_texts_and_edited_job_dates(self):
+        m = member(line(nt="R", name="WIN", kw="WINDOW(3 5 10 50)"),
+                   line(kw="WDWTITLE((*TEXT &TITLE) *LEFT -"), more("(*COLOR WHT))"),
+                   line(kw="WDWTITLE((*TEXT 'F12=Cancel') -"), more("*BOTTOM)"),
+                   line(name="TITLE", length=30, usage="P"),
+                   line(name="MSGTXT", length=40, usage="M", row=2, col=2, kw="MSGID(USR0001 MYMSGF)"),
+                   line(row=3, col=2, kw="MSGCON(30 USR0002 MYMSGF)"),
+                   line(row=4, col=2, kw="DATE EDTCDE(Y)"),
+                   line(row=4, col=20, kw="DATE(*SYS *YY) EDTCDE(W)"),
+                   line(row=5, col=2, kw="DATE"),
+                   line(nt="R", name="PLAIN", kw="WINDOW(3 5 10 50)"),
+                   line(kw="WDWTITLE((*TEXT 'Ann''s orders')-"), more(" *CENTER)"),
+                   line(kw="WDWTITLE((*TEXT 'Page 1') *BOTTOM)"),
+                   line(row=1, col=2, kw="'Plain'"))
+        self.assertEqual(m.errors, [])
+        found, fmt = fields(m, "WIN")
+        self.assertEqual([t for i, t in attrs(fmt.find("ATTRS")) if i == 2172],
+                         ["T();R(&TITLE);E()", "T();R(*FKEY:F12=Cancel);E()"])
+        _, plain = fields(m, "PLAIN")
+        self.assertEqual([t for i, t in attrs(plain.find("ATTRS")) if i == 2172], ["T();R(Ann's orders);E()"])
+        self.assertEqual(found["TITLE"].get("XFHIDD"), "Y")
+        # The message constant shows its message's identifier; the dates edited are fields of their own.
+        shown = {(f.get("XFPOSY"), f.get("XFPOSX")): (n, [t for _, t in attrs(f)]) for n, f in found.items()}
+        self.assertEqual(shown[("3", "2")], ("CONST003", ["T();R(USR0002);E()"]))
+        self.assertEqual(shown[("4", "2")], ("KVDATE1", []))
+        self.assertEqual(shown[("4", "20")], ("KVDATE2", []))
+        self.assertEqual(shown[("5", "2")], ("CONST006", ["T();R();E()"]))
+        self.assertEqual(attrs(found["CONST006"]), [(2036, "T();R();E()")])
+        self.assertEqual((found["KVDATE1"].get("XFLEN"), found["KVDATE2"].get("XFLEN")), ("8", "10"))
+        for letter, digits, text in (("Y", 6, "18/12/26"), ("Y", 8, "18/12/2026"), ("W", 8, "2026/12/18"),
+                                     ("W", 6, "26/12/18")):
+            with self.subTest(letter + str(digits)):
+                self.assertEqual(dds.edit_job_date(letter, digits, (2026, 12, 18)), text)
+        # The program sends the title it sets, the message's identifier and the job date edited.
+        data = start(m).find("KVFMTS/KVWIN")
+        self.assertEqual((data.findtext("TITLE"), data.findtext("MSGTXT")), ("Title 1", "USR0001"))
+        self.assertRegex(data.findtext("KVDATE1"), r"^\d\d/\d\d/\d\d$")
+        self.assertRegex(data.findtext("KVDATE2"), r"^\d{4}/\d\d/\d\d$")
+
+    def test_key_legends_as_hosts_write_them(self):
+        cases = [
+            # the legend, {(line, column): [texts there]}, the texts announced as legends of keys
+            ("<Enter>=Confirm   F12=Cancel", {(23, 2): ["<Enter>=Confirm"], (23, 20): ["F12=Cancel"]},
+             ["F12=Cancel"]),
+            ("F5=Refresh  F3/F12/Enter=Exit",
+             {(23, 2): ["F5=Refresh"], (23, 14): ["Enter=Exit", "F3=Exit", "F12=Exit"]},
+             ["F5=Refresh", "F3=Exit", "F12=Exit"]),
+            ("F12=Back Enter=Create", {(23, 2): ["F12=Back"], (23, 11): ["Enter=Create"]}, ["F12=Back"]),
+            ("Invio=Articoli  F3=Fine", {(23, 2): ["Invio=Articoli"], (23, 18): ["F3=Fine"]}, ["F3=Fine"]),
+            ("F3=Exit  F12=Back", {(23, 2): ["F3=Exit  F12=Back"]}, ["F3=Exit  F12=Back"]),
+            ("f5 : Refresh", {(23, 2): ["f5 : Refresh"]}, ["f5 : Refresh"]),
+            ("Premere F3 per uscire", {(23, 2): ["Premere F3 per uscire"]}, []),
+            ("Opzioni: 5=Visualizza", {(23, 2): ["Opzioni: 5=Visualizza"]}, []),
+            ("Enter=Confirm", {(23, 2): ["Enter=Confirm"]}, []),
+        ]
+        for legend, shown, announced in cases:
+            with self.subTest(legend):
+                m = member(line(nt="R", name="REC"), line(row=1, col=2, kw="'Title'"),
+                           line(row=23, col=2, kw="'%s'" % legend))
+                self.assertEqual(m.errors, [])
+                found, fmt = fields(m, "REC")
+                at = {}
+                for f in found.values():
+                    at.setdefault((int(f.get("XFPOSY")), int(f.get("XFPOSX"))), []).append(text_of(f))
+                del at[(1, 2)]
+                self.assertEqual(at, shown)
+                names = [t[len("T();R(*FKEY:&"):-len(");E()")] for i, t in attrs(fmt) if i == 2172]
+                self.assertEqual([text_of(found[n]) for n in names], announced)
 
 
 class Windows(unittest.TestCase):
