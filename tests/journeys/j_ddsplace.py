@@ -44,6 +44,10 @@ with kvjourney.Journey("ddsplace", scenario="ddsplace") as j:
         j.find("label", TITLE, within=session)
         assert not j.find_all("label", WIDE_TITLE, session), "the 27 x 132 title shows on a 24 x 80 screen"
 
+    with j.step("the delivery note's legend 'Invio=Articoli  F3=Fine' offers F3 on the keys bar, its Enter text stays"):
+        kvjourney.offers_keys(j, keys_bar, "F3=Fine")
+        j.find("label", "Invio=Articoli", within=session)
+
     with j.step("fields with a blank line and '+n' show on their constant's line, each just after the one before"):
         for text in (DESIGN, CITY, QUANTITY):
             label = j.find("label", text, within=session)
