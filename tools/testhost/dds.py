@@ -1091,6 +1091,10 @@ def _description_order(member):
     its subfile): they are described inside that window."""
     windowed = {r.control_of for r in member.records if r.is_window and r.control_of}
     sharing = {r.name: window_owner(member, r) for r in member.records}
+    sharers = collections.defaultdict(list)   # a window record's name -> the records sharing its window
+    for record in member.records:
+        if sharing[record.name] is not None:
+            sharers[sharing[record.name].name].append(record)
     out = []
 
     def add(record):
@@ -1103,9 +1107,8 @@ def _description_order(member):
         if record.is_subfile and record.name in windowed or sharing[record.name] is not None:
             continue
         add(record)
-        for other in member.records:
-            if sharing[other.name] is record:
-                add(other)
+        for other in sharers[record.name]:
+            add(other)
     return out
 
 

@@ -87,18 +87,21 @@ def only_written(record):
 
 def _place_written(member, out, written):
     """A record only written goes on the screen the program reads after writing it, the next one, when it
-    stays there: when either carries OVERLAY and they share no line; else on the screen before it (written
-    over what was read), else on a screen of its own. Records of a screen keep their member order."""
+    stays there: when either carries OVERLAY (or it is the control record of the program's messages) and
+    they share no line; else on the screen before it (written over what was read), else on a screen of its
+    own, unless it only shows messages. Records of a screen keep their member order."""
     for position, record in reversed(written):
         for candidate in out[position:position + 1] + out[max(0, position - 1):position]:
             if candidate.window or _clash(member, candidate.records, record):
                 continue
-            if record.has("OVERLAY") or any(r.has("OVERLAY") for r in candidate.records):
+            if record.has("OVERLAY") or record.message_control or any(r.has("OVERLAY") for r in candidate.records):
                 candidate.records.append(record)
                 candidate.records.sort(key=member.records.index)
                 break
         else:
-            out.insert(position, Screen([record]))
+            # The messages' control record alone is no screen: it only shows messages on another.
+            if not record.message_control:
+                out.insert(position, Screen([record]))
 
 
 def _span(member, record):

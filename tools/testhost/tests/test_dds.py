@@ -432,6 +432,11 @@ class RealMembers(unittest.TestCase):
         first = start(m)
         self.assertEqual([e.get("O") for e in first.find("KVHEAD/KVFMTS")], ["KVLISTCTL", "KVLIST", "KVMSGCTL"])
         self.assertEqual(len(first.find("KVFMTS/KVLIST").findall("KVROW")), 17)
+        # Written first, without OVERLAY, before a window, the messages' control is still no screen of its own.
+        alone = member(line(nt="R", name="MSGSFL", kw="SFL SFLMSGRCD(24)"), line(name="MSGKEY", kw="SFLMSGKEY"),
+                       line(nt="R", name="MSGCTL", kw="SFLCTL(MSGSFL) SFLDSP"), line(name="PGMQ", kw="SFLPGMQ"),
+                       line(nt="R", name="ASK", kw="WINDOW(5 5 6 30) CA12(12)"), line(row=1, col=2, kw="'Sure?'"))
+        self.assertEqual(shown_screens(alone), [["ASK"]])
 
     def test_sfllin_puts_records_side_by_side_so_a_page_holds_more_than_the_lines(self):
         def codes(desc_width, *control):
