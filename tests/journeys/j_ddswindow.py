@@ -1,8 +1,9 @@
 """A program whose first screen is a window (scenario ddswindow, DDS member KEYSWIN): the window, a question
 of output fields only, opens with nothing of a screen under it. It shows within the session window, its
-keys are on the keys bar, and what is pressed in it reaches the host from the window's record; the screen
-that follows takes its keys as any screen, and its time field shows the host's time and sends the one
-typed.
+keys are on the keys bar, its title is the text the program sets in the field its WDWTITLE names, and what
+is pressed in it reaches the host from the window's record; the screen that follows takes its keys as any
+screen, shows the job's date edited by its edit code, and its time field shows the host's time and sends
+the one typed.
 
 Then a program of windows only (DDS member WINDOWS), started from the command prompt: a window holding
 only its title shows the whole area its WINDOW gives; the window shown in its place (its WINDOW names the
@@ -10,10 +11,12 @@ first) opens where the first stands, as large, its last line within reach; a lis
 thirteen records in a grid inside the window, and an option typed into a record reaches the host."""
 
 import re
+import time
 
 import kvjourney
 
 WINDOW_TITLE = "Confirm order"
+PROGRAM_TITLE = "Title 1"  # the program's value of the field its window title names
 NEXT_TITLE = "Order confirmed"
 ENTER_AID, F3_AID = "F1", "33"
 WINDOWS_PROGRAM = "CALL PGM(KVDDS/WINDOWS)"
@@ -57,6 +60,10 @@ with kvjourney.Journey("ddswindow", scenario="ddswindow", client_args=["/P"]) as
         j.wait_for(lambda: inside(title, session) and inside(question, session),
                    what="the window's texts within the session window")
 
+    with j.step("the window's title is the text its program sets in its title field"):
+        j.find("label", PROGRAM_TITLE, within=j.main_window)
+        assert not j.find_all("label", re.compile(r"\*TEXT"), j.main_window), "the title's keyword shows as text"
+
     with j.step("the window's keys bar offers F3 and F12"):
         kvjourney.offers_keys(j, keys_bar, "F3=Exit", "F12=Cancel")
 
@@ -64,6 +71,13 @@ with kvjourney.Journey("ddswindow", scenario="ddswindow", client_args=["/P"]) as
         j.click(title)
         j.send("Return", "KVASK", ENTER_AID)
         j.find("label", NEXT_TITLE, within=session)
+
+    with j.step("the next screen's job date shows edited by its edit code Y, day, month and year"):
+        # The host dated the screen today, or yesterday when it answered just before midnight.
+        now = time.time()
+        days = {time.strftime("%d/%m/%y", time.localtime(now - back)) for back in (0, 86400)}
+        dates = lambda: {o.name for o in j.find_all("label", re.compile(r"^\d\d/\d\d/\d\d$"), session)}
+        j.wait_for(lambda: days & dates(), what="the job's date as day/month/year")
 
     with j.step("the next screen's delivery time shows the host's time"):
         delivery = lambda: j.field_of(session, "Time  . . :")
