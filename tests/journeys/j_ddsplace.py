@@ -2,7 +2,8 @@
 with a blank line and a "+n" position shows on the line of the constant before it, just after it; the
 title of the display size served shows and the other size's does not; the Latin-1 texts show as written;
 the footer the member has before the item list (OVERLAY: its options and its legend of keys) shows on the
-item list's screen, whose keys reach the host from the list's control record."""
+item list's screen, whose keys reach the host from the list's control record; the program's message subfile,
+written with the list, takes none of its lines."""
 
 import re
 
@@ -41,7 +42,7 @@ with kvjourney.Journey("ddsplace", scenario="ddsplace") as j:
             j.find("label", text, within=session)
 
     with j.step("the title of the screen's size shows, the wide screen's title does not"):
-        j.find("label", TITLE, within=session)
+        first_line = middle(j.find("label", TITLE, within=session))
         assert not j.find_all("label", WIDE_TITLE, session), "the 27 x 132 title shows on a 24 x 80 screen"
 
     with j.step("the delivery note's legend 'Invio=Articoli  F3=Fine' offers F3 on the keys bar, its Enter text stays"):
@@ -71,6 +72,12 @@ with kvjourney.Journey("ddsplace", scenario="ddsplace") as j:
     with j.step("the footer the program writes before the item list shows under it"):
         footer = j.find("label", FOOTER, within=session)
         assert middle(footer) > middle(j.find("table", within=session)), "the footer is not under the list"
+
+    with j.step("the item list's title stands on the first line, as the delivery note's, no grid of messages over it"):
+        j.wait_for(lambda: abs(middle(j.find("label", LIST_TITLE, within=session)) - first_line) <= 2,
+                   what="the item list's title on the delivery note's title's line")
+        grids = j.find_all("table", None, session)
+        assert len(grids) == 1, "%d grids on the item list's screen" % len(grids)
 
     with j.step("the item list shows its page for the screen's size, eight items"):
         j.wait_for(lambda: "Articolo 8" in item_cells(j, session), what="the eighth item")

@@ -381,13 +381,15 @@ class Placing(unittest.TestCase):
 
     def test_the_delivery_note_and_its_item_list_as_the_program_answers_them(self):
         program, report = ddsprogram.load_program([PLACES])
-        self.assertEqual(report, ["PLACES: keywords without an id, left out: OVERLAY (2), SFLDSP (1), "
-                                  "SFLDSPCTL (1), SFLPAG (1), SFLSIZ (1), TIMFMT (1)"])
+        self.assertEqual(report, ["PLACES: keywords without an id, left out: OVERLAY (3), SFLDSP (2), "
+                                  "SFLDSPCTL (1), SFLEND (1), SFLINZ (1), SFLMSGKEY (1), SFLMSGRCD (1), SFLPAG (2), "
+                                  "SFLPGMQ (2), SFLSIZ (2), TIMFMT (1)"])
         start = ET.fromstring(program.answer("POST", "START", {"CMD": "CALL PGM(KVDDS/PLACES)"}, "", "DEMO")[2])
         self.assertEqual(Program.shown(start), ("PROCEED", "KVDOCUM", "N", ["KVDOCUM"]))
         values = {"DSPFNAME": "PLACES", "KVDSPFLIB": "KVDDS", "DSPAID": "F1"}
         listed = ET.fromstring(program.answer("POST", "PROCEED", values, "<KVDOC/>", "DEMO")[2])
-        self.assertEqual(Program.shown(listed), ("NEWFORMAT", "KVELENCO", "N", ["KVPIEDE", "KVELENCO", "KVRIGA"]))
+        self.assertEqual(Program.shown(listed), ("NEWFORMAT", "KVELENCO", "N",
+                                                 ["KVPIEDE", "KVELENCO", "KVRIGA", "KVMSGCTL"]))
         self.assertEqual(len(listed.find("KVFMTS/KVRIGA").findall("KVROW")), 8)
 
 
