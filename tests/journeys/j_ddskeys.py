@@ -2,7 +2,8 @@
 subfile grid: the account summary shows output fields only, the item list takes input only in its grid's
 option cells. The keys their legends offer are on the keys bar, and pressed on the screen, or in the
 grid, they reach the host, also a key whose own text is its legend ("F3=Exit"), as in many display files.
-The summary's SYSNAME and USER constants show the system name and the user the host's answer names."""
+The summary's SYSNAME and USER constants show the system name and the user the host's answer names. The
+item list's page holds 24 items, two a line on the host's screen (SFLLIN), all in the grid at once."""
 
 import re
 
@@ -54,6 +55,16 @@ with kvjourney.Journey("ddskeys", scenario="ddskeys") as j:
         j.send("F5", "KVINFO", F5_AID)
         j.find("label", LIST_TITLE, within=session)
         j.wait_for(lambda: grid_cells(j, session), what="the items in the grid")
+
+    with j.step("the item list's page holds its 24 items, two a line on the host's screen, without a roll"):
+        def descriptions():
+            table = j.find("table", within=session).queryTable()
+            shown = [(table.getAccessibleAt(r, 2).name or "").strip() for r in range(min(table.nRows, 200))]
+            return [d for d in shown if d]
+        expected = ["Itemdesc %d" % n for n in range(1, 25)]
+        j.wait_for(lambda: descriptions() == expected, what=lambda: "the 24 items in the grid, not %s" % descriptions())
+        rolls = j.gateway_requests("ROLLNEXT", 0)
+        assert not rolls, "%d pages asked for" % len(rolls)
 
     with j.step("the item list offers F3 and F12 on the keys bar"):
         key_button(j, keys_bar, 3, "Exit")
