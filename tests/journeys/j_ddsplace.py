@@ -1,9 +1,9 @@
 """Fields placed as a host places them (scenario ddsplace, DDS member PLACES, written in Latin-1): a field
 with a blank line and a "+n" position shows on the line of the constant before it, just after it; the
-title of the display size served shows and the other size's does not; the Latin-1 texts show as written;
-the footer the member has before the item list (OVERLAY: its options and its legend of keys) shows on the
-item list's screen, whose keys reach the host from the list's control record; the program's message subfile,
-written with the list, takes none of its lines."""
+title of the display size served shows and the other size's does not; the Latin-1 texts show as written; a
+note continued over two lines (CNTFLD) takes them; the footer the member has before the item list (OVERLAY:
+its options and its legend of keys) shows on the item list's screen, whose keys reach the host from the
+list's control record; the program's message subfile, written with the list, takes none of its lines."""
 
 import re
 
@@ -12,6 +12,7 @@ import kvjourney
 TITLE, WIDE_TITLE = "Documento di trasporto", "Documento di trasporto (132)"
 LIST_TITLE, FOOTER = "Articoli del documento", "Opzioni: 5=Visualizza"
 DESIGN, CITY, QUANTITY, DATE = "Designação . . :", "Città  . . . . :", "Quantità . . . :", "Data . . . . . :"
+NOTE = "Nota:"
 ENTER_AID, F3_AID, F12_AID = "F1", "33", "3C"
 
 
@@ -59,6 +60,17 @@ with kvjourney.Journey("ddsplace", scenario="ddsplace") as j:
         date = j.field_of(session, DATE)
         j.wait_for(lambda: left_to_right(date_label, date, time_label), what="the date and 'Ora:' on the date's line")
         j.wait_text(lambda: j.field_of(session, "Ora:", roles=("text", "label")), "12:30:00", "the time after 'Ora:'")
+
+    with j.step("the note of 120 characters shows as two lines of 60 right of its label"):
+        note, design = j.field_of(session, NOTE), j.field_of(session, DESIGN)
+
+        def shape():
+            """The note's width and height to the 20-character description's, one line high."""
+            n, d = kvjourney.extents(note), kvjourney.extents(design)
+            return n.width / max(1, d.width), n.height / max(1, d.height)
+        j.wait_for(lambda: 2.7 <= shape()[0] <= 3.3 and 1.7 <= shape()[1] <= 2.6,
+                   what=lambda: "the note three times as wide as the description and two lines high, not %.1f x %.1f"
+                   % shape())
 
     with j.step("a description typed after its Latin-1 label reaches the host with Enter and the item list comes"):
         j.click(j.field_of(session, DESIGN))
