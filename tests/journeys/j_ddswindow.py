@@ -2,8 +2,9 @@
 of output fields only, opens with nothing of a screen under it. It shows within the session window, its
 keys are on the keys bar, its title is the text the program sets in the field its WDWTITLE names, and what
 is pressed in it reaches the host from the window's record; the screen that follows takes its keys as any
-screen, shows the job's date edited by its edit code, and its time field shows the host's time and sends
-the one typed.
+screen, shows the job's date edited by its edit code and the identifier of the message its message field
+names (no message file here), and its time field shows the host's time and sends the one typed. The record
+the member's ASSUME names never shows.
 
 Then a program of windows only (DDS member WINDOWS), started from the command prompt: a window holding
 only its title shows the whole area its WINDOW gives; the window shown in its place (its WINDOW names the
@@ -78,6 +79,10 @@ with kvjourney.Journey("ddswindow", scenario="ddswindow", client_args=["/P"]) as
         days = {time.strftime("%d/%m/%y", time.localtime(now - back)) for back in (0, 86400)}
         dates = lambda: {o.name for o in j.find_all("label", re.compile(r"^\d\d/\d\d/\d\d$"), session)}
         j.wait_for(lambda: days & dates(), what="the job's date as day/month/year")
+
+    with j.step("the next screen's message field shows its message's identifier, not the field's name"):
+        j.find("label", "ORD0001", within=session)
+        assert not j.find_all("label", re.compile(r"^Dmsg"), session), "the message field shows its name"
 
     with j.step("the next screen's delivery time shows the host's time"):
         delivery = lambda: j.field_of(session, "Time  . . :")
