@@ -50,6 +50,8 @@ class Screen:
 
 
 def screens(member):
+    """The member's screens in order. Subfiles come with their control records, a record sharing another's
+    window with it; message subfiles and the records ASSUME names are never screens."""
     out = []
     written = []   # (screens before it, record): records a program only writes, placed once the rest are
     sharing = []   # records shown in the window of another, with it
