@@ -168,8 +168,10 @@ def sample_value(field, n, today=None):
             today = (now.tm_year, now.tm_mon, now.tm_mday)
         return dds.edit_job_date(field.job_date[0], field.job_date[1], today)
     message = field.keyword("MSGID")
-    if message is not None and (message.params or "").split():
-        return message.params.split()[0].lstrip("&").upper()[:field.length]
+    if message is not None:
+        # An identifier the program puts in a field of its own (&FIELD) names no message here.
+        ident = ((message.params or "").split() or [""])[0].upper()
+        return "" if ident.startswith("&") else ident[:field.length]
     if field.type == "N":
         integer = max(0, field.length - field.decimals)
         whole = (n * 137) % (10 ** min(integer, 9)) if integer else 0

@@ -519,6 +519,7 @@ class RealMembers(unittest.TestCase):
                    line(row=4, col=2, kw="DATE EDTCDE(Y)"),
                    line(row=4, col=20, kw="DATE(*SYS *YY) EDTCDE(W)"),
                    line(row=5, col=2, kw="DATE"),
+                   line(name="MSGVAR", length=40, usage="M", row=7, col=2, kw="MSGID(&MSGNO MYMSGF)"),
                    line(nt="R", name="PLAIN", kw="WINDOW(3 5 10 50)"),
                    line(kw="WDWTITLE((*TEXT 'Ann''s orders')-"), more(" *CENTER)"),
                    line(kw="WDWTITLE((*TEXT 'Page 1') *BOTTOM)"),
@@ -544,7 +545,8 @@ class RealMembers(unittest.TestCase):
                 self.assertEqual(dds.edit_job_date(letter, digits, (2026, 12, 18)), text)
         # The program sends the title it sets, the message's identifier and the job date edited.
         data = start(m).find("KVFMTS/KVWIN")
-        self.assertEqual((data.findtext("TITLE"), data.findtext("MSGTXT")), ("Title 1", "USR0001"))
+        self.assertEqual((data.findtext("TITLE"), data.findtext("MSGTXT"), data.findtext("MSGVAR")),
+                         ("Title 1", "USR0001", ""))
         self.assertRegex(data.findtext("KVDATE1"), r"^\d\d/\d\d/\d\d$")
         self.assertRegex(data.findtext("KVDATE2"), r"^\d{4}/\d\d/\d\d$")
 
