@@ -761,6 +761,14 @@ def legend_items(text):
     return items
 
 
+def function_key_legend(text):
+    """A legend as the client reads it: each function key it names with what it does ("F3=Exit  F12=Exit"
+    for "F3/F12/Enter=Exit"); "" when the text is no legend."""
+    items = legend_items(text) or []
+    return "  ".join("F%d=%s" % (int(_F_KEY.match(k).group(1)), label)
+                     for _, keys, label, _ in items for k in keys if _F_KEY.match(k))
+
+
 def _constant_like(field, text, col):
     """A constant with the text at the column, on the line of the field and under its conditions."""
     piece = Field(field.line)
@@ -982,7 +990,8 @@ def _window_title(params):
         text = unquote(m.group(1)) if m.group(1).startswith("'") else m.group(1).upper()
     outside = _TITLE_TEXT.sub(" ", params).upper().split()
     if "*BOTTOM" in outside:
-        return [(KEYWORD_IDS["WDWTITLE"], "*FKEY:" + text, "", False)] if legend_items(text) else []
+        keys = function_key_legend(text)
+        return [(KEYWORD_IDS["WDWTITLE"], "*FKEY:" + keys, "", False)] if keys else []
     return [(KEYWORD_IDS["WDWTITLE"], text, "", False)]
 
 

@@ -512,7 +512,7 @@ class RealMembers(unittest.TestCase):
     def test_window_titles_message_texts_and_edited_job_dates(self):
         m = member(line(nt="R", name="WIN", kw="WINDOW(3 5 10 50)"),
                    line(kw="WDWTITLE((*TEXT &TITLE) *LEFT -"), more("(*COLOR WHT))"),
-                   line(kw="WDWTITLE((*TEXT 'F12=Cancel') -"), more("*BOTTOM)"),
+                   line(kw="WDWTITLE((*TEXT -"), more("'F12=Back Enter=Go') *BOTTOM)"),
                    line(name="TITLE", length=30, usage="P"),
                    line(name="MSGTXT", length=40, usage="M", row=2, col=2, kw="MSGID(USR0001 MYMSGF)"),
                    line(row=3, col=2, kw="MSGCON(30 USR0002 MYMSGF)"),
@@ -527,7 +527,7 @@ class RealMembers(unittest.TestCase):
         self.assertEqual(m.errors, [])
         found, fmt = fields(m, "WIN")
         self.assertEqual([t for i, t in attrs(fmt.find("ATTRS")) if i == 2172],
-                         ["T();R(&TITLE);E()", "T();R(*FKEY:F12=Cancel);E()"])
+                         ["T();R(&TITLE);E()", "T();R(*FKEY:F12=Back);E()"])
         _, plain = fields(m, "PLAIN")
         self.assertEqual([t for i, t in attrs(plain.find("ATTRS")) if i == 2172], ["T();R(Ann's orders);E()"])
         self.assertEqual(found["TITLE"].get("XFHIDD"), "Y")
