@@ -76,10 +76,18 @@ with kvjourney.Journey("attachments") as j:
         j.click(j.find("push button", "Annulla", within=box))
         j.gone("dialog", "Kestrav400 - PrintBox")
 
-    with j.step("Acquisisci lists the SANE test scanner"):
+    with j.step("Acquisisci lists the SANE test scanners, both of them"):
         j.click(j.find("push button", "Acquisisci", within=dialog))
         scanner = j.find("dialog", "Kestrav400 - Interfaccia Scanner")
-        j.find("combo box", re.compile(r"\(test:0\)$"), within=scanner)
+        # The demo's SANE offers two test scanners: the list holds both, the first chosen.
+        chooser = j.find("combo box", re.compile(r"\(test:0\)$"), within=scanner)
+        j.click(chooser)
+        listed = j.wait_for(lambda: [n for n in j.names("list item", chooser) if n] or None, what="the scanners")
+        assert [re.search(r"\((test:\d)\)$", n).group(1) if re.search(r"\((test:\d)\)$", n) else n
+                for n in listed] == ["test:0", "test:1"], listed
+        j.key("Escape")
+        j.wait_for(lambda: re.search(r"\(test:0\)$", j.find("combo box", None, scanner).name or ""),
+                   what="the first scanner still chosen")
         j.click(j.find("push button", "Annulla", within=scanner))
         j.gone("dialog", "Kestrav400 - Interfaccia Scanner")
 
