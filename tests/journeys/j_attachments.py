@@ -26,6 +26,18 @@ def leave(j, dialog):
     j.gone("dialog", re.compile(r"Gestione Allegati", re.I))
 
 
+def back_from(j, dialog):
+    """Leaves the dialog: its answer goes to the host, whose entry screen comes back in its place (the entry
+    screen shown under the dialog all along proves nothing of itself)."""
+    mark = j.mark()
+    leave(j, dialog)
+    answer = j.wait_request("PROCEED", after=mark, where=lambda e: j.head(e, "DSPFNAME") == "RLKM02FM")
+    assert answer["answer"] == "entry.xml", answer["answer"]
+    status = j.find("status bar", within=j.main_window)
+    j.find("label", re.compile(r"^KVENTRY\s*$"), within=status)
+    j.find("text", re.compile(r"^(Codice cliente|CUSTNO)$"), within=j.main_window)
+
+
 with kvjourney.Journey("attachments") as j:
     session = j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window)
 
@@ -45,8 +57,7 @@ with kvjourney.Journey("attachments") as j:
         j.wait_request("GETIFSOBJ", after=mark, where=lambda e: e["query"].get("IFSOBJNAME") == OFFER)
 
     with j.step("leaving the attachment without changes brings the entry screen back"):
-        leave(j, dialog)
-        j.find("combo box", within=session)
+        back_from(j, dialog)
 
     with j.step("Shift+F8 opens a new attachment whose document class is one the host lists"):
         j.click(customer_field())
@@ -92,8 +103,7 @@ with kvjourney.Journey("attachments") as j:
         j.gone("dialog", "Kestrav400 - Interfaccia Scanner")
 
     with j.step("leaving the new attachment brings the entry screen back"):
-        leave(j, dialog)
-        j.find("combo box", within=session)
+        back_from(j, dialog)
 
     with j.step("the tool bar's print box starts the host's print-box program and lists the spooled files"):
         mark = j.mark()

@@ -103,6 +103,10 @@ with kvjourney.Journey("entry") as j:
         j.find("label", "KVENTRY", within=status)
 
     with j.step("with Codice cliente focused the services commands bar shows its commands"):
+        # Ragione sociale runs none of them: they leave the bar, and come back with the focus in Codice cliente.
+        j.click(field(j, "Ragione sociale"))
+        for name in ("Scheda cliente", "Visualizza cliente", "Documenti del cliente"):
+            j.gone("push button", name, within=services)
         j.click(field(j, "Codice cliente"))
         for name in ("Scheda cliente", "Visualizza cliente", "Documenti del cliente"):
             j.find("push button", name, within=services)
