@@ -122,6 +122,8 @@ with kvjourney.Journey("config") as j:
                        what="%s shown again by %r" % (bars, item))
 
     with j.step("Visualizza > Maximize Session is ticked"):
+        # Unticked before, ticked after: a tick shown whatever the option holds is no tick.
+        assert not ticked(j, menu_bar, "Visualizza", "Maximize Session"), "Maximize Session is ticked already"
         choose(j, menu_bar, "Visualizza", "Maximize Session")
         assert ticked(j, menu_bar, "Visualizza", "Maximize Session"), "Maximize Session is not ticked"
 
