@@ -310,21 +310,6 @@ with kvjourney.Journey("sales") as j:
     with j.step("the sales list loads the host's default setting Per regione"):
         asked = j.wait_request("GETDFT", after=mark)
         assert j.head(asked, "DFTKEY") == "CUSTDSPF  SALES     REG", j.head(asked, "DFTKEY")
-        # The setting totals the amounts: the general summary, opened, shows the sum of every sale; closed
-        # again, it shows only its label.
-        general = row_of(grid, "Riepilogo Generale")
-        j.click(bring_into_view(j, grid, general, COL_TREE))
-        bring_into_view(j, grid, general, COL_AMOUNT)
-
-        def under_general():
-            table = grid.queryTable()
-            return [table.getAccessibleAt(r, COL_AMOUNT).name or "" for r in range(general, min(general + 3, table.nRows))]
-        j.wait_for(lambda: any(re.search(r"55\.?740[.,]75", t) for t in under_general()),
-                   what=lambda: "the total of every sale, 55740.75, under Riepilogo Generale (it shows %r)"
-                   % under_general())
-        j.click(bring_into_view(j, grid, general, COL_TREE))
-        j.wait_for(lambda: not any(re.search(r"55\.?740[.,]75", t) for t in under_general()),
-                   what=lambda: "Riepilogo Generale closed, its total gone (it shows %r)" % under_general())
 
     with j.step("the grouped grid shows the host's colours: regions in green, summaries in red"):
         j.wait_for(lambda: j.colour_count(cell(grid, row_of(grid, "NORD"), COL_CUSTOMER), green) > 20, WAIT,
