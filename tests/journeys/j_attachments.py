@@ -26,6 +26,18 @@ def leave(j, dialog):
     j.gone("dialog", re.compile(r"Gestione Allegati", re.I))
 
 
+def back_from(j, dialog):
+    """Leaves the dialog: its answer goes to the host, whose entry screen comes back in its place (the entry
+    screen shown under the dialog all along proves nothing of itself)."""
+    mark = j.mark()
+    leave(j, dialog)
+    answer = j.wait_request("PROCEED", after=mark, where=lambda e: j.head(e, "DSPFNAME") == "RLKM02FM")
+    assert answer["answer"] == "entry.xml", answer["answer"]
+    status = j.find("status bar", within=j.main_window)
+    j.find("label", re.compile(r"^KVENTRY\s*$"), within=status)
+    j.find("text", re.compile(r"^(Codice cliente|CUSTNO)$"), within=j.main_window)
+
+
 with kvjourney.Journey("attachments") as j:
     session = j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window)
 
@@ -45,8 +57,7 @@ with kvjourney.Journey("attachments") as j:
         j.wait_request("GETIFSOBJ", after=mark, where=lambda e: e["query"].get("IFSOBJNAME") == OFFER)
 
     with j.step("leaving the attachment without changes brings the entry screen back"):
-        leave(j, dialog)
-        j.find("combo box", within=session)
+        back_from(j, dialog)
 
     with j.step("Shift+F8 opens a new attachment whose document class is one the host lists"):
         j.click(customer_field())
@@ -76,16 +87,23 @@ with kvjourney.Journey("attachments") as j:
         j.click(j.find("push button", "Annulla", within=box))
         j.gone("dialog", "Kestrav400 - PrintBox")
 
-    with j.step("Acquisisci lists the SANE test scanner"):
+    with j.step("Acquisisci lists the SANE test scanners, both of them"):
         j.click(j.find("push button", "Acquisisci", within=dialog))
         scanner = j.find("dialog", "Kestrav400 - Interfaccia Scanner")
-        j.find("combo box", re.compile(r"\(test:0\)$"), within=scanner)
+        # The demo's SANE offers two test scanners: the list holds both, the first chosen.
+        chooser = j.find("combo box", re.compile(r"\(test:0\)$"), within=scanner)
+        j.click(chooser)
+        listed = j.wait_for(lambda: [n for n in j.names("list item", chooser) if n] or None, what="the scanners")
+        assert [re.search(r"\((test:\d)\)$", n).group(1) if re.search(r"\((test:\d)\)$", n) else n
+                for n in listed] == ["test:0", "test:1"], listed
+        j.key("Escape")
+        j.wait_for(lambda: re.search(r"\(test:0\)$", j.find("combo box", None, scanner).name or ""),
+                   what="the first scanner still chosen")
         j.click(j.find("push button", "Annulla", within=scanner))
         j.gone("dialog", "Kestrav400 - Interfaccia Scanner")
 
     with j.step("leaving the new attachment brings the entry screen back"):
-        leave(j, dialog)
-        j.find("combo box", within=session)
+        back_from(j, dialog)
 
     with j.step("the tool bar's print box starts the host's print-box program and lists the spooled files"):
         mark = j.mark()

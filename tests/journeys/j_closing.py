@@ -103,21 +103,33 @@ with kvjourney.Journey("closing") as j:
         j.gone("popup menu", within=menu_bar)
         j.wait_for(lambda: in_front(session) and not in_front(second), what="the first session window in front")
 
-    with j.step("Ctrl+F6 brings the other session window to the front; the host gets no F6"):
+    with j.step("Ctrl+F6 brings the next session window to the front, round the three in the order opened; the "
+                "host gets no F6"):
+        # A third window, so that the next window and the one before differ. It is the last opened and in
+        # front: the next after it is the first.
+        j.click(j.find("menu item", "Nuova Applicazione", within=j.open_menu("Finestra", menu_bar=menu_bar)))
+        j.wait_for(lambda: len(j.sessions(mdi)) == 3, what="three session windows")
+        third = next(f for f in j.sessions(mdi) if f not in (session, second))
+        j.find("combo box", within=third)
+        j.wait_for(lambda: in_front(third), what="the third session window in front")
+        windows = {"first": session, "second": second, "third": third}
         mark = j.mark()
-        j.key("ctrl+F6")
-        j.wait_for(lambda: in_front(second) and not in_front(session), what="the second session window in front")
-        j.key("ctrl+F6")
-        j.wait_for(lambda: in_front(session) and not in_front(second), what="the first session window in front")
+        for name in ("first", "second", "third"):
+            j.key("ctrl+F6")
+            j.wait_for(lambda: [n for n, f in windows.items() if in_front(f)] == [name],
+                       what=lambda: "the %s session window alone in front (in front: %s)"
+                       % (name, [n for n, f in windows.items() if in_front(f)]))
         # Enter afterwards reaches the host after anything the keys sent: it is the first the host gets.
-        # F12 brings the entry screen back.
+        # F12 brings the entry screen back, and F3 ends the third window's program.
         later = j.send("Return", "KVENTRY", ENTER_AID)
         sent = [e for e in j.gateway_log()[mark:] if e["seq"] < later["seq"] and j.action_of(e) == "PROCEED"]
         assert not sent, [(j.head(e, "MSTFMTN"), j.head(e, "DSPAID")) for e in sent]
-        j.find("table", within=session)
+        j.find("table", within=third)
         j.send("F12", "KVLISTCTL", F12_AID)
-        j.gone("table", within=session)
-        j.find("combo box", within=session)
+        j.gone("table", within=third)
+        j.find("combo box", within=third)
+        j.key("F3")
+        j.wait_for(lambda: len(j.sessions(mdi)) == 2, what="the third session window closed")
 
     with j.step("Alt+F4 on the main window asks first while the session is open"):
         mark = j.mark()

@@ -122,6 +122,8 @@ with kvjourney.Journey("config") as j:
                        what="%s shown again by %r" % (bars, item))
 
     with j.step("Visualizza > Maximize Session is ticked"):
+        # Unticked before, ticked after: a tick shown whatever the option holds is no tick.
+        assert not ticked(j, menu_bar, "Visualizza", "Maximize Session"), "Maximize Session is ticked already"
         choose(j, menu_bar, "Visualizza", "Maximize Session")
         assert ticked(j, menu_bar, "Visualizza", "Maximize Session"), "Maximize Session is not ticked"
 
@@ -196,14 +198,13 @@ with kvjourney.Journey("config") as j:
         j.click(j.find("push button", "Annulla", within=box))
         main_active(j)
 
-    with j.step("? > Info Connessione shows the user, the gateway and the job"):
+    with j.step("? > Info Connessione shows the user, the gateway and the job, each beside its label"):
         choose(j, menu_bar, "?", "Info Connessione")
         box = dialog(j, "Informazioni di connessione")
-        j.find("label", "Utente", within=box)
-        values = j.wait_for(lambda: [j.text(t) for t in j.find_all("text", None, box)] or None,
-                            what="the connection's values")
-        assert "DEMO" in values and "QPADEV0001" in values, values
-        assert any(re.fullmatch(r"127\.0\.0\.1:\d+", v) for v in values), values
+        # Each value in the box beside its own label.
+        for label, value in (("Utente", "DEMO"), ("Nome Job", "QPADEV0001"),
+                             ("Nome Host o Indirizzo IP", re.compile(r"^127\.0\.0\.1:\d+$"))):
+            j.wait_text(lambda: j.field_of(box, label, roles=("text",)), value, "%s beside %r" % (value, label))
         j.click(j.find("push button", "Ok", within=box))
         main_active(j)
 

@@ -2,6 +2,7 @@
 Allegati", the row heading's commands, the document cell, customers dragged onto the services bar, a
 column moved by its heading and the wheel past the last customer."""
 
+import base64
 import json
 import re
 import time
@@ -87,6 +88,18 @@ with kvjourney.Journey("customer_grid", opener=True) as j:
         mark = j.mark()
         j.click(j.find("menu item", "Documenti del cliente", within=offered))
         j.wait_for(lambda: j.gateway_requests("EXECSCMD", after=mark), what="the host's list program to run")
+        # The list the host's program reads: one line a customer of the grid, in the grid's order, each
+        # naming that customer's documents.
+        table = grid.queryTable()
+        codice = [h.name for h in (table.getColumnHeader(c) for c in range(table.nColumns))].index("CODICE")
+        numbers = [table.getAccessibleAt(r, codice).name.strip() for r in range(table.nRows)]
+        numbers = [n for n in numbers if n]
+        uploads = [e for e in j.gateway_log()[mark:] if (e.get("upload_name") or "").endswith("Input.txt")]
+        assert len(uploads) == 1, [e.get("upload_name") for e in j.gateway_log()[mark:]]
+        # The list goes as the host's records: 256 bytes each, in EBCDIC.
+        raw = base64.b64decode(uploads[0]["body"])
+        lines = [raw[i:i + 256].decode("cp500").rstrip("\0 ") for i in range(0, len(raw), 256)]
+        assert lines == ["https://www.kvdemo.it/clienti/%06d" % int(n) for n in numbers], (numbers, lines)
 
     with j.step("the customers with attachments are marked in the grid"):
         popups.close_all()

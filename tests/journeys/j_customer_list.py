@@ -46,7 +46,7 @@ with kvjourney.Journey("customer_list", opener=True) as j:
         j.wait_for(lambda: j.find_all("label", re.compile(r"^KVLIST(CTL)?\s*$"), status), what="the list's format")
         assert not j.find_all("label", re.compile(r"^KVENTRY\s*$"), status), j.names("label", status)
 
-    with j.step("the status bar's arrow panes step to the second message and back"):
+    with j.step("the status bar's arrow panes step to the second message, stay on it at the end, and back"):
         panes = j.find_all("label", None, status)
         first = panes.index(j.find("label", FIRST_MESSAGE, within=status))
         # The first message shows with the down arrow grey: the up arrow steps to the other one, the down
@@ -54,6 +54,13 @@ with kvjourney.Journey("customer_list", opener=True) as j:
         down, up = panes[first + 1], panes[first + 2]
         j.click(up)
         j.wait_for(lambda: j.names("label", status)[first] == SECOND_MESSAGE, what="the second message")
+        # At the last message the up arrow leaves it showing. The click on a record after it is handled
+        # after it: once that record has the cursor, the message pane has answered the arrow.
+        j.click(up)
+        j.click(j.find("table cell", "Bianchi & Figli", within=grid))
+        j.wait_for(lambda: j.current_place(grid) is not None and j.current_place(grid)[0] == 1,
+                   what=lambda: "the cursor on the second record (it is at %s)" % (j.current_place(grid),))
+        assert j.names("label", status)[first] == SECOND_MESSAGE, j.names("label", status)
         j.click(down)
         j.wait_for(lambda: j.names("label", status)[first] == FIRST_MESSAGE, what="the first message again")
 
@@ -160,16 +167,12 @@ with kvjourney.Journey("customer_list", opener=True) as j:
 
     with j.step("the pointer resting on the services bar's Visualizza ordini, cut on its button, shows its tip"):
         button = j.find("push button", "Visualizza ordini", within=j.find("tool bar", "Services Commands Bar"))
-
-        def client_windows():
-            out = j.xdotool("search", "--onlyvisible", "--pid", str(j.app.get_process_id()))
-            return set(out.split())
-        before = client_windows()
         x, y = j.centre(button)
         j.move_to(x, y)
         j.move_to(x + 1, y)
-        # The tip is a small window of its own at the pointer.
-        j.wait_for(lambda: client_windows() - before, what="the tip at the pointer")
+        # The tip is a small window of its own at the pointer, and reads the command's group and whole caption.
+        j.wait_for(lambda: "Ordini/Visualizza ordini" in [re.sub(r"<[^>]+>", "", t or "").strip() for t in j.tips()],
+                   what=lambda: "the tip Ordini/Visualizza ordini (tips showing: %s)" % j.tips())
 
     with j.step("the keys bar's F12=Ritorno click presses F12: the entry screen comes back"):
         mark = j.mark()

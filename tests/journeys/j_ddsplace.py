@@ -60,6 +60,19 @@ with kvjourney.Journey("ddsplace", scenario="ddsplace") as j:
         date = j.field_of(session, DATE)
         j.wait_for(lambda: left_to_right(date_label, date, time_label), what="the date and 'Ora:' on the date's line")
         j.wait_text(lambda: j.field_of(session, "Ora:", roles=("text", "label")), "12:30:00", "the time after 'Ora:'")
+        # Each in the column its "+n" gives: n columns after the end of the one before (the labels end in
+        # column 17, the date in 28, "Ora:" in 35). The screen's columns are measured on two constants:
+        # the labels in column 2 and the title in column 28.
+        first = kvjourney.extents(j.find("label", DESIGN, within=session)).x
+        pitch = (kvjourney.extents(j.find("label", TITLE, within=session)).x - first) / 26
+
+        def column(acc):
+            return 2 + round((kvjourney.extents(acc).x + 3 - first) / pitch)
+        placed = {text: column(j.field_of(session, text, roles=("text", "label"))) for text in (DESIGN, CITY, QUANTITY, DATE)}
+        placed["Ora:"] = column(time_label)
+        placed["the time"] = column(j.field_of(session, "Ora:", roles=("text", "label")))
+        wanted = {DESIGN: 19, CITY: 19, QUANTITY: 19, DATE: 19, "Ora:": 32, "the time": 37}
+        assert placed == wanted, placed
 
     with j.step("the note of 120 characters shows as two lines of 60 right of its label"):
         note, design = j.field_of(session, NOTE), j.field_of(session, DESIGN)

@@ -103,6 +103,10 @@ with kvjourney.Journey("entry") as j:
         j.find("label", "KVENTRY", within=status)
 
     with j.step("with Codice cliente focused the services commands bar shows its commands"):
+        # Ragione sociale runs none of them: they leave the bar, and come back with the focus in Codice cliente.
+        j.click(field(j, "Ragione sociale"))
+        for name in ("Scheda cliente", "Visualizza cliente", "Documenti del cliente"):
+            j.gone("push button", name, within=services)
         j.click(field(j, "Codice cliente"))
         for name in ("Scheda cliente", "Visualizza cliente", "Documenti del cliente"):
             j.find("push button", name, within=services)
@@ -301,12 +305,15 @@ with kvjourney.Journey("entry") as j:
                    what=lambda: "MI in Ragione sociale (it holds %r)" % j.text(name))
 
     with j.step("Codice cliente dragged onto Ragione sociale runs the drag-and-drop command on the host"):
-        j.click(field(j, "Codice cliente"))
+        typed(j, field(j, "Codice cliente"), "15")
         mark = j.mark()
         j.drag(field(j, "Codice cliente"), field(j, "Ragione sociale"))
         sent = j.wait_request("START", after=mark, where=lambda e: html.unescape(j.head(e, "CMD") or "").startswith(
             "<CMD1>CALL PGM(KVDEMO/CUSTCPY)"))
         assert sent["status"] == 200, sent["status"]
+        # The command names the customer dragged and the name it was dropped on.
+        command = html.unescape(j.head(sent, "CMD"))
+        assert command.startswith("<CMD1>CALL PGM(KVDEMO/CUSTCPY) PARM('000015' '%-30s')</CMD1>" % "MI"), command
 
     with j.step("Codice cliente dragged onto the services bar's Elimina sends the customer's delete to the host"):
         customer_onto_elimina(j, services)

@@ -19,7 +19,7 @@ COL_TREE, COL_CUSTOMER, COL_AMOUNT = range(3)
 SALES = {"Rossi Forniture S.r.l.": ("NORD", 12500.00), "Ferrari Trasporti S.p.A.": ("NORD", 8300.50),
          "Bianchi & Figli": ("NORD", 4100.00), "Conti Alimentari": ("CENTRO", 6750.00),
          "Greco Tessuti": ("CENTRO", 2890.25), "Esposito Costruzioni": ("SUD", 15200.00),
-         "Russo Elettronica": ("SUD", 3100.00), "Romano Arredamenti": ("SUD", 990.00)}
+         "Russo Elettronica": ("SUD", 5000.00), "Romano Arredamenti": ("SUD", 1000.00)}
 
 
 

@@ -206,8 +206,11 @@ with kvjourney.Journey("forms") as j:
         priority = lambda: j.field_of(session, "Priorità (N/U) . . :")
         j.click(priority())
         j.key("End", "BackSpace")
+        j.wait_text(priority, "", "the priority emptied")
+        # N typed after X is handled after it: once N shows, X was refused and left the one place free.
         j.type("X")
-        j.wait_for(lambda: j.text(priority()) != "X", what="the priority to refuse X")
+        j.type("N")
+        j.wait_text(priority, "N", "N alone in the priority, X refused")
 
     with j.step("the priority takes U"):
         j.click(priority())

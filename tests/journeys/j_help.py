@@ -134,7 +134,7 @@ with kvjourney.Journey("help") as j:
         for button in ("Nuovo", "Modifica", "Visualizza", "Esci/Archivia"):
             j.find("push button", button, within=editor)
 
-    with j.step("Nuovo makes the page from a template of the host: the one chosen is fetched by its host path"):
+    with j.step("Nuovo lists every template of the host and makes the page from the one chosen, fetched by its host path"):
         title = j.find("text", "Titolo", within=editor)
         j.click(title)
         j.type("Aiuto codice cliente")
@@ -142,7 +142,12 @@ with kvjourney.Journey("help") as j:
         j.click(j.find("push button", "Nuovo", within=editor))
         listed = j.wait_request("GETDIRFL", after=mark)
         assert j.head(listed, "PATH") == "/KVHKVDEMO/6001/Templates", j.head(listed, "PATH")
-        j.double_click(j.find("list item", "clienti.htm"))
+        # The list offers every template of the host's folder, and only those.
+        offered = j.find("list item", "clienti.htm").parent
+        j.wait_for(lambda: sorted(j.names("list item", offered)) == ["base.htm", "clienti.htm"],
+                   what=lambda: "the templates base.htm and clienti.htm (the list offers %s)"
+                   % j.names("list item", offered))
+        j.double_click(j.find("list item", "clienti.htm", within=offered))
         fetched = j.wait_request("GETIFSOBJ", after=mark)
         assert fetched["query"].get("IFSOBJNAME") == "/KVHKVDEMO/6001/Templates/clienti.htm", fetched["query"]
         assert (fetched["status"], fetched["answer"]) == (200, "ifs/KVHKVDEMO/6001/Templates/clienti.htm"), \

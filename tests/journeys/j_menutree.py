@@ -116,7 +116,10 @@ with kvjourney.Journey("menutree", session="DEMO03") as j:
         front = [f for f in j.sessions(mdi) if f.name.startswith("KESTRAV400 Session")][0]
         before = kvjourney.extents(front)
         assert before.width < area.width, "the session window already fills the area before"
-        j.click(j.find("menu item", "Workbook Mode", within=j.open_menu("Visualizza", menu_bar=menu_bar)))
+        item = j.find("menu item", "Workbook Mode", within=j.open_menu("Visualizza", menu_bar=menu_bar))
+        # Unticked before the click (a tick shown whatever the mode is would be no tick).
+        assert "checked" not in j.states(item), "Workbook Mode is ticked already"
+        j.click(item)
 
         strip = j.wait_for(lambda: tabbed(j, mdi, front),
                            what="the front session window filling the area above a strip of tabs")

@@ -405,8 +405,8 @@ with kvjourney.Journey("sales") as j:
         def totals():
             table = grid.queryTable()
             return [table.getAccessibleAt(r, COL_AMOUNT).name or "" for r in range(summary, min(summary + 4, table.nRows))]
-        j.wait_for(lambda: any(re.search(r"19\.?290[.,]00", t) for t in totals()),
-                   what=lambda: "the total 19290.00 under SUD's summary (it shows %r)" % totals())
+        j.wait_for(lambda: any(re.search(r"21\.?200[.,]00", t) for t in totals()),
+                   what=lambda: "the total 21200.00 under SUD's summary (it shows %r)" % totals())
 
     with j.step("the tool bar's Chiudi Griglia closes every region and Espandi griglia opens them"):
         tool_bar = j.find("tool bar", "ToolBar")
@@ -588,7 +588,7 @@ with kvjourney.Journey("sales") as j:
     with j.step("Alt+click on the heading IMPORTO of the ungrouped grid sorts by amount"):
         first = kvjourney.extents(cell(grid, 0, COL_AMOUNT))
         alt_click(j, first.x + first.width // 2, heading_y(grid))
-        amounts = ["990.00", "2890.25", "3100.00", "4100.00", "6750.00", "8300.50", "12500.00", "15200.00"]
+        amounts = ["1000.00", "2890.25", "4100.00", "5000.00", "6750.00", "8300.50", "12500.00", "15200.00"]
         j.wait_for(lambda: column_texts(grid, COL_AMOUNT) == amounts, WAIT,
                    "the amounts in ascending order (they read %s)" % column_texts(grid, COL_AMOUNT))
         assert column_texts(grid, COL_CUSTOMER)[0] == "Romano Arredamenti", column_texts(grid, COL_CUSTOMER)
@@ -673,8 +673,8 @@ with kvjourney.Journey("sales") as j:
         assert j.head(asked, "DFTKEY") == "CUSTDSPF  SALES     REG", j.head(asked, "DFTKEY")
         j.wait_for(lambda: row_of(grid, "Riepilogo - SUD") is not None, what="the regions' summaries")
         open_summaries(j, grid)
-        j.wait_for(lambda: labelled(grid, COL_CUSTOMER, COL_AMOUNT, "Totale", r"19\.?290[.,]00"),
-                   what=lambda: "SUD's total 19290.00 beside Totale (the grid shows %s)"
+        j.wait_for(lambda: labelled(grid, COL_CUSTOMER, COL_AMOUNT, "Totale", r"21\.?200[.,]00"),
+                   what=lambda: "SUD's total 21200.00 beside Totale (the grid shows %s)"
                    % sorted(set(t for t in all_texts(grid) if t)))
 
     with j.step("a grouping level and an average added on the settings bar: a key column of their own, the totals labelled Totale and Media"):
@@ -696,7 +696,7 @@ with kvjourney.Journey("sales") as j:
         j.wait_for(lambda: headings(grid)[:4] == ["REG..", "CLI..", "", "IMPORTO"],
                    what=lambda: "the key column CLI.. and the labels' column (headings %s)" % headings(grid))
         assert len(headings(grid)) == columns + 1, (headings(grid), columns)
-        for label, amount in (("Totale", r"19\.?290[.,]00"), ("Media", r"6\.?430[.,]00")):
+        for label, amount in (("Totale", r"21\.?200[.,]00"), ("Media", r"7\.?066[.,]67")):
             j.wait_for(lambda: labelled(grid, 2, 3, label, amount),
                        what=lambda: "SUD's %s beside its label (the grid shows %s)"
                        % (label, sorted(set(t for t in all_texts(grid) if t))))

@@ -10,6 +10,24 @@ ENTRY_TITLE = "Anagrafica clienti - Selezione"
 LIST_TITLE = "Anagrafica clienti - Elenco"
 FIRST_SCREEN = "The first screen, the keys, the focus and the fields as a user meets them"
 ENTER_AID = "F1"
+# The main menus as the session DEMO01 offers them, each read whole.
+MAIN_MENUS = {
+    "File": ["Esci", "Print Screen"],
+    "Comandi": ["Generic Command Prompt", "Generic Query Prompt", "Start Secondary"],
+    "Modifica": ["Annulla\tCtrl+Z", "Taglia\tCtrl+X", "Copia\tCtrl+C", "Incolla\tCtrl+V"],
+    "Visualizza": ["Barra degli strumenti", "Barra di stato", "Workspace Window", "Format Toolbars", "Commands Bar",
+                   "Output View", "Workbook Mode", "Maximize Session", "Ripristina Layout", "Navigate Bar",
+                   "Host Response (Debug)", "Client Request (Debug)", "XML Display File (Debug)",
+                   "Formati Attivi (Debug)", "Display Job Log", "Log"],
+    "Strumenti": ["Aggiornamento Display Files", "Aggiornamento Componenti", "Modifica Password", "Cache",
+                  "Configurazione", "File Download", "DataInterceptor", "Fast Query", "QDR Report Editor",
+                  "Instant Report", "Personalizzazioni", "Default", "Lingua", "Notifiche Pendenti"],
+    "Finestra": ["Nuova Applicazione", "Sovrapponi", "Affianca", "Disponi icone",
+                 "1 KESTRAV400 Session   -   127.0.0.1"],
+    "?": ["Info Connessione", "Attiva Help Agent", "Help Navigator", "Attiva Assistente", "Informazioni Software",
+          "Kestrav Online", "Installazione PTF", "Informazioni Software Server",
+          "Informazioni su Kestrav400 Client..."],
+}
 F12_AID = "3C"
 
 
@@ -118,19 +136,16 @@ with kvjourney.Journey("signon") as j:
         menu_bar = j.find("menu bar", within=j.main_window)
         titles = j.names("menu item", menu_bar)
         assert titles == ["File", "Comandi", "Modifica", "Visualizza", "Strumenti", "Finestra", "?"], titles
+        listed = {}
         for title in titles:
             j.click(j.find("menu item", title, within=menu_bar))
             popup = j.find("popup menu", within=j.find("menu item", title, within=menu_bar))
-            items = j.wait_for(lambda: [n for n in j.names("menu item", popup) if n], what="the items of %r" % title)
-            if title == "File":
-                assert "Esci" in items, items
-            if title == "Visualizza":
-                assert {"Barra degli strumenti", "Output View", "Navigate Bar"} <= set(items), items
-            if title == "?":
-                # DEMO01 offers the fix-pack installer.
-                assert "Installazione PTF" in items, items
+            # Each menu read whole, in its order (DEMO01 offers the fix-pack installer).
+            listed[title] = j.wait_for(lambda: [n for n in j.names("menu item", popup) if n] or None,
+                                       what="the items of %r" % title)
             j.key("Escape")
             j.gone("popup menu", within=menu_bar)
+        assert listed == MAIN_MENUS, {t: items for t, items in listed.items() if items != MAIN_MENUS.get(t)}
 
     with j.step("Visualizza > Output View hides the output window and shows it again"):
         for shown in (False, True):
