@@ -29,6 +29,7 @@ def answer_box(j, wanted):
 with kvjourney.Journey("ddsattrs", scenario="ddsattrs") as j:
     session = j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window)
     status = j.find("status bar", within=j.main_window)
+    popups = kvjourney.Popups(j, always=False)
     j.find("label", TITLE, within=session)
     user = lambda: j.field_of(session, "Utente", roles=INPUT_ROLES)
     password = lambda: j.field_of(session, "Password", roles=INPUT_ROLES)
@@ -75,6 +76,16 @@ with kvjourney.Journey("ddsattrs", scenario="ddsattrs") as j:
         everywhere = " ".join(n or "" for n in j.names(None, session) + j.names(None, status)).upper()
         for typed in ("ROSSI", "SEGRETO"):
             assert typed not in everywhere, "%r shows on the screen: %s" % (typed, everywhere)
+
+    with j.step("Proprietà on the password shows nothing of it as the current value on the tab Modello"):
+        j.click(j.find("menu item", "Proprietà", within=popups.menu_of(password())))
+        dialog = j.find("dialog", "Proprietà")
+        j.click(j.find("page tab", "Modello", within=dialog))
+        current = j.find("text", "Valore Corrente", within=dialog)
+        shown = j.text(current) or ""
+        assert "SEGRETO" not in shown.upper() and "PASS" not in shown.upper(), "the password shows as %r" % shown
+        j.click(j.find("push button", "Ok", within=dialog))
+        j.gone("dialog", "Proprietà")
 
     with j.step("Enter sends the user, the password and the copies typed, and the confirmation comes"):
         sent = j.send("Return", SCREEN, ENTER_AID)
