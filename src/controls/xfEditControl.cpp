@@ -425,6 +425,10 @@ void xfEditControl::paintEvent(QPaintEvent* event) {
 
 void xfEditControl::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
+    // A box or another window in front is no leaving of the field: it is checked when the user leaves it.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) {
+        return;
+    }
     // A lookup still waiting for its timer is for a field the user has left.
     StopTimer();
     OnEnKillFocus();
@@ -460,12 +464,29 @@ void xfEditControl::RefuseValue(const std::wstring& message) {
         if (self == nullptr) {
             return;
         }
-        if (!message.empty()) {
-            (void)xfMessageBox(message, L"", xfMsgButtons::Ok, xfMsgIcon::Error);
-        }
-        self->clear();
-        self->setFocus(Qt::OtherFocusReason);
+        self->KeepRefusedValue(message);
     });
+}
+
+void xfEditControl::KeepRefusedValue(const std::wstring& message) {
+    // What was typed stays, marked as typed, so that the next Enter checks it again. The cursor goes back
+    // before the box opens: the session window gives the focus back, once the box is gone, to the field
+    // that had it when the box came.
+    SetChanged(true);
+    if (xfFieldModel* field = GetField()) {
+        field->SetEditArmed(true);
+    }
+    m_notYetAdvanced = false;
+    setFocus(Qt::OtherFocusReason);
+    if (!message.empty()) {
+        const QPointer<xfEditControl> self(this);
+        (void)xfMessageBox(message, L"", xfMsgButtons::Ok, xfMsgIcon::Error);
+        if (self == nullptr) {
+            return;
+        }
+    }
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
 }
 
 int xfEditControl::ValidateInput() {
@@ -484,16 +505,13 @@ int xfEditControl::ValidateInput() {
     } else if (!(typed.empty() && HasCheck(xfCheckCodeFlag(xfCheckCode::AllowBlank)))) {
         const bool strict = field->FindAttribute(kKeywordStrictComparison) != nullptr;
         m_validatedStrictly = strict;
-        const int result = field->Validate(text().toStdWString(), strict);
+        // Every check of the field, its range too: a value refused when the field was left and kept for
+        // mending is checked again, never sent as it stands.
+        const int result = field->Validate(text().toStdWString(), true);
         if (result != 1) {
             std::wstring message;
             (void)field->GetValidationMessage(result, message, GetShownName());
-            if (!message.empty()) {
-                (void)xfMessageBox(message, L"", xfMsgButtons::Ok, xfMsgIcon::Error);
-            }
-            clear();
-            m_notYetAdvanced = false;
-            setFocus(Qt::OtherFocusReason);
+            KeepRefusedValue(message);
             valid = 0;
         }
     }
@@ -513,8 +531,18 @@ int xfEditControl::UpdateState() {
         setVisible(false);
         return 1;
     }
+    // A non-display input field takes what is typed and shows none of it.
+    const bool secret = field->IsShownButNonDisplay();
     if (!m_ownVisibility) {
-        return xfFieldViewport::UpdateState();
+        setEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
+        const int answer = xfFieldViewport::UpdateState();
+        if (secret && field->IsProtected() == 0) {
+            // Shown as any displayed field is, and hidden as one once its record goes.
+            setEnabled(true);
+            ShowViewWindow(true);
+            SetShown(1);
+        }
+        return answer;
     }
     xfFormatModel* format = GetFieldFormat();
     if (format == nullptr || format->IsFormatActive(format->GetName()) == false) {
@@ -522,7 +550,7 @@ int xfEditControl::UpdateState() {
         return 1;
     }
     const bool displayed = field->IsDisplayed() != 0;
-    setEchoMode(displayed ? QLineEdit::Normal : QLineEdit::Password);
+    setEchoMode(displayed && !secret ? QLineEdit::Normal : QLineEdit::Password);
     setVisible(displayed || field->IsProtected() == 0);
     update();
     return 1;

@@ -120,6 +120,9 @@ private:
     void OnPickedText(const std::wstring& picked, bool chosen);
     void OnEnKillFocus();
     void RefuseValue(const std::wstring& message);
+    // After a refusal: the refused text kept, the cursor back in the field before the message's box opens,
+    // the text selected after it.
+    void KeepRefusedValue(const std::wstring& message);
     // The field's colours; a condition colour replaces the text colour (its tint behind it under reverse
     // image); without one, the display attributes in force give their colour pair.
     void ApplyColours();

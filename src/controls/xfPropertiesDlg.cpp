@@ -62,8 +62,10 @@ void xfPropertiesDlg::CreatePages() {
     }
     if (m_field != nullptr && (m_pages & kValuePage) != 0) {
         m_valuePage = new xfModelProperties(m_tabs);
-        m_valuePage->LoadValues(*m_field, m_gridCell, m_valueShown);
-        if (m_typedValue.has_value() && (!m_gridCell || m_valueShown)) {
+        // A value the screen hides (a record's condition, a non-display field) stays hidden here too.
+        const bool valueShown = (!m_gridCell || m_valueShown) && !m_field->IsNonDisplayNow();
+        m_valuePage->LoadValues(*m_field, true, valueShown);
+        if (m_typedValue.has_value() && valueShown) {
             m_valuePage->SetCurrentValue(*m_typedValue);
         }
         m_valuePage->FillValueList();

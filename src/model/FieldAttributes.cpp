@@ -129,6 +129,14 @@ bool xfFieldModel::HasShownText() const {
 }
 
 int xfFieldModel::IsDisplayed() {
+    return DisplayedUnless(true);
+}
+
+bool xfFieldModel::IsShownButNonDisplay() {
+    return IsNonDisplayNow() && DisplayedUnless(false) != 0;
+}
+
+int xfFieldModel::DisplayedUnless(bool nonDisplay) {
     if (HasDisplayAttr(xfDisplayAttr::NotDisplayed)) {
         return 0;
     }
@@ -145,7 +153,7 @@ int xfFieldModel::IsDisplayed() {
     if (GetOwner() == nullptr) {
         return displayed;
     }
-    if (displayed != 0 && HasDisplayAttr(xfDisplayAttr::NonDisplay) &&
+    if (nonDisplay && displayed != 0 && HasDisplayAttr(xfDisplayAttr::NonDisplay) &&
         ConditionHolds(GetDisplayCondition(xfDisplayAttr::NonDisplay))) {
         displayed = 0;
     }

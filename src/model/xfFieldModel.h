@@ -377,6 +377,8 @@ public:
     // field is its display condition: the field shows while it holds. The flag itself is left as it is,
     // so a field hidden by an indicator comes back when the indicator changes.
     [[nodiscard]] int IsDisplayed() override;
+    // Displayed but for ND in force: a non-display field that takes what is typed and shows none of it.
+    [[nodiscard]] bool IsShownButNonDisplay();
     // Protected (and stored): PR in force; else, for an input field, the protection the master format
     // puts on the other formats; else a value list of one entry, which leaves nothing to choose.
     [[nodiscard]] int IsProtected() override;
@@ -585,6 +587,8 @@ public:
     [[nodiscard]] int GetReferencedValueFlag() const { return m_referencedValue; }
 
 private:
+    // IsDisplayed, the ND attribute counted or not.
+    int DisplayedUnless(bool nonDisplay);
     // The format that holds the field, when it implements the field-owner side; otherwise none.
     [[nodiscard]] xfFieldOwner* GetFieldOwner() const;
     // The owner when it is a record format model; otherwise none.

@@ -158,9 +158,9 @@ void xfDefaultsDateGrid::Fill() {
     setRowCount(m_fields != nullptr ? static_cast<int>(m_fields->size()) : 0);
     for (int row = 0; row < rowCount(); ++row) {
         const xfDefaultsDateField& element = (*m_fields)[static_cast<std::size_t>(row)];
-        setItem(row, kName,
-                ReadOnlyItem(element.field != nullptr ? element.field->GetName() : std::wstring()));
-        setItem(row, kValue, ReadOnlyItem(element.value != nullptr ? *element.value : std::wstring()));
+        // The field as the form shows it: by its label, with the value it shows.
+        setItem(row, kName, ReadOnlyItem(element.label));
+        setItem(row, kValue, ReadOnlyItem(element.shown));
         for (const int column : {kMeaning, kSign, kOffset, kFormat}) {
             setItem(row, column, new QTableWidgetItem(column == kOffset ? QString() : QStringLiteral(" ")));
         }

@@ -39,8 +39,12 @@ constexpr int kShowShowWorkspace = 2;
 constexpr int kModelEventFieldHelp = 7;
 
 // The field's text as its control shows it: a date in its display order and separator, an empty date
-// (the host's blank value) empty; any other field its value.
+// (the host's blank value) empty, a non-display field nothing; any other field its value.
 std::wstring ShownInField(xfFieldModel& field) {
+    // A non-display field shows nothing of its value, here neither.
+    if (field.IsNonDisplayNow()) {
+        return {};
+    }
     std::wstring shown = field.GetShownText();
     if (field.FindAttribute(kKeywordDateFormat) == nullptr) {
         return shown;

@@ -20,6 +20,9 @@ struct xfDefaultsDateField {
     xfFieldModel* field = nullptr;
     std::wstring* value = nullptr;
     std::wstring* dateFormat = nullptr;
+    // How the user knows the field: its label on the form, and its value as the form shows it.
+    std::wstring label;
+    std::wstring shown;
 };
 
 class xfFormatServiceDialogs {

@@ -30,6 +30,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 
 #include <algorithm>
@@ -1715,6 +1716,87 @@ int xfFormatViewport::ValidateInput() {
     return 1;
 }
 
+namespace {
+
+// The field component whose widget holds the focus (the widget itself or one of its children), searched
+// through the nested views; nullptr when the focus is elsewhere.
+xfBaseViewport* FocusedComponentOf(const xfFormatViewport& view, const QWidget* focused) {
+    if (focused == nullptr) {
+        return nullptr;
+    }
+    for (const auto& component : view.GetComponents()) {
+        if (const auto* nested = dynamic_cast<const xfFormatViewport*>(component.get())) {
+            if (xfBaseViewport* found = FocusedComponentOf(*nested, focused)) {
+                return found;
+            }
+            continue;
+        }
+        const QWidget* widget = component->GetWidget();
+        if (widget != nullptr && component->GetModel() != nullptr &&
+            (widget == focused || widget->isAncestorOf(focused))) {
+            return component.get();
+        }
+    }
+    return nullptr;
+}
+
+xfBaseViewport* ComponentOfModel(const xfFormatViewport& view, const xfBaseModel& model) {
+    for (const auto& component : view.GetComponents()) {
+        if (const auto* nested = dynamic_cast<const xfFormatViewport*>(component.get())) {
+            if (xfBaseViewport* found = ComponentOfModel(*nested, model)) {
+                return found;
+            }
+        } else if (component->GetModel() == &model) {
+            return component.get();
+        }
+    }
+    return nullptr;
+}
+
+// The line editor of a field's widget (the widget itself or its editing part); nullptr for others.
+QLineEdit* LineEditOf(QWidget* widget) {
+    if (widget == nullptr) {
+        return nullptr;
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        return edit;
+    }
+    return widget->findChild<QLineEdit*>();
+}
+
+} // namespace
+
+void xfFormatViewport::RebuildComponents() {
+    // What the user typed is taken into the models first: the new controls show it, and the next Enter
+    // sends it. The field with the cursor gets it back, with the caret where it stood.
+    QWidget* focused = QApplication::focusWidget();
+    xfBaseViewport* focusedComponent = FocusedComponentOf(*this, focused);
+    xfBaseModel* focusedModel = focusedComponent != nullptr ? focusedComponent->GetModel() : nullptr;
+    int caret = -1;
+    if (focusedComponent != nullptr) {
+        if (const QLineEdit* edit = LineEditOf(focusedComponent->GetWidget())) {
+            caret = edit->cursorPosition();
+        }
+    }
+    (void)DoDataExchange(1);
+    ClearShownFlags();
+    DestroyAllComponentsWindow();
+    DestroyComponents();
+    CreateComponents();
+    UpdateState();
+    xfBaseViewport* again = focusedModel != nullptr ? ComponentOfModel(*this, *focusedModel) : nullptr;
+    if (again == nullptr || again->GetWidget() == nullptr) {
+        // No field had the cursor (a click beside the fields): the screen's first input field takes it.
+        FocusFirstInputField();
+        return;
+    }
+    FocusComponent(again->GetWidget());
+    if (QLineEdit* edit = LineEditOf(again->GetWidget()); edit != nullptr && caret >= 0) {
+        edit->deselect();
+        edit->setCursorPosition(std::min(caret, static_cast<int>(edit->text().size())));
+    }
+}
+
 void xfFormatViewport::ChangeFontSize(int commandId) {
     xfFormatModel* format = GetFormat();
     if (format == nullptr) {
@@ -1732,11 +1814,7 @@ void xfFormatViewport::ChangeFontSize(int commandId) {
         parent->SetFontSizeCache(code);
         Root()->MeasureCellSize();
     }
-    ClearShownFlags();
-    DestroyAllComponentsWindow();
-    DestroyComponents();
-    CreateComponents();
-    UpdateState();
+    RebuildComponents();
     if (parent != nullptr) {
         parent->SetFontSizeCache(savedCode);
         Root()->MeasureCellSize();

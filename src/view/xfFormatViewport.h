@@ -244,6 +244,9 @@ public:
     int DoDataExchange(int save) override;
     int ValidateInput() override;
     void ChangeFontSize(int commandId) override;
+    // The controls made again from the models (a new font, a new layout): what was typed, the field with
+    // the cursor and the caret's place in it are kept.
+    void RebuildComponents();
     void DetachModel() override;
     void OnModelUpdate(xfBaseModel& model, const xfModelMessage& message) override;
 

@@ -1,6 +1,7 @@
 // Saving a screen's values as a default on the host: the document of the shown values, the relative dates
 // of its date fields, the upload and the save request under the customisation keys.
 #include "ZXMLWriter.h"
+#include "xfBaseViewport.h"
 #include "xfDefaultsKey.h"
 #include "xfFieldModel.h"
 #include "xfFileHelpers.h"
@@ -15,12 +16,17 @@
 #include "xfSavedValueKinds.h"
 #include "xfSubfileModel.h"
 #include "xfTempNames.h"
+#include "xfText.h"
 #include "xfTrace.h"
 #include "xfVideoCustomizationDlg.h"
 #include "xfWaitCursor.h"
 #include "xfXml.h"
 #include "za400EnvironmentControl.h"
 
+#include <QLineEdit>
+#include <QWidget>
+
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -43,9 +49,48 @@ struct DefaultsElement {
     std::deque<DefaultsElement> children; // a deque: the date fields keep pointers into it
 };
 
+// A date the form knows as one: a date-format field, or a number the host writes as a date (a date
+// conversion, or the date edit code). A number of six or eight digits alone may be an amount.
 bool IsDateField(const xfFieldModel& field) {
-    return (field.GetDataType() == L'N' && (field.GetLength() == 6 || field.GetLength() == 8)) ||
-           field.FindAttribute(kKeywordDateFormat) != nullptr;
+    if (field.FindAttribute(kKeywordDateFormat) != nullptr) {
+        return true;
+    }
+    const bool dateLength = field.GetLength() == 6 || field.GetLength() == 8;
+    return field.GetDataType() == L'N' &&
+           (field.GetValueDateCode() > 0 || field.GetSourceDateCode() > 0 ||
+            (dateLength && xfAsciiUpper(field.GetEditCode()) == L"Y"));
+}
+
+// The field's date row as the user knows it: the label the form names its control by (its description, else
+// its name, without a control) and the text the control shows (the value edited for display without one).
+xfDefaultsDateField DateRowOf(xfFieldModel& field, std::wstring* value, std::wstring* dateFormat) {
+    xfDefaultsDateField row{&field, value, dateFormat, {}, {}};
+    bool read = false;
+    for (xfModelObserver* observer : field.GetObservers()) {
+        const auto* view = dynamic_cast<xfBaseViewport*>(observer);
+        QWidget* widget = view != nullptr ? view->GetWidget() : nullptr;
+        if (widget == nullptr) {
+            continue;
+        }
+        row.label = widget->accessibleName().toStdWString();
+        if (const auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            // An empty date's mask ("  /  /    ") shows no date.
+            const QString text = edit->text().trimmed();
+            const bool date = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+            row.shown = date ? text.toStdWString() : std::wstring();
+            read = true;
+            if (!row.label.empty()) {
+                return row;
+            }
+        }
+    }
+    if (row.label.empty()) {
+        row.label = !field.GetDescription().empty() ? field.GetDescription() : field.GetName();
+    }
+    if (!read && value != nullptr) {
+        field.FormatForDisplay(row.shown, *value);
+    }
+    return row;
 }
 
 // The element of a format: its nested formats (subfiles left out) and its fields with a shown value.
@@ -75,7 +120,7 @@ void AddFormat(xfFormatModel& format, DefaultsElement& parent, std::vector<xfDef
         value.original = field->GetName();
         value.value = shown;
         if (IsDateField(*field)) {
-            dates.push_back({field, &value.value, &value.dateFormat});
+            dates.push_back(DateRowOf(*field, &value.value, &value.dateFormat));
         }
     }
 }

@@ -183,19 +183,24 @@ TEST(xfEditControl, ABlankAllowBlankFieldIsValidWithoutTheModel) {
     EXPECT_TRUE(box.texts.empty());
 }
 
-TEST(xfEditControl, AValueRefusedOnLeavingIsReportedEmptiedAndTakesTheFocusBack) {
+TEST(xfEditControl, AValueRefusedIsKeptWithTheCursorAndCheckedAgainAtEachEnter) {
     EditScreen screen;
-    screen.Field(L"DUEDATE")->AddAttribute(std::make_unique<xfAttribute>(2197, L"*DMY"));
-    xfEditControl& edit = screen.Edit(L"DUEDATE");
-    QTest::keyClicks(&edit, "320199");
+    screen.window.show();
+    screen.Field(L"CODE")->AddAttribute(std::make_unique<xfAttribute>(2115, L"'A' 'M'"));
+    xfEditControl& edit = screen.Edit(L"CODE");
+    edit.setFocus();
+    QTest::keyClicks(&edit, "ZZ");
     ScriptedBox box;
     xfScopedMessageBox scoped(box);
-    Leave(edit);
-    // Nothing is shown inside the focus change itself.
-    EXPECT_TRUE(box.texts.empty());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(box.texts.size(), 1u);
-    EXPECT_EQ(edit.text(), QString());
+    for (std::size_t enter = 1; enter <= 2; ++enter) {
+        SCOPED_TRACE(enter);
+        // Refused each time, never passed on as it stands; what was typed stays, selected for typing over.
+        EXPECT_EQ(edit.ValidateInput(), 0);
+        EXPECT_EQ(box.texts.size(), enter);
+        EXPECT_EQ(edit.text(), QStringLiteral("ZZ"));
+        EXPECT_EQ(edit.selectedText(), QStringLiteral("ZZ"));
+        EXPECT_TRUE(edit.IsChanged());
+    }
 }
 
 TEST(xfEditControl, RightAdjustedFieldsStoreOnLeaving) {

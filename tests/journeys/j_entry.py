@@ -350,6 +350,10 @@ with kvjourney.Journey("entry") as j:
                        what=lambda: "the tip %r (tips showing: %s)" % (wanted, j.tips()))
 
     with j.step("a right click beside the fields offers Help and the font sizes; Font 12 draws the form larger"):
+        # Typed before the change, the cursor left after BIA: the form drawn again keeps both.
+        typed(j, field(j, "Codice cliente"), "4242")
+        typed(j, field(j, "Ragione sociale"), "BIANCHI")
+        j.key("Left", "Left", "Left", "Left")
         customer = field(j, "Codice cliente")
         before = customer.queryComponent().getExtents(kvjourney.pyatspi.DESKTOP_COORDS)
         fe = form.queryComponent().getExtents(kvjourney.pyatspi.DESKTOP_COORDS)
@@ -371,3 +375,14 @@ with kvjourney.Journey("entry") as j:
                        for t in j.find_all("text", None, session)]
             return heights and min(heights) > before.height
         j.wait_for(grown, what="the form drawn again in the other font")
+
+    with j.step("after Font 12 the fields show what was typed, the cursor stays in Ragione sociale, and Enter sends it"):
+        name = field(j, "Ragione sociale")
+        j.wait_text(lambda: field(j, "Codice cliente"), lambda t: t.strip() == "4242", "4242 in Codice cliente")
+        j.wait_text(lambda: field(j, "Ragione sociale"), lambda t: t.strip() == "BIANCHI", "BIANCHI in Ragione sociale")
+        in_field(j, name)
+        caret = name.queryText().caretOffset
+        assert caret == 3, "the cursor stands at %d in Ragione sociale, not after BIA" % caret
+        sent = j.send("Return", "KVENTRY", ENTER_AID)
+        assert (j.sent_field(sent, "CUSTNO") or "").lstrip("0") == "4242", j.sent_field(sent, "CUSTNO")
+        assert (j.sent_field(sent, "CUSTNAME") or "").strip() == "BIANCHI", j.sent_field(sent, "CUSTNAME")

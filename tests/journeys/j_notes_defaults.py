@@ -258,16 +258,17 @@ with kvjourney.Journey("notes_defaults") as j:
         mark = j.mark()
         j.click(j.find("push button", "Conferma", within=dialog))
 
-    with j.step("it offers the shipping date as a relative date"):
+    with j.step("it lists the order's two dates by their labels, as the form shows them"):
         dates = window(j, DATES_TITLE)
         grid = j.find("table", within=dates)
         headers = j.names("table column header", grid)
         assert headers[:5] == ["Nome Campo", "Valore Attuale", "Significato", "+/-", "Offset"], headers
         table = grid.queryTable()
-        rows = {table.getAccessibleAt(r, 0).name: r for r in range(table.nRows)}
-        assert "SHIPDT" in rows, rows
-        row = rows["SHIPDT"]
-        assert table.getAccessibleAt(row, 1).name == "270315", table.getAccessibleAt(row, 1).name
+        # The whole list: the order's two dates by their labels, as the form shows them (the empty delivery
+        # date empty, the shipping date in the user's order); the amount is no date.
+        listed = [(table.getAccessibleAt(r, 0).name, table.getAccessibleAt(r, 1).name) for r in range(table.nRows)]
+        assert listed == [("Data consegna", ""), ("Data spedizione", "03/15/2027")], listed
+        row = 1
 
     with j.step("the shipping date saved as *TODAY + 10 days goes to the host with the code and description"):
         # Each cell's list drops with a click; Down and Enter pick its first value ("*TODAY", "+").

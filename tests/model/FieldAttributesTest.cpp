@@ -165,6 +165,38 @@ TEST(FieldAttributes, AFieldHiddenByAnIndicatorComesBackWhenItChanges) {
     EXPECT_FALSE(m.field->IsDAttributeOn(Indicators({})));
 }
 
+TEST(FieldAttributes, ANonDisplayFieldIsShownForInputWithoutItsValue) {
+    // Shown but for ND: the field takes input and shows none of it; any other reason hides it whole.
+    const struct {
+        const char* what;
+        Keywords keywords;
+        std::initializer_list<int> on;
+        bool secret;
+    } cases[] = {
+        {"ND without condition", {{2041, L"R(ND);"}}, {}, true},
+        {"ND holds", {{2041, L"T(30);R(ND);"}}, {30}, true},
+        {"ND does not hold", {{2041, L"T(30);R(ND);"}}, {}, false},
+        {"ND holds, D does not", {{2041, L"T(30);R(ND);"}, {2041, L"T(40);R(D);"}}, {30}, false},
+        {"ND and D hold", {{2041, L"T(30);R(ND);"}, {2041, L"T(40);R(D);"}}, {30, 40}, true},
+        {"no ND", {}, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FieldInFormat m;
+        AddKeywords(*m.field, c.keywords);
+        for (const int n : c.on) {
+            m.format.GetIndicators().SetIndicator(n, true);
+        }
+        m.field->SetDisplayed(1);
+        EXPECT_EQ(m.field->IsShownButNonDisplay(), c.secret);
+        if (c.secret) {
+            EXPECT_EQ(m.field->IsDisplayed(), 0);
+        }
+        m.field->SetDisplayed(0);
+        EXPECT_FALSE(m.field->IsShownButNonDisplay());
+    }
+}
+
 TEST(FieldAttributes, WithoutAnOwnerOnlyTheFlagsCount) {
     xfFieldModel field(L"F", L'A');
     EXPECT_FALSE(field.IsNonDisplayNow());

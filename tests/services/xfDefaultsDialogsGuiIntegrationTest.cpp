@@ -238,11 +238,21 @@ TEST_F(DefaultsRun, SavingADefaultTurnsADateFieldIntoARelativeDate) {
         ++steps;
         xfDefaultsDateGrid& grid = *dialog.GetGrid();
         int row = 0;
-        while (row < grid.rowCount() && grid.item(row, xfDefaultsDateGrid::kName)->text() != "SHIPDT") {
+        // The order's dates by their labels, as the form shows them; the amount is no date.
+        QStringList names;
+        for (int each = 0; each < grid.rowCount(); ++each) {
+            names << grid.item(each, xfDefaultsDateGrid::kName)->text();
+        }
+        EXPECT_EQ(names, (QStringList{QStringLiteral("Data consegna"), QStringLiteral("Data spedizione")}));
+        while (row < grid.rowCount() && grid.item(row, xfDefaultsDateGrid::kName)->text() != "Data spedizione") {
             ++row;
         }
-        ASSERT_LT(row, grid.rowCount());
-        EXPECT_EQ(grid.item(row, xfDefaultsDateGrid::kValue)->text(), QStringLiteral("270315"));
+        if (row >= grid.rowCount()) {
+            ADD_FAILURE() << "no row of the shipping date";
+            dialog.reject();
+            return;
+        }
+        EXPECT_EQ(grid.item(row, xfDefaultsDateGrid::kValue)->text(), QStringLiteral("03/15/2027"));
         auto* meaning = qobject_cast<QComboBox*>(
             grid.indexWidget(grid.model()->index(row, xfDefaultsDateGrid::kMeaning)));
         auto* sign =

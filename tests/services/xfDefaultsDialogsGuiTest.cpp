@@ -325,7 +325,7 @@ TEST(DefaultsDates, RowsBecomeRulesThatReadBackAsTheirDates) {
     std::vector<xfDefaultsDateField> fields;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         models.push_back(std::make_unique<xfFieldModel>(L"DATE" + std::to_wstring(i), L'N'));
-        fields.push_back({models.back().get(), &values[i], &formats[i]});
+        fields.push_back({models.back().get(), &values[i], &formats[i], L"Data " + std::to_wstring(i), L"15/01/2024"});
     }
 
     xfDefaultsDateDialog dialog;
@@ -333,8 +333,9 @@ TEST(DefaultsDates, RowsBecomeRulesThatReadBackAsTheirDates) {
     dialog.show();
     xfDefaultsDateGrid& grid = *dialog.GetGrid();
     ASSERT_EQ(grid.rowCount(), static_cast<int>(std::size(cases)));
-    EXPECT_EQ(grid.item(3, xfDefaultsDateGrid::kName)->text(), QStringLiteral("DATE3"));
-    EXPECT_EQ(grid.item(3, xfDefaultsDateGrid::kValue)->text(), QStringLiteral("150124"));
+    // The field by its label, with its value as the form shows it.
+    EXPECT_EQ(grid.item(3, xfDefaultsDateGrid::kName)->text(), QStringLiteral("Data 3"));
+    EXPECT_EQ(grid.item(3, xfDefaultsDateGrid::kValue)->text(), QStringLiteral("15/01/2024"));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         const int row = static_cast<int>(i);

@@ -145,6 +145,16 @@ TEST_F(FormServices, RightClickOffersTheOtherFontSizesAndTheChoiceRebuildsTheFor
     }
     ASSERT_GE(point.x(), 0);
     const QPointer<QWidget> number = kvtest::FieldWidgetOf(canvas, L"CUSTNO");
+    // Typed before the change, the cursor left inside the name: the rebuild keeps all of it.
+    auto* name = qobject_cast<QLineEdit*>(kvtest::FieldWidgetOf(canvas, L"CUSTNAME"));
+    ASSERT_TRUE(number != nullptr && name != nullptr);
+    number->setFocus();
+    QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(number, QStringLiteral("4242"));
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(name, QStringLiteral("BIANCHI"));
+    name->setCursorPosition(3);
 
     QStringList top;
     QStringList fonts;
@@ -210,6 +220,18 @@ TEST_F(FormServices, RightClickOffersTheOtherFontSizesAndTheChoiceRebuildsTheFor
     EXPECT_EQ(canvas.GetFormatFontCode(), 12);
     EXPECT_TRUE(number.isNull());
     EXPECT_NE(kvtest::FieldWidgetOf(canvas, L"CUSTNO"), nullptr);
+    EXPECT_EQ(Shown(*view, L"CUSTNO"), L"4242");
+    EXPECT_EQ(Shown(*view, L"CUSTNAME"), L"BIANCHI");
+    auto* again = qobject_cast<QLineEdit*>(kvtest::FieldWidgetOf(canvas, L"CUSTNAME"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), again);
+    EXPECT_EQ(again->cursorPosition(), 3);
+    EXPECT_FALSE(again->hasSelectedText());
+    // Enter sends what the form shows.
+    QTest::keyClick(again, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(Posted("CUSTNO"), "4242");
+    EXPECT_EQ(Posted("CUSTNAME").rfind("BIANCHI", 0), 0u) << Posted("CUSTNAME");
 }
 
 // ---------------------------------------------------------------------------

@@ -34,7 +34,7 @@ public:
     }
     void EditDefaultsDates(QWidget* /*parent*/, std::vector<xfDefaultsDateField>& fields) override {
         for (const xfDefaultsDateField& field : fields) {
-            dateFields.push_back(field.field->GetName() + L"=" + *field.value);
+            dateFields.push_back(field.field->GetName() + L"=" + *field.value + L" | " + field.label);
             if (!relativeDate.empty()) {
                 *field.value = relativeDate;
             }
@@ -150,8 +150,8 @@ TEST_F(SavingDefaults, ADuplicateCodeIsAskedAgainAndTheSavedOneRemovesItsUpload)
     ASSERT_EQ(removed.size(), 1u);
     EXPECT_EQ(removed[0]["query"]["IFSOBJNAME"].text, kUpload);
     EXPECT_LT(std::stoi(saves[1]["seq"].text), std::stoi(removed[0]["seq"].text));
-    // The customer number is numeric and six long: the dates dialog had it, with its value.
-    EXPECT_EQ(dialogs->dateFields, (std::vector<std::wstring>{L"CUSTNO=4711", L"CUSTNO=4711"}));
+    // The customer number is numeric and six long, but no date: the dates dialog was not opened.
+    EXPECT_TRUE(dialogs->dateFields.empty());
 }
 
 TEST_F(SavingDefaults, WithoutKeysTheDefaultIsGenericAndWhatTheDatesDialogMadeIsSaved) {
@@ -160,6 +160,10 @@ TEST_F(SavingDefaults, WithoutKeysTheDefaultIsGenericAndWhatTheDatesDialogMadeIs
     ASSERT_NE(target, nullptr);
     dialogs->codes = {L"D2"};
     dialogs->relativeDate = L"*TODAY+10";
+    // The number written as a date (year, month, day), as a date conversion makes it.
+    xfFieldModel* number = target->FindField(L"CUSTNO", true);
+    ASSERT_NE(number, nullptr);
+    number->SetValueDateCode(16);
     // Every key unticked but one, whose value is then blank: the four keys go empty.
     kvtest::WhenModal<Dlg>([](Dlg& dialog) {
         QTest::mouseClick(qobject_cast<QCheckBox*>(dialog.GetDlgItem(Dlg::kIdUseGroup)), Qt::LeftButton);
@@ -175,6 +179,8 @@ TEST_F(SavingDefaults, WithoutKeysTheDefaultIsGenericAndWhatTheDatesDialogMadeIs
     }
     const auto uploads = Requests("*UPLOAD");
     ASSERT_EQ(uploads.size(), 1u);
+    // The dialog names the field by its label.
+    EXPECT_EQ(dialogs->dateFields, std::vector<std::wstring>{L"CUSTNO=4711 | Codice cliente"});
     EXPECT_NE(uploads[0]["body"].text.find(">*TODAY+10</CUSTNO>"), std::string::npos)
         << uploads[0]["body"].text;
     EXPECT_TRUE(boxes.Shown().empty());
