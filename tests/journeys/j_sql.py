@@ -136,6 +136,28 @@ def answer_box(j):
     return alert, [j.text(l) for l in j.find_all("label", None, alert)]
 
 
+def quantity_of(j, table, name):
+    """The quantity the grid shows in the row of the order's customer `name`, read in its own cell."""
+    row, column = j.cell_place(j.find("table cell", name, within=table))
+    cell = j.record_cell(table, row, column + 2)
+    return cell.name if cell is not None else None
+
+
+def esci_puts_back(j, table, heading, name, old, typed):
+    """The order of row `heading` opened, its quantity `old` changed to `typed`, Esci without Salva: the grid
+    shows `old` again, in the order's own cell, and nothing went to the host."""
+    j.click(j.find("table row header", heading, within=table))
+    dialog = record_dialog(j)
+    change_quantity(j, dialog, old, typed)
+    mark = j.mark()
+    close_record_dialog(j, dialog)
+    j.wait_for(lambda: quantity_of(j, table, name) == old,
+               what="the grid to show the quantity %s again" % old)
+    assert not j.find_all("table cell", typed, table), "the grid still shows %s" % typed
+    sent = [j.action_of(e) for e in j.gateway_log()[mark:]]
+    assert not sent, sent
+
+
 with kvjourney.Journey("sql", client_args=["/P"]) as j:
     session = j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window)
     grid = None
@@ -181,6 +203,25 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         update = j.wait_request("EXECSCMD", after=mark)
         assert j.head(update, "CMD").startswith("CALL PGM(JXSQLUPD) PARM('%s'" % upload["upload_name"]), \
             (j.head(update, "CMD"), upload["upload_name"])
+        alert, texts = answer_box(j)
+        assert "Aggiornamento eseguito con successo." in texts, texts
+        j.click(j.find("push button", "OK", within=alert))
+        j.gone("alert")
+        close_record_dialog(j, dialog)
+
+    with j.step("Esci after a changed quantity sends nothing and the grid shows the host's quantity again"):
+        esci_puts_back(j, grid, "4", "Neri Alimentari", "18", "99")
+
+    with j.step("the order opened again shows the host's quantity, and Salva names it in the update's WHERE"):
+        j.click(j.find("table row header", "4", within=grid))
+        dialog = record_dialog(j)
+        change_quantity(j, dialog, "18", "100")
+        mark = j.mark()
+        j.click(j.find("push button", "Salva", within=dialog))
+        upload = j.wait_request("*UPLOAD", after=mark)
+        body = upload["body"]
+        assert '<SET FIELD="QTY">100</SET>' in body, body
+        assert '<FIELD NAME="CUSTNO">4</FIELD>' in body and '<FIELD NAME="QTY">18</FIELD>' in body, body
         alert, texts = answer_box(j)
         assert "Aggiornamento eseguito con successo." in texts, texts
         j.click(j.find("push button", "OK", within=alert))
@@ -285,6 +326,19 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
             clipped = heading_clipped(j, header)
             assert not clipped, "the heading %r is cut at its %s edge" % (heading, clipped)
 
+    with j.step("Enter on a result cell stays in the query window: nothing goes to the host"):
+        j.click(j.find("table cell", "Bianchi & Figli Spa", within=results))
+        mark = j.mark()
+        j.key("Return")
+        # The next click is taken after the key: the record dialog opens over the window, no box before it.
+        j.click(j.find("table row header", "2", within=results))
+        dialog = record_dialog(j)
+        close_record_dialog(j, dialog)
+        sent = [(j.action_of(e), j.head(e, "MSTFMTN"), j.head(e, "DSPAID")) for e in j.gateway_log()[mark:]]
+        assert not sent, sent
+        assert query_window_there(j), "the query window closed"
+        assert not j.alerts(), [a.name for a in j.alerts()]
+
     with j.step("a click on a result row's heading opens it in the record dialog"):
         j.click(j.find("table row header", "3", within=results))
         dialog = record_dialog(j)
@@ -306,6 +360,14 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         finally:
             j.click(j.find("push button", "OK", within=alert))
             j.gone("alert")
+
+    with j.step("Esci after a change in the query window's record dialog sends nothing and puts the host's "
+                "quantity back"):
+        close_record_dialog(j, dialog)
+        esci_puts_back(j, results, "4", "Neri Alimentari", "18", "99")
+        j.click(j.find("table row header", "4", within=results))
+        dialog = record_dialog(j)
+        j.find("table cell", "18", within=j.find("table", within=dialog))
 
     with j.step("Esci leaves the record dialog, F3 closes the query window without a word to the host"):
         close_record_dialog(j, dialog)
