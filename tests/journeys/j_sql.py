@@ -112,6 +112,17 @@ def heading_clipped(j, header):
     return None
 
 
+def names_screen(j, screen):
+    """Waits for the status bar's format pane to name the screen's format; no other screen's format nor a
+    query grid's model is named, and no field of the entry screen is shown. The bar's texts."""
+    status = j.find("status bar", within=j.main_window)
+    j.find("label", re.compile(r"^%s\s*$" % screen), within=status)
+    shown = j.names("label", status)
+    others = [n for n in shown if re.match(r"^(KV[A-Z]+|DSF_\w+)\s*$", n) and n.strip() != screen]
+    assert not others and "MI" not in shown, shown
+    return shown
+
+
 def record_dialog(j):
     return j.wait_for(lambda: (lambda w: w if w is not None and w.name == "SQL Update" else None)(j.active_window()),
                       what="the record dialog to be the active window")
@@ -172,6 +183,10 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         query = j.wait_request("SQLI", after=mark)
         statement = j.head(query, "CMD")
         assert statement.startswith(ORDERS + " WHERE CUSTNO &gt;= %s ORDER BY CUSTNO" % customer), statement
+
+    with j.step("in the orders' grid the status bar names the orders' screen, not the grid's own model"):
+        j.click(j.find("table cell", "Bianchi & Figli Spa", within=grid))
+        names_screen(j, "KVSQLORD")
 
     with j.step("the orders' statement runs on a session of its own, for the screen's job"):
         # The query program posts the statement itself: not in the client's job, but naming it.
@@ -255,6 +270,8 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         query = j.wait_request("SQLI", after=sent)
         assert j.head(query, "CMD").startswith(ORDERS), j.head(query, "CMD")
         shows_rows(j, j.find("table", within=session))
+        j.click(j.find("table cell", "Bianchi & Figli Spa", within=j.find("table", within=session)))
+        names_screen(j, "KVSQLORD")
         # Back to the entry screen, as the first time.
         back_to_entry(j, session, "KVSQLORD", "table")
 
@@ -266,6 +283,9 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         query = j.wait_request("SQLI", after=mark)
         assert j.head(query, "CMD") == "SELECT REGION, SUM(AMOUNT) FROM KVDEMO/VENDITE GROUP BY REGION", \
             j.head(query, "CMD")
+
+    with j.step("the status bar names the statistics screen, and nothing of the entry screen"):
+        names_screen(j, "KVSTATS")
 
     with j.step("the sales tab shows its query's result"):
         tab_result(j, session, REGION_CELLS)
