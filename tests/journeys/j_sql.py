@@ -143,8 +143,11 @@ def close_record_dialog(j, dialog):
 
 
 def answer_box(j):
+    """The box shown and its texts, read once it shows them."""
     alert = j.find("alert")
-    return alert, [j.text(l) for l in j.find_all("label", None, alert)]
+    texts = j.wait_for(lambda: [t for t in (j.text(l) for l in j.find_all("label", None, alert)) if t],
+                       what="the box's text")
+    return alert, texts
 
 
 def quantity_of(j, table, name):
