@@ -73,6 +73,8 @@ bool xfQueryDoc::OnOpenDocument(const std::wstring& command) {
         return true;
     }
     const xfQueryCommand parsed = xfParseQueryCommand(command);
+    // The window's keys are its own: nothing of its screen goes to the host program of the job it names.
+    GetJob().SetClientScreen(true);
     if (command.starts_with(L'@')) {
         GetJob().SetJobName(parsed.jobName);
         master->GetHeader().jobKey = parsed.jobKey;

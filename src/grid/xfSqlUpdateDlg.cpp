@@ -251,7 +251,7 @@ xfSqlUpdateGrid::xfSqlUpdateGrid(QWidget* parent) : QTableWidget(parent) {
 }
 
 xfSqlUpdateGrid::~xfSqlUpdateGrid() {
-    ClearChangeMarks();
+    RevertEdits();
 }
 
 void xfSqlUpdateGrid::SetupGrid() {
@@ -464,7 +464,7 @@ void xfSqlUpdateGrid::OnCellEdited(int row, int column) {
     const QString typed = item(row, column)->text();
     const QString text = columnField->IsLowerCaseAllowed() ? typed : typed.toUpper();
     // The value before the first change is what identifies the record on the host.
-    m_edited.try_emplace({record, i}, Edited{cell->GetShownText(), cell->IsChanged()});
+    m_edited.try_emplace({record, i}, Edited{cell->GetShownText(), cell->GetValue(), cell->IsChanged()});
     record->SetFieldValue(cell, text.toStdWString(), true);
     if (text != typed) {
         SetCellText(row, column, text);
@@ -584,6 +584,28 @@ void xfSqlUpdateGrid::SendUpdates() {
         // Nothing reached the host: the user is told, and the changes stay for another Save.
         ShowBox(0, kTextSqlUpdateNotSent, xfMsgIcon::Error);
         return;
+    }
+    ClearChangeMarks();
+}
+
+void xfSqlUpdateGrid::RevertEdits() {
+    if (m_model == nullptr || m_edited.empty()) {
+        m_edited.clear();
+        return;
+    }
+    for (int r = 0; r < m_model->GetRowCount(); ++r) {
+        xfSubfileRow* row = m_model->GetRow(r);
+        for (int i = 0; row != nullptr && i < m_model->GetColumnCount(); ++i) {
+            const Edited* edited = FindEdited(row, i);
+            xfFieldModel* cell = edited != nullptr ? CellField(*m_model, r, i) : nullptr;
+            if (cell == nullptr) {
+                continue;
+            }
+            row->SetFieldValue(cell, edited->value, false);
+            if (r == m_record) {
+                SetCellText(RowOfColumn(i), kValueColumn, QString::fromStdWString(cell->GetShownText()));
+            }
+        }
     }
     ClearChangeMarks();
 }
@@ -755,6 +777,7 @@ void xfSqlUpdateDlg::OnSave() {
 }
 
 void xfSqlUpdateDlg::reject() {
+    m_grid->RevertEdits();
     DeleteParms();
     xfBaseDialog::reject();
 }

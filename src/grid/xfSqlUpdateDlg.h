@@ -86,7 +86,7 @@ public:
     static constexpr int kSeparatorHeight = 3;
 
     explicit xfSqlUpdateGrid(QWidget* parent = nullptr);
-    // Change marks not saved are dropped with the grid.
+    // Changes not saved are put back with the grid.
     ~xfSqlUpdateGrid() override;
 
     void SetModel(xfDynamicSQLModel* model) { m_model = model; }
@@ -103,6 +103,9 @@ public:
     // Sends every changed row of the result to the host and tells the user the outcome.
     void SendUpdates();
     void ClearChangeMarks();
+    // Every change not saved is put back: the cells hold what the host sent again, their marks as they
+    // were, and the shown record's cells show it.
+    void RevertEdits();
     void SetCellText(int row, int column, const QString& text);
 
     // The update document of the changed rows ("SQLDOC", serialised in the session's encoding); the number
@@ -124,10 +127,11 @@ private:
     [[nodiscard]] bool IsUpdatable(const xfFieldModel& column) const;
     [[nodiscard]] QString LabelOf(xfFieldModel& column) const;
 
-    // A cell the user changed: its text and change mark before the first change. The result's loader
-    // marks every cell it fills as changed, so the user's changes are told apart here.
+    // A cell the user changed: its text, value and change mark before the first change. The result's
+    // loader marks every cell it fills as changed, so the user's changes are told apart here.
     struct Edited {
         std::wstring before;
+        std::wstring value;
         bool wasChanged = false;
     };
     [[nodiscard]] const Edited* FindEdited(const xfSubfileRow* row, int column) const;
@@ -169,7 +173,8 @@ public:
     // Save: the changed rows sent; the dialog stays open.
     void OnSave();
     void DeleteParms() { m_definitions.clear(); }
-    // Exit and the window's close: the definitions go, then the dialog ends.
+    // Exit, Esc and the window's close: what was changed and not saved is put back, the definitions go,
+    // then the dialog ends.
     void reject() override;
 
 protected:

@@ -106,6 +106,10 @@ public:
     // also for a document that starts no host job of its own but talks to the host for another's (a query
     // window's updates). False when there is no session.
     bool LinkMasterToSession();
+    // A screen the client builds itself (a query window's): no host program reads its keys, so the
+    // screen's requests are never sent, whatever session the master format was given.
+    void SetClientScreen(bool own) { m_clientScreen = own; }
+    [[nodiscard]] bool IsClientScreen() const { return m_clientScreen; }
     // Persistent-job mode: an environment that holds no host job yet takes this job's identity from the
     // last answer.
     void RecordSharedJob();
@@ -250,6 +254,7 @@ private:
     xfKestrav400MessageList m_messages;
     xfErrorMessageMarks m_errorMarks;
     int m_startedSharedJob = 0;
+    bool m_clientScreen = false;
     // Noted while the function-key text is composed, which the active-job interface asks for read-only.
     mutable int m_specialFormatSeen = 0;
     std::wstring m_jobName;

@@ -37,6 +37,8 @@ constexpr int kErrorMessageCleared = 2;
 constexpr int kShowHideWorkspace = 1;
 constexpr int kShowShowWorkspace = 2;
 constexpr int kModelEventFieldHelp = 7;
+// The models of the query grids are named by this prefix and the grid's field.
+constexpr std::wstring_view kClientGridPrefix = L"DSF_";
 
 // The field's text as its control shows it: a date in its display order and separator, an empty date
 // (the host's blank value) empty, a non-display field nothing; any other field its value.
@@ -60,6 +62,47 @@ std::wstring ShownInField(xfFieldModel& field) {
     }
     std::replace(display.begin(), display.end(), field.GetStandardDateSeparator(), field.GetDateSeparator());
     return display;
+}
+
+// Whether the format is part of the screen in front: of the open window (its record, the window around it
+// or a format inside it), else one of the formats the host's last answer shows. A query grid's model is the
+// client's, never the host's screen.
+bool IsInFront(const xfFormatModel& format, xfFormatModel* master, const xfFormatModel* window) {
+    if (format.GetName().starts_with(kClientGridPrefix)) {
+        return false;
+    }
+    if (window == nullptr) {
+        if (master == nullptr || &format == master) {
+            return true;
+        }
+        const std::vector<std::wstring>& shown = master->GetActiveFormats();
+        return std::find(shown.begin(), shown.end(), format.GetName()) != shown.end();
+    }
+    const auto encloses = [](const xfFormatModel* outer, const xfFormatModel* inner) {
+        // Bounded by the nesting there can be: a link back into the chain ends it.
+        for (int depth = 0; inner != nullptr && depth < 64; ++depth) {
+            if (inner == outer) {
+                return true;
+            }
+            const xfFormatModel* owner = inner->GetOwnerModel();
+            inner = owner != inner ? owner : nullptr;
+        }
+        return false;
+    };
+    return &format != master && (encloses(&format, window) || encloses(window, &format));
+}
+
+// Whether the record is shown in a window: it, or a format around it short of the display file, is one.
+bool IsWindowRecord(const xfFormatModel& record, const xfFormatModel* master) {
+    const xfFormatModel* format = &record;
+    for (int depth = 0; format != nullptr && format != master && depth < 64; ++depth) {
+        if (format->GetRecordType() == kRecordTypeWindow || format->IsWindow() != 0) {
+            return true;
+        }
+        const xfFormatModel* owner = format->GetOwnerModel();
+        format = owner != format ? owner : nullptr;
+    }
+    return false;
 }
 
 xfColorRef ButtonFace(const QWidget& widget) {
@@ -147,22 +190,34 @@ void xfMainFrame::RefreshJobPanes(xfJobModel* job) {
     std::wstring format;
     std::wstring field;
     if (job != nullptr) {
+        xfFormatModel* master = job->GetMasterFormat();
+        xfFormatModel* window = job->GetWindowFormat();
+        if (window != nullptr && !IsWindowRecord(*window, master)) {
+            // The screen's own record stands where the job keeps a window: no window is open.
+            window = nullptr;
+        }
+        // The screen in front: the open window's record, else the record the host's answer named.
+        xfFormatModel* front = window != nullptr ? window : master != nullptr ? master->GetMasterFormat() : nullptr;
         xfFormatModel* current = job->GetCurrentFormat();
-        if (current == nullptr && job->GetMasterFormat() != nullptr) {
-            // No field of the screen has the focus yet (or the screen has none): the format the answer
-            // named.
-            current = job->GetMasterFormat()->GetMasterFormat();
+        if (current != nullptr && !IsInFront(*current, master, window)) {
+            // A field of the screen that went took the focus on its way out, or the focus is in a query
+            // grid, whose rows are the client's own model: the screen in front is named.
+            current = nullptr;
+        }
+        if (current == nullptr) {
+            current = front;
         }
         if (current != nullptr) {
             file = xfScreenHeader(*current).displayFileName;
             format = current->GetName();
         }
-        if (file.empty() && job->GetMasterFormat() != nullptr) {
-            file = job->GetMasterFormat()->GetName();
+        if (file.empty() && master != nullptr) {
+            file = master->GetName();
         }
         const std::wstring name = job->GetFocusFieldName();
         if (!name.empty()) {
-            for (const xfFormatModel* where : {job->GetWindowFormat(), current, job->GetMasterFormat()}) {
+            // Only in the formats in front: the same name in the display file may be a field of another screen.
+            for (const xfFormatModel* where : {window, current}) {
                 if (where == nullptr) {
                     continue;
                 }

@@ -115,6 +115,27 @@ xfFormViewSizing xfComputeFormViewSizing(const xfFormViewSizingInput& in) {
 // ---------------------------------------------------------------------------
 // Keys of the session windows
 
+xfFormatController* xfSessionFormController::WindowInFront() const {
+    auto* session = dynamic_cast<xfFormView*>(GetHost());
+    if (session == nullptr) {
+        return nullptr;
+    }
+    const std::vector<xfPopupForm*>& popups = session->GetPopupForms();
+    for (auto it = popups.rbegin(); it != popups.rend(); ++it) {
+        if (!(*it)->IsClosed() && (*it)->isVisible()) {
+            auto* controller = dynamic_cast<xfFormatController*>((*it)->GetController());
+            return controller != this ? controller : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+bool xfSessionFormController::IsScreenKey(const QKeyEvent& key) {
+    const int code = key.key();
+    return (code >= Qt::Key_F1 && code <= Qt::Key_F24) || code == Qt::Key_Return || code == Qt::Key_Enter ||
+           code == Qt::Key_PageUp || code == Qt::Key_PageDown;
+}
+
 int xfSessionFormController::PreTranslateMessage(QEvent* event, xfBaseViewport* component) {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -124,6 +145,11 @@ int xfSessionFormController::PreTranslateMessage(QEvent* event, xfBaseViewport* 
         if (key->key() == Qt::Key_F4 && (key->modifiers() & Qt::AltModifier) != 0 && GetHost() != nullptr &&
             GetHost()->GetOwnerController() != nullptr) {
             return 1;
+        }
+        if (xfFormatController* front = WindowInFront(); front != nullptr && IsScreenKey(*key)) {
+            // A click on the screen behind an open window leaves the keys to the window: the host reads the
+            // window, and a key must never go nowhere.
+            return front->RouteViewMessage(event, nullptr) != 0 ? 1 : 0;
         }
         QWidget* target = component != nullptr && component->GetWidget() != nullptr
                               ? component->GetWidget()

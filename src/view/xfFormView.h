@@ -24,6 +24,7 @@
 #include <vector>
 
 class QDragMoveEvent;
+class QKeyEvent;
 class QDropEvent;
 class QPrinter;
 class xfDoc;
@@ -75,6 +76,12 @@ class xfSessionFormController : public xfFormatController {
 public:
     using xfFormatController::xfFormatController;
     int PreTranslateMessage(QEvent* event, xfBaseViewport* component) override;
+
+private:
+    // The controller of the session's open window in front, when this one is the screen's behind it.
+    [[nodiscard]] xfFormatController* WindowInFront() const;
+    // A key the host reads from the screen in front: a function key, Enter or a roll key.
+    [[nodiscard]] static bool IsScreenKey(const QKeyEvent& key);
 };
 
 // The key of a subfile's stored state: display file, format and subfile names, compared exactly.

@@ -531,6 +531,11 @@ int xfFormatController::Submit(int keyId, int shiftState, int keyFlags) {
     if (job == nullptr) {
         return 0;
     }
+    if (job->IsClientScreen()) {
+        // No host program reads this screen: the key is the window's own.
+        GetView().OnUnhandledKey(keyId, shiftState);
+        return 0;
+    }
     job->GetRequest().GetFormatValues().lastKeyId = keyId;
     // The request tells the host where the cursor stands: the field that had the focus.
     job->SetCurrentField(CursorFieldOf(*format));

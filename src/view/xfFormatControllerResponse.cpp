@@ -163,7 +163,7 @@ int xfFormatController::SendRequest(xfFormatModel* format, xfKestrav400Response&
                                     std::wstring_view action) {
     xfJobModel* job = GetJobModel();
     xfKestrav400Session* session = job != nullptr ? job->GetSession() : nullptr;
-    if (format == nullptr || format->GetSession() == nullptr || session == nullptr) {
+    if (format == nullptr || format->GetSession() == nullptr || session == nullptr || job->IsClientScreen()) {
         return 0;
     }
     job->GetErrorMessageMarks().Reset();

@@ -270,7 +270,7 @@ TEST_F(SqlUpdateDialogTest, TabMovesBetweenTheEditCellsAndLeavesAfterTheLast) {
     EXPECT_NE(QApplication::focusWidget(), nullptr);
 }
 
-TEST_F(SqlUpdateDialogTest, SaveSaysWhenNothingChangedOrNothingReachedTheHost) {
+TEST_F(SqlUpdateDialogTest, SaveSaysWhenNothingChangedOrNothingReachedTheHostAndEsciPutsTheHostsValuesBack) {
     Load(L"<?650(ORDERS:QTY;)?>");
     auto dialog = Show(2);
     QTest::mouseClick(Save(*dialog), Qt::LeftButton);
@@ -292,11 +292,27 @@ TEST_F(SqlUpdateDialogTest, SaveSaysWhenNothingChangedOrNothingReachedTheHost) {
     document = kvtest::CompactXml(document);
     EXPECT_NE(document.find("<FIELD NAME=\"QTY\">7</FIELD>"), std::string::npos) << document;
 
-    // The marks go with the dialog: the values typed stay.
-    dialog.reset();
+    // Esci puts back what the host sent, in the result and in the dialog's cell: the next update names
+    // the host's value, not the one left.
+    dialog->reject();
     EXPECT_EQ(model->GetRow(2)->GetChangeCode(), L' ');
     ASSERT_NE(model->GetRowCellField(2, 3), nullptr);
-    EXPECT_EQ(model->GetRowCellField(2, 3)->GetValue(), L"9");
+    EXPECT_EQ(model->GetRowCellField(2, 3)->GetValue(), L"7");
+    EXPECT_EQ(Shown(dialog->GetGrid(), 3), QStringLiteral("7"));
+    dialog.reset();
+    dialog = Show(2);
+    EXPECT_EQ(Shown(dialog->GetGrid(), 3), QStringLiteral("7"));
+    EXPECT_EQ(dialog->GetGrid().BuildUpdateDocument(document), 0);
+    Type(dialog->GetGrid(), 3, QStringLiteral("10"));
+    ASSERT_EQ(dialog->GetGrid().BuildUpdateDocument(document), 1);
+    document = kvtest::CompactXml(document);
+    EXPECT_NE(document.find("<SET FIELD=\"QTY\">10</SET>"), std::string::npos) << document;
+    EXPECT_NE(document.find("<FIELD NAME=\"QTY\">7</FIELD>"), std::string::npos) << document;
+
+    // A dialog that ends any other way keeps nothing unsaved either.
+    dialog.reset();
+    EXPECT_EQ(model->GetRowCellField(2, 3)->GetValue(), L"7");
+    EXPECT_EQ(model->GetRow(2)->GetChangeCode(), L' ');
 }
 
 } // namespace

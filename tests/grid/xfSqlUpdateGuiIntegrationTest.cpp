@@ -77,8 +77,10 @@ TEST_F(SqlUpdateEndToEnd, AnUpdateTheHostDidNotRunIsReportedAsNotSent) {
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, kTextSqlUpdateNotSent);
     EXPECT_NE(boxes.Shown()[0].messageId, kMsgSqlUpdateDone);
-    // The dialog has ended: its marks went with it; the value typed stays.
-    EXPECT_EQ(model->GetRowCellField(0, 3)->GetValue(), L"15");
+    // The dialog has ended with Exit: the host never took the value typed, so the result shows the host's
+    // again.
+    EXPECT_EQ(model->GetRowCellField(0, 3)->GetValue(), L"12");
+    EXPECT_EQ(model->GetRow(0)->GetChangeCode(), L' ');
 }
 
 } // namespace

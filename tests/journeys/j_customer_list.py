@@ -154,7 +154,10 @@ with kvjourney.Journey("customer_list", opener=True) as j:
         box = detail.parent
         assert tuple(kvjourney.extents(box))[2:] == first_box, (tuple(kvjourney.extents(box)), first_box)
 
-    with j.step("F12 closes the detail window again"):
+    with j.step("after a click on the list behind the detail window, F12 still closes the window"):
+        # The list's empty part right of the window: the click lands on the screen behind it.
+        area = kvjourney.extents(j.find("table", within=session))
+        j.click_at(area.x + area.width - 40, area.y + area.height - 20)
         j.send("F12", "KVDETAIL", F12_AID)
         j.gone("label", "Telefono . . :", within=session)
         grid = j.find("table", within=session)

@@ -112,6 +112,17 @@ def heading_clipped(j, header):
     return None
 
 
+def names_screen(j, screen):
+    """Waits for the status bar's format pane to name the screen's format; no other screen's format nor a
+    query grid's model is named, and no field of the entry screen is shown. The bar's texts."""
+    status = j.find("status bar", within=j.main_window)
+    j.find("label", re.compile(r"^%s\s*$" % screen), within=status)
+    shown = j.names("label", status)
+    others = [n for n in shown if re.match(r"^(KV[A-Z]+|DSF_\w+)\s*$", n) and n.strip() != screen]
+    assert not others and "MI" not in shown, shown
+    return shown
+
+
 def record_dialog(j):
     return j.wait_for(lambda: (lambda w: w if w is not None and w.name == "SQL Update" else None)(j.active_window()),
                       what="the record dialog to be the active window")
@@ -132,8 +143,33 @@ def close_record_dialog(j, dialog):
 
 
 def answer_box(j):
+    """The box shown and its texts, read once it shows them."""
     alert = j.find("alert")
-    return alert, [j.text(l) for l in j.find_all("label", None, alert)]
+    texts = j.wait_for(lambda: [t for t in (j.text(l) for l in j.find_all("label", None, alert)) if t],
+                       what="the box's text")
+    return alert, texts
+
+
+def quantity_of(j, table, name):
+    """The quantity the grid shows in the row of the order's customer `name`, read in its own cell."""
+    row, column = j.cell_place(j.find("table cell", name, within=table))
+    cell = j.record_cell(table, row, column + 2)
+    return cell.name if cell is not None else None
+
+
+def esci_puts_back(j, table, heading, name, old, typed):
+    """The order of row `heading` opened, its quantity `old` changed to `typed`, Esci without Salva: the grid
+    shows `old` again, in the order's own cell, and nothing went to the host."""
+    j.click(j.find("table row header", heading, within=table))
+    dialog = record_dialog(j)
+    change_quantity(j, dialog, old, typed)
+    mark = j.mark()
+    close_record_dialog(j, dialog)
+    j.wait_for(lambda: quantity_of(j, table, name) == old,
+               what="the grid to show the quantity %s again" % old)
+    assert not j.find_all("table cell", typed, table), "the grid still shows %s" % typed
+    sent = [j.action_of(e) for e in j.gateway_log()[mark:]]
+    assert not sent, sent
 
 
 with kvjourney.Journey("sql", client_args=["/P"]) as j:
@@ -150,6 +186,10 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         query = j.wait_request("SQLI", after=mark)
         statement = j.head(query, "CMD")
         assert statement.startswith(ORDERS + " WHERE CUSTNO &gt;= %s ORDER BY CUSTNO" % customer), statement
+
+    with j.step("in the orders' grid the status bar names the orders' screen, not the grid's own model"):
+        j.click(j.find("table cell", "Bianchi & Figli Spa", within=grid))
+        names_screen(j, "KVSQLORD")
 
     with j.step("the orders' statement runs on a session of its own, for the screen's job"):
         # The query program posts the statement itself: not in the client's job, but naming it.
@@ -187,6 +227,25 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         j.gone("alert")
         close_record_dialog(j, dialog)
 
+    with j.step("Esci after a changed quantity sends nothing and the grid shows the host's quantity again"):
+        esci_puts_back(j, grid, "4", "Neri Alimentari", "18", "99")
+
+    with j.step("the order opened again shows the host's quantity, and Salva names it in the update's WHERE"):
+        j.click(j.find("table row header", "4", within=grid))
+        dialog = record_dialog(j)
+        change_quantity(j, dialog, "18", "100")
+        mark = j.mark()
+        j.click(j.find("push button", "Salva", within=dialog))
+        upload = j.wait_request("*UPLOAD", after=mark)
+        body = upload["body"]
+        assert '<SET FIELD="QTY">100</SET>' in body, body
+        assert '<FIELD NAME="CUSTNO">4</FIELD>' in body and '<FIELD NAME="QTY">18</FIELD>' in body, body
+        alert, texts = answer_box(j)
+        assert "Aggiornamento eseguito con successo." in texts, texts
+        j.click(j.find("push button", "OK", within=alert))
+        j.gone("alert")
+        close_record_dialog(j, dialog)
+
     with j.step("F12 leaves the orders for the entry screen"):
         j.click(j.find("table cell", "Verdi Trasporti", within=grid))
         back_to_entry(j, session, "KVSQLORD", "table")
@@ -214,6 +273,8 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         query = j.wait_request("SQLI", after=sent)
         assert j.head(query, "CMD").startswith(ORDERS), j.head(query, "CMD")
         shows_rows(j, j.find("table", within=session))
+        j.click(j.find("table cell", "Bianchi & Figli Spa", within=j.find("table", within=session)))
+        names_screen(j, "KVSQLORD")
         # Back to the entry screen, as the first time.
         back_to_entry(j, session, "KVSQLORD", "table")
 
@@ -225,6 +286,9 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         query = j.wait_request("SQLI", after=mark)
         assert j.head(query, "CMD") == "SELECT REGION, SUM(AMOUNT) FROM KVDEMO/VENDITE GROUP BY REGION", \
             j.head(query, "CMD")
+
+    with j.step("the status bar names the statistics screen, and nothing of the entry screen"):
+        names_screen(j, "KVSTATS")
 
     with j.step("the sales tab shows its query's result"):
         tab_result(j, session, REGION_CELLS)
@@ -285,6 +349,19 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
             clipped = heading_clipped(j, header)
             assert not clipped, "the heading %r is cut at its %s edge" % (heading, clipped)
 
+    with j.step("Enter on a result cell stays in the query window: nothing goes to the host"):
+        j.click(j.find("table cell", "Bianchi & Figli Spa", within=results))
+        mark = j.mark()
+        j.key("Return")
+        # The next click is taken after the key: the record dialog opens over the window, no box before it.
+        j.click(j.find("table row header", "2", within=results))
+        dialog = record_dialog(j)
+        close_record_dialog(j, dialog)
+        sent = [(j.action_of(e), j.head(e, "MSTFMTN"), j.head(e, "DSPAID")) for e in j.gateway_log()[mark:]]
+        assert not sent, sent
+        assert query_window_there(j), "the query window closed"
+        assert not j.alerts(), [a.name for a in j.alerts()]
+
     with j.step("a click on a result row's heading opens it in the record dialog"):
         j.click(j.find("table row header", "3", within=results))
         dialog = record_dialog(j)
@@ -306,6 +383,14 @@ with kvjourney.Journey("sql", client_args=["/P"]) as j:
         finally:
             j.click(j.find("push button", "OK", within=alert))
             j.gone("alert")
+
+    with j.step("Esci after a change in the query window's record dialog sends nothing and puts the host's "
+                "quantity back"):
+        close_record_dialog(j, dialog)
+        esci_puts_back(j, results, "4", "Neri Alimentari", "18", "99")
+        j.click(j.find("table row header", "4", within=results))
+        dialog = record_dialog(j)
+        j.find("table cell", "18", within=j.find("table", within=dialog))
 
     with j.step("Esci leaves the record dialog, F3 closes the query window without a word to the host"):
         close_record_dialog(j, dialog)

@@ -240,6 +240,7 @@ TEST_F(FrameStatus, TheScreenPanesFollowTheJob) {
     job.SetCurrentFormat(format);
     job.SetFocusFieldName(L"CUSTNO");
     master.GetHeader().displayFileName = L"CUSTDSPF";
+    master.GetActiveFormats().push_back(L"KVENTRY");
     for (const bool hidden : {false, true}) {
         SCOPED_TRACE(hidden ? "hidden" : "shown");
         env->GetSessionConfig().KVELPGM = hidden ? 1 : 0;
@@ -249,6 +250,28 @@ TEST_F(FrameStatus, TheScreenPanesFollowTheJob) {
         EXPECT_EQ(Text(xfMainFrame::PaneDisplayFile), hidden ? L"" : L"CUSTDSPF");
         EXPECT_EQ(Text(xfMainFrame::PaneFormat), hidden ? L"" : L"KVENTRY");
         EXPECT_EQ(Text(xfMainFrame::PaneField), L"000101");
+    }
+    // The screen in front names the panes: a field of the screen that went, taking the focus on its way
+    // out, and the model of a query grid leave the host's record of the screen in front.
+    auto stats = std::make_unique<xfFormatModel>();
+    stats->SetName(L"KVSTATS");
+    xfFormatModel* shown = stats.get();
+    master.AddFormatModel(std::move(stats));
+    auto grid = std::make_unique<xfFormatModel>();
+    grid->SetName(L"DSF_ORDINI");
+    xfFormatModel* query = grid.get();
+    master.AddFormatModel(std::move(grid));
+    master.SetMasterFormat(shown);
+    master.GetActiveFormats() = {L"KVSTATS"};
+    env->GetSessionConfig().KVELPGM = 0;
+    env->GetSessionConfig().KVELMFM = 0;
+    for (xfFormatModel* current : {format, query}) {
+        SCOPED_TRACE(QString::fromStdWString(current->GetName()).toStdString());
+        job.SetCurrentFormat(current);
+        job.SetFocusFieldName(L"CUSTNO");
+        frame->RefreshStatus();
+        EXPECT_EQ(Text(xfMainFrame::PaneFormat), L"KVSTATS");
+        EXPECT_EQ(Text(xfMainFrame::PaneField), L"");
     }
     // Without a job they are emptied.
     env->SetActiveJob(nullptr);
