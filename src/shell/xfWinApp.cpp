@@ -128,8 +128,8 @@ int g_signalPipe[2] = {-1, -1};
 // take the signal up and then for the run to end in order; when either does not come in time (a page or
 // an answer holding the thread), the process ends at once. The orderly end keeps what it keeps (settings,
 // the final QUIT, the temporary folder removed); the forced one can keep nothing the busy thread holds.
-constexpr std::chrono::milliseconds kSignalServedWithin{3000};
-constexpr std::chrono::milliseconds kSignalEndWithin{4500};
+constexpr std::chrono::milliseconds kSignalServedWithin{2000};
+constexpr std::chrono::milliseconds kSignalEndWithin{3500};
 int g_watchPipe[2] = {-1, -1};
 std::mutex g_watchMutex;
 std::condition_variable g_watchChanged;

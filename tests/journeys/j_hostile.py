@@ -1,9 +1,10 @@
 """A hostile host (scenario hostile) never freezes the client, and nothing it names lands outside the client's
 folders: the entry screen's picture field names ../../../../PWNED-BY-HOST.WDF, and the picture comes into
 the resource folder alone; the help page of "Codice cliente" holds 40 tables nested in one another, and shows
-at once as its text under a word; Enter answers with 200,001 messages, the first over 250,000 characters
+at once as its text under a word; Enter answers with 100,001 messages, the first over 250,000 characters
 long, and the output window lists 500, the first cut, and says the list was cut. The client stays under
-1.5 GiB, and SIGTERM sent while it takes in that answer again ends it within 5 s."""
+1.5 GiB, and SIGTERM sent while it takes in an answer of 400,001 messages (Enter on the list) ends it within
+5 s."""
 
 import os
 import re
@@ -21,7 +22,7 @@ MACHINE_FOLDER = "/var/lib/kestrav400"
 RESOURCES = os.path.join(MACHINE_FOLDER, "ZOL Srl", "Kestrav400", "Res")
 SHOWN_AS_TEXT = ("Pagina troppo complessa per essere mostrata con la sua formattazione: ne \u00e8 mostrato solo "
                  "il testo.")
-CUT_NOTICE = "Elenco dei messaggi troncato: altri 199501 messaggi non sono mostrati."
+CUT_NOTICE = "Elenco dei messaggi troncato: altri 99501 messaggi non sono mostrati."
 SHOWN_MESSAGES = 500
 MESSAGE_LENGTH = 2048
 
@@ -112,7 +113,7 @@ with kvjourney.Journey("hostile", scenario="hostile") as j:
         j.click(j.find("push button", "Annulla", within=manager))
         j.gone("dialog", "Gestione Help")
 
-    with j.step("Enter answers with 200,001 messages: within 10 s the output window lists 500, the first cut, "
+    with j.step("Enter answers with 100,001 messages: within 10 s the output window lists 500, the first cut, "
                 "and says the list was cut"):
         j.send("Return", "KVENTRY", ENTER_AID)
         output = j.find("frame", "Output Window", timeout=ANSWER_BOUND)
@@ -127,7 +128,7 @@ with kvjourney.Journey("hostile", scenario="hostile") as j:
         resident = resident_bytes(pid)
         assert resident < MEMORY_BOUND, "the client holds %d MiB" % (resident >> 20)
 
-    with j.step("SIGTERM sent while the client takes in that answer again ends it within 5 s"):
+    with j.step("SIGTERM sent while the client takes in an answer of 400,001 messages ends it within 5 s"):
         mark = j.mark()
         j.key("Return")
         j.wait_request("PROCEED", after=mark)
