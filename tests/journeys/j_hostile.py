@@ -27,32 +27,6 @@ SHOWN_MESSAGES = 500
 MESSAGE_LENGTH = 2048
 
 
-def client_pid(j):
-    """The client's process among those scripts/run started."""
-    for pid, command in j.run_processes().items():
-        if os.path.basename(command.split(" ", 1)[0]) == "kestrav400":
-            return pid
-    raise kvjourney.JourneyError("no client process among %s" % j.run_processes())
-
-
-def resident_bytes(pid):
-    """The process's resident memory, from the kernel's account of it."""
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) * 1024
-    return 0
-
-
-def running(pid):
-    """Whether the process is there and not yet ended (a zombie has ended)."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
-
-
 def files_named(tops, name):
     """Every file of that name below the folders, and in each folder above the machine folder (where
     "../../../../" from the resource folder leads)."""
@@ -81,7 +55,7 @@ def output_lines(j, output):
 remove_picture([MACHINE_FOLDER])
 with kvjourney.Journey("hostile", scenario="hostile") as j:
     session = j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window)
-    pid = client_pid(j)
+    pid = kvjourney.client_pid(j)
     # Everything of this run (home, settings, temporary files) lies below the journey's own folder.
     run_folder = os.path.dirname(j.home)
 
@@ -125,7 +99,7 @@ with kvjourney.Journey("hostile", scenario="hostile") as j:
         assert all(line.endswith("Cliente aggiornato") for line in lines[1:-1]), lines[1:3]
 
     with j.step("with the help page and the messages taken in, the client holds under 1.5 GiB of memory"):
-        resident = resident_bytes(pid)
+        resident = kvjourney.resident_bytes(pid)
         assert resident < MEMORY_BOUND, "the client holds %d MiB" % (resident >> 20)
 
     with j.step("SIGTERM sent while the client takes in an answer of 400,001 messages ends it within 5 s"):
@@ -134,5 +108,5 @@ with kvjourney.Journey("hostile", scenario="hostile") as j:
         j.wait_request("PROCEED", after=mark)
         os.kill(pid, signal.SIGTERM)
         j.client_exit = "ending"
-        j.wait_for(lambda: not running(pid), timeout=SIGTERM_BOUND, what="the client to end after SIGTERM")
+        j.wait_for(lambda: not kvjourney.running(pid), timeout=SIGTERM_BOUND, what="the client to end after SIGTERM")
         j.wait_client_end()
