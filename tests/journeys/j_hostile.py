@@ -1,5 +1,5 @@
 """A hostile host (scenario hostile) never freezes the client, and nothing it names lands outside the client's
-folders: the entry screen's picture field names ../../../../PWNED-BY-HOST.WDF, and the picture comes into
+folders: the services commands bar shows the caption Scheda <b>cliente</b> whole; the entry screen's picture field names ../../../../PWNED-BY-HOST.WDF, and the picture comes into
 the resource folder alone; the help page of "Codice cliente" holds 40 tables nested in one another, and shows
 at once as its text under a word; Enter answers with 100,001 messages, the first over 250,000 characters
 long, and the output window lists 500, the first cut, and says the list was cut. The client stays under
@@ -68,6 +68,10 @@ with kvjourney.Journey("hostile", scenario="hostile") as j:
             assert found == [os.path.join(RESOURCES, PICTURE)], "the picture's file is at %s" % found
         finally:
             remove_picture(tops)
+
+    with j.step("the services commands bar shows the host's caption Scheda <b>cliente</b> whole, as written"):
+        services = j.find("tool bar", "Services Commands Bar")
+        j.find("push button", "Scheda <b>cliente</b>", within=services)
 
     with j.step("the help page of Codice cliente, 40 tables nested, shows within 10 s as its text under a "
                 "word"):
