@@ -693,6 +693,10 @@ void xfWinApp::Shutdown() {
     }
     m_environment->Shutdown();
     QCoreApplication::quit();
+    // Ended in order on a signal: what is left is the loop's return, as after a closed frame.
+    if (m_endingOnSignal) {
+        TellTheWatch(g_runEnded);
+    }
 }
 
 bool xfWinApp::GetWindowsVersion(std::wstring& name, int& code) {
