@@ -1,5 +1,6 @@
 #include "xfFieldServices.h"
 
+#include "xfMenuItems.h"
 #include "xfResourceString.h"
 
 #include <array>
@@ -80,9 +81,7 @@ std::wstring BaseText(std::wstring_view shownText) {
 
 void AddHelpAndServices(const xfFieldMenuState& state, xfMenuItems& menu) {
     if (state.commandsService && state.hasHelpTopic) {
-        const std::size_t slash = state.helpTopicCaption.rfind(L'/');
-        std::wstring text =
-            slash == std::wstring::npos ? state.helpTopicCaption : state.helpTopicCaption.substr(slash + 1);
+        std::wstring text = xfCaptionLeaf(state.helpTopicCaption);
         menu.AddEntry(kCmdHelpTopic, text.empty() ? L"MoreInfo" : std::move(text), L"#Minf");
     }
     if (state.commandsService && state.hasCommands) {

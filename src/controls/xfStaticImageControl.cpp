@@ -302,8 +302,7 @@ void xfStaticImageControl::DrawValue(QPainter& painter) {
         const int side = FieldIconSide();
         za400EnvironmentControl* environment = xfGetEnvironment();
         if (drawing != nullptr && environment != nullptr) {
-            const std::filesystem::path local = xfToPath(environment->GetResDirectory()) / xfToPath(name);
-            const QPixmap icon = drawing->LoadHostIcon(name, local, side, side);
+            const QPixmap icon = drawing->LoadHostIcon(name, side, side);
             if (!icon.isNull()) {
                 painter.drawPixmap(QRect(width() / 2 - side / 2, 0, side, side), icon);
             }

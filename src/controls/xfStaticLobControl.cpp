@@ -206,12 +206,12 @@ void xfHTMLActiveXController::LoadFile(const std::wstring& path) {
     // references resolve against its own place in the archive.
     document()->clear();
     document()->setBaseUrl(base);
-    setHtml(page);
+    m_shownAsText = !xfSetHostPage(*this, page);
     SetModified(false);
 }
 
 bool xfHTMLActiveXController::SaveFile(const std::wstring& path) {
-    if (m_archive.page < 0 || static_cast<std::size_t>(m_archive.page) >= m_archive.parts.size()) {
+    if (m_shownAsText || m_archive.page < 0 || static_cast<std::size_t>(m_archive.page) >= m_archive.parts.size()) {
         return false;
     }
     xfWebArchive saved = m_archive;
@@ -238,7 +238,7 @@ void xfHTMLActiveXController::SetModified(bool modified) {
 
 void xfHTMLActiveXController::SetEditable(bool editable) {
     xfFieldModel* field = GetField();
-    if (editable && field != nullptr && field->IsProtected() != 0) {
+    if (editable && ((field != nullptr && field->IsProtected() != 0) || m_shownAsText)) {
         return;
     }
     setReadOnly(!editable);

@@ -62,7 +62,8 @@ protected:
 
 // The HTML viewer: the page of a web archive in a text browser, editable while it has the focus unless the
 // field is protected. Saved, the archive holds the edited page in the toolkit's HTML and its other parts as
-// they were.
+// they were. A page too complex to lay out shows as its plain text and is never editable, so its archive is
+// never saved over with that text.
 class xfHTMLActiveXController final : public QTextBrowser, public xfLOBActiveXController {
 public:
     xfHTMLActiveXController();
@@ -103,6 +104,8 @@ private:
     // The pictures the page decodes: one budget for the whole document, made when it loads.
     std::unique_ptr<xfWebArchivePictures> m_pictures;
     QStringList m_overBudget;
+    // The page is shown as its plain text (xfSetHostPage).
+    bool m_shownAsText = false;
 };
 
 // The text viewer: a text box of several lines in the system's sans-serif font at 10 points. A file that

@@ -6,6 +6,7 @@
 #include "xfIniFile.h"
 #include "xfKvCmd.h"
 #include "xfKvCmdCatalogue.h"
+#include "xfMenuItems.h"
 #include "xfNumberText.h"
 #include "xfPathConfinement.h"
 #include "xfProfile.h"
@@ -428,8 +429,7 @@ xfButtonInfo MakeButton(const std::wstring& caption, const std::wstring& icon, i
     if (semicolon != std::wstring::npos) {
         button.m_caption = icon.substr(semicolon + 1);
     } else {
-        const std::size_t slash = caption.rfind(L'/');
-        button.m_caption = slash == std::wstring::npos ? caption : caption.substr(slash + 1);
+        button.m_caption = xfCaptionLeaf(caption);
     }
     button.m_tooltip = caption;
     button.m_imageText = icon;

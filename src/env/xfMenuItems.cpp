@@ -1,5 +1,24 @@
 #include "xfMenuItems.h"
 
+std::size_t xfFindCaptionSeparator(std::wstring_view caption, std::size_t from) {
+    for (std::size_t slash = caption.find(L'/', from); slash != std::wstring_view::npos;
+         slash = caption.find(L'/', slash + 1)) {
+        if (slash == 0 || caption[slash - 1] != L'<') {
+            return slash;
+        }
+    }
+    return std::wstring_view::npos;
+}
+
+std::wstring xfCaptionLeaf(std::wstring_view caption) {
+    std::size_t leaf = 0;
+    for (std::size_t slash = xfFindCaptionSeparator(caption); slash != std::wstring_view::npos;
+         slash = xfFindCaptionSeparator(caption, slash + 1)) {
+        leaf = slash + 1;
+    }
+    return std::wstring(caption.substr(leaf));
+}
+
 xfMenuItems* xfMenuItems::FindChild(std::wstring_view text) const {
     for (const auto& child : m_children) {
         if (!child->m_separator && child->m_text == text) {
@@ -12,7 +31,8 @@ xfMenuItems* xfMenuItems::FindChild(std::wstring_view text) const {
 void xfMenuItems::AddPath(std::wstring_view path, int id) {
     xfMenuItems* node = this;
     // Walked, not recursed: a caption from the catalogue may hold any number of "/".
-    for (std::size_t slash = path.find(L'/'); slash != std::wstring_view::npos; slash = path.find(L'/')) {
+    for (std::size_t slash = xfFindCaptionSeparator(path); slash != std::wstring_view::npos;
+         slash = xfFindCaptionSeparator(path)) {
         const std::wstring_view part = path.substr(0, slash);
         xfMenuItems* child = node->FindChild(part);
         if (child == nullptr) {

@@ -9,6 +9,13 @@
 #include <utility>
 #include <vector>
 
+// The separators of a command caption that is a path: each "/" except the one of a "</", which a caption
+// shown as plain text may hold ("Clienti/<b>Nuovo</b>" has two parts, not three). The first separator from
+// `from` on, or npos.
+[[nodiscard]] std::size_t xfFindCaptionSeparator(std::wstring_view caption, std::size_t from = 0);
+// The caption's last part: after its last separator (the whole caption without one).
+[[nodiscard]] std::wstring xfCaptionLeaf(std::wstring_view caption);
+
 class xfMenuItems {
 public:
     xfMenuItems() = default;

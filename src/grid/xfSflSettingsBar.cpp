@@ -115,13 +115,11 @@ private:
 };
 
 QIcon LoadBarIcon(const wchar_t* name) {
-    za400EnvironmentControl* environment = xfGetEnvironment();
     xfDrawingAndFormatting* drawing = xfGetDrawingAndFormatting();
-    if (environment == nullptr || drawing == nullptr || environment->GetResDirectory().empty()) {
+    if (drawing == nullptr) {
         return {};
     }
-    const QPixmap pixmap =
-        drawing->LoadHostIcon(name, xfToPath(environment->GetResDirectory()) / xfToPath(name), kIconSize, kIconSize);
+    const QPixmap pixmap = drawing->LoadHostIcon(name, kIconSize, kIconSize);
     return pixmap.isNull() ? QIcon() : QIcon(pixmap);
 }
 

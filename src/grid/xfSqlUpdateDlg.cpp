@@ -675,11 +675,8 @@ xfSqlUpdateDlg::xfSqlUpdateDlg(QWidget* parent)
 
 void xfSqlUpdateDlg::LoadArrow(const wchar_t* name, QToolButton* icon, QPushButton* button, QPixmap& shown,
                                QPixmap& disabled) {
-    za400EnvironmentControl* environment = xfGetEnvironment();
-    xfDrawingAndFormatting* drawing = xfGetDrawingAndFormatting();
-    if (environment != nullptr && drawing != nullptr && !environment->GetResDirectory().empty()) {
-        shown = drawing->LoadHostIcon(name, xfToPath(environment->GetResDirectory()) / xfToPath(name), kArrowSize,
-                                      kArrowSize);
+    if (xfDrawingAndFormatting* drawing = xfGetDrawingAndFormatting()) {
+        shown = drawing->LoadHostIcon(name, kArrowSize, kArrowSize);
     }
     if (shown.isNull()) {
         icon->hide();

@@ -462,12 +462,10 @@ bool xfSubfileImageControl::Draw(QPainter& painter, const QRect& rect, xfSubfile
     const QSize size = PictureSize(*rules, rect);
     if (IsContainerPicture(text)) {
         // The name before ":" names a picture of the resource folder: one file name of that folder.
-        const std::wstring name = xfConfineName(text.substr(0, text.find(L':')));
-        za400EnvironmentControl* environment = xfGetEnvironment();
-        if (!name.empty() && drawing != nullptr && environment != nullptr) {
-            const std::filesystem::path local = xfToPath(environment->GetResDirectory()) / xfToPath(name);
+        const std::wstring name = text.substr(0, text.find(L':'));
+        if (drawing != nullptr) {
             const QSize iconSize = IconSize(*rules);
-            const QPixmap icon = drawing->LoadHostIcon(name, local, iconSize.width(), iconSize.height());
+            const QPixmap icon = drawing->LoadHostIcon(name, iconSize.width(), iconSize.height());
             if (!icon.isNull()) {
                 DrawCentred(painter, rect, icon);
             }

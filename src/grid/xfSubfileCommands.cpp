@@ -165,8 +165,7 @@ xfFieldCommand MakeValues(const xfToolbarCommand& definition, const xfFormatHead
 
 // The part of a caption path after its last "/" (the whole text without one).
 std::wstring LastPart(const std::wstring& text) {
-    const std::size_t slash = text.rfind(L'/');
-    return slash == std::wstring::npos ? text : text.substr(slash + 1);
+    return xfCaptionLeaf(text);
 }
 
 } // namespace

@@ -79,12 +79,8 @@ const QPixmap& xfSubfileControl::GetPaperclipIcon() {
     // Fetched from the host's resources once; a failed fetch is not asked again at every paint.
     if (!m_paperclipTried) {
         m_paperclipTried = true;
-        za400EnvironmentControl* environment = xfGetEnvironment();
-        xfDrawingAndFormatting* drawing = xfGetDrawingAndFormatting();
-        if (environment != nullptr && drawing != nullptr && !environment->GetResDirectory().empty()) {
-            m_paperclip = drawing->LoadHostIcon(kPaperclipIcon, xfToPath(environment->GetResDirectory()) /
-                                                                    xfToPath(kPaperclipIcon),
-                                                kCornerIconSize, kCornerIconSize);
+        if (xfDrawingAndFormatting* drawing = xfGetDrawingAndFormatting()) {
+            m_paperclip = drawing->LoadHostIcon(kPaperclipIcon, kCornerIconSize, kCornerIconSize);
         }
     }
     return m_paperclip;

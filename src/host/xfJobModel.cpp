@@ -4,6 +4,7 @@
 #include "xfCommandBarState.h"
 #include "xfHostEnvironmentLink.h"
 #include "xfKvCmdCatalogue.h"
+#include "xfMenuItems.h"
 #include "xfMessageBox.h"
 #include "xfNumberText.h"
 #include "xfRequestStop.h"
@@ -418,8 +419,8 @@ void xfJobModel::BuildDrillDowns() {
         std::wstring caption = command->m_text;
         if (const std::size_t semicolon = command->m_icon.find(L';'); semicolon != std::wstring::npos) {
             caption = command->m_icon.substr(semicolon + 1);
-        } else if (const std::size_t slash = command->m_text.rfind(L'/'); slash != std::wstring::npos) {
-            caption = command->m_text.substr(slash + 1);
+        } else {
+            caption = xfCaptionLeaf(command->m_text);
         }
         model->m_button.m_caption = caption;
         model->m_button.m_commandId = command->m_menuId;

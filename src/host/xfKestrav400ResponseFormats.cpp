@@ -40,9 +40,10 @@ void xfKestrav400Response::ReadFormatHeader(xfFormatResponseHeader& out) const {
 std::vector<xfFormatMessage> xfKestrav400Response::TakeMessages() {
     std::vector<xfFormatMessage> messages;
     messages.reserve(m_messages.GetSize());
-    while (!m_messages.IsEmpty()) {
-        const std::unique_ptr<xfKestrav400Message> message = m_messages.RemoveAt(0);
+    // In order, then all let go at once: taking each from the front would move all the others each time.
+    for (const auto& message : m_messages) {
         messages.push_back({message->GetType(), message->GetSeverity(), message->GetText()});
     }
+    m_messages.RemoveAndDeleteAll();
     return messages;
 }

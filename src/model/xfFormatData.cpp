@@ -7,6 +7,7 @@
 #include "xfMessages.h"
 #include "xfSubfileModel.h"
 #include "xfTextConversion.h"
+#include "xfTrace.h"
 #include "xfXml.h"
 #include "za400EnvironmentControl.h"
 
@@ -21,6 +22,8 @@ constexpr std::wstring_view kKeyLegendPrefix = L"*FKEY:";
 constexpr std::wstring_view kKeyLegendFieldPrefix = L"WNDTITLE_FKEY";
 constexpr int kKindKeyLegend = 52;
 constexpr int kMessageTypeKeyword = 4;
+constexpr int kMessageTypeInformation = 1;
+constexpr std::wstring_view kMessagesLeftOut = L"Elenco dei messaggi troncato: altri %u messaggi non sono mostrati.";
 // The codes of the environment's error messages an answer sends.
 constexpr int kErrorMessageAnswered = 2;
 constexpr int kErrorMessageReceived = 1;
@@ -162,6 +165,34 @@ void xfFormatModel::ApplyKeyLegends() {
     }
 }
 
+std::vector<xfFormatMessage> xfBoundMessages(std::vector<xfFormatMessage> messages) {
+    const auto cut = [](std::wstring& text) {
+        if (text.size() > kMaxMessageLength) {
+            text.resize(kMaxMessageLength - 3);
+            text += L"...";
+        }
+    };
+    for (std::size_t i = 0; i < messages.size() && i < kMaxShownMessages; ++i) {
+        cut(messages[i].text);
+    }
+    if (messages.size() > kMaxShownMessages) {
+        const std::size_t left = messages.size() - kMaxShownMessages;
+        xfTraceFormat(L"xfFormatModel: %u messages of the answer left out of the %u shown", left,
+                      kMaxShownMessages);
+        if (xfIsTraceOn()) {
+            for (std::size_t i = kMaxShownMessages; i < messages.size(); ++i) {
+                cut(messages[i].text);
+                xfTraceFormat(L"xfFormatModel: left out: %d %d %s", messages[i].type, messages[i].severity,
+                              messages[i].text);
+            }
+        }
+        messages.resize(kMaxShownMessages);
+        messages.push_back({kMessageTypeInformation, 0,
+                            xfFormatTraceText(kMessagesLeftOut, {xfTraceArg(left)})});
+    }
+    return messages;
+}
+
 void xfFormatModel::FillJobMessages(xfFormatResponse& response) {
     za400EnvironmentControl* environment = xfGetEnvironment();
     const auto tell = [environment](int code, int index, int type, int severity, const std::wstring& text) {
@@ -180,7 +211,7 @@ void xfFormatModel::FillJobMessages(xfFormatResponse& response) {
         job->AddMessage(kMessageTypeKeyword, 0, marks.texts[0]);
     } else if (marks.flags[1] != 0 || marks.texts[1].empty()) {
         // Each message received is announced with its place in the job's list, its type and severity.
-        for (xfFormatMessage& message : response.TakeMessages()) {
+        for (xfFormatMessage& message : xfBoundMessages(response.TakeMessages())) {
             const int count = job->AddMessage(message.type, message.severity, message.text);
             tell(kErrorMessageReceived, count - 1, message.type, message.severity, message.text);
         }

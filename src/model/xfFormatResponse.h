@@ -17,6 +17,13 @@ struct xfFormatMessage {
     std::wstring text;
 };
 
+// What the job's list shows of an answer's messages: the first kMaxShownMessages, each cut at
+// kMaxMessageLength characters (with "..." where it is cut); when more came, a last message tells how many
+// were left out, and their texts go to the trace. Linear in the messages.
+inline constexpr std::size_t kMaxShownMessages = 500;
+inline constexpr std::size_t kMaxMessageLength = 2048;
+[[nodiscard]] std::vector<xfFormatMessage> xfBoundMessages(std::vector<xfFormatMessage> messages);
+
 // The header values a format copies from an answer.
 struct xfFormatResponseHeader {
     xfFormatHeader header;

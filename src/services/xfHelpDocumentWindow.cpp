@@ -97,7 +97,7 @@ xfHelpPageBrowser* xfShowHelpDocument(const std::wstring& hostPath, const std::w
     }
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QFileInfo(file).fileName());
-    window->setHtml(QString::fromUtf8(file.read(static_cast<qint64>(kMaxHelpPageBytes))));
+    xfSetHostPage(*window, QString::fromUtf8(file.read(static_cast<qint64>(kMaxHelpPageBytes))));
     // Esc closes the page, as it closes a dialog.
     auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), window);
     QObject::connect(close, &QShortcut::activated, window, &QWidget::close);

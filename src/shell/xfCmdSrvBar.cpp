@@ -308,13 +308,11 @@ void xfLoadBarButtonIcon(std::map<std::wstring, QIcon>& cache, xfButtonInfo& ite
         return;
     }
     // "/Res/" and a file name: the name is one file of the resource folder, nothing else.
-    const std::wstring name = hostName.size() > 5 ? xfConfineName(hostName.substr(5)) : std::wstring();
     xfDrawingAndFormatting* drawing = xfGetDrawingAndFormatting();
-    if (name.empty() || drawing == nullptr || environment == nullptr) {
+    if (hostName.size() <= 5 || drawing == nullptr || environment == nullptr) {
         return;
     }
-    const std::filesystem::path local = xfToPath(environment->GetResDirectory()) / xfToPath(name);
-    const QPixmap pixmap = drawing->LoadHostIcon(hostName, local, kIconSize, kIconSize);
+    const QPixmap pixmap = drawing->LoadHostIcon(hostName.substr(5), kIconSize, kIconSize);
     QIcon& icon = cache[hostName];
     if (!pixmap.isNull()) {
         icon = QIcon(pixmap);

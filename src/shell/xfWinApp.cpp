@@ -50,12 +50,16 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string_view>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -119,14 +123,63 @@ constexpr std::chrono::milliseconds kEndStepInterval{20};
 
 int g_signalPipe[2] = {-1, -1};
 
+// The end a termination signal asks for is kept within its time whatever the user-interface thread is
+// doing: a thread of its own, woken by the signal through a pipe of its own, waits for the event loop to
+// take the signal up and then for the run to end in order; when either does not come in time (a page or
+// an answer holding the thread), the process ends at once. The orderly end keeps what it keeps (settings,
+// the final QUIT, the temporary folder removed); the forced one can keep nothing the busy thread holds.
+constexpr std::chrono::milliseconds kSignalServedWithin{2000};
+constexpr std::chrono::milliseconds kSignalEndWithin{3500};
+int g_watchPipe[2] = {-1, -1};
+std::mutex g_watchMutex;
+std::condition_variable g_watchChanged;
+bool g_signalServed = false;
+bool g_runEnded = false;
+
+[[noreturn]] void ForceEnd(int signal, std::string_view why) {
+    // Only what is safe while another thread may hold any lock (no allocation): a line on the error
+    // output, then out.
+    constexpr std::string_view head = "kestrav400: termination signal ";
+    constexpr std::string_view tail = ": the run ends now\n";
+    for (const std::string_view part : {head, why, tail}) {
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, part.data(), part.size());
+    }
+    _exit(128 + signal);
+}
+
+void WatchTheEnd() {
+    char byte = 0;
+    while (read(g_watchPipe[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    const int signal = static_cast<unsigned char>(byte);
+    const auto woken = std::chrono::steady_clock::now();
+    std::unique_lock lock(g_watchMutex);
+    if (!g_watchChanged.wait_until(lock, woken + kSignalServedWithin,
+                                   [] { return g_signalServed || g_runEnded; })) {
+        ForceEnd(signal, "not served in time");
+    }
+    if (!g_watchChanged.wait_until(lock, woken + kSignalEndWithin, [] { return g_runEnded; })) {
+        ForceEnd(signal, "served, but the run did not end in time");
+    }
+}
+
+void TellTheWatch(bool& what) {
+    {
+        const std::lock_guard lock(g_watchMutex);
+        what = true;
+    }
+    g_watchChanged.notify_all();
+}
+
 extern "C" void OnTerminationSignal(int signal) {
     // Only what is safe inside a handler: the requests in flight are told to stop (a blocking request in
-    // the user-interface thread would keep the loop from ever seeing the pipe) and one byte goes to the
-    // pipe; the event loop does the rest.
+    // the user-interface thread would keep the loop from ever seeing the pipe), one byte goes to the
+    // loop's pipe and one to the watch's; the event loop does the rest, the watch keeps its time.
     const int saved = errno;
     xfAskRequestStop();
     const char byte = static_cast<char>(signal);
     [[maybe_unused]] const ssize_t written = write(g_signalPipe[1], &byte, 1);
+    [[maybe_unused]] const ssize_t watched = write(g_watchPipe[1], &byte, 1);
     errno = saved;
 }
 
@@ -586,12 +639,16 @@ int xfWinApp::Run() {
         EndOnSignal(); // also when the signal came while no loop ran, so its pipe was never read
     }
     ExitInstance();
+    // What is left (the toolkit's and the program's objects going, the leak check of a sanitizer build)
+    // runs without the watch.
+    TellTheWatch(g_runEnded);
     return result;
 }
 
 void xfWinApp::EndOnSignal() {
     if (!m_endingOnSignal) {
         m_endingOnSignal = true;
+        TellTheWatch(g_signalServed);
         xfTrace(L"xfWinApp: termination signal, the run ends");
         m_boxesBeforeEnd = &xfGetMessageBoxHandler();
         xfSetMessageBoxHandler(&g_answerOk);
@@ -636,6 +693,10 @@ void xfWinApp::Shutdown() {
     }
     m_environment->Shutdown();
     QCoreApplication::quit();
+    // Ended in order on a signal: what is left is the loop's return, as after a closed frame.
+    if (m_endingOnSignal) {
+        TellTheWatch(g_runEnded);
+    }
 }
 
 bool xfWinApp::GetWindowsVersion(std::wstring& name, int& code) {
@@ -648,10 +709,14 @@ void xfInstallSignalHandlers() {
     if (g_signalPipe[0] >= 0) {
         return;
     }
-    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    // The watch reads its pipe blocking; the handler never blocks on either.
+    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0 || pipe2(g_watchPipe, O_CLOEXEC) != 0 ||
+        fcntl(g_watchPipe[1], F_SETFL, O_NONBLOCK) != 0) {
         xfTrace(L"xfInstallSignalHandlers: no pipe, signals keep their default");
         return;
     }
+    // Blocked on its pipe until a signal comes; it never holds the process's end.
+    std::thread(WatchTheEnd).detach();
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
         std::array<char, 16> bytes{};

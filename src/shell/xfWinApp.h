@@ -173,6 +173,8 @@ private:
 [[nodiscard]] xfWinApp* xfGetApp();
 
 // SIGTERM and SIGINT end the run as a closed frame does: the handler only stops the host requests in
-// flight and writes to a pipe; any event loop, woken by it, calls the application's EndOnSignal. Call once
+// flight and writes to a pipe; any event loop, woken by it, calls the application's EndOnSignal. A watch of
+// its own ends the process at once when no loop takes the signal up within 2 s, or the run has not ended
+// within 3.5 s (the user-interface thread held by a page or an answer). Call once
 // the QApplication exists.
 void xfInstallSignalHandlers();

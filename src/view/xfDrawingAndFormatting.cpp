@@ -6,6 +6,7 @@
 #include "xfKestrav400Session.h"
 #include "xfPathConfinement.h"
 #include "xfText.h"
+#include "xfTrace.h"
 #include "za400UIEnvironmentControl.h"
 
 #include <QApplication>
@@ -335,21 +336,29 @@ QPixmap xfDrawingAndFormatting::CreateIconFromData(const std::filesystem::path& 
     return {};
 }
 
-QPixmap xfDrawingAndFormatting::LoadHostIcon(std::wstring_view hostName,
-                                             const std::filesystem::path& localFile, int width, int height) {
-    // The file name came from the host: it may only name a file of its own folder.
-    if (localFile.filename().wstring().empty() ||
-        xfConfineName(localFile.filename().wstring()) != localFile.filename().wstring()) {
+QPixmap xfDrawingAndFormatting::LoadHostIcon(std::wstring_view hostName, int width, int height) {
+    za400EnvironmentControl* environment = xfGetEnvironment();
+    if (environment == nullptr || environment->GetResDirectory().empty()) {
         return {};
     }
+    return LoadHostIcon(hostName, xfToPath(environment->GetResDirectory()), width, height);
+}
+
+QPixmap xfDrawingAndFormatting::LoadHostIcon(std::wstring_view hostName,
+                                             const std::filesystem::path& resourceFolder, int width, int height) {
+    // The name came from the host: only its bare file name is taken, a file of the folder itself.
+    const std::wstring bare = xfConfineName(hostName);
+    if (bare.empty() || resourceFolder.empty()) {
+        xfTraceFormat(L"xfDrawingAndFormatting: the icon \"%s\" names no file of the resource folder",
+                      std::wstring(hostName));
+        return {};
+    }
+    const std::filesystem::path localFile = resourceFolder / xfToPath(bare);
     std::error_code error;
     if (!std::filesystem::exists(localFile, error)) {
-        std::wstring name;
-        for (wchar_t c : hostName) {
+        std::wstring name = L"/RES/";
+        for (wchar_t c : bare) {
             name += static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-        }
-        if (name.rfind(L"/RES/", 0) != 0) {
-            name = L"/RES/" + name;
         }
         if (za400EnvironmentControl* environment = xfGetEnvironment()) {
             const std::wstring url = std::wstring(environment->IsSecure() ? L"https://" : L"http://") +

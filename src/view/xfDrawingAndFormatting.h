@@ -100,10 +100,14 @@ public:
     [[nodiscard]] static QPixmap CreateIconFromData(const std::filesystem::path& iconFile, int width,
                                                     int height);
     [[nodiscard]] static QPixmap CreateIconFromImage(const xfIconImage& image);
-    // An icon of the host's resources: fetched into localFile when it is not there, then (with a width)
-    // extracted from its container, made at width × height (height 0: square) and cached.
-    [[nodiscard]] QPixmap LoadHostIcon(std::wstring_view hostName, const std::filesystem::path& localFile,
+    // An icon of the host's resources: the host's name (a container file, "/RES/" before it or not) is
+    // reduced to its bare file name in the folder (xfConfineName; nothing left: no icon), fetched there
+    // when it is not there, then (with a width) extracted from its container, made at width × height
+    // (height 0: square) and cached. Every local path a host names for a picture goes through here.
+    [[nodiscard]] QPixmap LoadHostIcon(std::wstring_view hostName, const std::filesystem::path& resourceFolder,
                                        int width, int height);
+    // The same in the session's resource folder; no icon without one.
+    [[nodiscard]] QPixmap LoadHostIcon(std::wstring_view hostName, int width, int height);
     // The icon the desktop shows for a file of that name: its type by name in the MIME database, that
     // type's theme icon, else the generic file icon. The file itself is never read, so a name of the host
     // costs nothing.

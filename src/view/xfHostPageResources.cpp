@@ -1,8 +1,12 @@
 #include "xfHostPageResources.h"
 
+#include "xfHostPageBounds.h"
+#include "xfTrace.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QUrl>
 
 namespace {
@@ -51,4 +55,24 @@ QVariant xfHostPageResources::Load(QTextDocument& document, int type, const QUrl
     }
     document.addResource(type, name, value);
     return value;
+}
+
+bool xfSetHostPage(QTextEdit& viewer, const QString& page) {
+    const std::u16string_view text(reinterpret_cast<const char16_t*>(page.utf16()),
+                                   static_cast<std::size_t>(page.size()));
+    const xfHostPageMeasure measure = xfMeasureHostPage(text);
+    if (measure.within) {
+        viewer.setHtml(page);
+        return true;
+    }
+    xfTraceFormat(L"xfSetHostPage: a page of %u characters shown as text: nesting %u, tables %u nested %u, "
+                  L"elements %u, text %u, longest word %u (the measure stops past the first bound)",
+                  static_cast<unsigned>(page.size()), static_cast<unsigned>(measure.depth),
+                  static_cast<unsigned>(measure.tables), static_cast<unsigned>(measure.tableDepth),
+                  static_cast<unsigned>(measure.elements), static_cast<unsigned>(measure.text),
+                  static_cast<unsigned>(measure.word));
+    const std::u16string plain = xfHostPagePlainText(text);
+    viewer.setPlainText(QString::fromStdWString(kHostPageShownAsText) + QStringLiteral("\n\n") +
+                        QString::fromUtf16(plain.data(), static_cast<qsizetype>(plain.size())));
+    return false;
 }

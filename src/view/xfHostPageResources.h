@@ -15,7 +15,17 @@
 #include <string>
 
 class QTextDocument;
+class QTextEdit;
 class QUrl;
+
+// What the user reads above the plain text of a host page too complex to lay out.
+inline constexpr const wchar_t* kHostPageShownAsText =
+    L"Pagina troppo complessa per essere mostrata con la sua formattazione: ne \u00e8 mostrato solo il testo.";
+
+// Every viewer of a host page gives it to its text document here: a page within the bounds of
+// xfHostPageBounds.h is set as HTML; a page past them is set as the word above and the page's plain text
+// (traced with its measures). Returns whether the page was set as HTML.
+bool xfSetHostPage(QTextEdit& viewer, const QString& page);
 
 class xfHostPageResources {
 public:

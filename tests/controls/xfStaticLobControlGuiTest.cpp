@@ -354,6 +354,32 @@ TEST_F(DocumentField, AnEditedArchiveIsSavedWithItsOtherPartsWhileAProtectedOneS
     EXPECT_EQ(ReadBytes(xfToPath(pagePath)), ArchiveBytes());
 }
 
+TEST_F(DocumentField, AnArchiveTooComplexToLayOutShowsAsItsTextAndIsNeverSavedOverWithIt) {
+    Show();
+    std::string nested;
+    for (int i = 0; i < 40; ++i) {
+        nested = "<table><tr><td>" + nested + "</td></tr></table>";
+    }
+    const std::string bytes = ArchiveBytes(nested);
+    const std::wstring path = Document("nota.mht", bytes);
+    xfStaticLobControl* control = Create(*note, path);
+    ASSERT_NE(control, nullptr);
+    xfHTMLActiveXController* html = control->GetHtmlViewer();
+    ASSERT_NE(html, nullptr);
+    EXPECT_TRUE(html->toPlainText().startsWith(QString::fromStdWString(kHostPageShownAsText) +
+                                               QStringLiteral("\n\nOfferta 35\nConsegna entro il 30 giugno")))
+        << html->toPlainText().toStdString();
+    // Editable field or not, the text is never edited and never saved in place of the page.
+    html->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(html->isReadOnly());
+    QTest::keyClicks(html, QStringLiteral("Z9"));
+    EXPECT_FALSE(html->IsModified());
+    EXPECT_EQ(control->DoDataExchange(1), 1);
+    EXPECT_FALSE(note->IsChanged());
+    EXPECT_EQ(ReadBytes(xfToPath(path)), bytes);
+}
+
 TEST_F(DocumentField, ATextThenAnArchiveSwapsTheViewersAndBackAgain) {
     Show();
     xfStaticLobControl* control = Create(*note, Document("nota.txt", "testo\n"));

@@ -28,6 +28,10 @@ TEST(xfMenuItems, CaptionPathsBecomeSubmenusSharedByName) {
          {{L"A/x", 1}, {L"B", 2}, {L"A/y", 3}},
          L"A{x, y}, B",
          L"A{1, 3}, 2"},
+        {"a caption holding a closing tag keeps it: its \"</\" separates nothing",
+         {{L"Clienti/<b>Nuovo</b>", 1}, {L"</b>", 2}},
+         L"Clienti{<b>Nuovo</b>}, </b>",
+         L"Clienti{1}, 2"},
         {"empty", {}, L"", L""},
     };
     for (const Case& c : cases) {
@@ -47,4 +51,15 @@ TEST(xfMenuItems, FindChildTakesTheExactTextAndDeleteChildrenEmptiesTheTree) {
     EXPECT_EQ(menu.FindChild(L"Clienti")->GetChildren().size(), 2u);
     menu.DeleteChildren();
     EXPECT_FALSE(menu.HasChildren());
+}
+
+TEST(xfMenuItems, ACaptionsLastPartFollowsItsLastSeparator) {
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"Clienti/Visualizza", L"Visualizza"}, {L"A/B/x", L"x"},          {L"x", L"x"},
+        {L"A/", L""},                          {L"/x", L"x"},              {L"A/<b>x</b>", L"<b>x</b>"},
+        {L"<i>a</i>/<b>x</b>", L"<b>x</b>"},   {L"</b></i>", L"</b></i>"}, {L"", L""},
+    };
+    for (const auto& [caption, leaf] : cases) {
+        EXPECT_EQ(xfCaptionLeaf(caption), leaf) << std::wstring(caption);
+    }
 }

@@ -55,6 +55,23 @@ TEST(xfKestrav400ResponseFormats, TheHeaderValuesAndTheMessagesReachTheFormats) 
     EXPECT_TRUE(r.TakeMessages().empty());
 }
 
+TEST(xfKestrav400ResponseFormats, ManyMessagesAreAllTakenInTheirOrder) {
+    constexpr int kMessages = 100000;
+    std::string rest = "<KVFMTS><KVENTRY/></KVFMTS>";
+    for (int i = 0; i < kMessages; ++i) {
+        rest += "<KVMSG msgtype=\"1\" msgsev=\"" + std::to_string(i % 90) + "\">M" + std::to_string(i) + "</KVMSG>";
+    }
+    xfKestrav400Response r;
+    r.LoadBuffer(Answer(kHead, rest));
+    const std::vector<xfFormatMessage> messages = r.TakeMessages();
+    ASSERT_EQ(messages.size(), static_cast<std::size_t>(kMessages));
+    for (int i : {0, 1, kMessages / 2, kMessages - 1}) {
+        EXPECT_EQ(messages[static_cast<std::size_t>(i)].text, L"M" + std::to_wstring(i));
+        EXPECT_EQ(messages[static_cast<std::size_t>(i)].severity, i % 90);
+    }
+    EXPECT_TRUE(r.GetMessages().IsEmpty());
+}
+
 TEST(xfKestrav400ResponseFormats, ABadAnswerHasNoHeaderForTheFormats) {
     for (const std::string& bytes :
          {std::string("not xml"), std::string("<KVDOC><OTHER/><KVHEAD/></KVDOC>"), std::string("<KVDOC/>")}) {

@@ -18,32 +18,6 @@ MEMORY_BOUND = 1 << 30
 SIGTERM_BOUND = 5.0
 
 
-def client_pid(j):
-    """The client's process among those scripts/run started."""
-    for pid, command in j.run_processes().items():
-        if os.path.basename(command.split(" ", 1)[0]) == "kestrav400":
-            return pid
-    raise kvjourney.JourneyError("no client process among %s" % j.run_processes())
-
-
-def resident_bytes(pid):
-    """The process's resident memory, from the kernel's account of it."""
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) * 1024
-    return 0
-
-
-def running(pid):
-    """Whether the process is there and not yet ended (a zombie has ended)."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
-
-
 def focused_name(j):
     focus = j.focused()
     return (focus.getRoleName(), focus.name) if focus is not None else None
@@ -51,7 +25,7 @@ def focused_name(j):
 
 with kvjourney.Journey("hosttext", scenario="hosttext", opener=True) as j:
     session = j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window)
-    pid = client_pid(j)
+    pid = kvjourney.client_pid(j)
 
     with j.step("the customer number's label shows the display file's <b> and <img src=/dev/zero> as written"):
         j.find("label", LABEL + " . :", within=session)
@@ -92,11 +66,11 @@ with kvjourney.Journey("hosttext", scenario="hosttext", opener=True) as j:
         assert j.opened() == [RAN], j.opened()
 
     with j.step("after the tip and the question the client holds under 1 GiB of memory"):
-        resident = resident_bytes(pid)
+        resident = kvjourney.resident_bytes(pid)
         assert resident < MEMORY_BOUND, "the client holds %d MiB" % (resident >> 20)
 
     with j.step("SIGTERM ends the client within 5 s"):
         os.kill(pid, signal.SIGTERM)
         j.client_exit = "ending"
-        j.wait_for(lambda: not running(pid), timeout=SIGTERM_BOUND, what="the client to end after SIGTERM")
+        j.wait_for(lambda: not kvjourney.running(pid), timeout=SIGTERM_BOUND, what="the client to end after SIGTERM")
         j.wait_client_end()

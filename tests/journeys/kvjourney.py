@@ -1283,6 +1283,32 @@ def process_states():
             yield int(entry), fields
 
 
+def client_pid(j):
+    """The client's process among those scripts/run started."""
+    for pid, command in j.run_processes().items():
+        if os.path.basename(command.split(" ", 1)[0]) == "kestrav400":
+            return pid
+    raise JourneyError("no client process among %s" % j.run_processes())
+
+
+def resident_bytes(pid):
+    """The process's resident memory, from the kernel's account of it."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) * 1024
+    return 0
+
+
+def running(pid):
+    """Whether the process is there and not yet ended (a zombie has ended)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
 def offers_keys(j, keys_bar, *captions):
     """The keys bar shows a button for each caption ("F3=Fine"), with whatever blanks the bar puts before its
     equals sign."""

@@ -22,6 +22,44 @@
 
 namespace {
 
+TEST(xfFormatData, TheMessagesShownAreBoundedInCountAndLengthAndTheCutIsTold) {
+    const auto messages = [](std::size_t count, std::size_t length) {
+        std::vector<xfFormatMessage> list;
+        for (std::size_t i = 0; i < count; ++i) {
+            list.push_back({1, static_cast<std::int32_t>(i % 100), std::wstring(length, L'x')});
+        }
+        return list;
+    };
+    const std::wstring longest(kMaxMessageLength, L'x');
+    const std::wstring cut = std::wstring(kMaxMessageLength - 3, L'x') + L"...";
+    const struct {
+        std::size_t count;
+        std::size_t length;
+        std::size_t shown;   // the messages shown, the note of the cut aside
+        std::wstring first;  // the first message's text as shown
+        std::wstring note;   // the last message's text when the list is cut
+    } cases[] = {
+        {0, 1, 0, L"", L""},
+        {kMaxShownMessages, kMaxMessageLength, kMaxShownMessages, longest, L""},
+        {kMaxShownMessages + 1, kMaxMessageLength + 1, kMaxShownMessages, cut,
+         L"Elenco dei messaggi troncato: altri 1 messaggi non sono mostrati."},
+        {300000, 1, kMaxShownMessages, L"x",
+         L"Elenco dei messaggi troncato: altri 299500 messaggi non sono mostrati."},
+        {1, 40u << 20, 1, cut, L""},
+    };
+    for (const auto& c : cases) {
+        const std::vector<xfFormatMessage> shown = xfBoundMessages(messages(c.count, c.length));
+        ASSERT_EQ(shown.size(), c.shown + (c.note.empty() ? 0 : 1)) << c.count;
+        if (c.shown > 0) {
+            EXPECT_EQ(shown.front().text, c.first) << c.count;
+            EXPECT_EQ(shown[c.shown - 1].severity, static_cast<std::int32_t>((c.shown - 1) % 100)) << c.count;
+        }
+        if (!c.note.empty()) {
+            EXPECT_EQ(shown.back().text, c.note);
+        }
+    }
+}
+
 using kvtest::FakeFormatJob;
 
 // An answer as the format model reads it: header values set by the test, a "KVFMTS" element parsed from

@@ -477,17 +477,48 @@ TEST(xfDrawingAndFormatting, HostIconFromItsContainerIsExtractedOnce) {
         ASSERT_TRUE(container.Close());
     }
     xfDrawingAndFormatting drawing(96);
-    const QPixmap first = drawing.LoadHostIcon(L"star.wdf", local, 16, 0);
+    const QPixmap first = drawing.LoadHostIcon(L"STAR.wdf", scratch.path(), 16, 0);
     ASSERT_FALSE(first.isNull());
     EXPECT_EQ(first.size(), QSize(16, 16));
-    const QPixmap second = drawing.LoadHostIcon(L"star.wdf", local, 16, 0);
+    const QPixmap second = drawing.LoadHostIcon(L"STAR.wdf", scratch.path(), 16, 0);
     EXPECT_EQ(second.cacheKey(), first.cacheKey());
     EXPECT_EQ(drawing.GetHostIconExtractions(), 1);
     EXPECT_FALSE(fs::exists(scratch.path() / "STAR.ico")) << "the extracted icon file is removed";
-    EXPECT_EQ(drawing.LoadHostIcon(L"star.wdf", local, 32, 0).width(), 32);
+    EXPECT_EQ(drawing.LoadHostIcon(L"STAR.wdf", scratch.path(), 32, 0).width(), 32);
     EXPECT_EQ(drawing.GetHostIconExtractions(), 2);
-    EXPECT_TRUE(drawing.LoadHostIcon(L"star.wdf", local, 0, 0).isNull()) << "no size: fetch only";
-    EXPECT_TRUE(drawing.LoadHostIcon(L"star.wdf", scratch.path() / "..", 16, 0).isNull());
+    EXPECT_TRUE(drawing.LoadHostIcon(L"STAR.wdf", scratch.path(), 0, 0).isNull()) << "no size: fetch only";
+}
+
+TEST(xfDrawingAndFormatting, AHostIconNameIsReducedToAFileOfTheResourceFolder) {
+    kvtest::ScratchFolder scratch;
+    const fs::path folder = scratch.path() / "machine" / "RES";
+    fs::create_directories(folder);
+    {
+        WDFFile container;
+        ASSERT_TRUE(container.Open(folder / "STAR.WDF", WDFFile::modeCreate | WDFFile::modeWrite));
+        ASSERT_EQ(container.CreateFrom(kData / "good.ico"), 1);
+        ASSERT_TRUE(container.Close());
+    }
+    // Whatever leads out of the folder is dropped: only the file name is taken, and nothing is written
+    // beside the folder (no session here, so a missing file is never fetched).
+    const wchar_t* within[] = {L"STAR.WDF", L"/RES/STAR.WDF", L"../../STAR.WDF", L"..\\..\\STAR.WDF",
+                               L"/etc/../STAR.WDF"};
+    for (const wchar_t* name : within) {
+        xfDrawingAndFormatting drawing(96);
+        EXPECT_FALSE(drawing.LoadHostIcon(name, folder, 16, 0).isNull()) << fs::path(name);
+    }
+    const wchar_t* refused[] = {L"", L"..", L"../..", L"/", L"\\", L"./"};
+    for (const wchar_t* name : refused) {
+        xfDrawingAndFormatting drawing(96);
+        EXPECT_TRUE(drawing.LoadHostIcon(name, folder, 16, 0).isNull()) << fs::path(name);
+    }
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(scratch.path())) {
+        if (entry.path().filename() == "STAR.WDF") {
+            files.push_back(entry.path().lexically_relative(scratch.path()));
+        }
+    }
+    EXPECT_EQ(files, (std::vector<fs::path>{"machine/RES/STAR.WDF"}));
 }
 
 } // namespace

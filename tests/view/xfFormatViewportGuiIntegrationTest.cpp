@@ -102,11 +102,11 @@ TEST_F(ViewsWithGateway, HostIconIsFetchedAndExtractedOnce) {
     Start(kvtest::WriteScenario(scratch.path() / "scenario", R"("rules": [])",
                                 {{"ifs/KESTRAV400/RES/STAR.WDF", kvtest::ReadFile(packed)}}));
     xfDrawingAndFormatting drawing(96);
-    const fs::path local = scratch.path() / "res" / "STAR.WDF";
-    fs::create_directories(local.parent_path());
-    const QPixmap first = drawing.LoadHostIcon(L"star.wdf", local, 16, 0);
+    const fs::path folder = scratch.path() / "res";
+    fs::create_directories(folder);
+    const QPixmap first = drawing.LoadHostIcon(L"STAR.WDF", folder, 16, 0);
     ASSERT_FALSE(first.isNull());
-    const QPixmap second = drawing.LoadHostIcon(L"/RES/STAR.WDF", local, 16, 16);
+    const QPixmap second = drawing.LoadHostIcon(L"/RES/STAR.WDF", folder, 16, 16);
     EXPECT_EQ(second.cacheKey(), first.cacheKey());
     EXPECT_EQ(drawing.GetHostIconExtractions(), 1);
     std::size_t fetched = 0;

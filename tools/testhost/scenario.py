@@ -30,6 +30,9 @@ _PLACEHOLDER = re.compile(r"\{\{(PORT|HOST|SSL|USER)\}\}")
 _PLACEHOLDER_BYTES = re.compile(rb"\{\{(PORT|HOST|SSL|USER)\}\}")
 # A file of the scenario, its own placeholders filled in, as Base64 (a document field's content).
 _BASE64_FILE = re.compile(r"\{\{BASE64:([A-Za-z0-9][A-Za-z0-9._-]*)\}\}")
+# A piece of an XML answer repeated n times (a huge answer without a huge file): n at most 10,000,000 and
+# the piece without a repeat of its own.
+_REPEAT = re.compile(r"\{\{REPEAT:([0-9]{1,8})\}\}(.*?)\{\{/REPEAT\}\}", re.S)
 _HEADER_NAME = re.compile(r"^[A-Za-z0-9-]+$")
 _CERTIFICATE_NAME = re.compile(r"^[A-Za-z0-9]([A-Za-z0-9.-]{0,251}[A-Za-z0-9])?$")
 
@@ -164,6 +167,7 @@ class Rule(_Matcher):
         if self.file.endswith(".xml"):
             text = data.decode("utf-8")
             text = _BASE64_FILE.sub(lambda m: self._base64_of(m.group(1), context), text)
+            text = _REPEAT.sub(lambda m: m.group(2) * int(m.group(1)), text)
             text = _PLACEHOLDER.sub(lambda m: xml.sax.saxutils.escape(str(context.get(m.group(1), ""))), text)
             data = text.encode("utf-8")
         if self.zip:

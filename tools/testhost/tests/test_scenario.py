@@ -107,6 +107,13 @@ class ScenarioTest(unittest.TestCase):
         self.assertEqual(base64.b64decode(encoded), b'<img src="http://127.0.0.1:4711/t.gif">&')
         self.assertIn("<P>4711</P>", body)
 
+    def test_repeated_pieces_come_as_many_times_as_asked(self):
+        s = Scenario(self.folder({"rules": [{"action": "A", "answer": "a.xml"}]}, {
+            "a.xml": '<?xml version="1.0"?><D>{{REPEAT:3}}<M>{{USER}}</M>{{/REPEAT}}|{{REPEAT:0}}x{{/REPEAT}}'
+                     '{{REPEAT:2}}y{{/REPEAT}}</D>'}))
+        body = s.rule_for(Exchange("GET", CGI, "A")).body({"USER": "KV"}).decode()
+        self.assertIn("<D><M>KV</M><M>KV</M><M>KV</M>|yy</D>", body)
+
     def test_counted_rules_give_way_to_the_next(self):
         s = Scenario(self.folder({"rules": [{"action": "A", "answer": "a.xml", "count": 2},
                                             {"action": "A", "answer": "b.xml"}]}, {"a.xml": XML, "b.xml": XML}))
