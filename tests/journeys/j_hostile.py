@@ -17,9 +17,6 @@ ANSWER_BOUND = 10.0
 MEMORY_BOUND = 3 << 29  # 1.5 GiB
 SIGTERM_BOUND = 5.0
 PICTURE = "PWNED-BY-HOST.WDF"
-# The client's machine folder (its default: the journey gives it no other) and where the picture belongs in it.
-MACHINE_FOLDER = "/var/lib/kestrav400"
-RESOURCES = os.path.join(MACHINE_FOLDER, "ZOL Srl", "Kestrav400", "Res")
 SHOWN_AS_TEXT = ("Pagina troppo complessa per essere mostrata con la sua formattazione: ne \u00e8 mostrato solo "
                  "il testo.")
 CUT_NOTICE = "Elenco dei messaggi troncato: altri 99501 messaggi non sono mostrati."
@@ -27,11 +24,11 @@ SHOWN_MESSAGES = 500
 MESSAGE_LENGTH = 2048
 
 
-def files_named(tops, name):
+def files_named(machine, tops, name):
     """Every file of that name below the folders, and in each folder above the machine folder (where
     "../../../../" from the resource folder leads)."""
     found = {os.path.join(folder, name) for top in tops for folder, _, files in os.walk(top) if name in files}
-    above = os.path.dirname(MACHINE_FOLDER)
+    above = os.path.dirname(machine)
     while True:
         if os.path.exists(os.path.join(above, name)):
             found.add(os.path.join(above, name))
@@ -40,9 +37,10 @@ def files_named(tops, name):
         above = os.path.dirname(above)
 
 
-def remove_picture(tops):
-    """The picture's file taken away wherever a run put it, so the next run fetches it again."""
-    for path in files_named(tops, PICTURE):
+def remove_picture(machine, tops):
+    """The picture's file taken away wherever a run put it (above the journey's folder too, where a client that
+    lets the name out writes it)."""
+    for path in files_named(machine, tops, PICTURE):
         os.remove(path)
 
 
@@ -52,7 +50,6 @@ def output_lines(j, output):
     return max((t.split("\n") for t in texts), key=len, default=[])
 
 
-remove_picture([MACHINE_FOLDER])
 with kvjourney.Journey("hostile", scenario="hostile") as j:
     session = j.find("frame", re.compile(r"^KESTRAV400 Session"), within=j.main_window)
     pid = kvjourney.client_pid(j)
@@ -61,13 +58,16 @@ with kvjourney.Journey("hostile", scenario="hostile") as j:
 
     with j.step("the picture field naming ../../../../PWNED-BY-HOST.WDF gets its file in the resource folder "
                 "and nowhere else"):
-        tops = [MACHINE_FOLDER, run_folder]
+        # The client's machine folder (the journey's own) and where the picture belongs in it.
+        machine = j.machine_folder
+        resources = os.path.join(machine, "ZOL Srl", "Kestrav400", "Res")
+        tops = [machine, run_folder]
         try:
             j.wait_request(None, where=lambda e: e["path"].endswith("/" + PICTURE) and e["status"] == 200)
-            found = j.wait_for(lambda: files_named(tops, PICTURE), what="the picture's file to be written")
-            assert found == [os.path.join(RESOURCES, PICTURE)], "the picture's file is at %s" % found
+            found = j.wait_for(lambda: files_named(machine, tops, PICTURE), what="the picture's file to be written")
+            assert found == [os.path.join(resources, PICTURE)], "the picture's file is at %s" % found
         finally:
-            remove_picture(tops)
+            remove_picture(machine, tops)
 
     with j.step("the services commands bar shows the host's caption Scheda <b>cliente</b> whole, as written"):
         services = j.find("tool bar", "Services Commands Bar")

@@ -253,6 +253,10 @@ class Journey:
         # writes there is never taken for another's running beside it.
         self.tmpdir = os.path.join(self._tmp, "tmp")
         os.makedirs(self.tmpdir, mode=0o700)
+        # The machine's settings and resources too: a journey never writes the machine's own folder, and
+        # journeys running side by side never share one.
+        self.machine_folder = os.path.join(self._tmp, "machine")
+        os.makedirs(self.machine_folder)
         os.makedirs(runtime, mode=0o700)
         os.chmod(runtime, 0o700)
         self.gateway_log_path = os.path.join(self._tmp, "gateway.log")
@@ -266,7 +270,7 @@ class Journey:
                and k not in ("DISPLAY", "XAUTHORITY", "SESSION_MANAGER", "GTK_MODULES")}
         env.update(HOME=home, TMPDIR=self.tmpdir, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                    XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local/share"),
-                   LANG=os.environ.get("LANG", "C.UTF-8"), NO_AT_BRIDGE="0")
+                   KV_MACHINE_DIR=self.machine_folder, LANG=os.environ.get("LANG", "C.UTF-8"), NO_AT_BRIDGE="0")
         self._env = env
         if self.opener:
             tools = os.path.join(self._tmp, "bin")
