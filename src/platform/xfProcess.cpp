@@ -50,9 +50,22 @@ pid_t waitFor(pid_t pid, int& status, int options) {
     return r;
 }
 
+// Whether the system has seen the process end, without reaping it: a zombie, or one reaped already.
+bool endedForTheSystem(pid_t pid) {
+    siginfo_t info{};
+    int r;
+    do {
+        r = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    } while (r < 0 && errno == EINTR);
+    return r != 0 || info.si_pid != 0;
+}
+
 void reap(pid_t pid) {
     int status = 0;
-    const int code = exitCodeOf(waitFor(pid, status, 0), pid, status);
+    // The status is read only once waitpid has filled it in: the arguments of one call are evaluated in no
+    // set order, and a compiler that reads `status` first would report every end as exit code 0.
+    const pid_t reaped = waitFor(pid, status, 0);
+    const int code = exitCodeOf(reaped, pid, status);
     Children& all = children();
     std::vector<std::function<void(int)>> told;
     {
@@ -167,10 +180,22 @@ int xfSpawnLauncher::GetExitCode(pid_t pid) {
         return code;
     }
     if (!child->ended) {
-        return xfProcessLauncher::kStillActive;
+        // The reaper writes down an end a moment after the system sees it: a process the system knows has
+        // ended (a zombie still, or reaped already) is not reported as running; its record is waited for.
+        if (!endedForTheSystem(pid)) {
+            return xfProcessLauncher::kStillActive;
+        }
+        all.ended.wait(lock, [&] {
+            const auto known = all.byPid.find(pid);
+            return known == all.byPid.end() || known->second.ended;
+        });
     }
-    code = child->exitCode;
-    all.byPid.erase(pid);
+    const auto known = all.byPid.find(pid);
+    if (known == all.byPid.end()) {
+        return -1;
+    }
+    code = known->second.exitCode;
+    all.byPid.erase(known);
     return code;
 }
 
