@@ -97,6 +97,23 @@ const Child* lookUp(std::unique_lock<std::mutex>& lock, pid_t pid, int options, 
     return nullptr;
 }
 
+// Waits, under `lock`, for the reaper to write down the end of a process started here and takes its exit
+// code. Another waiter that took the end first leaves nothing to read (-1), as waitpid would.
+int takeEnd(std::unique_lock<std::mutex>& lock, pid_t pid) {
+    Children& all = children();
+    all.ended.wait(lock, [&] {
+        const auto child = all.byPid.find(pid);
+        return child == all.byPid.end() || child->second.ended;
+    });
+    const auto child = all.byPid.find(pid);
+    if (child == all.byPid.end()) {
+        return -1;
+    }
+    const int code = child->second.exitCode;
+    all.byPid.erase(child);
+    return code;
+}
+
 std::vector<char*> pointers(std::vector<std::string>& items) {
     std::vector<char*> p;
     p.reserve(items.size() + 1);
@@ -157,18 +174,7 @@ int xfSpawnLauncher::Wait(pid_t pid) {
     if (lookUp(lock, pid, 0, code) == nullptr) {
         return code;
     }
-    all.ended.wait(lock, [&] {
-        const auto child = all.byPid.find(pid);
-        return child == all.byPid.end() || child->second.ended;
-    });
-    // Another waiter that took the end first leaves nothing to read, as waitpid would.
-    const auto child = all.byPid.find(pid);
-    if (child == all.byPid.end()) {
-        return -1;
-    }
-    code = child->second.exitCode;
-    all.byPid.erase(child);
-    return code;
+    return takeEnd(lock, pid);
 }
 
 int xfSpawnLauncher::GetExitCode(pid_t pid) {
@@ -179,24 +185,12 @@ int xfSpawnLauncher::GetExitCode(pid_t pid) {
     if (child == nullptr) {
         return code;
     }
-    if (!child->ended) {
-        // The reaper writes down an end a moment after the system sees it: a process the system knows has
-        // ended (a zombie still, or reaped already) is not reported as running; its record is waited for.
-        if (!endedForTheSystem(pid)) {
-            return xfProcessLauncher::kStillActive;
-        }
-        all.ended.wait(lock, [&] {
-            const auto known = all.byPid.find(pid);
-            return known == all.byPid.end() || known->second.ended;
-        });
+    // The reaper writes down an end a moment after the system sees it: a process the system knows has ended
+    // (a zombie still, or reaped already) is not reported as running; its record is waited for.
+    if (!child->ended && !endedForTheSystem(pid)) {
+        return xfProcessLauncher::kStillActive;
     }
-    const auto known = all.byPid.find(pid);
-    if (known == all.byPid.end()) {
-        return -1;
-    }
-    code = known->second.exitCode;
-    all.byPid.erase(known);
-    return code;
+    return takeEnd(lock, pid);
 }
 
 void xfSpawnLauncher::WhenEnded(pid_t pid, std::function<void(int exitCode)> ended) {
