@@ -51,8 +51,7 @@ bool xfStaticCallControl::UserAgreesToCall(int protocol, const std::wstring& add
                L"\n\n" + xfLoadString(kMsgPlaceHostCallQuestion, L"Chiamare?");
     box.buttons = xfMsgButtons::YesNo;
     box.icon = xfMsgIcon::Question;
-    box.defaultButton = 1;
-    return xfMessageBox(box) == IDYES;
+    return xfAskHostQuestion(box) == IDYES;
 }
 
 xfStaticCallControl::xfStaticCallControl(QWidget* parent)

@@ -3,6 +3,8 @@
 #include "xfFieldModel.h"
 #include "xfFormatViewport.h"
 
+#include <QMouseEvent>
+
 #include <algorithm>
 
 xfStaticControl::xfStaticControl(QWidget* parent) : QFrame(parent) {
@@ -12,6 +14,31 @@ xfStaticControl::xfStaticControl(QWidget* parent) : QFrame(parent) {
 }
 
 xfStaticControl::~xfStaticControl() = default;
+
+bool xfStaticControl::event(QEvent* event) {
+    const auto left = [event] { return static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton; };
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        m_leftPressed = m_leftPressed || left();
+        break;
+    case QEvent::MouseButtonDblClick:
+        // The second press of a double click is not a press of its own.
+        m_leftPressed = m_leftPressed && !left();
+        break;
+    case QEvent::MouseButtonRelease:
+        if (left()) {
+            m_releaseEndsDoubleClick = !m_leftPressed;
+            m_leftPressed = false;
+            const bool handled = QFrame::event(event);
+            m_releaseEndsDoubleClick = false;
+            return handled;
+        }
+        break;
+    default:
+        break;
+    }
+    return QFrame::event(event);
+}
 
 bool xfStaticControl::Create(xfFieldModel* model, xfFormatViewport* view) {
     return CreateWindow(model, view, true);

@@ -30,4 +30,12 @@ public:
 protected:
     // Create's common part; a frame has no text and takes no font.
     bool CreateWindow(xfFieldModel* model, xfFormatViewport* view, bool withFont);
+    // Whether the left release being handled ends a double click: its press came as the double click,
+    // which the view takes. What a click opens or runs, the first click of the pair did already.
+    [[nodiscard]] bool ReleaseEndsDoubleClick() const { return m_releaseEndsDoubleClick; }
+    bool event(QEvent* event) override;
+
+private:
+    bool m_leftPressed = false;
+    bool m_releaseEndsDoubleClick = false;
 };

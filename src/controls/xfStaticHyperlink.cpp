@@ -172,7 +172,8 @@ int xfStaticHyperlink::OnMouseLeave() {
 }
 
 void xfStaticHyperlink::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+        !ReleaseEndsDoubleClick()) {
         const QPoint at = event->position().toPoint();
         (void)OnLButtonUp(at.x(), at.y());
     }

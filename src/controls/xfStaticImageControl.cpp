@@ -395,8 +395,9 @@ void xfStaticImageControl::timerEvent(QTimerEvent* event) {
 }
 
 void xfStaticImageControl::mouseReleaseEvent(QMouseEvent* event) {
-    // A release outside the control ends a drag: no click.
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    // A release outside the control ends a drag, the release of a double click its second press: no click.
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+        !ReleaseEndsDoubleClick()) {
         (void)OnLButtonUp(event->position().toPoint().x(), event->position().toPoint().y());
     }
     QFrame::mouseReleaseEvent(event);

@@ -334,7 +334,7 @@ int xfStaticScroll::OnLButtonUp(int /*x*/, int /*y*/) {
 }
 
 void xfStaticScroll::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton && !ReleaseEndsDoubleClick()) {
         const QPoint at = event->position().toPoint();
         (void)OnLButtonUp(at.x(), at.y());
     }

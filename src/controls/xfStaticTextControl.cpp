@@ -210,7 +210,10 @@ void xfStaticTextControl::mouseReleaseEvent(QMouseEvent* event) {
             xfGetEnvironment()->SetLastMousePoint(at.x(), at.y());
         }
         m_leftWhilePressed = false;
-        (void)OnLButtonUp(at.x(), at.y());
+        // The release of a double click: its first click opened what the field links to.
+        if (!ReleaseEndsDoubleClick()) {
+            (void)OnLButtonUp(at.x(), at.y());
+        }
     }
     QFrame::mouseReleaseEvent(event);
 }

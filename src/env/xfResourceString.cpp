@@ -18,13 +18,25 @@ std::wstring xfLoadString(unsigned id, std::wstring_view defaultText) {
     return text;
 }
 
-int xfStringMessageBox(unsigned id, std::wstring_view defaultText, xfMsgIcon icon, xfMsgButtons buttons,
-                       std::initializer_list<xfTraceArg> args) {
+namespace {
+xfMessageBoxRequest stringBox(unsigned id, std::wstring_view defaultText, xfMsgIcon icon, xfMsgButtons buttons,
+                              std::initializer_list<xfTraceArg> args) {
     const std::wstring text = xfLoadString(id, defaultText);
     xfMessageBoxRequest box;
     box.messageId = id;
     box.text = args.size() == 0 ? text : xfFormatMessage(text, args);
     box.buttons = buttons;
     box.icon = icon;
-    return xfMessageBox(box);
+    return box;
+}
+} // namespace
+
+int xfStringMessageBox(unsigned id, std::wstring_view defaultText, xfMsgIcon icon, xfMsgButtons buttons,
+                       std::initializer_list<xfTraceArg> args) {
+    return xfMessageBox(stringBox(id, defaultText, icon, buttons, args));
+}
+
+int xfStringHostQuestion(unsigned id, std::wstring_view defaultText, xfMsgIcon icon, xfMsgButtons buttons,
+                         std::initializer_list<xfTraceArg> args) {
+    return xfAskHostQuestion(stringBox(id, defaultText, icon, buttons, args));
 }

@@ -24,3 +24,7 @@ public:
 // there are any; the answer.
 int xfStringMessageBox(unsigned id, std::wstring_view defaultText, xfMsgIcon icon,
                        xfMsgButtons buttons = xfMsgButtons::Ok, std::initializer_list<xfTraceArg> args = {});
+// The same box for a question the host's data raises: its declining button is the default
+// (xfAskHostQuestion).
+int xfStringHostQuestion(unsigned id, std::wstring_view defaultText, xfMsgIcon icon, xfMsgButtons buttons,
+                         std::initializer_list<xfTraceArg> args = {});

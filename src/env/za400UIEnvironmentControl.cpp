@@ -41,22 +41,20 @@ struct ShellMessage {
     unsigned id;
     const wchar_t* text;
 };
+// In the user's language; a local file's box names the file after the text.
 const ShellMessage kShellMessages[] = {
     {2, 57346, L"File non trovato."},
     {3, 57346, L"File non trovato."},
-    {5, 57415, L"Operating system denied access to the specified file."},
-    {8, 57421, L"There was not enough memory to complete the operation."},
-    {11, 57414, L"The .exe file is invalid (non-Win32® .exe or error in .exe image)."},
-    {26, 57422, L"A sharing violation occurred."},
-    {27, 57416, L"The file name association is incomplete or invalid."},
-    {28, 57418, L"The DDE transaction could not be completed because the request timed out."},
-    {29, 57423, L"The DDE transaction failed."},
-    {30, 57417,
-     L"The DDE transaction could not be completed because other DDE transactions were being processed."},
-    {31, 57420,
-     L"There is no application associated with the given file name extension./n This error will also be "
-     L"returned if you attempt to print a file that is not printable."},
-    {32, 57419, L"The specified dynamic-link library was not found."},
+    {5, 57415, L"Il sistema ha negato l'accesso al file."},
+    {8, 57421, L"Memoria insufficiente per completare l'operazione."},
+    {11, 57414, L"Il programma non \u00e8 valido."},
+    {26, 57422, L"Il file \u00e8 in uso da un altro programma."},
+    {27, 57416, L"L'associazione del tipo di file \u00e8 incompleta o non valida."},
+    {28, 57418, L"Il programma non ha risposto in tempo alla richiesta."},
+    {29, 57423, L"La richiesta al programma non \u00e8 riuscita."},
+    {30, 57417, L"Il programma \u00e8 occupato con altre richieste."},
+    {31, 57420, L"Nessun programma del desktop apre questo documento."},
+    {32, 57419, L"Una libreria del programma non \u00e8 stata trovata."},
 };
 
 struct UiOption {
@@ -330,11 +328,15 @@ void za400UIEnvironmentControl::ReportShellResult(int result, bool written, cons
         xfMessageBox(box);
         return;
     }
+    // A file of this machine (one the client saved, as a document fetched from the host) is named with
+    // its place, so that the user can find it; an address is named as it is.
+    const bool local = file.starts_with(L'/');
     for (const auto& m : kShellMessages) {
         if (m.result == result) {
             xfMessageBoxRequest box;
             box.messageId = m.id;
-            box.text = xfLoadString(m.id, m.text);
+            box.text = xfLoadString(m.id, m.text) + L"\n\n" +
+                       (local && result == kShellNoAssociation ? L"Il file \u00e8 salvato in:\n" : L"") + file;
             box.icon = xfMsgIcon::Error;
             xfMessageBox(box);
             break;

@@ -302,7 +302,7 @@ int xfInstallHostCertificate(std::wstring_view host, int port) {
     }
     box.buttons = xfMsgButtons::YesNo;
     box.icon = xfMsgIcon::Warning;
-    box.defaultButton = 1; // No
+    box.defaultButton = xfDeclineButton(box.buttons);
     if (xfGetMessageBoxHandler().Show(box) != IDYES) {
         xfTraceFormat(L"xfInstallHostCertificate %s:%d: not trusted", std::wstring(host), port);
         return 0;

@@ -505,8 +505,7 @@ bool xfJobModel::Retry(int& counter, int limit) {
         box.buttons = xfMsgButtons::RetryCancel;
         box.icon = xfMsgIcon::Error;
         // A box nobody answers stops the wait rather than polling for ever.
-        box.defaultButton = 1;
-        if (xfMessageBox(box) != IDRETRY) {
+        if (xfAskHostQuestion(box) != IDRETRY) {
             return false;
         }
     }

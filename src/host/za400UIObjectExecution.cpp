@@ -60,8 +60,7 @@ bool userAgrees(unsigned id, std::wstring text) {
     box.text = std::move(text);
     box.buttons = xfMsgButtons::YesNo;
     box.icon = xfMsgIcon::Question;
-    box.defaultButton = 1;
-    return xfMessageBox(box) == IDYES;
+    return xfAskHostQuestion(box) == IDYES;
 }
 
 bool opensResolvedText(int kind) {

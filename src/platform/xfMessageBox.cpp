@@ -23,6 +23,28 @@ int xfButtonAnswer(xfMsgButtons buttons, int index) {
     return set[index];
 }
 
+int xfDeclineButton(xfMsgButtons buttons) {
+    int cancel = -1;
+    for (int index = 0;; ++index) {
+        const int answer = xfButtonAnswer(buttons, index);
+        if (index > 0 && answer == xfButtonAnswer(buttons, 0)) {
+            break; // past the last button of the set
+        }
+        if (answer == IDNO) {
+            return index;
+        }
+        if (answer == IDCANCEL && cancel < 0) {
+            cancel = index;
+        }
+    }
+    return cancel < 0 ? 0 : cancel;
+}
+
+int xfAskHostQuestion(xfMessageBoxRequest request) {
+    request.defaultButton = xfDeclineButton(request.buttons);
+    return xfMessageBox(request);
+}
+
 int xfTracingMessageBox::Show(const xfMessageBoxRequest& r) {
     const int answer = xfButtonAnswer(r.buttons, r.defaultButton);
     xfPlatformTrace(L"MessageBox " + std::to_wstring(r.messageId) + L" [" + r.caption + L"] " + r.text +

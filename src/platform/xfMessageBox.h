@@ -27,6 +27,9 @@ struct xfMessageBoxRequest {
 // when the index is out of range.
 [[nodiscard]] int xfButtonAnswer(xfMsgButtons buttons, int index);
 
+// The index of the button that declines a question: No where the set has one, else Cancel, else the first.
+[[nodiscard]] int xfDeclineButton(xfMsgButtons buttons);
+
 class xfMessageBoxHandler {
 public:
     virtual ~xfMessageBoxHandler() = default;
@@ -61,6 +64,11 @@ void xfSetMessageBoxHandler(xfMessageBoxHandler* handler);
 int xfMessageBox(const xfMessageBoxRequest& request);
 int xfMessageBox(const std::wstring& text, const std::wstring& caption = L"",
                  xfMsgButtons buttons = xfMsgButtons::Ok, xfMsgIcon icon = xfMsgIcon::None);
+
+// A question the host's data raises (its error's offer of the job log, a password about to expire, a program
+// or a call it asks for): shown with the declining button as the default, so that an Enter the user typed
+// ahead for the screen never agrees to it. The answer.
+int xfAskHostQuestion(xfMessageBoxRequest request);
 
 // Installs a handler for the lifetime of a scope.
 class xfScopedMessageBox {

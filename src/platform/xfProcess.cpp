@@ -50,9 +50,22 @@ pid_t waitFor(pid_t pid, int& status, int options) {
     return r;
 }
 
+// Whether the system has seen the process end, without reaping it: a zombie, or one reaped already.
+bool endedForTheSystem(pid_t pid) {
+    siginfo_t info{};
+    int r;
+    do {
+        r = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    } while (r < 0 && errno == EINTR);
+    return r != 0 || info.si_pid != 0;
+}
+
 void reap(pid_t pid) {
     int status = 0;
-    const int code = exitCodeOf(waitFor(pid, status, 0), pid, status);
+    // The status is read only once waitpid has filled it in: the arguments of one call are evaluated in no
+    // set order, and a compiler that reads `status` first would report every end as exit code 0.
+    const pid_t reaped = waitFor(pid, status, 0);
+    const int code = exitCodeOf(reaped, pid, status);
     Children& all = children();
     std::vector<std::function<void(int)>> told;
     {
@@ -82,6 +95,23 @@ const Child* lookUp(std::unique_lock<std::mutex>& lock, pid_t pid, int options, 
     const pid_t r = waitFor(pid, status, options);
     code = r == 0 ? xfProcessLauncher::kStillActive : exitCodeOf(r, pid, status);
     return nullptr;
+}
+
+// Waits, under `lock`, for the reaper to write down the end of a process started here and takes its exit
+// code. Another waiter that took the end first leaves nothing to read (-1), as waitpid would.
+int takeEnd(std::unique_lock<std::mutex>& lock, pid_t pid) {
+    Children& all = children();
+    all.ended.wait(lock, [&] {
+        const auto child = all.byPid.find(pid);
+        return child == all.byPid.end() || child->second.ended;
+    });
+    const auto child = all.byPid.find(pid);
+    if (child == all.byPid.end()) {
+        return -1;
+    }
+    const int code = child->second.exitCode;
+    all.byPid.erase(child);
+    return code;
 }
 
 std::vector<char*> pointers(std::vector<std::string>& items) {
@@ -144,18 +174,7 @@ int xfSpawnLauncher::Wait(pid_t pid) {
     if (lookUp(lock, pid, 0, code) == nullptr) {
         return code;
     }
-    all.ended.wait(lock, [&] {
-        const auto child = all.byPid.find(pid);
-        return child == all.byPid.end() || child->second.ended;
-    });
-    // Another waiter that took the end first leaves nothing to read, as waitpid would.
-    const auto child = all.byPid.find(pid);
-    if (child == all.byPid.end()) {
-        return -1;
-    }
-    code = child->second.exitCode;
-    all.byPid.erase(child);
-    return code;
+    return takeEnd(lock, pid);
 }
 
 int xfSpawnLauncher::GetExitCode(pid_t pid) {
@@ -166,12 +185,12 @@ int xfSpawnLauncher::GetExitCode(pid_t pid) {
     if (child == nullptr) {
         return code;
     }
-    if (!child->ended) {
+    // The reaper writes down an end a moment after the system sees it: a process the system knows has ended
+    // (a zombie still, or reaped already) is not reported as running; its record is waited for.
+    if (!child->ended && !endedForTheSystem(pid)) {
         return xfProcessLauncher::kStillActive;
     }
-    code = child->exitCode;
-    all.byPid.erase(pid);
-    return code;
+    return takeEnd(lock, pid);
 }
 
 void xfSpawnLauncher::WhenEnded(pid_t pid, std::function<void(int exitCode)> ended) {

@@ -188,9 +188,9 @@ bool xfAuthenticationRequestDialog::OfferPasswordChange() {
         days < 0 || days > kPasswordExpiryWarningDays) {
         return true;
     }
-    if (stopBox(kMsgPasswordExpires,
-                L"La password utente scade tra %1 giorno/i.\nSi desidera modificarla adesso?", {days},
-                xfMsgButtons::YesNo) != IDYES) {
+    if (xfStringHostQuestion(kMsgPasswordExpires,
+                             L"La password utente scade tra %1 giorno/i.\nSi desidera modificarla adesso?",
+                             xfMsgIcon::Error, xfMsgButtons::YesNo, {days}) != IDYES) {
         return true;
     }
     env->SetPassword(m_passwordText);

@@ -205,5 +205,5 @@ void xfMainFrame::RefreshUserMenu() {
         return;
     }
     xfWaitCursor wait;
-    ReloadWorkspaceMenu(true);
+    ReloadWorkspaceMenu(true, true);
 }

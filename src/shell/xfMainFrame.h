@@ -235,8 +235,9 @@ private:
     void OnApplicationCodeEntered();
     void ReloadMenuForCompany();
     // The user's menu read again (downloaded first when `download`) and the tree rebuilt; a menu of one
-    // direct entry opens its session in place of the tree.
-    void ReloadWorkspaceMenu(bool download);
+    // direct entry opens its session in place of the tree, unless `keepSessions` and a session window is
+    // open already: that one stays in front, with what was typed into it.
+    void ReloadWorkspaceMenu(bool download, bool keepSessions = false);
     std::wstring TakeStoredCompanyId();
     std::array<std::wstring, kCompanies> m_companyNames;
     std::array<std::wstring, kCompanies> m_companyNumbers;

@@ -336,7 +336,7 @@ void xfMainFrame::ReloadMenuForCompany() {
     ReloadWorkspaceMenu(false);
 }
 
-void xfMainFrame::ReloadWorkspaceMenu(bool download) {
+void xfMainFrame::ReloadWorkspaceMenu(bool download, bool keepSessions) {
     xfStartFlags* flags = xfGetApp() != nullptr ? &xfGetApp()->GetStartFlags() : nullptr;
     xfWorkspaceWindow* workspace = xfWorkspaceWindow::Of(*this);
     xfMenuModel* menu = WorkspaceMenu(*this);
@@ -357,9 +357,13 @@ void xfMainFrame::ReloadWorkspaceMenu(bool download) {
             flags->prompt = false;
             flags->menuTree = false;
         }
-        std::wstring command = single->content;
-        xfSubstituteSessionVariables(command, true);
-        OpenSessionWithCommand(command);
+        // The program of the one entry runs already in the window in front: a second one would hide the
+        // user's screen and what was typed into it.
+        if (!keepSessions || !SessionWindowsOpen()) {
+            std::wstring command = single->content;
+            xfSubstituteSessionVariables(command, true);
+            OpenSessionWithCommand(command);
+        }
         if (m_workspace != nullptr) {
             m_workspace->hide();
         }

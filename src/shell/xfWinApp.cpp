@@ -578,8 +578,8 @@ bool xfWinApp::CreateMainFrame(int /*frameResourceId*/) {
 }
 
 void xfWinApp::AskPasswordChange(int days) {
-    if (xfStringMessageBox(kMsgPasswordExpiring, kTextPasswordExpiring, xfMsgIcon::Error, xfMsgButtons::YesNo,
-                           {days}) != IDYES) {
+    if (xfStringHostQuestion(kMsgPasswordExpiring, kTextPasswordExpiring, xfMsgIcon::Error, xfMsgButtons::YesNo,
+                             {days}) != IDYES) {
         return;
     }
     OpenSession(kChangePasswordCommand);

@@ -31,8 +31,8 @@ constexpr std::wstring_view kErrorHostExplained = L"1520";
 // Servers from this version show the job log without asking first.
 constexpr std::wstring_view kJobLogWithoutQuestion = L"4.0.0.1";
 
-int ShowBox(unsigned id, std::wstring_view builtIn, const std::vector<xfTraceArg>& args, xfMsgIcon icon,
-            xfMsgButtons buttons = xfMsgButtons::Ok) {
+xfMessageBoxRequest Box(unsigned id, std::wstring_view builtIn, const std::vector<xfTraceArg>& args, xfMsgIcon icon,
+                        xfMsgButtons buttons = xfMsgButtons::Ok) {
     xfResourceString text;
     text.Load(id, builtIn);
     xfMessageBoxRequest box;
@@ -40,7 +40,12 @@ int ShowBox(unsigned id, std::wstring_view builtIn, const std::vector<xfTraceArg
     box.text = args.empty() ? std::wstring(text) : xfFormatTraceText(text, args);
     box.icon = icon;
     box.buttons = buttons;
-    return xfMessageBox(box);
+    return box;
+}
+
+int ShowBox(unsigned id, std::wstring_view builtIn, const std::vector<xfTraceArg>& args, xfMsgIcon icon,
+            xfMsgButtons buttons = xfMsgButtons::Ok) {
+    return xfMessageBox(Box(id, builtIn, args, icon, buttons));
 }
 
 bool IsPersistentJobMode() {
@@ -194,8 +199,8 @@ void xfDoc::ReportProgramError() {
     }
     const std::wstring version = xfGetHostLink().GetServerEnvironment().KESTRAV_VERSION;
     if (xfCompareVersions(version, kJobLogWithoutQuestion) < 0 &&
-        ShowBox(kMsgProgramErrorJobLog, kTextProgramErrorJobLog, {xfTraceArg(message)}, xfMsgIcon::Error,
-                xfMsgButtons::YesNo) != IDYES) {
+        xfAskHostQuestion(Box(kMsgProgramErrorJobLog, kTextProgramErrorJobLog, {xfTraceArg(message)},
+                              xfMsgIcon::Error, xfMsgButtons::YesNo)) != IDYES) {
         return;
     }
     xfFormatModel& root = *GetRootFormat();

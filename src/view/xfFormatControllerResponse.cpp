@@ -206,8 +206,7 @@ int xfFormatController::SendRequest(xfFormatModel* format, xfKestrav400Response&
             box.buttons = xfMsgButtons::RetryCancel;
             box.icon = xfMsgIcon::Error;
             // A box nobody answers stops the wait rather than polling for ever.
-            box.defaultButton = 1;
-            const int answer = xfMessageBox(box);
+            const int answer = xfAskHostQuestion(box);
             if (alive.isNull()) {
                 return 0;
             }
@@ -816,7 +815,7 @@ int xfFormatController::DoActionProgramError(xfKestrav400Response& response) {
         box.text = text;
         box.buttons = xfMsgButtons::YesNo;
         box.icon = xfMsgIcon::Error;
-        show = xfMessageBox(box) == IDYES;
+        show = xfAskHostQuestion(box) == IDYES;
     }
     if (show && format != nullptr) {
         ShowJobLog(*format);

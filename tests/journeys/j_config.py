@@ -308,6 +308,14 @@ with kvjourney.Journey("config") as j:
 
     with j.step("Strumenti > Cache > Gestione cache empties the objects cache and the user's host folder, keeps "
                 "its settings, and downloads the command list and the user menu again"):
+        main_active(j)
+        # Something typed on the screen in front, which the refreshed menu must leave where it is.
+        windows = len(j.sessions())
+        customer = j.field_of(j.main_window, "Codice cliente . . . :")
+        j.click(customer)
+        j.key("ctrl+a")
+        j.type("4711")
+        j.wait_for(lambda: j.text(customer).strip() == "4711", what="4711 in Codice cliente")
         work = os.path.join(j.home, USER_FOLDER)
         # An object an earlier run kept in the objects cache.
         cached = os.path.join(work, "ObjectsCache", "KVDEMO", "logo.gif")
@@ -334,11 +342,21 @@ with kvjourney.Journey("config") as j:
         assert os.listdir(kept), "the settings folder was emptied"
         j.gone("dialog", "Gestione cache")
 
-    with j.step("after Gestione cache the demo program's display file is downloaded again, and its entry "
-                "screen's keys bar shows the keys its legend offers"):
+    with j.step("the menu of one program downloaded again leaves that program's session window alone in front, "
+                "with what was typed into it"):
+        # The menu was downloaded (the step before): no second start of its one program came after it.
+        j.wait_for(lambda: j.text(customer).strip() == "4711", what="4711 still in Codice cliente")
+        assert not j.gateway_requests("START", mark), "the program was started again"
+        assert len(j.sessions()) == windows, "%d session windows, %d before" % (len(j.sessions()), windows)
+
+    with j.step("after Gestione cache the demo program started again by Finestra > Nuova Applicazione downloads "
+                "its display file again, and its entry screen's keys bar shows the keys its legend offers"):
         main_active(j)
-        # Since "Esegui" (the mark of the step before): the emptied cache holds no display file.
+        mark = j.mark()
+        j.click(j.find("menu item", "Nuova Applicazione", within=j.open_menu("Finestra", menu_bar=menu_bar)))
+        # The emptied cache holds no display file.
         j.wait_request("GETDSPF", after=mark, where=lambda e: j.head(e, "DSPFNAME") == "CUSTDSPF")
+        j.wait_for(lambda: len(j.sessions()) == windows + 1, what="a second session window")
         keys_bar = j.find("tool bar", "Function Keys Bar")
         for name in ("Enter", "F2  =Opzioni", "F3  =Fine", re.compile(r"^F5 *=Allegati$"), re.compile(r"^F6 *=Ordine$"),
                      re.compile(r"^F7 *=Preferenze$"), re.compile(r"^F11 *=Statistiche$")):

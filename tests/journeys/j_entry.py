@@ -349,6 +349,22 @@ with kvjourney.Journey("entry") as j:
             j.wait_for(lambda: wanted in [re.sub(r"<[^>]+>", "", t or "").strip() for t in j.tips()],
                        what=lambda: "the tip %r (tips showing: %s)" % (wanted, j.tips()))
 
+    with j.step("a double click on the document Elenco clienti fetches it once, and with no program for it a box "
+                "says in Italian where the file was saved"):
+        # The journey's desktop is a fresh one: nothing there opens the text document.
+        link = j.find("label", "/kvdemo/clienti.txt", within=session)
+        mark = j.mark()
+        j.double_click(link)
+        box = j.find("alert")
+        j.find("label", re.compile(r"^Nessun programma del desktop apre questo documento\.\n\nIl file \u00e8 salvato "
+                                   r"in:\n/\S.*/clienti\.txt$"), within=box)
+        # Both clicks were handled before the box came: the document was fetched for one of them only.
+        fetched = [e for e in j.gateway_log()[mark:] if (e.get("path") or "").endswith("/kvdemo/clienti.txt")
+                   or e.get("query", {}).get("IFSOBJNAME") == "/kvdemo/clienti.txt"]
+        assert len(fetched) == 1, fetched
+        j.click(j.find("push button", "OK", within=box))
+        j.gone("alert")
+
     with j.step("a right click beside the fields offers Help and the font sizes; Font 12 draws the form larger"):
         # Typed before the change, the cursor left after BIA: the form drawn again keeps both.
         typed(j, field(j, "Codice cliente"), "4242")

@@ -1,8 +1,9 @@
 """Host text that looks like markup stays text, and a question the host's answer raises waits for a deliberate
 answer (scenario hosttext): the customer number's label holds <b> and <img src=/dev/zero>; the tip of a
 refused key names the field by it as written, and the client neither reads the picture nor grows. Enter brings
-the list with the host's question to run a program; letters typed at it answer nothing, Alt+S runs it. At the
-end SIGTERM ends the client promptly."""
+the list with the host's question to run a program; letters typed at it answer nothing, Alt+S runs it. Enter on
+the list answers a program error whose question to show the job log has No as its default. At the end
+SIGTERM ends the client promptly."""
 
 import os
 import re
@@ -64,6 +65,20 @@ with kvjourney.Journey("hosttext", scenario="hosttext", opener=True) as j:
         j.wait_for(lambda: not j.alerts(), what="the question to close")
         j.find("table", within=session)
         assert j.opened() == [RAN], j.opened()
+
+    with j.step("Enter on the list brings the host's program error and its question to show the job log, No the "
+                "default: Enter answers No and the host is asked for no job log"):
+        # The demo's gateway is older than those whose client shows the job log unasked: the client asks.
+        mark = j.mark()
+        j.send("Return", "KVLISTCTL", ENTER_AID)
+        alert = j.wait_for(lambda: next(iter(j.alerts()), None), what="the question to show the job log")
+        j.find("label", re.compile(r"^Errore CPF9801\nPremere SI per ottenere il log del lavoro\.$"), within=alert)
+        j.wait_for(lambda: focused_name(j) == ("push button", "No"), what="the focus on No")
+        j.key("Return")
+        j.wait_for(lambda: not j.alerts(), what="the question to close")
+        # The client answers the screen reader once the answer has been acted on: by then any job log was asked.
+        j.find("table", within=session)
+        assert not j.gateway_requests("DSPJOBLOG", mark), "the host was asked for the job log"
 
     with j.step("after the tip and the question the client holds under 1 GiB of memory"):
         resident = kvjourney.resident_bytes(pid)

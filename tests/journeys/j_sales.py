@@ -1,5 +1,5 @@
 """The sales and department grids and the settings bar: F6 on the customer list shows the sales grouped by
-region with their totals, the labels drop down as check rows and the "Sel" check boxes turn; the grid's
+region with their totals, the labels drop down as check rows and the check boxes of the last column turn; the grid's
 menu "Gerarchizzazioni" floats the settings bar, whose lists regroup, re-sort and total the grid and are
 saved on the host or deleted there; F7 shows the departments as a tree whose folders open and close and
 whose data columns move by their headings.
@@ -463,7 +463,7 @@ with kvjourney.Journey("sales") as j:
         changed = re.findall(r"<KVSALESRRN[^>]*>(\d+)</KVSALESRRN>.*?<TAGS[^>]*>([^<]*)</TAGS>", sent["body"], re.S)
         assert changed == [("7", "EX")], changed
 
-    with j.step("a click turns a customer's Sel check box, and Enter sends it"):
+    with j.step("a click turns a customer's check box in the last column, its heading blank, and Enter sends it"):
         grid, _ = open_sales(j, session)
         open_region(j, grid, "SUD")
         row = row_of(grid, "Esposito Costruzioni")

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <future>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <vector>
@@ -214,6 +215,17 @@ TEST(xfProcess, ExitCodeWithoutWaiting) {
     pid = launcher.Start(req);
     ASSERT_GT(pid, 0);
     EXPECT_EQ(settle(pid), 3);
+
+    // Once the system has seen a process end, its exit code is read at once, whether the reaper has got
+    // to it yet or not: a caller that looks right after the end is never told it still runs.
+    for (int run = 0; run < 20; ++run) {
+        req.argv = {L"sh", L"-c", L"exit 5"};
+        pid = launcher.Start(req);
+        ASSERT_GT(pid, 0);
+        siginfo_t info{};
+        (void)::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+        EXPECT_EQ(launcher.GetExitCode(pid), 5);
+    }
 }
 
 // A process nobody waits for is reaped when it ends: it is gone from the process table (a zombie would

@@ -17,6 +17,7 @@
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -136,6 +137,36 @@ TEST_F(CacheToolsRun, TheCachesAreEmptiedBeforeTheCommandsAndTheMenuAreDownloade
     EXPECT_TRUE(fs::is_empty(objects));
     // The menu tree is shown again.
     EXPECT_FALSE(frame->GetWorkspaceWindow()->isHidden());
+    EXPECT_TRUE(boxes.ShownIds().empty());
+
+    boxes.Script({IDOK});
+    ASSERT_TRUE(frame->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A menu of one entry downloaded again while its program runs in a session window: the window stays alone
+// in front, with what was typed into it; no second start of the program hides it.
+TEST_F(CacheToolsRun, AMenuOfOneEntryRefreshedLeavesItsOpenSessionAlone) {
+    ASSERT_TRUE(StartClient());
+    xfMainFrame* frame = app->GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    Settle();
+    const QList<QMdiSubWindow*> windows = frame->GetMdiArea()->subWindowList();
+    ASSERT_EQ(windows.size(), 1);
+
+    const std::size_t before = kvtest::GatewayLog(*gateway).size();
+    kvtest::WhenModal<xfCacheManagementDlg>([](xfCacheManagementDlg& dialog) {
+        QTest::mouseClick(qobject_cast<QCheckBox*>(dialog.GetDlgItem(xfCacheManagementDlg::kRefreshMenuId)),
+                          Qt::LeftButton);
+        QTest::mouseClick(qobject_cast<QPushButton*>(dialog.GetDlgItem(xfBaseDialog::kIdOk)), Qt::LeftButton);
+    });
+    Choose(xfMainMenuCommand::kCacheManagement);
+    Settle();
+
+    const std::vector<std::string> steps = Steps(before);
+    EXPECT_NE(std::find(steps.begin(), steps.end(), "GETUMNU"), steps.end()) << testing::PrintToString(steps);
+    EXPECT_EQ(std::find(steps.begin(), steps.end(), "START"), steps.end()) << testing::PrintToString(steps);
+    EXPECT_EQ(frame->GetMdiArea()->subWindowList(), windows);
     EXPECT_TRUE(boxes.ShownIds().empty());
 
     boxes.Script({IDOK});

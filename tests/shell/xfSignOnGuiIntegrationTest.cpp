@@ -318,6 +318,7 @@ TEST_F(SignOnWithGateway, ExpiringPasswordIsAskedAboutOnNewGatewaysAndItsDaysAre
             EXPECT_NE(boxes.Shown().front().text.find(std::to_wstring(c.profileDays) + L" giorno"),
                       std::wstring::npos);
             EXPECT_EQ(boxes.Shown().front().buttons, xfMsgButtons::YesNo);
+            EXPECT_EQ(xfButtonAnswer(boxes.Shown().front().buttons, boxes.Shown().front().defaultButton), IDNO);
         } else {
             EXPECT_TRUE(boxes.Shown().empty());
         }

@@ -108,6 +108,7 @@ TEST_F(WinAppTest, PasswordExpiryAsksOnOlderGatewaysAndOnlyARealZeroEndsTheStart
             EXPECT_NE(shown.back().text.find(L"scade tra " + std::to_wstring(c.days) + L" giorno"),
                       std::wstring::npos);
             EXPECT_EQ(shown.back().buttons, xfMsgButtons::YesNo);
+            EXPECT_EQ(xfButtonAnswer(shown.back().buttons, shown.back().defaultButton), IDNO);
         } else {
             EXPECT_EQ(shown.size(), before);
         }

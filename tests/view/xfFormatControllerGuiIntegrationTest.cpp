@@ -172,6 +172,10 @@ TEST_F(ControllerWithGateway, ProgramErrorShowsTheJobLogAtOnceOnNewServersAndAsk
         Control().jobLogs = 0;
         Press(Qt::Key_F6);
         EXPECT_EQ(caseBoxes.ShownIds(), c.boxes);
+        // The question is the host's: an Enter typed ahead answers No.
+        for (const xfMessageBoxRequest& shown : caseBoxes.Shown()) {
+            EXPECT_EQ(xfButtonAnswer(shown.buttons, shown.defaultButton), IDNO);
+        }
         EXPECT_EQ(Control().jobLogs, c.jobLogs);
         EXPECT_EQ(host.closed, 0) << "no error code that ends the job";
     }

@@ -208,8 +208,12 @@ TEST_F(SessionDocument, ProgramErrorOfAnEndedJobClearsTheShownMark) {
     Start(R"("rules": [{"action": "START", "answer": "job-ended.xml"}])");
     xfDoc document;
     document.GetRootFormat()->SetDisplayed(1);
+    boxes.Script({IDYES});
     EXPECT_FALSE(document.RunFirstRequest(L"CALL PGM(A)"));
     EXPECT_EQ(document.GetRootFormat()->GetDisplayedFlag(), 0);
+    // The host's question to show the job log says No unless answered: an Enter typed ahead shows nothing.
+    ASSERT_EQ(boxes.ShownIds(), std::vector<unsigned>{57469});
+    EXPECT_EQ(xfButtonAnswer(boxes.Shown()[0].buttons, boxes.Shown()[0].defaultButton), IDNO);
     // The job log is offered from the root format's job keys, taken from the answer.
     EXPECT_EQ(document.GetRootFormat()->GetHeader().jobKey, kK18);
 }
