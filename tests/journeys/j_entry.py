@@ -140,9 +140,9 @@ with kvjourney.Journey("entry") as j:
 
     with j.step("later, 22 and MI typed, the services bar's Ordini del cliente runs for 000022 and MI, not for "
                 "the values the menu had"):
-        name = field(j, "Ragione sociale")
+        # The cursor ends in Codice cliente: the bar offers the customer's orders for the name the screen shows.
+        typed(j, field(j, "Ragione sociale"), "MI")
         typed(j, field(j, "Codice cliente"), "22")
-        typed(j, name, "MI")
         mark = j.mark()
         j.click(j.find("push button", "Ordini del cliente", within=services))
         sent = j.wait_request("STARTSEC", after=mark, where=lambda e: "CUSTORD" in (e.get("body") or ""))
