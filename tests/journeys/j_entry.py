@@ -348,8 +348,10 @@ with kvjourney.Journey("entry") as j:
                 "to the name BIANCHI typed there"):
         customer = field(j, "Codice cliente")
         name = field(j, "Ragione sociale")
-        typed(j, name, "BIANCHI")
         typed(j, customer, "4711")
+        # The name typed last: the press that starts the drag never makes a double click with the click
+        # that went into the field.
+        typed(j, name, "BIANCHI")
         mark = j.mark()
         j.drag(customer, name)
         sent = j.wait_request("START", after=mark,
