@@ -129,25 +129,6 @@ TEST_F(EntrySession, ACustomerNumberDroppedOnTheNameRunsTheDragCommandWithBothVa
     EXPECT_EQ(name->text(), QStringLiteral("ROSSI"));
 }
 
-// The control of the field of that name in the form.
-xfFieldViewport* FieldViewportOf(const xfFormatViewport& view, const std::wstring& name) {
-    std::vector<const xfFormatViewport*> views{&view};
-    while (!views.empty()) {
-        const xfFormatViewport* current = views.back();
-        views.pop_back();
-        for (const auto& component : current->GetComponents()) {
-            auto* field = dynamic_cast<xfFieldModel*>(component->GetModel());
-            if (field != nullptr && field->GetName() == name) {
-                return dynamic_cast<xfFieldViewport*>(component.get());
-            }
-            if (auto* nested = dynamic_cast<const xfFormatViewport*>(component.get())) {
-                views.push_back(nested);
-            }
-        }
-    }
-    return nullptr;
-}
-
 void Retype(QLineEdit* edit, const char* text) {
     edit->selectAll();
     QTest::keyClicks(edit, text);
@@ -159,7 +140,7 @@ void Retype(QLineEdit* edit, const char* text) {
 TEST_F(EntrySession, AnOfferedCommandRunsWithTheValuesTheFieldsShowWhenItIsPicked) {
     ASSERT_TRUE(TypeCustomer());
     xfFormCanvas& canvas = *this->canvas;
-    xfFieldViewport* nameControl = FieldViewportOf(canvas, L"CUSTNAME");
+    auto* nameControl = dynamic_cast<xfFieldViewport*>(kvtest::FieldComponentOf(canvas, L"CUSTNAME"));
     ASSERT_NE(nameControl, nullptr);
     xfFormatJob* job = canvas.GetFormat()->GetJob();
     ASSERT_NE(job, nullptr);

@@ -14,6 +14,7 @@
 #include "xfMessageBox.h"
 #include "xfSubfileControl.h"
 #include "xfSubfileModelEx.h"
+#include "xfSubfileRow.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -103,6 +104,33 @@ TEST_F(GridCommandsRun, ARecordsHiddenKeyOffersItsOrdersOnTheServicesBar) {
     // The command reaches the host through the form's own handling: waited for, not assumed done at once.
     EXPECT_TRUE(QTest::qWaitFor([&] { return Started("CALL PGM(KVDEMO/ORDDSP) PARM('CK000102')") > 0; }, 20000));
     EXPECT_EQ(Started("CALL PGM(KVDEMO/ORDDSP) PARM('CK000102')"), 1U);
+}
+
+// The bar's button reads the record's key when it is clicked: a key the record holds by then (the host's
+// answer rewrote it) is the one the command starts with, not the one of the lookup.
+TEST_F(GridCommandsRun, TheServicesBarsOrdersRunWithTheKeyTheRecordHoldsWhenClicked) {
+    const int number = kvtest::GridColumnOf(*grid, L"CUSTNO");
+    ASSERT_GE(number, 1);
+    const QPoint cell = grid->visualRect(grid->IndexOfCell(grid->GetFirstDataRow() + 1, number)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    kvtest::SettleEvents();
+    auto* bar = dynamic_cast<xfCmdSrvBar*>(app->GetMainFrame()->GetServicesCommandsBar());
+    ASSERT_NE(bar, nullptr);
+    const std::vector<xfButtonInfo>& commands = bar->GetCommands();
+    const auto orders = std::find_if(commands.begin(), commands.end(), [](const xfButtonInfo& button) {
+        return button.m_caption == L"Visualizza ordini";
+    });
+    ASSERT_NE(orders, commands.end());
+    xfSubfileRow* record = grid->GetSubfile()->GetRow(1);
+    ASSERT_NE(record, nullptr);
+    xfFieldModel* key = record->FindField(L"CUSTKEY");
+    ASSERT_NE(key, nullptr);
+    record->SetFieldValue(key, L"CK000777", true);
+    xfBarButton* button = bar->GetButton(static_cast<int>(orders - commands.begin()));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Started("CALL PGM(KVDEMO/ORDDSP) PARM('CK000777')") > 0; }, 20000));
+    EXPECT_EQ(Started("CK000102"), 0U);
 }
 
 } // namespace
