@@ -173,6 +173,9 @@ void xfDrillDownBar::SendItemCommand(int id, const xfButtonInfo& /*item*/) {
             now.resize(count);
             return true;
         };
+        if (std::vector<std::wstring> now; command.screenValues(now)) {
+            command.values = std::move(now);
+        }
     }
     std::vector<xfFieldCommand>& pending = job->GetPendingCommands();
     std::erase_if(pending, [&command](const xfFieldCommand& other) { return other.id == command.id; });
