@@ -33,6 +33,12 @@ def window_of(label):
     return label.parent.parent
 
 
+def command_prompt(j):
+    """Comandi > Generic Command Prompt: the prompt's command field."""
+    j.click(j.find("menu item", "Generic Command Prompt", within=j.open_menu("Comandi")))
+    return j.find("text", None, within=j.find("dialog", "Prompt esecuzione comandi"))
+
+
 def customers(grid, rows=LIST_ROWS + 3):
     """The customer column of the grid's first rows, as its cells show them."""
     table = grid.queryTable()
@@ -91,9 +97,7 @@ with kvjourney.Journey("ddswindow", scenario="ddswindow", client_args=["/P"]) as
     with j.step("a program started from the command prompt opens a window holding only its title: the window "
                 "shows the whole 25 columns by 19 lines of its WINDOW, within its session window"):
         count = len(j.sessions())
-        j.click(j.find("menu item", "Generic Command Prompt", within=j.open_menu("Comandi")))
-        prompt = j.find("dialog", "Prompt esecuzione comandi")
-        command = j.find("text", None, within=prompt)
+        command = command_prompt(j)
         j.click(command)
         j.key("ctrl+a")
         j.type(WINDOWS_PROGRAM)
@@ -174,9 +178,7 @@ with kvjourney.Journey("ddswindow", scenario="ddswindow", client_args=["/P"]) as
     with j.step("the command prompt opens again holding the last command selected: the command typed replaces it, "
                 "and the host gets the new command alone, once"):
         count = len(j.sessions())
-        j.click(j.find("menu item", "Generic Command Prompt", within=j.open_menu("Comandi")))
-        prompt = j.find("dialog", "Prompt esecuzione comandi")
-        command = j.find("text", None, within=prompt)
+        command = command_prompt(j)
         j.wait_for(lambda: j.text(command) == WINDOWS_PROGRAM, what="the last command in the prompt")
         j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(command),
                    what="the cursor in the command")
