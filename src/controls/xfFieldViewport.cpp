@@ -905,7 +905,7 @@ void CollectScreenFields(const xfFormatModel& format, const xfFormatModel* skipp
         }
         if (model->GetKind() == xfModelKind::Field) {
             auto* field = static_cast<xfFieldModel*>(model);
-            fields.push_back({field->GetName(), field->GetShownText(), field->GetDataType(), field->GetLength(),
+            fields.push_back({field->GetName(), xfScreenText(*field), field->GetDataType(), field->GetLength(),
                               field->GetDecimals()});
         } else if (auto* nested = dynamic_cast<xfFormatModel*>(model);
                    nested != nullptr && nested != skipped && dynamic_cast<xfSubfileModel*>(nested) == nullptr &&
@@ -916,6 +916,21 @@ void CollectScreenFields(const xfFormatModel& format, const xfFormatModel* skipp
 }
 
 } // namespace
+
+std::optional<std::wstring> xfTypedText(const xfFieldModel& field) {
+    for (xfModelObserver* observer : field.GetObservers()) {
+        auto* control = dynamic_cast<xfFieldViewport*>(observer);
+        if (control != nullptr && control->GetField() == &field && control->IsChanged()) {
+            return control->GetServiceText();
+        }
+    }
+    return std::nullopt;
+}
+
+std::wstring xfScreenText(xfFieldModel& field) {
+    std::optional<std::wstring> typed = xfTypedText(field);
+    return typed ? std::move(*typed) : field.GetShownText();
+}
 
 std::vector<xfFieldCommand> xfLookUpSnapshotCommands(const xfFieldSnapshot& snapshot,
                                                      const xfToolbarExtension& extend) {
@@ -985,7 +1000,41 @@ xfFormatJob* xfFieldViewport::GetFieldJob() const {
     return format != nullptr ? format->GetJob() : nullptr;
 }
 
+void xfFieldViewport::BindScreenValues(std::vector<xfFieldCommand>& commands) {
+    for (xfFieldCommand& command : commands) {
+        command.screenValues = [alive = std::weak_ptr<int>(m_alive), self = this, id = command.id,
+                                key = command.key](std::vector<std::wstring>& values) {
+            return !alive.expired() && self->ReadScreenValues(id, key, values);
+        };
+    }
+}
+
+bool xfFieldViewport::ReadScreenValues(int id, const std::wstring& key, std::vector<std::wstring>& values) {
+    if (GetField() == nullptr || GetFieldFormat() == nullptr) {
+        return false;
+    }
+    const std::optional<xfToolbarCommand> command = FindCatalogueCommand(id, key);
+    if (!command) {
+        return false;
+    }
+    const xfFieldSnapshot snapshot = TakeDropSnapshot();
+    return xfIsToolbarCommandApplicable(*command, snapshot) && xfCanRunCommand(*command, snapshot, values);
+}
+
+std::optional<xfToolbarCommand> xfFieldViewport::FindCatalogueCommand(int id, const std::wstring& key) {
+    std::lock_guard lock(za400EnvironmentControl::GetCommandsLock());
+    const xfObjectArray<xfKvCmd>& all = xfGetHostLink().GetCommands().GetAllCommands();
+    for (std::size_t i = 0; i < all.GetSize(); ++i) {
+        const xfKvCmd* source = all.GetAt(i);
+        if (source != nullptr && source->m_menuId == id && source->m_commandKey == key) {
+            return xfMakeToolbarCommand(*source);
+        }
+    }
+    return std::nullopt;
+}
+
 void xfFieldViewport::TakePendingCommands(std::vector<xfFieldCommand> commands) {
+    BindScreenValues(commands);
     if (xfFormatJob* job = GetFieldJob()) {
         job->GetPendingCommands() = std::move(commands);
         // The field whose commands the bar was handed: the main frame shows them when it changes.
@@ -1161,6 +1210,7 @@ int xfFieldViewport::OnCommandsMenu(int x, int y, int id) {
         for (const xfFieldCommand& command : commands) {
             items.AddPath(command.caption, command.id);
         }
+        BindScreenValues(commands);
         xfFormatJob* job = GetFieldJob();
         if (job != nullptr) {
             // Chosen from the menu, a command counts as used: its rank orders the field's lists.
@@ -1185,6 +1235,7 @@ int xfFieldViewport::RunDefaultCommand() {
             return 0;
         }
         id = topics.front().id;
+        BindScreenValues(topics);
         if (xfFormatJob* job = GetFieldJob()) {
             job->GetPendingCommands() = {std::move(topics.front())};
         }

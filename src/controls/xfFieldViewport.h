@@ -18,12 +18,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class xfFieldController;
 class xfFormatJob;
 struct xfFieldCommand;
+struct xfToolbarCommand;
 class xfFieldModel;
 class xfFormatModel;
 class xfFormatViewport;
@@ -57,6 +59,13 @@ inline constexpr int kCommandEnter = 9000;
 
 // The message number a Qt event stands for; 0 for an event the field protocol does not know.
 [[nodiscard]] int xfMessageOfEvent(const QEvent& event);
+
+// What the user typed into the field's control and has not stored yet; none when the control shows what the
+// field holds.
+[[nodiscard]] std::optional<std::wstring> xfTypedText(const xfFieldModel& field);
+// The text the screen shows for the field: what was typed into its control, else the field's shown text.
+// Every command that takes its values from the screen reads them through it.
+[[nodiscard]] std::wstring xfScreenText(xfFieldModel& field);
 
 class xfFieldViewport : public xfBaseViewport {
 public:
@@ -187,6 +196,14 @@ public:
     [[nodiscard]] std::vector<xfFieldCommand> FindFieldCommands(CommandList list);
     // A lookup's result reaches the control: the job's pending list takes it.
     void TakePendingCommands(std::vector<xfFieldCommand> commands);
+    // The commands read their values again from the screen when the user picks one: this field's text,
+    // then the other fields', as the screen shows them at that moment.
+    void BindScreenValues(std::vector<xfFieldCommand>& commands);
+    // The values of the catalogue command (menu id and key) as the screen shows them now; false when it no
+    // longer applies to them or the catalogue no longer has it.
+    virtual bool ReadScreenValues(int id, const std::wstring& key, std::vector<std::wstring>& values);
+    // The catalogue's command of that menu id and key, copied under the commands lock; none when it has gone.
+    [[nodiscard]] static std::optional<xfToolbarCommand> FindCatalogueCommand(int id, const std::wstring& key);
     // Whether the field's lookup timer clears the services bar when it fires (the edit control's does; a
     // static field leaves the bar as it is).
     [[nodiscard]] virtual bool ClearsBarOnLookup() const { return false; }

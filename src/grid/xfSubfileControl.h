@@ -231,6 +231,9 @@ public:
     // The copy takes the buttons of the record's hidden columns as well (the stored use counts renewed
     // first when the display file or the catalogue changed).
     [[nodiscard]] xfGridLookupCopy TakeLookupCopy();
+    // The values of a command the bar offers as the current cell and its record show them now: the cell's
+    // own commands from the record's fields, the hidden columns' commands from their record values.
+    bool ReadScreenValues(int id, const std::wstring& key, std::vector<std::wstring>& values) override;
     // The bar's free slots shared between the hidden columns' commands and links as the cell's own
     // commands and links share the bar: {commands, links}.
     [[nodiscard]] static std::pair<int, int> SplitButtonSlots(int free, int commands, int links);

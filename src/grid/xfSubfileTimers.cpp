@@ -234,7 +234,7 @@ xfGridLookupCopy xfSubfileControl::TakeLookupCopy() {
     snapshot.library = header.displayFileLibrary;
     snapshot.format = m_subfile->GetName();
     snapshot.field = rules->GetName();
-    snapshot.shownText = (cell != nullptr ? cell : rules)->GetShownText();
+    snapshot.shownText = xfScreenText(cell != nullptr ? *cell : *rules);
     snapshot.type = rules->GetDataType();
     snapshot.length = rules->GetLength();
     snapshot.decimals = rules->GetDecimals();
@@ -248,13 +248,36 @@ xfGridLookupCopy xfSubfileControl::TakeLookupCopy() {
     if (const xfSubfileRow* record = m_subfile->GetRow(copy.record)) {
         for (int f = 0; f < record->GetFieldCount(); ++f) {
             if (xfFieldModel* field = record->GetField(f)) {
-                snapshot.screenFields.push_back({field->GetName(), field->GetShownText(), field->GetDataType(),
+                snapshot.screenFields.push_back({field->GetName(), xfScreenText(*field), field->GetDataType(),
                                                  field->GetLength(), field->GetDecimals()});
             }
         }
     }
     TakeHiddenButtons(copy, row);
     return copy;
+}
+
+bool xfSubfileControl::ReadScreenValues(int id, const std::wstring& key, std::vector<std::wstring>& values) {
+    const xfGridLookupCopy copy = TakeLookupCopy();
+    if (copy.record < -1 || copy.record >= copy.recordCount || copy.field.field.empty()) {
+        return false;
+    }
+    if (const std::optional<xfToolbarCommand> command = FindCatalogueCommand(id, key)) {
+        std::vector<std::wstring> found;
+        if (xfIsToolbarCommandApplicable(*command, copy.field) && xfCanRunCommand(*command, copy.field, found)) {
+            values = std::move(found);
+            return true;
+        }
+    }
+    for (const std::vector<xfFieldCommand>* hidden : {&copy.hiddenCommandValues, &copy.hiddenLinkValues}) {
+        for (const xfFieldCommand& command : *hidden) {
+            if (command.id == id && command.key == key) {
+                values = command.values;
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void xfSubfileControl::ScheduleCommandsLookup() {

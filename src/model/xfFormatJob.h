@@ -4,6 +4,7 @@
 // layer keeps per job: the cursor, focus and selection field names, two work lists, the master, current
 // and window formats, the cursor line and record, two state values, the worker threads and the job's
 // image texts.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,11 @@ struct xfFieldCommand {
     std::vector<std::wstring> values;
     std::vector<std::wstring> types;
     std::vector<int> lengths;
+    // Reads the parameter values again as the screen shows them when the user picks the command (a field's
+    // typed text before its stored value): the values found when the command was made may be stale by
+    // then. Answers false when the screen no longer gives the command what it needs. Empty for a command
+    // whose values nothing on the screen can change.
+    std::function<bool(std::vector<std::wstring>& values)> screenValues;
 };
 
 // The marks the format-data decoder leaves on the job when an answer's field or subfile control record

@@ -16,18 +16,6 @@
 
 namespace {
 
-// What the user typed into the field's control and has not stored yet: the control shows it, and a
-// command picked now is meant for it.
-std::optional<std::wstring> TypedTextOf(const xfFieldModel& field) {
-    for (xfModelObserver* observer : field.GetObservers()) {
-        auto* control = dynamic_cast<xfFieldViewport*>(observer);
-        if (control != nullptr && control->GetField() == &field && control->IsChanged()) {
-            return control->GetServiceText();
-        }
-    }
-    return std::nullopt;
-}
-
 // The model events that rebind the buttons: the values changed, and the linked fields were refreshed
 // after an answer.
 constexpr int kModelEventValues = 1;
@@ -156,15 +144,7 @@ void xfDrillDownBar::SendItemCommand(int id, const xfButtonInfo& /*item*/) {
         return;
     }
     const xfCommandValues& values = model->m_command;
-    // The values are the screen's as the user picks the command: the fields may have changed since the
-    // buttons were bound.
-    std::vector<std::wstring> texts = values.m_texts;
-    if (auto* owner = dynamic_cast<xfJobModel*>(job)) {
-        std::vector<std::wstring> now = owner->CollectDrillDownValues(*model, TypedTextOf);
-        if (!now.empty()) {
-            texts = std::move(now);
-        }
-    }
+    const std::vector<std::wstring>& texts = values.m_texts;
     xfFieldCommand command;
     command.key = values.m_names[0];
     command.icon = values.m_names[1];
@@ -181,6 +161,21 @@ void xfDrillDownBar::SendItemCommand(int id, const xfButtonInfo& /*item*/) {
         command.values.push_back(texts[i]);
         command.types.push_back(values.m_parameterTexts[i]);
         command.lengths.push_back(values.m_parameterValues[i]);
+    }
+    // The values are the screen's as the user picks the command: the fields may have changed since the
+    // buttons were bound. The model and the pending list both belong to the job.
+    if (auto* owner = dynamic_cast<xfJobModel*>(job)) {
+        command.screenValues = [owner, model, count](std::vector<std::wstring>& now) {
+            now = owner->CollectDrillDownValues(*model, xfTypedText);
+            if (now.empty()) {
+                return false;
+            }
+            now.resize(count);
+            return true;
+        };
+        if (std::vector<std::wstring> now; command.screenValues(now)) {
+            command.values = std::move(now);
+        }
     }
     std::vector<xfFieldCommand>& pending = job->GetPendingCommands();
     std::erase_if(pending, [&command](const xfFieldCommand& other) { return other.id == command.id; });

@@ -33,6 +33,8 @@ xfGenericCommandPromptDialog::xfGenericCommandPromptDialog(QWidget* parent)
 
 void xfGenericCommandPromptDialog::SetCommand(const std::wstring& command) {
     m_edit->setText(QString::fromStdWString(command));
+    // The last command comes selected: what the user types next replaces it, the End key keeps it.
+    m_edit->selectAll();
 }
 
 std::wstring xfGenericCommandPromptDialog::GetCommand() const {

@@ -285,7 +285,22 @@ xfMenuCommandItem xfCommandItemOf(const xfFieldCommand& command) {
     item.values = command.values;
     item.types = command.types;
     item.lengths = command.lengths;
+    item.screenValues = command.screenValues;
     return item;
+}
+
+bool xfTakeScreenValues(xfMenuCommandItem& item) {
+    if (!item.screenValues) {
+        return true;
+    }
+    std::vector<std::wstring> now;
+    if (!item.screenValues(now)) {
+        return false;
+    }
+    item.values = std::move(now);
+    item.types.resize(item.values.size());
+    item.lengths.resize(item.values.size(), -1);
+    return true;
 }
 
 std::vector<std::pair<std::wstring, int>> xfFontMenuEntries(int currentCode) {
@@ -499,16 +514,26 @@ void xfFormatViewport::ExecuteMenuCommand(int id) {
         return;
     }
     // Copies: the lists may be replaced while the item runs (a host answer moves the focus).
+    const xfFieldCommand* pending = job->FindPendingCommand(id);
     for (const xfMenuCommandItem& item : xfRecordCommandItems(*job)) {
         if (item.id == id) {
-            const xfMenuCommandItem run = item;
+            xfMenuCommandItem run = item;
+            // A menu's item reads the values of the field it was offered on; once that field has gone from
+            // the screen, those of the field whose lookup offers it now.
+            if (pending != nullptr && run.screenValues) {
+                std::vector<std::wstring> probe;
+                if (!run.screenValues(probe)) {
+                    run.screenValues = pending->screenValues;
+                    run.values = pending->values;
+                }
+            }
             RecordCommandUse(run);
             ExecuteCommandItem(run);
             return;
         }
     }
-    if (const xfFieldCommand* command = job->FindPendingCommand(id)) {
-        ExecuteCommandItem(xfCommandItemOf(*command));
+    if (pending != nullptr) {
+        ExecuteCommandItem(xfCommandItemOf(*pending));
     }
 }
 
@@ -519,6 +544,16 @@ void xfFormatViewport::ExecuteCommandItem(const xfMenuCommandItem& given) {
     }
     xfFormatModel* target = TargetOf(*format);
     xfMenuCommandItem item = given;
+    // The values are the screen's as the user picks the item, not those of the moment it was offered.
+    if (!xfTakeScreenValues(item)) {
+        xfTraceFormat(L"ExecuteCommandItem: %s no longer applies to the values shown", item.name);
+        xfMessageBoxRequest box;
+        box.messageId = 57461;
+        box.text = L"Comandi non disponibili";
+        box.icon = xfMsgIcon::Information;
+        xfMessageBox(box);
+        return;
+    }
     xfSubstituteSessionVariables(item.command, false);
     if (xfIsQueryItem(item.command)) {
         auto* ui = dynamic_cast<za400UIEnvironmentControl*>(xfGetEnvironment());

@@ -3,6 +3,7 @@
 // saved defaults of a screen, the command items of record formats and fields (host commands, links,
 // query items, their use counted), the host list program and the tab queries that follow a value.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +32,8 @@ struct xfMenuCommandItem {
     std::vector<std::wstring> values;
     std::vector<std::wstring> types;
     std::vector<int> lengths;
+    // The values as the screen shows them when the item runs (xfFieldCommand::screenValues).
+    std::function<bool(std::vector<std::wstring>& values)> screenValues;
 };
 
 // The record-format command items of a job (searched before the field commands): the commands a field
@@ -43,6 +46,9 @@ void xfForgetRecordCommandItems(const xfFormatJob& job);
 void xfSetRecordCommandItems(const xfFormatJob& job, const std::vector<xfFieldCommand>& commands);
 // A field command of the job's pending list as a command item (a category "5" command is a link).
 [[nodiscard]] xfMenuCommandItem xfCommandItemOf(const xfFieldCommand& command);
+// The item's values read again from the screen as it stands now (when the item can read them); false when
+// the screen no longer gives the item what it needs, and then the item keeps the values it had.
+[[nodiscard]] bool xfTakeScreenValues(xfMenuCommandItem& item);
 // The same as a record-format item: its use is counted in the command settings of the field's display-file
 // library, in the section of its display file and record format, under the field's keys.
 [[nodiscard]] xfMenuCommandItem xfRecordCommandItemOf(const xfFieldCommand& command);

@@ -129,6 +129,63 @@ TEST_F(EntrySession, ACustomerNumberDroppedOnTheNameRunsTheDragCommandWithBothVa
     EXPECT_EQ(name->text(), QStringLiteral("ROSSI"));
 }
 
+void Retype(QLineEdit* edit, const char* text) {
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+// The commands a field offers are made when it takes the cursor or its menu opens; the user may type
+// before picking one, minutes later. Whichever way the command is picked, it runs with what the fields show
+// at that moment, each value quoted for the command line.
+TEST_F(EntrySession, AnOfferedCommandRunsWithTheValuesTheFieldsShowWhenItIsPicked) {
+    ASSERT_TRUE(TypeCustomer());
+    xfFormCanvas& canvas = *this->canvas;
+    auto* nameControl = dynamic_cast<xfFieldViewport*>(kvtest::FieldComponentOf(canvas, L"CUSTNAME"));
+    ASSERT_NE(nameControl, nullptr);
+    xfFormatJob* job = canvas.GetFormat()->GetJob();
+    ASSERT_NE(job, nullptr);
+    auto orders = [](const std::vector<xfFieldCommand>& commands) {
+        const auto found = std::find_if(commands.begin(), commands.end(), [](const xfFieldCommand& command) {
+            return command.caption == L"Ordini/Ordini del cliente";
+        });
+        return found == commands.end() ? 0 : found->id;
+    };
+    auto lastCommand = [&] {
+        const std::vector<kvtest::Json> sent = Requests("STARTSEC");
+        return sent.empty() ? std::string() : kvtest::RequestHead(sent.back(), "CMD");
+    };
+
+    // The services bar's commands: a lookup's, made for 42 and ROSSI.
+    nameControl->TakePendingCommands(nameControl->FindFieldCommands(xfFieldViewport::CommandList::Commands));
+    const int id = orders(job->GetPendingCommands());
+    ASSERT_NE(id, 0);
+    Retype(number, "4711");
+    Retype(name, "L'ORO");
+    canvas.ExecuteMenuCommand(id);
+    QApplication::processEvents();
+    EXPECT_EQ(lastCommand(), "CALL PGM(KVDEMO/CUSTORD) PARM('004711' 'L''ORO" + std::string(25, ' ') + "')");
+
+    // The field menu's: its items stay with the job, and the bar's click later finds them first.
+    xfSetMenuChooser([](QMenu&, const QPoint&) { return 0; });
+    (void)nameControl->OnCommandsMenu(1, 1, 9200);
+    Retype(number, "22");
+    Retype(name, "MILANO");
+    canvas.ExecuteMenuCommand(id);
+    QApplication::processEvents();
+    EXPECT_EQ(lastCommand(), "CALL PGM(KVDEMO/CUSTORD) PARM('000022' 'MILANO" + std::string(24, ' ') + "')");
+
+    // A name emptied since: the command has nothing to run with, and says so instead of sending old values.
+    const std::size_t sent = Requests("STARTSEC").size();
+    const std::vector<unsigned> before = boxes.ShownIds();
+    name->clear();
+    canvas.ExecuteMenuCommand(id);
+    QApplication::processEvents();
+    EXPECT_EQ(Requests("STARTSEC").size(), sent);
+    const std::vector<unsigned> after = boxes.ShownIds();
+    EXPECT_EQ(std::count(after.begin(), after.end(), 57461u), std::count(before.begin(), before.end(), 57461u) + 1);
+    job->ClearPendingCommands();
+}
+
 TEST_F(EntrySession, ADropBackOnTheDraggedFieldRunsNothing) {
     ASSERT_TRUE(TypeCustomer());
     xfFormCanvas& canvas = *this->canvas;

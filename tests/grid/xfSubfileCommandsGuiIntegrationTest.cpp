@@ -14,6 +14,7 @@
 #include "xfMessageBox.h"
 #include "xfSubfileControl.h"
 #include "xfSubfileModelEx.h"
+#include "xfSubfileRow.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -50,6 +51,27 @@ protected:
         return count;
     }
 
+    // A click on record 2's customer number: the services bar's button of its orders, once the cell's
+    // lookup has shown it; nullptr when the bar does not offer them.
+    xfBarButton* ClickRecordTwoForItsOrders() {
+        const int number = kvtest::GridColumnOf(*grid, L"CUSTNO");
+        if (number < 1) {
+            return nullptr;
+        }
+        const QPoint cell = grid->visualRect(grid->IndexOfCell(grid->GetFirstDataRow() + 1, number)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        kvtest::SettleEvents();
+        auto* bar = dynamic_cast<xfCmdSrvBar*>(app->GetMainFrame()->GetServicesCommandsBar());
+        if (bar == nullptr) {
+            return nullptr;
+        }
+        const std::vector<xfButtonInfo>& commands = bar->GetCommands();
+        const auto orders = std::find_if(commands.begin(), commands.end(), [](const xfButtonInfo& button) {
+            return button.m_caption == L"Visualizza ordini";
+        });
+        return orders == commands.end() ? nullptr : bar->GetButton(static_cast<int>(orders - commands.begin()));
+    }
+
     xfScriptedMessageBox boxes;
     xfScopedMessageBox scopedBoxes{boxes};
     xfSubfileControl* grid = nullptr;
@@ -84,25 +106,28 @@ TEST_F(GridCommandsRun, TheHiddenKeysCommandStartsWithTheRecordsKey) {
 // Moving onto a record looks its cell up: the services bar offers the hidden key's orders in its free
 // slots, and its button starts them with that record's key.
 TEST_F(GridCommandsRun, ARecordsHiddenKeyOffersItsOrdersOnTheServicesBar) {
-    const int number = kvtest::GridColumnOf(*grid, L"CUSTNO");
-    ASSERT_GE(number, 1);
-    const QPoint cell = grid->visualRect(grid->IndexOfCell(grid->GetFirstDataRow() + 1, number)).center();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
-    kvtest::SettleEvents();
-    auto* bar = dynamic_cast<xfCmdSrvBar*>(app->GetMainFrame()->GetServicesCommandsBar());
-    ASSERT_NE(bar, nullptr);
-    const std::vector<xfButtonInfo>& commands = bar->GetCommands();
-    const auto orders = std::find_if(commands.begin(), commands.end(), [](const xfButtonInfo& button) {
-        return button.m_caption == L"Visualizza ordini";
-    });
-    ASSERT_NE(orders, commands.end());
-    xfBarButton* button = bar->GetButton(static_cast<int>(orders - commands.begin()));
+    xfBarButton* button = ClickRecordTwoForItsOrders();
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isVisible());
     QTest::mouseClick(button, Qt::LeftButton);
     // The command reaches the host through the form's own handling: waited for, not assumed done at once.
     EXPECT_TRUE(QTest::qWaitFor([&] { return Started("CALL PGM(KVDEMO/ORDDSP) PARM('CK000102')") > 0; }, 20000));
     EXPECT_EQ(Started("CALL PGM(KVDEMO/ORDDSP) PARM('CK000102')"), 1U);
+}
+
+// The bar's button reads the record's key when it is clicked: a key the record holds by then (the host's
+// answer rewrote it) is the one the command starts with, not the one of the lookup.
+TEST_F(GridCommandsRun, TheServicesBarsOrdersRunWithTheKeyTheRecordHoldsWhenClicked) {
+    xfBarButton* button = ClickRecordTwoForItsOrders();
+    ASSERT_NE(button, nullptr);
+    xfSubfileRow* record = grid->GetSubfile()->GetRow(1);
+    ASSERT_NE(record, nullptr);
+    xfFieldModel* key = record->FindField(L"CUSTKEY");
+    ASSERT_NE(key, nullptr);
+    record->SetFieldValue(key, L"CK000777", true);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Started("CALL PGM(KVDEMO/ORDDSP) PARM('CK000777')") > 0; }, 20000));
+    EXPECT_EQ(Started("CK000102"), 0U);
 }
 
 } // namespace

@@ -21,6 +21,7 @@ PROGRAM_TITLE = "Title 1"  # the program's value of the field its window title n
 NEXT_TITLE = "Order confirmed"
 ENTER_AID, F3_AID = "F1", "33"
 WINDOWS_PROGRAM = "CALL PGM(KVDDS/WINDOWS)"
+KEYS_PROGRAM = "CALL PGM(KVDDS/KEYSWIN)"
 ORDER_TITLE, CONFIRM, LIST_TEXT = "Order entry", "Confirm  . :", "Type 5=Display, press Enter."
 LIST_ROWS = 13
 
@@ -34,6 +35,12 @@ def inside(inner, outer):
 def window_of(label):
     """The window (popup) a label of a window record lies in: the label's form, then the window around it."""
     return label.parent.parent
+
+
+def command_prompt(j):
+    """Comandi > Generic Command Prompt: the prompt's command field."""
+    j.click(j.find("menu item", "Generic Command Prompt", within=j.open_menu("Comandi")))
+    return j.find("text", None, within=j.find("dialog", "Prompt esecuzione comandi"))
 
 
 def customers(grid, rows=LIST_ROWS + 3):
@@ -109,9 +116,7 @@ with kvjourney.Journey("ddswindow", scenario="ddswindow", client_args=["/P"]) as
     with j.step("a program started from the command prompt opens a window holding only its title: the window "
                 "shows the whole 25 columns by 19 lines of its WINDOW, within its session window"):
         count = len(j.sessions())
-        j.click(j.find("menu item", "Generic Command Prompt", within=j.open_menu("Comandi")))
-        prompt = j.find("dialog", "Prompt esecuzione comandi")
-        command = j.find("text", None, within=prompt)
+        command = command_prompt(j)
         j.click(command)
         j.key("ctrl+a")
         j.type(WINDOWS_PROGRAM)
@@ -187,4 +192,24 @@ with kvjourney.Journey("ddswindow", scenario="ddswindow", client_args=["/P"]) as
         box = kvjourney.extents(orders)
         j.click_at(box.x + box.width - 30, box.y + box.height - 30)
         j.send("F3", "KVSENT", F3_AID)
+        j.wait_for(lambda: len(j.sessions()) == count, what="the program's session window to close")
+
+    with j.step("the command prompt opens again holding the last command selected: the command typed replaces it, "
+                "and the host gets the new command alone, once"):
+        count = len(j.sessions())
+        command = command_prompt(j)
+        j.wait_for(lambda: j.text(command) == WINDOWS_PROGRAM, what="the last command in the prompt")
+        j.wait_for(lambda: j.focused() is not None and kvjourney.extents(j.focused()) == kvjourney.extents(command),
+                   what="the cursor in the command")
+        mark = j.mark()
+        j.type(KEYS_PROGRAM)
+        j.key("Return")
+        sent = j.wait_request("START", after=mark)
+        assert j.head(sent, "CMD") == KEYS_PROGRAM, j.head(sent, "CMD")
+        title = j.find("label", WINDOW_TITLE, within=j.main_window)
+        j.wait_for(lambda: len(j.sessions()) == count + 1, what="the program's session window")
+        started = [j.head(e, "CMD") for e in j.gateway_requests("START", mark)]
+        assert started == [KEYS_PROGRAM], started
+        j.click(title)
+        j.send("F3", "KVASK", F3_AID)
         j.wait_for(lambda: len(j.sessions()) == count, what="the program's session window to close")

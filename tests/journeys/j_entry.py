@@ -118,6 +118,42 @@ with kvjourney.Journey("entry") as j:
         assert j.head(sent, "CMD") == "CALL PGM(KVDEMO/CUSTDSP) PARM('000000')", j.head(sent, "CMD")
         kvjourney.command_started(j)
 
+    with j.step("4711 typed into Codice cliente just before, Visualizza cliente on the services bar runs for "
+                "customer 004711"):
+        typed(j, field(j, "Codice cliente"), "4711")
+        mark = j.mark()
+        j.click(j.find("push button", "Visualizza cliente", within=services))
+        sent = j.wait_request("STARTSEC", after=mark, where=lambda e: "CUSTDSP" in (e.get("body") or ""))
+        assert j.head(sent, "CMD") == "CALL PGM(KVDEMO/CUSTDSP) PARM('004711')", j.head(sent, "CMD")
+        kvjourney.command_started(j)
+
+    with j.step("4711 and ROSSI typed just before, Comandi > Ordini > Ordini del cliente on Ragione sociale runs "
+                "for customer 004711 and ROSSI"):
+        name = field(j, "Ragione sociale")
+        typed(j, field(j, "Codice cliente"), "4711")
+        typed(j, name, "ROSSI")
+        mark = j.mark()
+        menu = popups.menu_of(name, keep=True)
+        commands = popups.open(lambda: j.click(j.find("menu item", "Comandi", within=menu)))
+        orders = popups.open(lambda: j.click(j.find("menu item", "Ordini", within=commands)))
+        j.click(j.find("menu item", "Ordini del cliente", within=orders))
+        sent = j.wait_request("STARTSEC", after=mark, where=lambda e: "CUSTORD" in (e.get("body") or ""))
+        assert re.fullmatch(r"CALL PGM\(KVDEMO/CUSTORD\) PARM\('004711' 'ROSSI *'\)", j.head(sent, "CMD")), \
+            j.head(sent, "CMD")
+        kvjourney.command_started(j)
+
+    with j.step("later, 22 and MI typed, the services bar's Ordini del cliente runs for 000022 and MI, not for "
+                "the values the menu had"):
+        # The cursor ends in Codice cliente: the bar offers the customer's orders for the name the screen shows.
+        typed(j, field(j, "Ragione sociale"), "MI")
+        typed(j, field(j, "Codice cliente"), "22")
+        mark = j.mark()
+        j.click(j.find("push button", "Ordini del cliente", within=services))
+        sent = j.wait_request("STARTSEC", after=mark, where=lambda e: "CUSTORD" in (e.get("body") or ""))
+        assert re.fullmatch(r"CALL PGM\(KVDEMO/CUSTORD\) PARM\('000022' 'MI *'\)", j.head(sent, "CMD")), \
+            j.head(sent, "CMD")
+        kvjourney.command_started(j)
+
     with j.step("a right click on Codice cliente opens its menu: calculator, properties, help, copy, paste"):
         customer = field(j, "Codice cliente")
         j.click(customer)
@@ -314,6 +350,21 @@ with kvjourney.Journey("entry") as j:
         # The command names the customer dragged and the name it was dropped on.
         command = html.unescape(j.head(sent, "CMD"))
         assert command.startswith("<CMD1>CALL PGM(KVDEMO/CUSTCPY) PARM('000015' '%-30s')</CMD1>" % "MI"), command
+
+    with j.step("4711 typed into Codice cliente just before, its drag onto Ragione sociale copies customer 004711 "
+                "to the name BIANCHI typed there"):
+        customer = field(j, "Codice cliente")
+        name = field(j, "Ragione sociale")
+        typed(j, customer, "4711")
+        # The name typed last: the press that starts the drag never makes a double click with the click
+        # that went into the field.
+        typed(j, name, "BIANCHI")
+        mark = j.mark()
+        j.drag(customer, name)
+        sent = j.wait_request("START", after=mark,
+                              where=lambda e: "KVDEMO/CUSTCPY" in html.unescape(j.head(e, "CMD") or ""))
+        text = html.unescape(j.head(sent, "CMD"))
+        assert re.search(r"<CMD1>CALL PGM\(KVDEMO/CUSTCPY\) PARM\('004711' 'BIANCHI *'\)</CMD1>", text), text
 
     with j.step("Codice cliente dragged onto the services bar's Elimina sends the customer's delete to the host"):
         customer_onto_elimina(j, services)

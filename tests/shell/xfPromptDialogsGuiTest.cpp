@@ -37,6 +37,27 @@ TEST(PromptDialogs, TypedTextBecomesUpperCase) {
     EXPECT_EQ(query.windowTitle(), QStringLiteral("Esecuzione Query"));
 }
 
+TEST(PromptDialogs, TheLastCommandComesSelectedSoTypingReplacesIt) {
+    xfGenericCommandPromptDialog command;
+    command.SetCommand(L"CALL PGM(KVDDS/WINDOWS)");
+    command.show();
+    QApplication::setActiveWindow(&command);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&command));
+    EXPECT_EQ(QApplication::focusWidget(), command.GetEdit());
+    EXPECT_EQ(command.GetEdit()->selectedText(), QStringLiteral("CALL PGM(KVDDS/WINDOWS)"));
+    QTest::keyClicks(QApplication::focusWidget(), "wrksplf");
+    EXPECT_EQ(command.GetCommand(), L"WRKSPLF");
+
+    // End keeps the last command and adds to it.
+    xfGenericCommandPromptDialog again;
+    again.SetCommand(L"WRKSPLF");
+    again.show();
+    again.GetEdit()->setFocus();
+    QTest::keyClick(again.GetEdit(), Qt::Key_End);
+    QTest::keyClicks(again.GetEdit(), " x");
+    EXPECT_EQ(again.GetCommand(), L"WRKSPLF X");
+}
+
 TEST(PromptDialogs, UpperCasingKeepsTheCursorWhereTheUserTypes) {
     const struct {
         const char* name;

@@ -16,8 +16,8 @@
 
 namespace kvtest {
 
-// The control of a field of the view's tree; nullptr when the field has none.
-inline QWidget* FieldWidgetOf(const xfFormatViewport& view, const std::wstring& name) {
+// The component of a field of the view's tree that has a control; nullptr when the field has none.
+inline xfBaseViewport* FieldComponentOf(const xfFormatViewport& view, const std::wstring& name) {
     std::vector<const xfFormatViewport*> views{&view};
     while (!views.empty()) {
         const xfFormatViewport* current = views.back();
@@ -25,7 +25,7 @@ inline QWidget* FieldWidgetOf(const xfFormatViewport& view, const std::wstring& 
         for (const auto& component : current->GetComponents()) {
             auto* field = dynamic_cast<xfFieldModel*>(component->GetModel());
             if (field != nullptr && field->GetName() == name && component->GetWidget() != nullptr) {
-                return component->GetWidget();
+                return component.get();
             }
             if (auto* nested = dynamic_cast<const xfFormatViewport*>(component.get())) {
                 views.push_back(nested);
@@ -33,6 +33,12 @@ inline QWidget* FieldWidgetOf(const xfFormatViewport& view, const std::wstring& 
         }
     }
     return nullptr;
+}
+
+// The control of a field of the view's tree; nullptr when the field has none.
+inline QWidget* FieldWidgetOf(const xfFormatViewport& view, const std::wstring& name) {
+    xfBaseViewport* component = FieldComponentOf(view, name);
+    return component != nullptr ? component->GetWidget() : nullptr;
 }
 
 class RecordingHost final : public xfFormatViewHost {
