@@ -47,6 +47,8 @@ constexpr int kMaxZoom = 400;
 constexpr std::chrono::milliseconds kTipDelay{500};
 // What of a pixel a character's advance may pass a whole pixel by and still count as that pixel.
 constexpr double kAdvanceSlack = 1.0 / 16;
+// A column reaches at most this many characters towards the next column's field: the widest screen.
+constexpr int kMaxPlacedColumnChars = 132;
 const QColor kGridLine(0xC0, 0xC0, 0xC0);
 
 QColor ColourOf(int colorref) {
@@ -472,6 +474,23 @@ xfFieldModel* xfSubfileControl::GetColumnFieldAt(int index) const {
 }
 
 int xfSubfileControl::GetColumnWidth(xfFieldModel& field) {
+    return ColumnWidthIn(field, m_layoutText);
+}
+
+int xfSubfileControl::GetPlacedColumnWidth(xfFieldModel& field, const xfFieldModel* next) {
+    const int width = GetColumnWidth(field);
+    // A column as wide as its field stands as far from the next one as the field from the next field on
+    // the record's line, so the columns keep the screen's places under the headings the record has above
+    // them. A width the user dragged stays as it is.
+    if (next == nullptr || next->GetPosY() != field.GetPosY() || next->GetPosX() <= field.GetPosX() ||
+        width != ColumnWidthIn(field, std::wstring_view())) {
+        return width;
+    }
+    const int distance = std::min(next->GetPosX() - field.GetPosX(), kMaxPlacedColumnChars);
+    return std::max(width, distance * m_charWidth);
+}
+
+int xfSubfileControl::ColumnWidthIn(xfFieldModel& field, std::wstring_view layout) {
     xfColumnFacts facts;
     facts.name = field.GetName();
     facts.length = field.GetSizeX();
@@ -489,7 +508,24 @@ int xfSubfileControl::GetColumnWidth(xfFieldModel& field) {
     facts.headingLength = static_cast<int>(GetColumnHeading(field).size());
     const za400EnvironmentControl* environment = xfGetEnvironment();
     const int minimum = environment != nullptr ? environment->GetSessionConfig().KVMICOL : -1;
-    return xfComputeColumnWidth(facts, m_layoutText, m_charWidth, m_flat, minimum);
+    return xfComputeColumnWidth(facts, layout, m_charWidth, m_flat, minimum);
+}
+
+std::vector<std::pair<int, xfFieldModel*>> xfSubfileControl::ShownColumns() const {
+    std::vector<std::pair<int, xfFieldModel*>> shown;
+    if (m_subfile == nullptr) {
+        return shown;
+    }
+    for (const int index : m_subfile->GetVisibleColumnMap()) {
+        if (index < 0) {
+            break;
+        }
+        xfFieldModel* field = GetColumnFieldAt(index);
+        if (field != nullptr && field->GetHiddenFlag() == 0 && field->GetComponentKind() != kGridKindNoCell) {
+            shown.emplace_back(index, field);
+        }
+    }
+    return shown;
 }
 
 int xfSubfileControl::GetTotalColumnsWidth() {
@@ -498,14 +534,10 @@ int xfSubfileControl::GetTotalColumnsWidth() {
     }
     xfTotalsFacts facts;
     facts.w = m_charWidth;
-    for (const int index : m_subfile->GetVisibleColumnMap()) {
-        if (index < 0) {
-            break;
-        }
-        xfFieldModel* field = GetColumnFieldAt(index);
-        if (field != nullptr && field->GetHiddenFlag() == 0 && field->GetComponentKind() != kGridKindNoCell) {
-            facts.columnsWidth += GetColumnWidth(*field);
-        }
+    const auto shown = ShownColumns();
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        facts.columnsWidth +=
+            GetPlacedColumnWidth(*shown[k].second, k + 1 < shown.size() ? shown[k + 1].second : nullptr);
     }
     facts.rowHeadersShown = m_subfile->GetKeywordValue(kKeywordRowHeaders) != 0;
     facts.keyword2192 = m_subfile->GetKeywordValue(kKeywordBorderRoom);
@@ -526,20 +558,15 @@ void xfSubfileControl::SetupColumns() {
     m_columnOrder.clear();
     m_columnWidths.clear();
     xfSubfileGridFacts& facts = m_subfile->GetGridFacts();
-    for (const int index : m_subfile->GetVisibleColumnMap()) {
-        if (index < 0) {
-            break;
-        }
-        xfFieldModel* field = GetColumnFieldAt(index);
-        if (field == nullptr || field->GetHiddenFlag() != 0 || field->GetComponentKind() == kGridKindNoCell) {
-            continue;
-        }
+    const auto shown = ShownColumns();
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        const auto& [index, field] = shown[k];
         if (field->GetComponentKind() == kGridKindEdit && facts.firstInputField.empty()) {
             facts.firstInputField = field->GetName();
         }
         m_columnOrder.push_back(index);
         // The width Windows Vista needed on top never applies here.
-        m_columnWidths.push_back(GetColumnWidth(*field));
+        m_columnWidths.push_back(GetPlacedColumnWidth(*field, k + 1 < shown.size() ? shown[k + 1].second : nullptr));
     }
     m_columnCount = static_cast<int>(m_columnOrder.size());
 }

@@ -115,6 +115,9 @@ public:
 
     // Columns and layout.
     [[nodiscard]] int GetColumnWidth(xfFieldModel& field);
+    // The column's width in the flat arrangement: its own, widened to reach where the next column's field
+    // stands on the record's line (`next`: that field, or none).
+    [[nodiscard]] int GetPlacedColumnWidth(xfFieldModel& field, const xfFieldModel* next);
     [[nodiscard]] int GetTotalColumnsWidth();
     [[nodiscard]] int FitFontToWidth();
     void SetupColumns();
@@ -421,6 +424,9 @@ protected:
 private:
     [[nodiscard]] xfGridCellMapping Mapping() const;
     [[nodiscard]] std::wstring LayoutText() const;
+    [[nodiscard]] int ColumnWidthIn(xfFieldModel& field, std::wstring_view layout);
+    // The columns the grid shows, in its order: (model column index, field).
+    [[nodiscard]] std::vector<std::pair<int, xfFieldModel*>> ShownColumns() const;
     void MeasureCharacter(const QFont& font);
     void ApplySections();
     void ApplyFont();

@@ -15,10 +15,13 @@ import kvjourney
 
 WINDOW_TITLE = "Confirm order"
 NEXT_TITLE = "Order confirmed"
-ENTER_AID, F3_AID = "F1", "33"
+ENTER_AID, F3_AID, F12_AID = "F1", "33", "3C"
 WINDOWS_PROGRAM = "CALL PGM(KVDDS/WINDOWS)"
 ORDER_TITLE, CONFIRM, LIST_TEXT = "Order entry", "Confirm  . :", "Type 5=Display, press Enter."
 LIST_ROWS = 13
+SCHEMAS_PROGRAM, SCHEMAS_TITLE = "CALL PGM(KVDDS/SCHEMAS)", "Library schemas"
+# The constants indicators 82, 84 and 85 (all off) choose: the ones that show and the ones that do not.
+SELECTED, NOT_SELECTED = ("Name to find:", "Shown heading"), ("First Schema:", "Hidden heading", "Never shown")
 
 
 def inside(inner, outer):
@@ -36,6 +39,49 @@ def customers(grid, rows=LIST_ROWS + 3):
     """The customer column of the grid's first rows, as its cells show them."""
     table = grid.queryTable()
     return [(table.getAccessibleAt(r, 2).name or "").strip() for r in range(min(rows, table.nRows))]
+
+
+def start_program(j, program):
+    """Starts a program from the command prompt and waits for the host to get its command."""
+    j.click(j.find("menu item", "Generic Command Prompt", within=j.open_menu("Comandi")))
+    prompt = j.find("dialog", "Prompt esecuzione comandi")
+    command = j.find("text", None, within=prompt)
+    j.click(command)
+    j.key("ctrl+a")
+    j.type(program)
+    j.wait_for(lambda: j.text(command) == program, what="the command in the prompt")
+    mark = j.mark()
+    j.key("Return")
+    j.wait_request("START", after=mark, where=lambda e: j.head(e, "CMD") == program)
+
+
+def rows_shown(grid, rows, column=1):
+    """Whether the grid shows its first rows whole, inside its own box (the rows below a scroll bar's
+    reach lie outside it)."""
+    table = grid.queryTable()
+    return table.nRows >= rows and all(inside(table.getAccessibleAt(r, column), grid) for r in range(rows))
+
+
+def alone(j, within, label):
+    """The names of the labels whose box meets the label's: only its own where nothing covers it."""
+    a = kvjourney.extents(label)
+    return [o.name for o in j.find_all("label", None, within)
+            if (lambda b: b.x < a.x + a.width and a.x < b.x + b.width and
+                b.y < a.y + a.height and a.y < b.y + b.height)(kvjourney.extents(o))]
+
+
+def schema_row(grid, row):
+    """A record of the schemas' grid as its cells show it, left to right."""
+    table = grid.queryTable()
+    cells = sorted((table.getAccessibleAt(row, c) for c in range(table.nColumns)),
+                   key=lambda c: kvjourney.extents(c).x)
+    return [(c.name or "").strip() for c in cells]
+
+
+def schema_columns(grid):
+    """Where the grid's columns start across the screen, in the grid's column order."""
+    table = grid.queryTable()
+    return [kvjourney.extents(table.getAccessibleAt(1, c)).x for c in range(table.nColumns)]
 
 
 def sent_rows(entry, subfile):
@@ -90,16 +136,7 @@ with kvjourney.Journey("ddswindow", scenario="ddswindow", client_args=["/P"]) as
     with j.step("a program started from the command prompt opens a window holding only its title: the window "
                 "shows the whole 25 columns by 19 lines of its WINDOW, within its session window"):
         count = len(j.sessions())
-        j.click(j.find("menu item", "Generic Command Prompt", within=j.open_menu("Comandi")))
-        prompt = j.find("dialog", "Prompt esecuzione comandi")
-        command = j.find("text", None, within=prompt)
-        j.click(command)
-        j.key("ctrl+a")
-        j.type(WINDOWS_PROGRAM)
-        j.wait_for(lambda: j.text(command) == WINDOWS_PROGRAM, what="the command in the prompt")
-        mark = j.mark()
-        j.key("Return")
-        j.wait_request("START", after=mark, where=lambda e: j.head(e, "CMD") == WINDOWS_PROGRAM)
+        start_program(j, WINDOWS_PROGRAM)
         title = j.find("label", ORDER_TITLE, within=j.main_window)
         j.wait_for(lambda: len(j.sessions()) == count + 1, what="the program's session window")
         orders = j.sessions()[-1]
@@ -168,4 +205,89 @@ with kvjourney.Journey("ddswindow", scenario="ddswindow", client_args=["/P"]) as
         box = kvjourney.extents(orders)
         j.click_at(box.x + box.width - 30, box.y + box.height - 30)
         j.send("F3", "KVSENT", F3_AID)
+        j.wait_for(lambda: len(j.sessions()) == count, what="the program's session window to close")
+
+    with j.step("a program opening on a window of only its WDWTITLE title and border shows the whole 25 columns "
+                "by 19 lines of its WINDOW, within its session window"):
+        start_program(j, SCHEMAS_PROGRAM)
+        caption = j.find("label", SCHEMAS_TITLE, within=j.main_window)
+        j.wait_for(lambda: len(j.sessions()) == count + 1, what="the program's session window")
+        schemas = j.sessions()[-1]
+        titled = caption.parent
+        j.wait_for(lambda: kvjourney.extents(titled).height >= 19 * line.height and
+                   kvjourney.extents(titled).width >= 25 * line.width // 11 and inside(titled, schemas),
+                   what=lambda: "the window (%s) 19 lines of %d pixels tall, within the session window (%s)"
+                   % (tuple(kvjourney.extents(titled)), line.height, tuple(kvjourney.extents(schemas))))
+
+    with j.step("Enter in the title window reaches the host from its record, and the schemas show only the "
+                "constants their indicators select, each alone in its place"):
+        j.click(caption)
+        j.send("Return", "KVSCHTITLE", ENTER_AID)
+        j.find("label", "Schemas", within=schemas)
+        shown = [j.find("label", text, within=schemas) for text in SELECTED]
+        for text in NOT_SELECTED:
+            j.gone("label", text, within=schemas)
+
+        for label in shown:
+            j.wait_for(lambda: alone(j, schemas, label) == [label.name],
+                       what=lambda: "%r alone in its place; there: %s" % (label.name, alone(j, schemas, label)))
+        # The lines of the chosen constants hold nothing else, not even an empty box where 'Never shown' is.
+        lines = lambda: sorted(o.name for o in j.find_all("label", None, schemas)
+                               if any(abs(kvjourney.extents(o).y - kvjourney.extents(s).y) < line.height // 2
+                                      for s in shown))
+        j.wait_for(lambda: lines() == sorted(SELECTED), what=lambda: "the constants' lines show %s" % lines())
+
+    with j.step("the schemas' grid stands its columns in the screen's order, option, title and year, each as "
+                "far from the one before as its heading is"):
+        sgrid = j.find("table", within=schemas)
+        headings = [kvjourney.extents(j.find("label", text, within=schemas)).x for text in ("Opt", "Title", "Year")]
+        j.wait_for(lambda: schema_row(sgrid, 1) == ["S", "Stitle 2", "274"],
+                   what=lambda: "the second record's option, title and year in that order; it shows %s"
+                   % schema_row(sgrid, 1))
+        # The grid's characters may be narrower than the screen's: the distances between the columns are
+        # compared with those between their headings, each in its own characters.
+        def spread(xs):
+            return (xs[2] - xs[1]) / max(xs[1] - xs[0], 1)
+        j.wait_for(lambda: schema_columns(sgrid) == sorted(schema_columns(sgrid)) and
+                   abs(spread(schema_columns(sgrid)) - spread(headings)) <= 1,
+                   what=lambda: "the columns at %s as far apart as their headings at %s" % (
+                       schema_columns(sgrid), headings))
+
+    with j.step("an option typed under 'Opt' and a name typed after the constant shown reach the host with Enter"):
+        find = j.field_of(schemas, SELECTED[0])
+        j.click(find)
+        j.key("ctrl+a")
+        j.type("SALES")
+        j.wait_text(lambda: find, re.compile(r"^SALES *$"), "the name typed")
+        option = j.record_cell(sgrid, 1, 0)
+        j.click(option)
+        j.wait_for(lambda: j.current_place(sgrid) == (1, 0), what="the cursor in the second record's option")
+        j.type("5")
+        sent = j.send("Return", "KVSCHCTL", ENTER_AID)
+        assert (j.sent_field(sent, "SFIND") or "").rstrip() == "SALES", j.sent_field(sent, "SFIND")
+        rows = sent_rows(sent, "KVSCHSFL")
+        assert rows.get("2", {}).get("SOPT") == "5", rows
+
+    with j.step("the pick window shows the title its indicator selects, and of its first line's constants only "
+                "the one its indicator selects, with nothing in the place of the others"):
+        pick = window_of(j.find("label", "Pick a schema", within=schemas))
+        j.find("table cell", "Pname 1", within=j.find("table", within=pick))
+        j.find("label", "Schema list", within=pick)
+        j.gone("label", "Not the title", within=schemas)
+        heading = j.find("label", "Pick a schema", within=pick)
+        j.wait_for(lambda: alone(j, schemas, heading) == [heading.name],
+                   what=lambda: "'Pick a schema' alone in its place; there: %s" % alone(j, schemas, heading))
+        j.gone("label", "Never shown", within=schemas)
+        # The line holds nothing else: no empty box where 'Never shown' (indicator 87, off) would stand.
+        same_line = lambda: sorted(o.name for o in j.find_all("label", None, pick)
+                                   if abs(kvjourney.extents(o).y - kvjourney.extents(heading).y) < line.height // 2)
+        j.wait_for(lambda: same_line() == ["Pick a schema"], what=lambda: "the first line shows %s" % same_line())
+
+    with j.step("F12 in the pick window reaches the host from it, and F3 on the schemas ends the program and "
+                "closes its session window"):
+        j.send("F12", "KVPICKCTL", F12_AID)
+        j.find("label", "Schemas", within=schemas)
+        box = kvjourney.extents(schemas)
+        j.click_at(box.x + box.width - 30, box.y + box.height - 30)
+        j.send("F3", "KVSCHCTL", F3_AID)
         j.wait_for(lambda: len(j.sessions()) == count, what="the program's session window to close")
