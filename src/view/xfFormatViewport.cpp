@@ -36,6 +36,7 @@
 #include <array>
 #include <climits>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -68,6 +69,31 @@ void ForgetView(xfBaseModel& model) {
 
 bool IsWindowFormat(const xfFormatModel& format) {
     return format.GetRecordType() == kRecordTypeWindow;
+}
+
+// The first line at or below `from` on which a record of the window, other than the subfile and its
+// records, shows a field (a line past the window when none does).
+int FirstShownLineFrom(const xfFormatModel& window, int from, const xfFormatModel& subfile) {
+    int first = std::numeric_limits<int>::max();
+    const xfBaseModelList& records = window.GetContainedModels();
+    for (std::size_t i = 0; i < records.GetSize(); ++i) {
+        const auto* record = dynamic_cast<const xfFormatModel*>(records[i]);
+        if (record == nullptr || record == &subfile || record->GetRecordType() == kRecordTypeSubfile) {
+            continue;
+        }
+        const xfBaseModelList& fields = record->GetContainedModels();
+        for (std::size_t k = 0; k < fields.GetSize(); ++k) {
+            const auto* field = dynamic_cast<const xfFieldModel*>(fields[k]);
+            if (field == nullptr || field->GetHiddenFlag() != 0 || field->IsHidden() != 0 || field->GetPosY() < 1) {
+                continue;
+            }
+            const int line = record->GetPosY() + field->GetPosY() - 1;
+            if (line >= from) {
+                first = std::min(first, line);
+            }
+        }
+    }
+    return first;
 }
 
 // The control a field gets until the control factory makes the real ones: its shown text as plain text
@@ -365,8 +391,17 @@ xfBaseViewport* xfFormatViewport::CreateSubfileView(xfFormatModel& subfile) {
                 FitSubfileToScreen(grid.bottom, *subfile.GetParentModel());
             }
         } else {
-            grid.right = owner->GetSizeX() + 4;
-            grid.bottom = owner->GetSizeY() - 3;
+            // In a window the grid keeps to the window's columns, and takes for its page the lines down to
+            // the window's last one or to the first line below the page that another record of the window
+            // shows a field on.
+            const int columns = owner->xfFormat::GetSizeX() > 0 ? owner->xfFormat::GetSizeX() : owner->GetSizeX();
+            const int rows = owner->xfFormat::GetSizeY() > 0 ? owner->xfFormat::GetSizeY() : owner->GetSizeY();
+            grid.right = std::max(grid.left + 1, columns + 1);
+            const int page = subfile.GetSubfilePosition().page;
+            const int lines = std::max(subfile.xfFormat::GetSizeY(), 1);
+            const int pageEnd = subfile.GetPosY() + (page > 0 && page <= kMarkedRows ? page : 1) * lines;
+            grid.bottom = std::max(subfile.GetPosY() + 1,
+                                   std::min(rows + 1, FirstShownLineFrom(*owner, pageEnd, subfile)));
         }
         if (grid.left == 1) {
             grid.left = 2;

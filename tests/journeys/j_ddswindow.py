@@ -15,7 +15,7 @@ import kvjourney
 
 WINDOW_TITLE = "Confirm order"
 NEXT_TITLE = "Order confirmed"
-ENTER_AID, F3_AID, F12_AID = "F1", "33", "3C"
+ENTER_AID, F3_AID = "F1", "33"
 WINDOWS_PROGRAM = "CALL PGM(KVDDS/WINDOWS)"
 ORDER_TITLE, CONFIRM, LIST_TEXT = "Order entry", "Confirm  . :", "Type 5=Display, press Enter."
 LIST_ROWS = 13
@@ -218,6 +218,7 @@ with kvjourney.Journey("ddswindow", scenario="ddswindow", client_args=["/P"]) as
                    kvjourney.extents(titled).width >= 25 * line.width // 11 and inside(titled, schemas),
                    what=lambda: "the window (%s) 19 lines of %d pixels tall, within the session window (%s)"
                    % (tuple(kvjourney.extents(titled)), line.height, tuple(kvjourney.extents(schemas))))
+        column = kvjourney.extents(titled).width / 25
 
     with j.step("Enter in the title window reaches the host from its record, and the schemas show only the "
                 "constants their indicators select, each alone in its place"):
@@ -283,11 +284,27 @@ with kvjourney.Journey("ddswindow", scenario="ddswindow", client_args=["/P"]) as
                                    if abs(kvjourney.extents(o).y - kvjourney.extents(heading).y) < line.height // 2)
         j.wait_for(lambda: same_line() == ["Pick a schema"], what=lambda: "the first line shows %s" % same_line())
 
-    with j.step("F12 in the pick window reaches the host from it, and F3 on the schemas ends the program and "
-                "closes its session window"):
-        j.send("F12", "KVPICKCTL", F12_AID)
-        j.find("label", "Schemas", within=schemas)
-        box = kvjourney.extents(schemas)
-        j.click_at(box.x + box.width - 30, box.y + box.height - 30)
-        j.send("F3", "KVSCHCTL", F3_AID)
+    with j.step("the pick window of 40 columns shows its page of six rows whole where it has room, and keeps its "
+                "WINDOW's width"):
+        pgrid = j.find("table", within=pick)
+        j.wait_for(lambda: rows_shown(pgrid, 6) and inside(pgrid, pick),
+                   what=lambda: "the six rows (%s) inside the grid (%s) inside the window (%s)" % (
+                       [tuple(kvjourney.extents(pgrid.queryTable().getAccessibleAt(r, 1))) for r in range(6)],
+                       tuple(kvjourney.extents(pgrid)), tuple(kvjourney.extents(pick))))
+        j.find("table cell", "Pname 6", within=pgrid)
+        # The title window's 25 columns measured the screen's character: 40 of them, and no more than 42.
+        assert kvjourney.extents(pick).width <= 42 * column, (tuple(kvjourney.extents(pick)), column)
+
+    with j.step("5 typed into the pick window's sixth row reaches the host with Enter, and F3 then ends the program "
+                "and closes its session window"):
+        option = j.record_cell(pgrid, 5, 0)
+        j.click(option)
+        j.wait_for(lambda: j.current_place(pgrid) == (5, 0), what="the cursor in the sixth row's option")
+        j.type("5")
+        sent = j.send("Return", "KVPICKCTL", ENTER_AID)
+        rows = sent_rows(sent, "KVPICKSFL")
+        assert rows.get("6", {}).get("POPT") == "5", rows
+        caption = j.find("label", SCHEMAS_TITLE, within=schemas)
+        j.click(caption)
+        j.send("F3", "KVSCHTITLE", F3_AID)
         j.wait_for(lambda: len(j.sessions()) == count, what="the program's session window to close")
