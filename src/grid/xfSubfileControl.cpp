@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -49,6 +50,8 @@ constexpr std::chrono::milliseconds kTipDelay{500};
 constexpr double kAdvanceSlack = 1.0 / 16;
 // A column reaches at most this many characters towards the next column's field: the widest screen.
 constexpr int kMaxPlacedColumnChars = 132;
+// What a grid takes beside its columns, in characters: the row headings, the scroll bar and the frame.
+constexpr int kGridSideChars = 8;
 const QColor kGridLine(0xC0, 0xC0, 0xC0);
 
 QColor ColourOf(int colorref) {
@@ -511,6 +514,20 @@ int xfSubfileControl::ColumnWidthIn(xfFieldModel& field, std::wstring_view layou
     return xfComputeColumnWidth(facts, layout, m_charWidth, m_flat, minimum);
 }
 
+std::vector<int> xfSubfileControl::ShownColumnWidths(const std::vector<std::pair<int, xfFieldModel*>>& shown) {
+    std::vector<int> own;
+    std::vector<int> placed;
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        own.push_back(GetColumnWidth(*shown[k].second));
+        placed.push_back(GetPlacedColumnWidth(*shown[k].second, k + 1 < shown.size() ? shown[k + 1].second : nullptr));
+    }
+    // The columns stand at their fields' distances only where the widest screen has room for them with the
+    // grid's row headings and scroll bar: a record that fills a line keeps its columns at their own widths,
+    // so the grid needs no scroll bar across it.
+    const long long wanted = std::accumulate(placed.begin(), placed.end(), 0LL) + kGridSideChars * m_charWidth;
+    return wanted <= static_cast<long long>(kMaxPlacedColumnChars) * m_charWidth ? placed : own;
+}
+
 std::vector<std::pair<int, xfFieldModel*>> xfSubfileControl::ShownColumns() const {
     std::vector<std::pair<int, xfFieldModel*>> shown;
     if (m_subfile == nullptr) {
@@ -534,10 +551,8 @@ int xfSubfileControl::GetTotalColumnsWidth() {
     }
     xfTotalsFacts facts;
     facts.w = m_charWidth;
-    const auto shown = ShownColumns();
-    for (std::size_t k = 0; k < shown.size(); ++k) {
-        facts.columnsWidth +=
-            GetPlacedColumnWidth(*shown[k].second, k + 1 < shown.size() ? shown[k + 1].second : nullptr);
+    for (const int width : ShownColumnWidths(ShownColumns())) {
+        facts.columnsWidth += width;
     }
     facts.rowHeadersShown = m_subfile->GetKeywordValue(kKeywordRowHeaders) != 0;
     facts.keyword2192 = m_subfile->GetKeywordValue(kKeywordBorderRoom);
@@ -559,14 +574,13 @@ void xfSubfileControl::SetupColumns() {
     m_columnWidths.clear();
     xfSubfileGridFacts& facts = m_subfile->GetGridFacts();
     const auto shown = ShownColumns();
-    for (std::size_t k = 0; k < shown.size(); ++k) {
-        const auto& [index, field] = shown[k];
+    // The width Windows Vista needed on top never applies here.
+    m_columnWidths = ShownColumnWidths(shown);
+    for (const auto& [index, field] : shown) {
         if (field->GetComponentKind() == kGridKindEdit && facts.firstInputField.empty()) {
             facts.firstInputField = field->GetName();
         }
         m_columnOrder.push_back(index);
-        // The width Windows Vista needed on top never applies here.
-        m_columnWidths.push_back(GetPlacedColumnWidth(*field, k + 1 < shown.size() ? shown[k + 1].second : nullptr));
     }
     m_columnCount = static_cast<int>(m_columnOrder.size());
 }

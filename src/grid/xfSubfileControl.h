@@ -427,6 +427,8 @@ private:
     [[nodiscard]] int ColumnWidthIn(xfFieldModel& field, std::wstring_view layout);
     // The columns the grid shows, in its order: (model column index, field).
     [[nodiscard]] std::vector<std::pair<int, xfFieldModel*>> ShownColumns() const;
+    // The widths of those columns: placed at their fields' distances where the widest screen has room.
+    [[nodiscard]] std::vector<int> ShownColumnWidths(const std::vector<std::pair<int, xfFieldModel*>>& shown);
     void MeasureCharacter(const QFont& font);
     void ApplySections();
     void ApplyFont();

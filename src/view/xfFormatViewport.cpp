@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -70,6 +71,10 @@ void ForgetView(xfBaseModel& model) {
 bool IsWindowFormat(const xfFormatModel& format) {
     return format.GetRecordType() == kRecordTypeWindow;
 }
+
+// The least height of a grid's row, and what its frame and the space under it take, in pixels.
+constexpr int kGridMinRowHeight = 16;
+constexpr int kGridFramePixels = 9;
 
 // The first line at or below `from` on which a record of the window, other than the subfile and its
 // records, shows a field (a line past the window when none does).
@@ -350,6 +355,21 @@ xfFormatViewport* xfFormatViewport::CreateNestedFormatView(xfFormatModel& child)
     return nested;
 }
 
+int xfFormatViewport::GridLinesFor(int rows) {
+    // A grid's rows and headings are drawn in the form's fixed font at the grid's row height, which may be
+    // taller than the screen's lines: a page of rows takes as many lines as its pixels need.
+    const QFontMetrics metrics(GetFormatFont());
+    const int text = std::max(1, metrics.height());
+    const int row = std::max(xfCellHeightOf(text), kGridMinRowHeight);
+    // The headings take up to two rows' height (a heading row and the grid's own).
+    const int heading = 2 * row;
+    const double cell = m_cellHeight > 0.0 ? m_cellHeight : Root()->m_cellHeight;
+    if (cell <= 0.0 || rows < 0 || rows > kMarkedRows) {
+        return rows + 2;
+    }
+    return static_cast<int>(std::ceil((heading + rows * (row + 1) + kGridFramePixels) / cell));
+}
+
 xfBaseViewport* xfFormatViewport::CreateSubfileView(xfFormatModel& subfile) {
     xfFormatModel* owner = subfile.GetOwnerModel();
     const bool inWindow = owner != nullptr && IsWindowFormat(*owner);
@@ -384,7 +404,8 @@ xfBaseViewport* xfFormatViewport::CreateSubfileView(xfFormatModel& subfile) {
                     subfile.GetParentModel() != nullptr && subfile.GetParentModel()->GetSizeY() > 0
                         ? subfile.GetParentModel()->GetSizeY()
                         : kDefaultRows;
-                const int paged = subfile.GetPosY() + page * lines + (subfile.GetSizeY() - lines);
+                const int paged = subfile.GetPosY() +
+                                  std::max(page * lines + (subfile.GetSizeY() - lines), GridLinesFor(page * lines));
                 grid.bottom = std::max(grid.bottom, std::min(paged, screenRows));
             }
             if (subfile.GetFitToScreen() != 0 && subfile.GetParentModel() != nullptr) {

@@ -20,6 +20,7 @@ WINDOWS_PROGRAM = "CALL PGM(KVDDS/WINDOWS)"
 ORDER_TITLE, CONFIRM, LIST_TEXT = "Order entry", "Confirm  . :", "Type 5=Display, press Enter."
 LIST_ROWS = 13
 SCHEMAS_PROGRAM, SCHEMAS_TITLE = "CALL PGM(KVDDS/SCHEMAS)", "Library schemas"
+WIDE_PROGRAM, WIDE_ROWS = "CALL PGM(KVDDS/WIDELIST)", 7
 # The constants indicators 82, 84 and 85 (all off) choose: the ones that show and the ones that do not.
 SELECTED, NOT_SELECTED = ("Name to find:", "Shown heading"), ("First Schema:", "Hidden heading", "Never shown")
 
@@ -68,6 +69,12 @@ def alone(j, within, label):
     return [o.name for o in j.find_all("label", None, within)
             if (lambda b: b.x < a.x + a.width and a.x < b.x + b.width and
                 b.y < a.y + a.height and a.y < b.y + b.height)(kvjourney.extents(o))]
+
+
+def across_bars(j, within):
+    """The showing scroll bars across the object (horizontal ones)."""
+    return [b for b in j.find_all("scroll bar", None, within)
+            if (lambda e: e.width > 2 * e.height)(kvjourney.extents(b))]
 
 
 def schema_row(grid, row):
@@ -307,4 +314,34 @@ with kvjourney.Journey("ddswindow", scenario="ddswindow", client_args=["/P"]) as
         caption = j.find("label", SCHEMAS_TITLE, within=schemas)
         j.click(caption)
         j.send("F3", "KVSCHTITLE", F3_AID)
+        j.wait_for(lambda: len(j.sessions()) == count, what="the program's session window to close")
+
+    with j.step("a list on a 27 x 132 screen fits its session window, with no scroll bar across it, and its grid shows "
+                "its seven items whole, to their last column"):
+        start_program(j, WIDE_PROGRAM)
+        j.find("label", "Wide item list", within=j.main_window)
+        j.wait_for(lambda: len(j.sessions()) == count + 1, what="the program's session window")
+        wide = j.sessions()[-1]
+        wgrid = j.find("table", within=wide)
+        j.find("table cell", "Wnote 7", within=wgrid)
+        j.wait_for(lambda: rows_shown(wgrid, WIDE_ROWS) and rows_shown(wgrid, WIDE_ROWS, column=5) and
+                   inside(wgrid, wide) and not across_bars(j, wide),
+                   what=lambda: "the seven rows (%s, last column %s) inside the grid (%s) inside the session window "
+                   "(%s); scroll bars across it: %s" % (
+                       [tuple(kvjourney.extents(wgrid.queryTable().getAccessibleAt(r, 1))) for r in range(WIDE_ROWS)],
+                       tuple(kvjourney.extents(wgrid.queryTable().getAccessibleAt(0, 5))),
+                       tuple(kvjourney.extents(wgrid)), tuple(kvjourney.extents(wide)),
+                       [tuple(kvjourney.extents(b)) for b in across_bars(j, wide)]))
+
+    with j.step("5 typed into the seventh item's option reaches the host with Enter, and F3 ends the program"):
+        option = j.record_cell(wgrid, WIDE_ROWS - 1, 0)
+        j.click(option)
+        j.wait_for(lambda: j.current_place(wgrid) == (WIDE_ROWS - 1, 0), what="the cursor in the seventh item's option")
+        j.type("5")
+        sent = j.send("Return", "KVWIDECTL", ENTER_AID)
+        rows = sent_rows(sent, "KVWIDESFL")
+        assert rows.get(str(WIDE_ROWS), {}).get("WOPT") == "5", rows
+        title = j.find("label", "Wide item list", within=wide)
+        j.click(title)
+        j.send("F3", "KVWIDECTL", F3_AID)
         j.wait_for(lambda: len(j.sessions()) == count, what="the program's session window to close")
