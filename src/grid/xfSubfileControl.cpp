@@ -482,11 +482,11 @@ int xfSubfileControl::GetColumnWidth(xfFieldModel& field) {
 
 int xfSubfileControl::GetPlacedColumnWidth(xfFieldModel& field, const xfFieldModel* next) {
     const int width = GetColumnWidth(field);
-    // A column as wide as its field stands as far from the next one as the field from the next field on
-    // the record's line, so the columns keep the screen's places under the headings the record has above
-    // them. A width the user dragged stays as it is.
+    // A column without a heading of its own stands under the heading the screen shows above it: as wide as
+    // its field, it reaches as far as the next field on the record's line. A width the user dragged, and a
+    // column that has its heading in the grid, stay as they are.
     if (next == nullptr || next->GetPosY() != field.GetPosY() || next->GetPosX() <= field.GetPosX() ||
-        width != ColumnWidthIn(field, std::wstring_view())) {
+        !GetColumnHeading(field).empty() || width != ColumnWidthIn(field, std::wstring_view())) {
         return width;
     }
     const int distance = std::min(next->GetPosX() - field.GetPosX(), kMaxPlacedColumnChars);
