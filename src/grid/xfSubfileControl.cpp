@@ -33,7 +33,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace {
 
@@ -48,10 +47,6 @@ constexpr int kMaxZoom = 400;
 constexpr std::chrono::milliseconds kTipDelay{500};
 // What of a pixel a character's advance may pass a whole pixel by and still count as that pixel.
 constexpr double kAdvanceSlack = 1.0 / 16;
-// A column reaches at most this many characters towards the next column's field: the widest screen.
-constexpr int kMaxPlacedColumnChars = 132;
-// What a grid takes beside its columns, in characters: the row headings, the scroll bar and the frame.
-constexpr int kGridSideChars = 8;
 const QColor kGridLine(0xC0, 0xC0, 0xC0);
 
 QColor ColourOf(int colorref) {
@@ -477,23 +472,6 @@ xfFieldModel* xfSubfileControl::GetColumnFieldAt(int index) const {
 }
 
 int xfSubfileControl::GetColumnWidth(xfFieldModel& field) {
-    return ColumnWidthIn(field, m_layoutText);
-}
-
-int xfSubfileControl::GetPlacedColumnWidth(xfFieldModel& field, const xfFieldModel* next) {
-    const int width = GetColumnWidth(field);
-    // A column without a heading of its own stands under the heading the screen shows above it: as wide as
-    // its field, it reaches as far as the next field on the record's line. A width the user dragged, and a
-    // column that has its heading in the grid, stay as they are.
-    if (next == nullptr || next->GetPosY() != field.GetPosY() || next->GetPosX() <= field.GetPosX() ||
-        !GetColumnHeading(field).empty() || width != ColumnWidthIn(field, std::wstring_view())) {
-        return width;
-    }
-    const int distance = std::min(next->GetPosX() - field.GetPosX(), kMaxPlacedColumnChars);
-    return std::max(width, distance * m_charWidth);
-}
-
-int xfSubfileControl::ColumnWidthIn(xfFieldModel& field, std::wstring_view layout) {
     xfColumnFacts facts;
     facts.name = field.GetName();
     facts.length = field.GetSizeX();
@@ -511,38 +489,7 @@ int xfSubfileControl::ColumnWidthIn(xfFieldModel& field, std::wstring_view layou
     facts.headingLength = static_cast<int>(GetColumnHeading(field).size());
     const za400EnvironmentControl* environment = xfGetEnvironment();
     const int minimum = environment != nullptr ? environment->GetSessionConfig().KVMICOL : -1;
-    return xfComputeColumnWidth(facts, layout, m_charWidth, m_flat, minimum);
-}
-
-std::vector<int> xfSubfileControl::ShownColumnWidths(const std::vector<std::pair<int, xfFieldModel*>>& shown) {
-    std::vector<int> own;
-    std::vector<int> placed;
-    for (std::size_t k = 0; k < shown.size(); ++k) {
-        own.push_back(GetColumnWidth(*shown[k].second));
-        placed.push_back(GetPlacedColumnWidth(*shown[k].second, k + 1 < shown.size() ? shown[k + 1].second : nullptr));
-    }
-    // The columns stand at their fields' distances only where the widest screen has room for them with the
-    // grid's row headings and scroll bar: a record that fills a line keeps its columns at their own widths,
-    // so the grid needs no scroll bar across it.
-    const long long wanted = std::accumulate(placed.begin(), placed.end(), 0LL) + kGridSideChars * m_charWidth;
-    return wanted <= static_cast<long long>(kMaxPlacedColumnChars) * m_charWidth ? placed : own;
-}
-
-std::vector<std::pair<int, xfFieldModel*>> xfSubfileControl::ShownColumns() const {
-    std::vector<std::pair<int, xfFieldModel*>> shown;
-    if (m_subfile == nullptr) {
-        return shown;
-    }
-    for (const int index : m_subfile->GetVisibleColumnMap()) {
-        if (index < 0) {
-            break;
-        }
-        xfFieldModel* field = GetColumnFieldAt(index);
-        if (field != nullptr && field->GetHiddenFlag() == 0 && field->GetComponentKind() != kGridKindNoCell) {
-            shown.emplace_back(index, field);
-        }
-    }
-    return shown;
+    return xfComputeColumnWidth(facts, m_layoutText, m_charWidth, m_flat, minimum);
 }
 
 int xfSubfileControl::GetTotalColumnsWidth() {
@@ -551,8 +498,14 @@ int xfSubfileControl::GetTotalColumnsWidth() {
     }
     xfTotalsFacts facts;
     facts.w = m_charWidth;
-    for (const int width : ShownColumnWidths(ShownColumns())) {
-        facts.columnsWidth += width;
+    for (const int index : m_subfile->GetVisibleColumnMap()) {
+        if (index < 0) {
+            break;
+        }
+        xfFieldModel* field = GetColumnFieldAt(index);
+        if (field != nullptr && field->GetHiddenFlag() == 0 && field->GetComponentKind() != kGridKindNoCell) {
+            facts.columnsWidth += GetColumnWidth(*field);
+        }
     }
     facts.rowHeadersShown = m_subfile->GetKeywordValue(kKeywordRowHeaders) != 0;
     facts.keyword2192 = m_subfile->GetKeywordValue(kKeywordBorderRoom);
@@ -573,14 +526,20 @@ void xfSubfileControl::SetupColumns() {
     m_columnOrder.clear();
     m_columnWidths.clear();
     xfSubfileGridFacts& facts = m_subfile->GetGridFacts();
-    const auto shown = ShownColumns();
-    // The width Windows Vista needed on top never applies here.
-    m_columnWidths = ShownColumnWidths(shown);
-    for (const auto& [index, field] : shown) {
+    for (const int index : m_subfile->GetVisibleColumnMap()) {
+        if (index < 0) {
+            break;
+        }
+        xfFieldModel* field = GetColumnFieldAt(index);
+        if (field == nullptr || field->GetHiddenFlag() != 0 || field->GetComponentKind() == kGridKindNoCell) {
+            continue;
+        }
         if (field->GetComponentKind() == kGridKindEdit && facts.firstInputField.empty()) {
             facts.firstInputField = field->GetName();
         }
         m_columnOrder.push_back(index);
+        // The width Windows Vista needed on top never applies here.
+        m_columnWidths.push_back(GetColumnWidth(*field));
     }
     m_columnCount = static_cast<int>(m_columnOrder.size());
 }

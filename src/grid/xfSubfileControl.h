@@ -115,9 +115,6 @@ public:
 
     // Columns and layout.
     [[nodiscard]] int GetColumnWidth(xfFieldModel& field);
-    // The column's width in the flat arrangement: its own, widened to reach where the next column's field
-    // stands on the record's line (`next`: that field, or none).
-    [[nodiscard]] int GetPlacedColumnWidth(xfFieldModel& field, const xfFieldModel* next);
     [[nodiscard]] int GetTotalColumnsWidth();
     [[nodiscard]] int FitFontToWidth();
     void SetupColumns();
@@ -424,11 +421,6 @@ protected:
 private:
     [[nodiscard]] xfGridCellMapping Mapping() const;
     [[nodiscard]] std::wstring LayoutText() const;
-    [[nodiscard]] int ColumnWidthIn(xfFieldModel& field, std::wstring_view layout);
-    // The columns the grid shows, in its order: (model column index, field).
-    [[nodiscard]] std::vector<std::pair<int, xfFieldModel*>> ShownColumns() const;
-    // The widths of those columns: placed at their fields' distances where the widest screen has room.
-    [[nodiscard]] std::vector<int> ShownColumnWidths(const std::vector<std::pair<int, xfFieldModel*>>& shown);
     void MeasureCharacter(const QFont& font);
     void ApplySections();
     void ApplyFont();

@@ -80,9 +80,7 @@ int xfBaseViewport::UpdateState() {
             ShowViewWindow(true);
             m_shown = 1;
         }
-    } else if (m_nested == 0 && (m_shown != 0 || (m_window != nullptr && !m_window->isHidden()))) {
-        // Also a window never shown by its model goes: a control made inside a shown window is shown with
-        // it, and a constant whose indicators are off would stay there as an empty box.
+    } else if (m_nested == 0 && m_shown != 0) {
         ShowViewWindow(false);
         m_shown = 0;
     }

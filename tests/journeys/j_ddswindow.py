@@ -245,21 +245,13 @@ with kvjourney.Journey("ddswindow", scenario="ddswindow", client_args=["/P"]) as
                                       for s in shown))
         j.wait_for(lambda: lines() == sorted(SELECTED), what=lambda: "the constants' lines show %s" % lines())
 
-    with j.step("the schemas' grid stands its columns in the screen's order, option, title and year, each as "
-                "far from the one before as its heading is"):
+    with j.step("the schemas' grid stands its columns in the screen's order: option, title and year"):
         sgrid = j.find("table", within=schemas)
-        headings = [kvjourney.extents(j.find("label", text, within=schemas)).x for text in ("Opt", "Title", "Year")]
         j.wait_for(lambda: schema_row(sgrid, 1) == ["S", "Stitle 2", "274"],
                    what=lambda: "the second record's option, title and year in that order; it shows %s"
                    % schema_row(sgrid, 1))
-        # The grid's characters may be narrower than the screen's: the distances between the columns are
-        # compared with those between their headings, each in its own characters.
-        def spread(xs):
-            return (xs[2] - xs[1]) / max(xs[1] - xs[0], 1)
-        j.wait_for(lambda: schema_columns(sgrid) == sorted(schema_columns(sgrid)) and
-                   abs(spread(schema_columns(sgrid)) - spread(headings)) <= 1,
-                   what=lambda: "the columns at %s as far apart as their headings at %s" % (
-                       schema_columns(sgrid), headings))
+        j.wait_for(lambda: schema_columns(sgrid) == sorted(schema_columns(sgrid)),
+                   what=lambda: "the grid's columns left to right in their order: %s" % schema_columns(sgrid))
 
     with j.step("an option typed under 'Opt' and a name typed after the constant shown reach the host with Enter"):
         find = j.field_of(schemas, SELECTED[0])
