@@ -260,6 +260,10 @@ int xfFieldViewport::UpdateState() {
     }
     if (model->IsDisplayed() != 0 && GetWidget() != nullptr) {
         GetWidget()->setEnabled(model->IsProtected() == 0);
+    } else if (GetWidget() != nullptr && IsShown() == 0 && !GetWidget()->isHidden()) {
+        // A control made inside a window already shown is shown with it: one whose field is not displayed
+        // (a constant whose indicators are off) would stay there as an empty box.
+        GetWidget()->hide();
     }
     return xfBaseViewport::UpdateState();
 }

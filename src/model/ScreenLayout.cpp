@@ -286,7 +286,9 @@ void xfFormatModel::CompressOverlayLines(xfScreenLineMap& map) {
         map.RemoveLine(line);
         MoveContainedBelow(line);
         xfBaseModel::SetSizeY(length - 1);
-        if (length == 1) {
+        // A window keeps the area its WINDOW gives, also when nothing in it holds a line (a window of
+        // only its title): the popup is drawn at the described size.
+        if (length == 1 && GetRecordType() != kRecordTypeWindow) {
             xfFormat::SetSizeY(0);
         }
     }

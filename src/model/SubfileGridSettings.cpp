@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -208,8 +209,17 @@ void xfSubfileModel::ConvertOldFieldsOrder(std::wstring& text,
 }
 
 std::wstring xfSubfileModel::DefaultFieldsOrder(const std::vector<xfFieldModel*>& fields, bool skipKind47) {
+    // The program's own order is the screen's: the columns stand as the fields do on the record's line,
+    // left to right (line by line where a record takes several), whatever order the description has them in.
+    std::vector<xfFieldModel*> placed(fields);
+    std::stable_sort(placed.begin(), placed.end(), [](const xfFieldModel* a, const xfFieldModel* b) {
+        if (a == nullptr || b == nullptr) {
+            return a != nullptr && b == nullptr;
+        }
+        return std::pair(a->GetPosY(), a->GetPosX()) < std::pair(b->GetPosY(), b->GetPosX());
+    });
     std::wstring text;
-    for (const xfFieldModel* field : fields) {
+    for (const xfFieldModel* field : placed) {
         if (field != nullptr && field->GetHiddenFlag() == 0 && field->GetComponentKind() != kKindNoCell &&
             !(skipKind47 && field->GetComponentKind() == kKindNoDefaultEntry)) {
             text += xfColumnOrderEntry(field->GetName(), field->GetSizeX()) + L';';

@@ -36,7 +36,9 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -69,6 +71,35 @@ void ForgetView(xfBaseModel& model) {
 
 bool IsWindowFormat(const xfFormatModel& format) {
     return format.GetRecordType() == kRecordTypeWindow;
+}
+
+// The least height of a grid's row, and what its frame and the space under it take, in pixels.
+constexpr int kGridMinRowHeight = 16;
+constexpr int kGridFramePixels = 9;
+
+// The first line at or below `from` on which a record of the window, other than the subfile and its
+// records, shows a field (a line past the window when none does).
+int FirstShownLineFrom(const xfFormatModel& window, int from, const xfFormatModel& subfile) {
+    int first = std::numeric_limits<int>::max();
+    const xfBaseModelList& records = window.GetContainedModels();
+    for (std::size_t i = 0; i < records.GetSize(); ++i) {
+        const auto* record = dynamic_cast<const xfFormatModel*>(records[i]);
+        if (record == nullptr || record == &subfile || record->GetRecordType() == kRecordTypeSubfile) {
+            continue;
+        }
+        const xfBaseModelList& fields = record->GetContainedModels();
+        for (std::size_t k = 0; k < fields.GetSize(); ++k) {
+            const auto* field = dynamic_cast<const xfFieldModel*>(fields[k]);
+            if (field == nullptr || field->GetHiddenFlag() != 0 || field->IsHidden() != 0 || field->GetPosY() < 1) {
+                continue;
+            }
+            const int line = record->GetPosY() + field->GetPosY() - 1;
+            if (line >= from) {
+                first = std::min(first, line);
+            }
+        }
+    }
+    return first;
 }
 
 // The control a field gets until the control factory makes the real ones: its shown text as plain text
@@ -325,6 +356,21 @@ xfFormatViewport* xfFormatViewport::CreateNestedFormatView(xfFormatModel& child)
     return nested;
 }
 
+int xfFormatViewport::GridLinesFor(int rows) {
+    // A grid's rows and headings are drawn in the form's fixed font at the grid's row height, which may be
+    // taller than the screen's lines: a page of rows takes as many lines as its pixels need.
+    const QFontMetrics metrics(GetFormatFont());
+    const int text = std::max(1, metrics.height());
+    const int row = std::max(xfCellHeightOf(text), kGridMinRowHeight);
+    // The headings take up to two rows' height (a heading row and the grid's own).
+    const int heading = 2 * row;
+    const double cell = m_cellHeight > 0.0 ? m_cellHeight : Root()->m_cellHeight;
+    if (cell <= 0.0 || rows < 0 || rows > kMarkedRows) {
+        return rows + 2;
+    }
+    return static_cast<int>(std::ceil((heading + rows * (row + 1) + kGridFramePixels) / cell));
+}
+
 xfBaseViewport* xfFormatViewport::CreateSubfileView(xfFormatModel& subfile) {
     xfFormatModel* owner = subfile.GetOwnerModel();
     const bool inWindow = owner != nullptr && IsWindowFormat(*owner);
@@ -359,15 +405,25 @@ xfBaseViewport* xfFormatViewport::CreateSubfileView(xfFormatModel& subfile) {
                     subfile.GetParentModel() != nullptr && subfile.GetParentModel()->GetSizeY() > 0
                         ? subfile.GetParentModel()->GetSizeY()
                         : kDefaultRows;
-                const int paged = subfile.GetPosY() + page * lines + (subfile.GetSizeY() - lines);
+                const int paged = subfile.GetPosY() +
+                                  std::max(page * lines + (subfile.GetSizeY() - lines), GridLinesFor(page * lines));
                 grid.bottom = std::max(grid.bottom, std::min(paged, screenRows));
             }
             if (subfile.GetFitToScreen() != 0 && subfile.GetParentModel() != nullptr) {
                 FitSubfileToScreen(grid.bottom, *subfile.GetParentModel());
             }
         } else {
-            grid.right = owner->GetSizeX() + 4;
-            grid.bottom = owner->GetSizeY() - 3;
+            // In a window the grid keeps to the window's columns, and takes for its page the lines down to
+            // the window's last one or to the first line below the page that another record of the window
+            // shows a field on.
+            const int columns = owner->xfFormat::GetSizeX() > 0 ? owner->xfFormat::GetSizeX() : owner->GetSizeX();
+            const int rows = owner->xfFormat::GetSizeY() > 0 ? owner->xfFormat::GetSizeY() : owner->GetSizeY();
+            grid.right = std::max(grid.left + 1, columns + 1);
+            const int page = subfile.GetSubfilePosition().page;
+            const int lines = std::max(subfile.xfFormat::GetSizeY(), 1);
+            const int pageEnd = subfile.GetPosY() + (page > 0 && page <= kMarkedRows ? page : 1) * lines;
+            grid.bottom = std::max(subfile.GetPosY() + 1,
+                                   std::min(rows + 1, FirstShownLineFrom(*owner, pageEnd, subfile)));
         }
         if (grid.left == 1) {
             grid.left = 2;

@@ -144,6 +144,8 @@ public:
     virtual int CreateFormatView(xfFormatModel& format);
     xfFormatViewport* CreateNestedFormatView(xfFormatModel& format);
     xfBaseViewport* CreateSubfileView(xfFormatModel& subfile);
+    // The screen lines a grid takes to show that many rows under its headings.
+    [[nodiscard]] int GridLinesFor(int rows);
     // The control of one field (the control factory's entry).
     virtual xfBaseViewport* CreateComponent(xfFieldModel& field);
     // One creator per control class; each answers the registered control, or nullptr when it made none.

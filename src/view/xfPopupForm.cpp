@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -28,11 +29,17 @@ constexpr int kMaxWindowRows = 27;
 // The margin the grid leaves before the first cell of a window, kept after the last one too.
 constexpr int kInsideMargin = 3;
 
-const std::wstring* TitleKeywordOf(const xfFormatModel& record) {
-    const xfAttribute* entry = record.FindAttribute(kKeywordWindowTitle);
-    if (entry == nullptr) {
+const std::wstring* TitleKeywordOf(xfFormatModel& record) {
+    // Of titles the indicators choose between ("N70" one, "70" another), the first whose condition holds.
+    std::vector<xfAttribute*> entries;
+    record.CollectAttributes(kKeywordWindowTitle, entries);
+    const auto holds = std::find_if(entries.begin(), entries.end(), [&](const xfAttribute* entry) {
+        return entry->condition.empty() || record.GetIndicators().TestCondition(entry->condition);
+    });
+    if (holds == entries.end()) {
         return nullptr;
     }
+    const xfAttribute* entry = *holds;
     return entry->value.empty() ? &entry->valueText : &entry->value;
 }
 

@@ -24,6 +24,10 @@ WINDOWS_PROGRAM = "CALL PGM(KVDDS/WINDOWS)"
 KEYS_PROGRAM = "CALL PGM(KVDDS/KEYSWIN)"
 ORDER_TITLE, CONFIRM, LIST_TEXT = "Order entry", "Confirm  . :", "Type 5=Display, press Enter."
 LIST_ROWS = 13
+SCHEMAS_PROGRAM, SCHEMAS_TITLE = "CALL PGM(KVDDS/SCHEMAS)", "Library schemas"
+WIDE_PROGRAM, WIDE_ROWS = "CALL PGM(KVDDS/WIDELIST)", 7
+# The constants indicators 82, 84 and 85 (all off) choose: the ones that show and the ones that do not.
+SELECTED, NOT_SELECTED = ("Name to find:", "Shown heading"), ("First Schema:", "Hidden heading", "Never shown")
 
 
 def inside(inner, outer):
@@ -47,6 +51,53 @@ def customers(grid, rows=LIST_ROWS + 3):
     """The customer column of the grid's first rows, as its cells show them."""
     table = grid.queryTable()
     return [(table.getAccessibleAt(r, 2).name or "").strip() for r in range(min(rows, table.nRows))]
+
+
+def start_program(j, program):
+    """Starts a program from the command prompt and waits for the host to get its command."""
+    command = command_prompt(j)
+    j.click(command)
+    j.key("ctrl+a")
+    j.type(program)
+    j.wait_for(lambda: j.text(command) == program, what="the command in the prompt")
+    mark = j.mark()
+    j.key("Return")
+    j.wait_request("START", after=mark, where=lambda e: j.head(e, "CMD") == program)
+
+
+def rows_shown(grid, rows, column=1):
+    """Whether the grid shows its first rows whole, inside its own box (the rows below a scroll bar's
+    reach lie outside it)."""
+    table = grid.queryTable()
+    return table.nRows >= rows and all(inside(table.getAccessibleAt(r, column), grid) for r in range(rows))
+
+
+def alone(j, within, label):
+    """The names of the labels whose box meets the label's: only its own where nothing covers it."""
+    a = kvjourney.extents(label)
+    return [o.name for o in j.find_all("label", None, within)
+            if (lambda b: b.x < a.x + a.width and a.x < b.x + b.width and
+                b.y < a.y + a.height and a.y < b.y + b.height)(kvjourney.extents(o))]
+
+
+def across_bars(j, within):
+    """The showing scroll bars across the object (horizontal ones)."""
+    return [b for b in j.find_all("scroll bar", None, within)
+            if (lambda e: e.width > 2 * e.height)(kvjourney.extents(b))]
+
+
+def schema_row(grid, row):
+    """A record of the schemas' grid as its cells show it, left to right."""
+    table = grid.queryTable()
+    cells = sorted((table.getAccessibleAt(row, c) for c in range(table.nColumns)),
+                   key=lambda c: kvjourney.extents(c).x)
+    return [(c.name or "").strip() for c in cells]
+
+
+def schema_columns(grid):
+    """Where the grid's columns start across the screen, in the grid's column order."""
+    table = grid.queryTable()
+    return [kvjourney.extents(table.getAccessibleAt(1, c)).x for c in range(table.nColumns)]
 
 
 def sent_rows(entry, subfile):
@@ -116,14 +167,7 @@ with kvjourney.Journey("ddswindow", scenario="ddswindow", client_args=["/P"]) as
     with j.step("a program started from the command prompt opens a window holding only its title: the window "
                 "shows the whole 25 columns by 19 lines of its WINDOW, within its session window"):
         count = len(j.sessions())
-        command = command_prompt(j)
-        j.click(command)
-        j.key("ctrl+a")
-        j.type(WINDOWS_PROGRAM)
-        j.wait_for(lambda: j.text(command) == WINDOWS_PROGRAM, what="the command in the prompt")
-        mark = j.mark()
-        j.key("Return")
-        j.wait_request("START", after=mark, where=lambda e: j.head(e, "CMD") == WINDOWS_PROGRAM)
+        start_program(j, WINDOWS_PROGRAM)
         title = j.find("label", ORDER_TITLE, within=j.main_window)
         j.wait_for(lambda: len(j.sessions()) == count + 1, what="the program's session window")
         orders = j.sessions()[-1]
@@ -212,4 +256,128 @@ with kvjourney.Journey("ddswindow", scenario="ddswindow", client_args=["/P"]) as
         assert started == [KEYS_PROGRAM], started
         j.click(title)
         j.send("F3", "KVASK", F3_AID)
+        j.wait_for(lambda: len(j.sessions()) == count, what="the program's session window to close")
+
+    with j.step("a program opening on a window of only its WDWTITLE title and border shows the whole 25 columns "
+                "by 19 lines of its WINDOW, within its session window"):
+        start_program(j, SCHEMAS_PROGRAM)
+        caption = j.find("label", SCHEMAS_TITLE, within=j.main_window)
+        j.wait_for(lambda: len(j.sessions()) == count + 1, what="the program's session window")
+        schemas = j.sessions()[-1]
+        titled = caption.parent
+        j.wait_for(lambda: kvjourney.extents(titled).height >= 19 * line.height and
+                   kvjourney.extents(titled).width >= 25 * line.width // 11 and inside(titled, schemas),
+                   what=lambda: "the window (%s) 19 lines of %d pixels tall, within the session window (%s)"
+                   % (tuple(kvjourney.extents(titled)), line.height, tuple(kvjourney.extents(schemas))))
+        column = kvjourney.extents(titled).width / 25
+
+    with j.step("Enter in the title window reaches the host from its record, and the schemas show only the "
+                "constants their indicators select, each alone in its place"):
+        j.click(caption)
+        j.send("Return", "KVSCHTITLE", ENTER_AID)
+        j.find("label", "Schemas", within=schemas)
+        shown = [j.find("label", text, within=schemas) for text in SELECTED]
+        for text in NOT_SELECTED:
+            j.gone("label", text, within=schemas)
+
+        for label in shown:
+            j.wait_for(lambda: alone(j, schemas, label) == [label.name],
+                       what=lambda: "%r alone in its place; there: %s" % (label.name, alone(j, schemas, label)))
+        # The lines of the chosen constants hold nothing else, not even an empty box where 'Never shown' is.
+        lines = lambda: sorted(o.name for o in j.find_all("label", None, schemas)
+                               if any(abs(kvjourney.extents(o).y - kvjourney.extents(s).y) < line.height // 2
+                                      for s in shown))
+        j.wait_for(lambda: lines() == sorted(SELECTED), what=lambda: "the constants' lines show %s" % lines())
+
+    with j.step("the schemas' grid stands its columns in the screen's order: option, title and year"):
+        sgrid = j.find("table", within=schemas)
+        j.wait_for(lambda: schema_row(sgrid, 1) == ["S", "Stitle 2", "274"],
+                   what=lambda: "the second record's option, title and year in that order; it shows %s"
+                   % schema_row(sgrid, 1))
+        j.wait_for(lambda: schema_columns(sgrid) == sorted(schema_columns(sgrid)),
+                   what=lambda: "the grid's columns left to right in their order: %s" % schema_columns(sgrid))
+
+    with j.step("an option typed under 'Opt' and a name typed after the constant shown reach the host with Enter"):
+        find = j.field_of(schemas, SELECTED[0])
+        j.click(find)
+        j.key("ctrl+a")
+        j.type("SALES")
+        j.wait_text(lambda: find, re.compile(r"^SALES *$"), "the name typed")
+        option = j.record_cell(sgrid, 1, 0)
+        j.click(option)
+        j.wait_for(lambda: j.current_place(sgrid) == (1, 0), what="the cursor in the second record's option")
+        j.type("5")
+        sent = j.send("Return", "KVSCHCTL", ENTER_AID)
+        assert (j.sent_field(sent, "SFIND") or "").rstrip() == "SALES", j.sent_field(sent, "SFIND")
+        rows = sent_rows(sent, "KVSCHSFL")
+        assert rows.get("2", {}).get("SOPT") == "5", rows
+
+    with j.step("the pick window shows the title its indicator selects, and of its first line's constants only "
+                "the one its indicator selects, with nothing in the place of the others"):
+        pick = window_of(j.find("label", "Pick a schema", within=schemas))
+        j.find("table cell", "Pname 1", within=j.find("table", within=pick))
+        j.find("label", "Schema list", within=pick)
+        j.gone("label", "Not the title", within=schemas)
+        heading = j.find("label", "Pick a schema", within=pick)
+        j.wait_for(lambda: alone(j, schemas, heading) == [heading.name],
+                   what=lambda: "'Pick a schema' alone in its place; there: %s" % alone(j, schemas, heading))
+        j.gone("label", "Never shown", within=schemas)
+        # The line holds nothing else: no empty box where 'Never shown' (indicator 87, off) would stand.
+        same_line = lambda: sorted(o.name for o in j.find_all("label", None, pick)
+                                   if abs(kvjourney.extents(o).y - kvjourney.extents(heading).y) < line.height // 2)
+        j.wait_for(lambda: same_line() == ["Pick a schema"], what=lambda: "the first line shows %s" % same_line())
+
+    with j.step("the pick window of 40 columns shows its page of six rows whole where it has room, and keeps its "
+                "WINDOW's width"):
+        pgrid = j.find("table", within=pick)
+        j.wait_for(lambda: rows_shown(pgrid, 6) and inside(pgrid, pick),
+                   what=lambda: "the six rows (%s) inside the grid (%s) inside the window (%s)" % (
+                       [tuple(kvjourney.extents(pgrid.queryTable().getAccessibleAt(r, 1))) for r in range(6)],
+                       tuple(kvjourney.extents(pgrid)), tuple(kvjourney.extents(pick))))
+        j.find("table cell", "Pname 6", within=pgrid)
+        # The title window's 25 columns measured the screen's character: 40 of them, and no more than 42.
+        assert kvjourney.extents(pick).width <= 42 * column, (tuple(kvjourney.extents(pick)), column)
+
+    with j.step("5 typed into the pick window's sixth row reaches the host with Enter, and F3 then ends the program "
+                "and closes its session window"):
+        option = j.record_cell(pgrid, 5, 0)
+        j.click(option)
+        j.wait_for(lambda: j.current_place(pgrid) == (5, 0), what="the cursor in the sixth row's option")
+        j.type("5")
+        sent = j.send("Return", "KVPICKCTL", ENTER_AID)
+        rows = sent_rows(sent, "KVPICKSFL")
+        assert rows.get("6", {}).get("POPT") == "5", rows
+        caption = j.find("label", SCHEMAS_TITLE, within=schemas)
+        j.click(caption)
+        j.send("F3", "KVSCHTITLE", F3_AID)
+        j.wait_for(lambda: len(j.sessions()) == count, what="the program's session window to close")
+
+    with j.step("a list on a 27 x 132 screen fits its session window, with no scroll bar across it, and its grid shows "
+                "its seven items whole, to their last column"):
+        start_program(j, WIDE_PROGRAM)
+        j.find("label", "Wide item list", within=j.main_window)
+        j.wait_for(lambda: len(j.sessions()) == count + 1, what="the program's session window")
+        wide = j.sessions()[-1]
+        wgrid = j.find("table", within=wide)
+        j.find("table cell", "Wnote 7", within=wgrid)
+        j.wait_for(lambda: rows_shown(wgrid, WIDE_ROWS) and rows_shown(wgrid, WIDE_ROWS, column=5) and
+                   inside(wgrid, wide) and not across_bars(j, wide),
+                   what=lambda: "the seven rows (%s, last column %s) inside the grid (%s) inside the session window "
+                   "(%s); scroll bars across it: %s" % (
+                       [tuple(kvjourney.extents(wgrid.queryTable().getAccessibleAt(r, 1))) for r in range(WIDE_ROWS)],
+                       tuple(kvjourney.extents(wgrid.queryTable().getAccessibleAt(0, 5))),
+                       tuple(kvjourney.extents(wgrid)), tuple(kvjourney.extents(wide)),
+                       [tuple(kvjourney.extents(b)) for b in across_bars(j, wide)]))
+
+    with j.step("5 typed into the seventh item's option reaches the host with Enter, and F3 ends the program"):
+        option = j.record_cell(wgrid, WIDE_ROWS - 1, 0)
+        j.click(option)
+        j.wait_for(lambda: j.current_place(wgrid) == (WIDE_ROWS - 1, 0), what="the cursor in the seventh item's option")
+        j.type("5")
+        sent = j.send("Return", "KVWIDECTL", ENTER_AID)
+        rows = sent_rows(sent, "KVWIDESFL")
+        assert rows.get(str(WIDE_ROWS), {}).get("WOPT") == "5", rows
+        title = j.find("label", "Wide item list", within=wide)
+        j.click(title)
+        j.send("F3", "KVWIDECTL", F3_AID)
         j.wait_for(lambda: len(j.sessions()) == count, what="the program's session window to close")

@@ -76,7 +76,7 @@ protected:
 
 TEST_F(Screens, EveryFormatGetsItsLines) {
     const std::vector<xmlNodePtr> cases = fixture.Cases();
-    ASSERT_EQ(cases.size(), 10u);
+    ASSERT_EQ(cases.size(), 11u);
     for (xmlNodePtr screen : cases) {
         const std::wstring name = xfXmlGetPropW(screen, "CASE").value_or(L"");
         SCOPED_TRACE(testing::PrintToString(name));
@@ -121,6 +121,19 @@ TEST_F(Screens, AWindowIsLaidOutOnlyOnce) {
     master.GetActiveFormats() = {L"KVBASE", L"KVWIN"};
     EXPECT_EQ(master.UpdateOverlay(), 0);
     EXPECT_EQ(window->GetSizeY(), 7);
+}
+
+// A window none of whose lines holds anything keeps the area its WINDOW gives (the popup is drawn at it);
+// an empty record inside it gives its lines up.
+TEST_F(Screens, AWindowOfOnlyItsTitleKeepsItsArea) {
+    xfFormatModel master;
+    Load(L"window of only its title", master);
+    master.UpdateOverlay();
+    xfFormatModel* window = master.FindFormat(L"KVTWIN");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->xfFormat::GetSizeY(), 19);
+    EXPECT_EQ(window->xfFormat::GetSizeX(), 25);
+    EXPECT_EQ(window->FindFormat(L"KVTREC")->xfFormat::GetSizeY(), 0);
 }
 
 // A format taller than the line map (only a caller can make one: descriptions stop at 255 lines) is left

@@ -178,6 +178,22 @@ TEST_F(GridSettings, SavedOrdersBecomeTheColumnMap) {
     }
 }
 
+// Without a saved order the columns stand as the fields do on the screen, line by line and left to right,
+// whatever order the description lists them in; in both arrangements.
+TEST_F(GridSettings, TheProgramsOwnOrderIsTheScreens) {
+    for (const bool flat : {true, false}) {
+        SCOPED_TRACE(flat ? "flat" : "columns");
+        fs::remove_all(xml / "KVLIB");
+        xfSubfileModelEx m;
+        Load(m, "grid/screenOrderRecord.xml");
+        m.LoadGridSettings();
+        m.SetFlatColumnArrangement(flat ? 1 : 0);
+        m.ApplyFieldsOrder();
+        EXPECT_EQ(Columns(m), (std::vector<std::wstring>{L"O", L"T", L"Y", L"N"}));
+        EXPECT_EQ(Saved(L"FieldsOrder"), std::optional<std::wstring>(L"O:W1;T:W30;Y:W4;N:W8;"));
+    }
+}
+
 TEST_F(GridSettings, TheFlatModelSavesAgainOnlyWhenTheKeptOrderDiffers) {
     UseSettings("keptOrder.ini");
     const std::string before = kvtest::ReadFile(SettingsFile());
