@@ -31,9 +31,10 @@ public:
     }
 };
 
-// The constants of each member that stand for the host's date, time, user or system name.
+// The constants of each member that stand for the host's date, time, user or system name. ENTRY's DATE has
+// an edit code: the program sends that date already edited, in a field of its own.
 const std::map<std::string, int> kServerValueConstants = {
-    {"ENTRY", 3}, {"CUSTLIST", 0}, {"DATES", 1}, {"WIDE", 0}, {"ORDLINES", 0}};
+    {"ENTRY", 2}, {"CUSTLIST", 0}, {"DATES", 1}, {"WIDE", 0}, {"ORDLINES", 0}};
 
 // Every field's widget, depth first.
 void CollectFieldWidgets(const xfFormatViewport& view, std::map<const xfBaseModel*, QWidget*>& widgets) {
