@@ -64,7 +64,7 @@ def typed(j, acc, value):
 def customer_onto_elimina(j, services):
     """Codice cliente's commands pulled out of the field, down over the form: the services bar offers
     Elimina, the service of the customer's delete command, and the drop on it sends that command alone for
-    the number shown; the delete program runs and ends without a screen of its own."""
+    the number shown; the delete program runs and ends without a screen of its own and without a box."""
     customer = field(j, "Codice cliente")
     number = "%06d" % int(j.text(customer).strip() or "0")
     box = kvjourney.extents(customer)
@@ -80,6 +80,12 @@ def customer_onto_elimina(j, services):
     j.wait_for(lambda: any(e.get("answer") == "ended.xml" for e in j.gateway_requests("STARTSEC", mark)),
                what="the host's answer that the delete program ended")
     j.wait_for(lambda: len(j.sessions()) == count, what="no session window left for the ended program")
+    # Dropped commands end without a word: no box stands in the way, the next click reaches the form.
+    name = field(j, "Ragione sociale")
+    j.click(name)
+    j.wait_for(lambda: (lambda f: f is not None and (f.name or "").startswith("Ragione sociale"))(j.focused())
+               and not j.alerts(), what="the focus in Ragione sociale with no box shown")
+    j.click(customer)
 
 
 with kvjourney.Journey("entry") as j:
@@ -187,6 +193,10 @@ with kvjourney.Journey("entry") as j:
         assert j.text(j.find("text", "Nome", within=dialog)) == "CUSTNO"
         assert j.text(j.find("text", "Descrizione", within=dialog)) == "Codice cliente"
         assert j.text(j.find("text", "N. Caratteri", within=dialog)) == "6"
+        # The kind of control (an input field) and its style, each in its own box; the format without KV.
+        shown = {label: j.text(j.find("text", label, within=dialog))
+                 for label in ("Tipo Campo", "Tipo Controllo", "Stile", "Formato")}
+        assert shown == {"Tipo Campo": "N", "Tipo Controllo": "1", "Stile": "1342177280", "Formato": "ENTRY"}, shown
         mark = popups.mark()
         j.click(j.find("push button", "Ok", within=dialog))
         j.gone("dialog", "Proprietà")
