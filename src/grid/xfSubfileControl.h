@@ -231,6 +231,8 @@ public:
     // The copy takes the buttons of the record's hidden columns as well (the stored use counts renewed
     // first when the display file or the catalogue changed).
     [[nodiscard]] xfGridLookupCopy TakeLookupCopy();
+    // The text of the editor open on the cell, which the record does not hold yet; none without one.
+    [[nodiscard]] std::optional<std::wstring> OpenEditorText(int row, int column) const;
     // The values of a command the bar offers as the current cell and its record show them now: the cell's
     // own commands from the record's fields, the hidden columns' commands from their record values.
     bool ReadScreenValues(int id, const std::wstring& key, std::vector<std::wstring>& values) override;

@@ -208,6 +208,15 @@ void xfSubfileControl::RefreshServicesBar() {
     }
 }
 
+std::optional<std::wstring> xfSubfileControl::OpenEditorText(int row, int column) const {
+    for (const xfSubfileEditControl* editor : viewport()->findChildren<xfSubfileEditControl*>()) {
+        if (editor->GetRow() == row && editor->GetColumn() == column && editor->isVisible()) {
+            return editor->CellText();
+        }
+    }
+    return std::nullopt;
+}
+
 xfGridLookupCopy xfSubfileControl::TakeLookupCopy() {
     xfGridLookupCopy copy;
     if (m_subfile == nullptr) {
@@ -234,7 +243,9 @@ xfGridLookupCopy xfSubfileControl::TakeLookupCopy() {
     snapshot.library = header.displayFileLibrary;
     snapshot.format = m_subfile->GetName();
     snapshot.field = rules->GetName();
-    snapshot.shownText = xfScreenText(cell != nullptr ? *cell : *rules);
+    // An editor open on the cell holds what the user typed before it reaches the record: the screen shows it.
+    const std::optional<std::wstring> typed = OpenEditorText(row, column);
+    snapshot.shownText = typed ? *typed : xfScreenText(cell != nullptr ? *cell : *rules);
     snapshot.type = rules->GetDataType();
     snapshot.length = rules->GetLength();
     snapshot.decimals = rules->GetDecimals();
@@ -248,7 +259,9 @@ xfGridLookupCopy xfSubfileControl::TakeLookupCopy() {
     if (const xfSubfileRow* record = m_subfile->GetRow(copy.record)) {
         for (int f = 0; f < record->GetFieldCount(); ++f) {
             if (xfFieldModel* field = record->GetField(f)) {
-                snapshot.screenFields.push_back({field->GetName(), xfScreenText(*field), field->GetDataType(),
+                snapshot.screenFields.push_back({field->GetName(),
+                                                 typed && field == cell ? *typed : xfScreenText(*field),
+                                                 field->GetDataType(),
                                                  field->GetLength(), field->GetDecimals()});
             }
         }

@@ -416,6 +416,28 @@ with kvjourney.Journey("sales") as j:
         j.wait_for(lambda: row_of(grid, SOUTH[0]) is not None and row_of(grid, "Rossi Forniture S.r.l.") is not None,
                    what="every region to open")
 
+    with j.step("4321 typed into a customer's amount just before, the services bar's Verifica importo runs for "
+                "4321, not the amount the host sent"):
+        services = j.find("tool bar", "Services Commands Bar")
+        row = row_of(grid, SOUTH[0])
+        amount = bring_into_view(j, grid, row, COL_AMOUNT)
+        sent_by_host = amount.name
+        j.click(amount)
+        # The bar offers the command while the amount still holds what the host sent.
+        command = j.find("push button", "Verifica importo", within=services)
+        # Typed and clicked in one stream of input: the click comes after the last key, as the user's does.
+        j.type("4321")
+        mark = j.mark()
+        j.click(command)
+        sent = j.wait_request("STARTSEC", after=mark, where=lambda e: "CUSTDSP" in (e.get("body") or ""))
+        assert re.fullmatch(r"CALL PGM\(KVDEMO/CUSTDSP\) PARM\('0*4321(,0*)?'\)", j.head(sent, "CMD")), \
+            (sent_by_host, j.head(sent, "CMD"))
+        kvjourney.command_started(j)
+        # The host's amount back, as the next steps' totals count it.
+        j.click(cell(grid, row, COL_AMOUNT))
+        j.key("ctrl+a")
+        j.type(sent_by_host)
+
     with j.step("a column's edge dragged sets its width, and the next sales list keeps it"):
         if row_of(grid, SOUTH[0]) is None:
             open_region(j, grid, "SUD")
