@@ -85,7 +85,11 @@ def customer_onto_elimina(j, services):
     j.click(name)
     j.wait_for(lambda: (lambda f: f is not None and (f.name or "").startswith("Ragione sociale"))(j.focused())
                and not j.alerts(), what="the focus in Ragione sociale with no box shown")
-    j.click(customer)
+    # Back into Codice cliente away from its centre, where the next drag presses: two presses on one spot
+    # within the double-click time would be a double click, not a drag.
+    j.click_at(box.x + 3, box.y + box.height // 2)
+    j.wait_for(lambda: (lambda f: f is not None and (f.name or "").startswith("Codice cliente"))(j.focused()),
+               what="the focus in Codice cliente")
 
 
 with kvjourney.Journey("entry") as j:
